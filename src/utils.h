@@ -1,0 +1,38 @@
+#ifndef UTILS_H
+#define UTILS_H
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+class QCoreApplication;
+
+// Byte buffers as text: "0a ff 00" for the logs, "0x0Ah 0xFFh" for the
+// configuration file.
+QString byteBufferToString(const char *data, int length);
+QString byteBufferToString(const QByteArray &data);
+QString byteBufferToString16(const char *data, int length);
+QString byteBufferToString16(const QByteArray &data);
+QByteArray stringToByteArray(const QString &text);
+
+// Bits start..start+length-1 of the eight little-endian bytes at data.
+quint32 extract_bits(const unsigned char *data, int start, int length);
+
+void mySleep(int milliseconds);
+void myUSleep(int microseconds);
+
+// Configuration trees held as variant maps, addressed by "a/b/c" paths.
+QVariant vmap_get(const QVariantMap &tree, const QString &path);
+QVariant vmap_get(const QVariantMap &tree, const QString &path, const QVariant &defaultValue);
+void vmap_put(QVariantMap &tree, const QString &path, const QVariant &value);
+void vmap_merge(const QVariantMap &source, QVariantMap &destination);
+void vmap_merge_new(const QVariantMap &source, QVariantMap &destination);
+
+// The "app" and "srv" sections of a configuration file.
+bool saveConfig(const QVariantMap &config, const QString &fileName);
+QVariantMap loadConfig(const QString &fileName);
+QString searchConfigFile(const QCoreApplication *app, const QString &fileName);
+QString searchHelpFile(const QString &fileName);
+
+#endif // UTILS_H
