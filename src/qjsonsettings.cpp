@@ -2,6 +2,7 @@
 
 #include "debugqt.h"
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,10 +45,16 @@ bool QJsonSettings::jsonReadFunc(QIODevice &device, QSettings::SettingsMap &map)
     return true;
 }
 
-// QSettings hands us a QSaveFile: a short write makes the commit fail and
-// leaves the old file in place, and a false result sets status() to an error.
+// QSettings hands us a QSaveFile and commits it only when we return true, so
+// a failed write leaves the old file in place and status() reports it. The
+// save file is buffered and its commit ignores a failing final flush: flush
+// here, or a full disk would commit a truncated configuration.
 bool QJsonSettings::jsonWriteFunc(QIODevice &device, const QSettings::SettingsMap &map)
 {
     const QByteArray data = QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact);
-    return device.write(data) == data.size();
+    if (device.write(data) != data.size())
+        return false;
+    if (auto *file = qobject_cast<QFileDevice *>(&device))
+        return file->flush();
+    return true;
 }

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // The "json" settings format: reading, writing, and failures reported
@@ -25,6 +27,7 @@ private slots:
     void failedWriteIsReported_data();
     void failedWriteIsReported();
     void shortWriteFails();
+    void fullDiskKeepsOldFile();
 
 private:
     QString writeFile(const QByteArray &content);
@@ -157,6 +160,31 @@ void tst_QJsonSettings::shortWriteFails()
     if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         QSKIP("no /dev/full");
     QVERIFY(!QJsonSettings::jsonWriteFunc(full, QSettings::SettingsMap { { "app", QVariantMap { { "a", 1 } } } }));
+}
+
+// A file size limit stands in for a full disk: the write fails part-way.
+void tst_QJsonSettings::fullDiskKeepsOldFile()
+{
+    const QByteArray old(R"({"app":{"a":1}})");
+    const QString name = writeFile(old);
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 1000;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QSettings::Status status;
+    {
+        QSettings settings(name, QJsonSettings::format());
+        settings.setValue(QStringLiteral("app"), QVariantMap { { "a", QString(5000, QLatin1Char('x')) } });
+        settings.sync();
+        status = settings.status();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    QCOMPARE(status, QSettings::AccessError);
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
 }
 
 QTEST_GUILESS_MAIN(tst_QJsonSettings)
