@@ -1,0 +1,328 @@
+#include "portthread.h"
+
+#include "debugqt.h"
+#include "hartcommand.h"
+#include "utils.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QTime>
+
+namespace {
+
+const int ReadBufferSize = 256;
+const int BreakDuration = 50;
+const int PauseAfterOpen = 70;
+const int PauseBeforeWrite = 5;
+
+// A HART modem is half duplex: it needs about 9.15 ms a byte to put the
+// frame on the line, and a margin before it listens again.
+int pauseAfterWrite(qsizetype frameLength)
+{
+    return int(double(frameLength) * 9.1525 + 50);
+}
+
+} // namespace
+
+PortThread::PortThread(QObject *parent)
+    : QThread(parent)
+{
+}
+
+PortThread::~PortThread()
+{
+    DQ_INFO << "quit port thread...";
+    {
+        QMutexLocker locker(&mutex);
+        m_quit = true;
+        cond.wakeAll();
+    }
+    // A pass looks at m_quit between its waits, so the body ends within the
+    // longest single wait of a pass.
+    wait();
+    DQ_INFO << "OK";
+}
+
+void PortThread::transaction(const QString &name, int requestTimeout, int responseTimeout,
+                             int byteTimeout, const QByteArray &request, int secretDataLength)
+{
+    DQ_INFO << (name.isEmpty() ? "close port" : request.isEmpty() ? "open port" : "request data")
+            << "...";
+    respMutex.lock();
+
+    QMutexLocker locker(&mutex);
+    m_serialName = name;
+    m_requestTimeout = requestTimeout;
+    m_responseTimeout = responseTimeout;
+    m_byteTimeout = byteTimeout;
+    m_request = request;
+    m_secretDataLength = secretDataLength;
+    ++m_sequence;
+    if (m_bodyRunning) {
+        cond.wakeAll();
+    } else {
+        // A body that gave up after a failed open may still be winding down;
+        // it takes no lock any more, so it ends at once.
+        wait();
+        m_bodyRunning = true;
+        start();
+    }
+}
+
+bool PortThread::waitResponse()
+{
+    DQ_INFO << "wait response ...";
+    QDeadlineTimer deadline(HandOffTimeout, Qt::PreciseTimer);
+    while (m_publishedSequence != m_sequence && !deadline.hasExpired())
+        respCond.wait(&respMutex, deadline);
+    const bool ready = m_publishedSequence == m_sequence;
+    respMutex.unlock();
+    DQ_INFO << "response unlock (rv: " << ready << " )";
+    return ready;
+}
+
+QString PortThread::buildLogString(const QString &type, const QByteArray &data) const
+{
+    const int ms = type == QLatin1String("TX") ? m_txMs : m_rxMs;
+    const QString line = QStringLiteral("%1 %2 (%3 ms): ")
+                                 .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")),
+                                      type)
+                                 .arg(ms)
+            + byteBufferToString(data);
+    DQ_INFO << (m_traceSecretLength > 0 ? line.left(line.indexOf(QLatin1String(": ")) + 2)
+                            + HartCommand::traceText(data, m_traceSecretLength)
+                                        : line);
+    return line;
+}
+
+void PortThread::run()
+{
+    QSerialPort serial;
+    m_currentName.clear();
+
+    Work work;
+    bool haveWork;
+    {
+        QMutexLocker locker(&mutex);
+        haveWork = !m_quit;
+        if (haveWork)
+            takeWork(work);
+        else
+            m_bodyRunning = false;
+    }
+    while (haveWork) {
+        const bool lineUsable = carryOut(serial, work);
+        if (!lineUsable)
+            closePort(serial);
+        publish(work.sequence);
+        haveWork = lineUsable ? waitForWork(work) : takePendingWork(work);
+    }
+
+    closePort(serial);
+    DQ_INFO << ">>> run completed.";
+}
+
+// Called with mutex held.
+void PortThread::takeWork(Work &work)
+{
+    m_takenSequence = m_sequence;
+    work.sequence = m_sequence;
+    work.nameChange = m_serialName != m_currentName || m_serialName.isEmpty();
+    m_currentName = m_serialName;
+    work.requestTimeout = m_requestTimeout;
+    work.responseTimeout = m_responseTimeout;
+    work.byteTimeout = m_byteTimeout;
+    work.request = m_request;
+    work.secretDataLength = m_secretDataLength;
+}
+
+bool PortThread::waitForWork(Work &work)
+{
+    QMutexLocker locker(&mutex);
+    while (m_takenSequence == m_sequence && !m_quit)
+        cond.wait(&mutex);
+    if (m_quit) {
+        m_bodyRunning = false;
+        return false;
+    }
+    takeWork(work);
+    return true;
+}
+
+// After a failed open the body ends, unless a transaction has already been
+// handed over; that one is carried out by this body.
+bool PortThread::takePendingWork(Work &work)
+{
+    QMutexLocker locker(&mutex);
+    if (m_quit || m_takenSequence == m_sequence) {
+        m_bodyRunning = false;
+        return false;
+    }
+    takeWork(work);
+    return true;
+}
+
+void PortThread::publish(quint64 sequence)
+{
+    QMutexLocker locker(&respMutex);
+    m_publishedSequence = sequence;
+    respCond.wakeAll();
+}
+
+// One pass. False when the line could not be opened.
+bool PortThread::carryOut(QSerialPort &serial, const Work &work)
+{
+    m_error = NoError;
+    m_errorString.clear();
+    m_traceSecretLength = work.secretDataLength;
+    const bool isRequest = !work.request.isEmpty();
+
+    if (work.nameChange || (isRequest && !serial.isOpen())) {
+        closePort(serial);
+        if (m_currentName.isEmpty() && !isRequest) {
+            DQ_INFO << "*** Serial port close:" << !serial.isOpen();
+            return true;
+        }
+        // A request that needs the line (re)opened is sent right after.
+        if (!openPort(serial))
+            return false;
+    }
+    if (isRequest)
+        requestPass(serial, work);
+    return true;
+}
+
+void PortThread::closePort(QSerialPort &serial)
+{
+    if (serial.isOpen()) {
+        serial.clear(QSerialPort::AllDirections);
+        serial.close();
+    }
+    m_isOpen = false;
+}
+
+bool PortThread::openPort(QSerialPort &serial)
+{
+    serial.setPortName(m_currentName);
+    if (!serial.open(QIODevice::ReadWrite)) {
+        DQ_INFO << "*** Serial port" << m_currentName << "open error - " << serial.errorString();
+        m_error = serial.error();
+        m_errorString = serial.errorString();
+        // The next transaction with the same name tries the device again.
+        m_currentName.clear();
+        return false;
+    }
+    serial.setBaudRate(QSerialPort::Baud1200);
+    serial.setParity(QSerialPort::OddParity);
+    serial.setDataBits(QSerialPort::Data8);
+    serial.setStopBits(QSerialPort::OneStop);
+    serial.setFlowControl(QSerialPort::NoFlowControl);
+    serial.setReadBufferSize(ReadBufferSize);
+    m_isOpen = true;
+    DQ_INFO << "*** Serial port open:" << serial.isOpen();
+
+    serial.setBreakEnabled(true);
+    pause(BreakDuration);
+    serial.setBreakEnabled(false);
+    serial.clear(QSerialPort::AllDirections);
+    pause(PauseAfterOpen);
+    return true;
+}
+
+void PortThread::requestPass(QSerialPort &serial, const Work &work)
+{
+    m_response.clear();
+    m_txLog.clear();
+    m_rxLog.clear();
+    m_txMs = 0;
+    m_rxMs = 0;
+    serial.clearError();
+    // Whatever is still waiting (a late reply to an earlier request) must
+    // not be taken for the reply to this one.
+    serial.clear(QSerialPort::AllDirections);
+    if (!pause(PauseBeforeWrite))
+        return;
+
+    QElapsedTimer timer;
+    timer.start();
+    if (serial.write(work.request) != work.request.size()) {
+        DQ_INFO << "*** Serial port" << m_currentName << "write error - " << serial.errorString();
+        const int code = serial.error() != QSerialPort::NoError ? int(serial.error()) : WriteError;
+        m_error = WriteError;
+        m_errorString = tr("Write error %1, error code: %2 - %3")
+                                .arg(m_currentName)
+                                .arg(code)
+                                .arg(serial.errorString());
+        return;
+    }
+    if (!serial.waitForBytesWritten(work.requestTimeout)) {
+        m_error = TimeoutError;
+        m_errorString = tr("Request timeout (%1ms)").arg(work.requestTimeout);
+        DQ_INFO << QStringLiteral("Request timeout (%1ms)").arg(work.requestTimeout);
+        // The next transaction closes and reopens the line.
+        m_currentName.clear();
+        return;
+    }
+    serial.flush();
+    if (!pause(pauseAfterWrite(work.request.size())))
+        return;
+    m_txMs = int(timer.elapsed());
+    m_txLog = buildLogString(QStringLiteral("TX"), work.request);
+
+    timer.restart();
+    QByteArray reply;
+    const bool received = receive(serial, work, reply);
+    if (reply.isEmpty())
+        return;
+    m_rxMs = int(timer.elapsed());
+    m_rxLog = buildLogString(QStringLiteral("RX"), reply);
+    if (!received)
+        return;
+    serial.clearError();
+    m_error = NoError;
+    m_errorString.clear();
+    m_response = reply;
+}
+
+// Collects one reply: it ends at the first gap longer than the byte
+// time-out. False, with the error set, when no reply came or when it grew
+// beyond its bounds.
+bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &reply)
+{
+    const QDeadlineTimer limit(work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
+    if (!serial.waitForReadyRead(work.responseTimeout)) {
+        m_error = TimeoutError;
+        m_errorString = tr("Response timeout (%1ms)").arg(work.responseTimeout);
+        DQ_INFO << QStringLiteral("Response timeout (%1ms)").arg(work.responseTimeout);
+        return false;
+    }
+    reply = serial.readAll();
+    while (!m_quit && serial.waitForReadyRead(work.byteTimeout)) {
+        reply += serial.readAll();
+        if (reply.size() > MaxReplyLength) {
+            m_error = ReadError;
+            m_errorString = tr("Response too long (more than %1 bytes)").arg(MaxReplyLength);
+            DQ_INFO << QStringLiteral("Response too long (more than %1 bytes)").arg(MaxReplyLength);
+            return false;
+        }
+        if (limit.hasExpired()) {
+            const int ms = work.responseTimeout + ReceptionGrace;
+            m_error = TimeoutError;
+            m_errorString = tr("Response lasts longer than %1ms").arg(ms);
+            DQ_INFO << QStringLiteral("Response lasts longer than %1ms").arg(ms);
+            return false;
+        }
+    }
+    return !m_quit;
+}
+
+// Sleeps, but wakes up early when the thread is asked to end; false then.
+bool PortThread::pause(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds, Qt::PreciseTimer);
+    QMutexLocker locker(&mutex);
+    while (!m_quit && !deadline.hasExpired())
+        cond.wait(&mutex, deadline);
+    return !m_quit;
+}

@@ -1,0 +1,532 @@
+#include "fieldsim.h"
+
+#include "hartcodec.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+using namespace fieldsim;
+
+namespace {
+
+// 1200 baud, 11 bits a character (start, 8 data, odd parity, stop).
+constexpr double CharacterMs = 11.0 * 1000.0 / 1200.0;
+
+// The program may run for days; keep only the recent requests.
+constexpr int KeptRequests = 10000;
+
+QString systemError(const QString &what)
+{
+    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool flag(const QJsonObject &behaviour, const char *key)
+{
+    return behaviour.value(QLatin1String(key)).toBool();
+}
+
+QList<int> intList(const QJsonValue &value)
+{
+    QList<int> list;
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &item : array)
+            list.append(qMax(0, toInt(item, 0)));
+    } else if (!value.isUndefined()) {
+        list.append(qMax(0, toInt(value, 0)));
+    }
+    return list;
+}
+
+} // namespace
+
+FieldSim::FieldSim() = default;
+
+FieldSim::~FieldSim()
+{
+    stop();
+}
+
+bool FieldSim::start(const QString &devicesJsonOrPath, const QString &linkPath)
+{
+    QByteArray json = devicesJsonOrPath.toUtf8();
+    const QByteArray trimmed = json.trimmed();
+    if (!trimmed.startsWith('{') && !trimmed.startsWith('[')) {
+        QFile file(devicesJsonOrPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_errorString = QStringLiteral("cannot read %1: %2").arg(devicesJsonOrPath, file.errorString());
+            return false;
+        }
+        json = file.readAll();
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (document.isNull()) {
+        m_errorString = QStringLiteral("devices JSON, offset %1: %2").arg(error.offset).arg(error.errorString());
+        return false;
+    }
+    if (document.isArray())
+        return load(document.array()) && openPty(linkPath);
+    return load(document.object()) && openPty(linkPath);
+}
+
+bool FieldSim::start(const QJsonObject &config, const QString &linkPath)
+{
+    return load(config) && openPty(linkPath);
+}
+
+bool FieldSim::load(const QJsonValue &config)
+{
+    if (isRunning()) {
+        m_errorString = QStringLiteral("the simulator is already running");
+        return false;
+    }
+    const QJsonArray list = config.isArray() ? config.toArray()
+                                             : config.toObject().value(QLatin1String("devices")).toArray();
+    QList<SimDevice> devices;
+    for (const QJsonValue &value : list) {
+        if (!value.isObject()) {
+            m_errorString = QStringLiteral("every entry of \"devices\" must be an object");
+            return false;
+        }
+        devices.append(SimDevice(value.toObject()));
+    }
+    QMutexLocker locker(&m_mutex);
+    m_devices = devices;
+    m_faults.clear();
+    m_requests.clear();
+    if (config.isObject() && config.toObject().contains(QLatin1String("pacing")))
+        m_pacing = config.toObject().value(QLatin1String("pacing")).toBool(true);
+    return true;
+}
+
+bool FieldSim::openPty(const QString &linkPath)
+{
+    m_masterFd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (m_masterFd < 0 || grantpt(m_masterFd) != 0 || unlockpt(m_masterFd) != 0
+            || ptsname_r(m_masterFd, name, sizeof name) != 0) {
+        m_errorString = systemError(QStringLiteral("cannot open a pseudo-terminal"));
+        closePty();
+        return false;
+    }
+    m_slavePath = QString::fromLocal8Bit(name);
+
+    // Our own handle on the slave keeps the line alive while no client has it
+    // open, so the master never sees a hang-up.
+    m_slaveFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio;
+    if (m_slaveFd < 0 || tcgetattr(m_slaveFd, &tio) != 0) {
+        m_errorString = systemError(QStringLiteral("cannot open %1").arg(m_slavePath));
+        closePty();
+        return false;
+    }
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD | PARENB | PARODD;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    cfsetispeed(&tio, B1200);
+    cfsetospeed(&tio, B1200);
+    if (tcsetattr(m_slaveFd, TCSANOW, &tio) != 0
+            || fcntl(m_masterFd, F_SETFL, fcntl(m_masterFd, F_GETFL) | O_NONBLOCK) != 0
+            || pipe2(m_wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        m_errorString = systemError(QStringLiteral("cannot set up %1").arg(m_slavePath));
+        closePty();
+        return false;
+    }
+    // Without the watch the line works all the same, only replies nobody
+    // read may reach the next client.
+    m_watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watchFd >= 0 && inotify_add_watch(m_watchFd, name, IN_OPEN | IN_CLOSE) < 0) {
+        log(systemError(QStringLiteral("cannot watch %1").arg(m_slavePath)));
+        ::close(m_watchFd);
+        m_watchFd = -1;
+    }
+
+    if (!linkPath.isEmpty()) {
+        const QByteArray link = QFile::encodeName(linkPath);
+        struct stat info;
+        if (lstat(link.constData(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+            m_errorString = QStringLiteral("%1 exists and is no symbolic link").arg(linkPath);
+            closePty();
+            return false;
+        }
+        QDir().mkpath(QFileInfo(linkPath).absolutePath());
+        ::unlink(link.constData());
+        if (::symlink(name, link.constData()) != 0) {
+            m_errorString = systemError(QStringLiteral("cannot create the link %1").arg(linkPath));
+            closePty();
+            return false;
+        }
+        m_linkPath = linkPath;
+    }
+
+    m_stopping = false;
+    m_clock.start();
+    m_thread.reset(QThread::create([this] { serve(); }));
+    m_thread->start();
+    log(QStringLiteral("serving %1 device(s) on %2%3").arg(m_devices.size()).arg(m_slavePath,
+            m_linkPath.isEmpty() ? QString() : QStringLiteral(" (link %1)").arg(m_linkPath)));
+    return true;
+}
+
+void FieldSim::stop()
+{
+    if (m_thread) {
+        m_stopping = true;
+        const char wake = 1;
+        if (::write(m_wakeFds[1], &wake, 1) < 0)
+            log(systemError(QStringLiteral("cannot wake the line thread")));
+        m_thread->wait();
+        m_thread.reset();
+    }
+    closePty();
+}
+
+void FieldSim::closePty()
+{
+    if (!m_linkPath.isEmpty()) {
+        // Only remove the link while it is still ours.
+        if (QFileInfo(m_linkPath).symLinkTarget() == m_slavePath || !QFileInfo::exists(m_linkPath))
+            ::unlink(QFile::encodeName(m_linkPath).constData());
+        m_linkPath.clear();
+    }
+    for (int *fd : {&m_masterFd, &m_slaveFd, &m_wakeFds[0], &m_wakeFds[1], &m_watchFd}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+bool FieldSim::isRunning() const
+{
+    return m_thread != nullptr;
+}
+
+QString FieldSim::slavePath() const
+{
+    return m_slavePath;
+}
+
+QString FieldSim::errorString() const
+{
+    return m_errorString;
+}
+
+void FieldSim::setQuiet(bool quiet)
+{
+    m_quiet = quiet;
+}
+
+void FieldSim::setPacing(bool pacing)
+{
+    m_pacing = pacing;
+}
+
+bool FieldSim::setDevice(int pollingAddress, const QJsonObject &device)
+{
+    QJsonObject state = device;
+    state.insert(QLatin1String("polling_address"), pollingAddress);
+    QMutexLocker locker(&m_mutex);
+    const int index = deviceIndex(pollingAddress);
+    if (index < 0)
+        m_devices.append(SimDevice(state));
+    else
+        m_devices[index].setState(state);
+    return true;
+}
+
+bool FieldSim::updateDevice(int pollingAddress, const QJsonObject &changes)
+{
+    QMutexLocker locker(&m_mutex);
+    const int index = deviceIndex(pollingAddress);
+    if (index < 0)
+        return false;
+    m_devices[index].update(changes);
+    return true;
+}
+
+bool FieldSim::removeDevice(int pollingAddress)
+{
+    QMutexLocker locker(&m_mutex);
+    const int index = deviceIndex(pollingAddress);
+    if (index < 0)
+        return false;
+    m_devices.removeAt(index);
+    return true;
+}
+
+QJsonObject FieldSim::device(int pollingAddress) const
+{
+    QMutexLocker locker(&m_mutex);
+    const int index = deviceIndex(pollingAddress);
+    return index < 0 ? QJsonObject() : m_devices.at(index).state();
+}
+
+void FieldSim::injectFault(int pollingAddress, const QJsonObject &behaviour, int count)
+{
+    QJsonObject keys = behaviour;
+    const int command = toInt(keys.take(QLatin1String("command")), -1);
+    QMutexLocker locker(&m_mutex);
+    m_faults.append(Fault{pollingAddress, command, keys, qMax(count, 1)});
+}
+
+void FieldSim::clearFaults()
+{
+    QMutexLocker locker(&m_mutex);
+    m_faults.clear();
+}
+
+QList<QByteArray> FieldSim::requests() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_requests;
+}
+
+void FieldSim::clearRequests()
+{
+    QMutexLocker locker(&m_mutex);
+    m_requests.clear();
+}
+
+bool FieldSim::waitForRequests(int count, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker locker(&m_mutex);
+    while (m_requests.size() < count) {
+        if (!m_requestArrived.wait(&m_mutex, deadline))
+            break;
+    }
+    return m_requests.size() >= count;
+}
+
+void FieldSim::serve()
+{
+    RequestReader reader;
+    while (!m_stopping) {
+        int timeout = -1;
+        if (reader.hasPartial())
+            timeout = int(qMax<qint64>(0, reader.partialDeadline() - now()));
+        pollfd fds[3] = {{m_masterFd, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}, {m_watchFd, POLLIN, 0}};
+        if (::poll(fds, 3, timeout) < 0) {
+            if (errno == EINTR)
+                continue;
+            log(systemError(QStringLiteral("poll")));
+            return;
+        }
+        if (m_stopping)
+            return;
+        if (fds[2].revents & POLLIN)
+            dropUnreadReplies();
+        if (fds[0].revents & POLLIN) {
+            char buffer[512];
+            const ssize_t size = ::read(m_masterFd, buffer, sizeof buffer);
+            if (size > 0)
+                reader.feed(QByteArray(buffer, int(size)), now());
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            // Should not happen while we hold the slave open; never spin on it.
+            waitUntil(now() + 50);
+        }
+        reader.expire(now());
+        const QStringList notes = reader.takeNotes();
+        for (const QString &note : notes)
+            log(note);
+        const QList<Request> requests = reader.takeRequests();
+        for (const Request &request : requests) {
+            ReplyPlan reply;
+            if (handle(request, reply))
+                send(reply);
+        }
+    }
+}
+
+void FieldSim::dropUnreadReplies()
+{
+    // A client opened or closed the line. What it left unread was sent while
+    // nobody listened; on a real line it is gone, so the next client must
+    // not find it.
+    char events[4096];
+    while (::read(m_watchFd, events, sizeof events) > 0)
+        continue;
+    tcflush(m_slaveFd, TCIFLUSH);
+}
+
+bool FieldSim::handle(const Request &request, ReplyPlan &reply)
+{
+    QMutexLocker locker(&m_mutex);
+    m_requests.append(request.raw);
+    if (m_requests.size() > KeptRequests)
+        m_requests.removeFirst();
+    m_requestArrived.wakeAll();
+    log(QStringLiteral("<- %1").arg(toHex(request.raw)));
+
+    const int index = deviceIndex(request);
+    if (index < 0) {
+        log(QStringLiteral("   no device answers command %1 at %2").arg(request.command).arg(toHex(request.address)));
+        return false;
+    }
+    SimDevice &device = m_devices[index];
+    const QString name = device.name();
+    QJsonObject behaviour = device.behaviour(request.command, request.data);
+    const int fault = faultIndex(device.pollingAddress(), request.command);
+    if (fault >= 0) {
+        const QJsonObject &keys = m_faults.at(fault).behaviour;
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            behaviour.insert(it.key(), it.value());
+    }
+    const Answer answer = device.answer(request.command, request.data, behaviour);
+    if (answer.silent) {
+        log(QStringLiteral("   %1 keeps silent on command %2").arg(name).arg(request.command));
+        return false;
+    }
+    if (fault >= 0 && --m_faults[fault].remaining == 0)
+        m_faults.removeAt(fault);
+    if (flag(behaviour, "no_reply")) {
+        log(QStringLiteral("   %1 does not reply to command %2").arg(name).arg(request.command));
+        return false;
+    }
+    reply = plan(request, device, behaviour, answer);
+    log(QStringLiteral("-> %1 (%2, command %3)").arg(toHex(reply.bytes), name).arg(request.command));
+    return true;
+}
+
+int FieldSim::deviceIndex(const Request &request) const
+{
+    if (!request.isLong())
+        return deviceIndex(quint8(request.address.at(0)) & 0x3F);
+
+    QByteArray address = request.address;
+    address[0] = char(address.at(0) & 0x3F);
+    if (address == QByteArray(5, '\0')) {
+        for (int i = 0; i < m_devices.size(); ++i) {
+            if (m_devices.at(i).answersBroadcast(request.command, request.data))
+                return i;
+        }
+        return -1;
+    }
+    for (int i = 0; i < m_devices.size(); ++i) {
+        if (m_devices.at(i).longAddress() == address)
+            return i;
+    }
+    return -1;
+}
+
+int FieldSim::deviceIndex(int pollingAddress) const
+{
+    for (int i = 0; i < m_devices.size(); ++i) {
+        if (m_devices.at(i).pollingAddress() == pollingAddress)
+            return i;
+    }
+    return -1;
+}
+
+int FieldSim::faultIndex(int pollingAddress, int command) const
+{
+    for (int i = 0; i < m_faults.size(); ++i) {
+        const Fault &fault = m_faults.at(i);
+        if ((fault.pollingAddress < 0 || fault.pollingAddress == pollingAddress)
+                && (fault.command < 0 || fault.command == command))
+            return i;
+    }
+    return -1;
+}
+
+FieldSim::ReplyPlan FieldSim::plan(const Request &request, const SimDevice &device,
+                                   const QJsonObject &behaviour, const Answer &answer) const
+{
+    QByteArray address = request.address;
+    if (flag(behaviour, "burst_bit"))
+        address[0] = char(address.at(0) | 0x40);
+    if (flag(behaviour, "wrong_address"))
+        address[address.size() - 1] = char(address.at(address.size() - 1) ^ 0x01);
+    const quint8 command = quint8(request.command + (flag(behaviour, "wrong_command") ? 1 : 0));
+    const int preambles = toInt(behaviour.value(QLatin1String("preambles")), device.responsePreambles());
+
+    QByteArray frame = buildReplyFrame(preambles, address, command, answer.responseCode,
+                                       answer.deviceStatus, answer.data);
+    if (flag(behaviour, "bad_checksum"))
+        frame[frame.size() - 1] = char(frame.at(frame.size() - 1) ^ 0xFF);
+
+    ReplyPlan reply;
+    reply.bytes = toBytes(behaviour.value(QLatin1String("noise"))) + frame;
+    reply.chunks = intList(behaviour.value(QLatin1String("chunks")));
+    reply.gaps = intList(behaviour.value(QLatin1String("chunk_gap_ms")));
+    reply.paced = behaviour.value(QLatin1String("pacing")).toBool(m_pacing);
+    // A paced device hears the request only once it has crossed the line.
+    qint64 heard = request.lastByteMs;
+    if (reply.paced)
+        heard = qMax(heard, request.firstByteMs + qint64(request.raw.size() * CharacterMs));
+    reply.startMs = heard + qMax(0, toInt(behaviour.value(QLatin1String("reply_delay_ms")), 0));
+    return reply;
+}
+
+void FieldSim::send(const ReplyPlan &reply)
+{
+    if (!waitUntil(reply.startMs))
+        return;
+    int sent = 0;
+    for (int chunk = 0; sent < reply.bytes.size(); ++chunk) {
+        const int size = chunk < reply.chunks.size() ? qMax(reply.chunks.at(chunk), 1) : int(reply.bytes.size());
+        const QByteArray part = reply.bytes.mid(sent, size);
+        if (reply.paced) {
+            const qint64 begin = now();
+            for (int i = 0; i < part.size(); ++i) {
+                if (!waitUntil(begin + qint64(i * CharacterMs)))
+                    return;
+                writeToLine(part.mid(i, 1));
+            }
+        } else {
+            writeToLine(part);
+        }
+        sent += int(part.size());
+        if (sent < reply.bytes.size() && !reply.gaps.isEmpty()) {
+            // When paced, the last byte of the chunk is still on the wire.
+            const int gap = reply.gaps.at(qMin(chunk, int(reply.gaps.size()) - 1));
+            if (!waitUntil(now() + (reply.paced ? qint64(CharacterMs) : 0) + gap))
+                return;
+        }
+    }
+}
+
+void FieldSim::writeToLine(const QByteArray &bytes)
+{
+    // The master side is non-blocking: bytes that do not fit into a full
+    // buffer are lost, as on a line nobody listens to.
+    if (::write(m_masterFd, bytes.constData(), size_t(bytes.size())) < 0 && errno != EAGAIN)
+        log(systemError(QStringLiteral("write")));
+}
+
+bool FieldSim::waitUntil(qint64 ms)
+{
+    while (!m_stopping) {
+        const qint64 left = ms - now();
+        if (left <= 0)
+            return true;
+        pollfd wake = {m_wakeFds[0], POLLIN, 0};
+        ::poll(&wake, 1, int(left));
+    }
+    return false;
+}
+
+void FieldSim::log(const QString &line) const
+{
+    if (!m_quiet)
+        std::fprintf(stderr, "fieldsim: %s\n", qPrintable(line));
+}

@@ -1,0 +1,110 @@
+#ifndef FIELDSIM_FIELDSIM_H
+#define FIELDSIM_FIELDSIM_H
+
+#include "requestreader.h"
+#include "simdevice.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+// A multidrop HART line with simulated field devices behind a pseudo-terminal.
+// start() opens the pty and serves requests on a thread of its own until
+// stop(); every other member may be called from any thread at any time.
+class FieldSim
+{
+public:
+    FieldSim();
+    ~FieldSim();
+    FieldSim(const FieldSim &) = delete;
+    FieldSim &operator=(const FieldSim &) = delete;
+
+    // JSON text (starting with '{' or '[') or the name of a devices file.
+    bool start(const QString &devicesJsonOrPath, const QString &linkPath = QString());
+    bool start(const QJsonObject &config, const QString &linkPath = QString());
+    void stop();
+    bool isRunning() const;
+    QString slavePath() const;
+    QString errorString() const;
+
+    void setQuiet(bool quiet);
+    void setPacing(bool pacing);
+
+    bool setDevice(int pollingAddress, const QJsonObject &device);
+    bool updateDevice(int pollingAddress, const QJsonObject &changes);
+    bool removeDevice(int pollingAddress);
+    QJsonObject device(int pollingAddress) const;
+
+    // The next 'count' replies of the device (-1: of any device) take these
+    // behaviour keys on top of all others; "command" limits it to one command.
+    void injectFault(int pollingAddress, const QJsonObject &behaviour, int count = 1);
+    void clearFaults();
+
+    QList<QByteArray> requests() const;
+    void clearRequests();
+    bool waitForRequests(int count, int timeoutMs) const;
+
+private:
+    struct Fault
+    {
+        int pollingAddress;
+        int command;
+        QJsonObject behaviour;
+        int remaining;
+    };
+
+    struct ReplyPlan
+    {
+        QByteArray bytes;
+        QList<int> chunks;
+        QList<int> gaps;
+        qint64 startMs = 0;
+        bool paced = true;
+    };
+
+    bool load(const QJsonValue &config);
+    bool openPty(const QString &linkPath);
+    void closePty();
+    void serve();
+    void dropUnreadReplies();
+    bool handle(const fieldsim::Request &request, ReplyPlan &plan);
+    int deviceIndex(const fieldsim::Request &request) const;
+    int deviceIndex(int pollingAddress) const;
+    int faultIndex(int pollingAddress, int command) const;
+    ReplyPlan plan(const fieldsim::Request &request, const fieldsim::SimDevice &device,
+                   const QJsonObject &behaviour, const fieldsim::Answer &answer) const;
+    void send(const ReplyPlan &plan);
+    void writeToLine(const QByteArray &bytes);
+    bool waitUntil(qint64 ms);
+    qint64 now() const { return m_clock.elapsed(); }
+    void log(const QString &line) const;
+
+    mutable QMutex m_mutex;
+    mutable QWaitCondition m_requestArrived;
+    QList<fieldsim::SimDevice> m_devices;
+    QList<Fault> m_faults;
+    QList<QByteArray> m_requests;
+
+    std::atomic<bool> m_quiet{false};
+    std::atomic<bool> m_pacing{true};
+    std::atomic<bool> m_stopping{false};
+    std::unique_ptr<QThread> m_thread;
+    QElapsedTimer m_clock;
+    int m_masterFd = -1;
+    int m_slaveFd = -1;
+    int m_wakeFds[2] = {-1, -1};
+    int m_watchFd = -1;
+    QString m_slavePath;
+    QString m_linkPath;
+    QString m_errorString;
+};
+
+#endif

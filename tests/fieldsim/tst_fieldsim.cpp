@@ -1,0 +1,508 @@
+// Tests of the HART field-device simulator over its real pseudo-terminal.
+// Every expected frame below was worked out by hand from the HART frame
+// rules (delimiter, address, command, byte count, status, data, XOR
+// checksum); none of them comes from the simulator's own code.
+
+#include "fieldsim.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// A device with a hand-checkable identity: manufacturer E0, type 91,
+// ID 12 34 56 (long address A0 91 12 34 56 from the primary master),
+// polling address 2, PV 25.0 degC in a 0..100 range (8 mA), SV 2.5 degC.
+const char *const TestDevices = R"({
+    "pacing": false,
+    "devices": [ {
+        "name": "tt",
+        "polling_address": 2,
+        "manufacturer_code": "0xE0",
+        "device_type_code": "0x91",
+        "device_id": "12 34 56",
+        "specific_cmd_version": 3,
+        "software_version": 4,
+        "tag": "TAG 1",
+        "long_tag": "abc",
+        "date": "2014-06-15",
+        "final_assembly_number": 300,
+        "device_variables": [
+            { "code": 0, "unit": 32, "value": 25.0, "class": 64 },
+            { "code": 1, "unit": 32, "value": 2.5 }
+        ]
+    } ]
+})";
+
+const int TestAddress = 2;
+
+const char *const Cmd0Request = "ff ff ff ff ff 02 82 00 00 80";
+const char *const Cmd0Reply =
+        "ff ff ff ff ff 06 82 00 18 00 00 fe e0 91 05 07 03 04 08 00 12 34 56 05 02 00 00 00 00"
+        " e0 00 e0 01 68";
+const char *const Cmd1Request = "ff ff ff ff ff 82 a0 91 12 34 56 01 00 c2";
+const char *const Cmd1Reply = "ff ff ff ff ff 86 a0 91 12 34 56 01 07 00 00 20 41 c8 00 00 68";
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// A plain POSIX master on the slave side of the line, as a test client.
+class LineClient
+{
+public:
+    explicit LineClient(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+        termios tio;
+        if (m_fd >= 0 && tcgetattr(m_fd, &tio) == 0) {
+            cfmakeraw(&tio);
+            tio.c_cflag |= CLOCAL | CREAD | PARENB | PARODD;
+            cfsetispeed(&tio, B1200);
+            cfsetospeed(&tio, B1200);
+            tcsetattr(m_fd, TCSANOW, &tio);
+        }
+    }
+    ~LineClient()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool isOpen() const { return m_fd >= 0; }
+
+    int bytesWaiting() const
+    {
+        int count = -1;
+        ::ioctl(m_fd, FIONREAD, &count);
+        return count;
+    }
+
+    bool write(const QByteArray &bytes)
+    {
+        m_sent.start();
+        return ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+
+    // Bytes as they arrive, each read with its time after the last write,
+    // until nothing comes for gapMs (or nothing at all for firstMs).
+    QList<QPair<qint64, QByteArray>> readChunks(int firstMs = 1000, int gapMs = 60)
+    {
+        QList<QPair<qint64, QByteArray>> chunks;
+        for (;;) {
+            pollfd fd = {m_fd, POLLIN, 0};
+            if (::poll(&fd, 1, chunks.isEmpty() ? firstMs : gapMs) <= 0)
+                return chunks;
+            char buffer[256];
+            const ssize_t size = ::read(m_fd, buffer, sizeof buffer);
+            if (size <= 0)
+                return chunks;
+            chunks.append({m_sent.elapsed(), QByteArray(buffer, int(size))});
+        }
+    }
+
+    QByteArray read(int firstMs = 1000, int gapMs = 60)
+    {
+        QByteArray bytes;
+        for (const auto &chunk : readChunks(firstMs, gapMs))
+            bytes += chunk.second;
+        return bytes;
+    }
+
+    QByteArray exchange(const QByteArray &request, int firstMs = 1000)
+    {
+        return write(request) ? read(firstMs) : QByteArray();
+    }
+
+private:
+    int m_fd;
+    QElapsedTimer m_sent;
+};
+
+// The data bytes of a reply, after checking its frame by the HART rules;
+// empty with a failed check.
+QByteArray replyData(const QByteArray &frame, quint8 command)
+{
+    int at = 0;
+    while (at < frame.size() && quint8(frame.at(at)) == 0xFF)
+        ++at;
+    if (at < 2 || at >= frame.size())
+        return QByteArray();
+    const int addressSize = quint8(frame.at(at)) == 0x86 ? 5 : quint8(frame.at(at)) == 0x06 ? 1 : -1;
+    const int countAt = at + 1 + addressSize + 1;
+    if (addressSize < 0 || countAt >= frame.size() || quint8(frame.at(countAt - 1)) != command)
+        return QByteArray();
+    const int checksumAt = countAt + 1 + quint8(frame.at(countAt));
+    if (checksumAt != frame.size() - 1)
+        return QByteArray();
+    quint8 sum = 0;
+    for (int i = at; i < checksumAt; ++i)
+        sum ^= quint8(frame.at(i));
+    if (sum != quint8(frame.at(checksumAt)) || frame.at(countAt + 1) != 0)
+        return QByteArray();
+    return frame.mid(countAt + 3, checksumAt - countAt - 3);
+}
+
+qint64 cpuTimeMs()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+} // namespace
+
+class tst_FieldSim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void replies_data();
+    void replies();
+    void robustParsing();
+    void writesChangeState();
+    void moreStatusAvailable();
+    void faults_data();
+    void faults();
+    void cannedReplies();
+    void delayChunksAndNoise();
+    void pacing();
+    void clientMayCloseAndReopen();
+    void program();
+
+private:
+    std::unique_ptr<FieldSim> m_sim;
+    std::unique_ptr<LineClient> m_line;
+};
+
+void tst_FieldSim::init()
+{
+    m_sim.reset(new FieldSim);
+    m_sim->setQuiet(true);
+    QVERIFY2(m_sim->start(QString::fromLatin1(TestDevices)), qPrintable(m_sim->errorString()));
+    m_line.reset(new LineClient(m_sim->slavePath()));
+    QVERIFY(m_line->isOpen());
+}
+
+void tst_FieldSim::cleanup()
+{
+    m_line.reset();
+    m_sim.reset();
+}
+
+void tst_FieldSim::replies_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");   // empty: the device keeps silent
+
+    QTest::newRow("0 by polling address") << hex(Cmd0Request) << hex(Cmd0Reply);
+    QTest::newRow("0 from the secondary master") << hex("ff ff ff ff ff 02 02 00 00 00")
+            << hex("ff ff ff ff ff 06 02 00 18 00 00 fe e0 91 05 07 03 04 08 00 12 34 56 05 02 00 00 00 00"
+                   " e0 00 e0 01 e8");
+    QTest::newRow("0 after noise, 2 preambles") << hex("00 12 ff ff 02 82 00 00 80") << hex(Cmd0Reply);
+    QTest::newRow("0 with 20 preambles")
+            << QByteArray(15, char(0xFF)) + hex(Cmd0Request) << hex(Cmd0Reply);
+    QTest::newRow("0 with 1 preamble") << hex("ff 02 82 00 00 80") << QByteArray();
+    QTest::newRow("0 with a wrong checksum") << hex("ff ff ff ff ff 02 82 00 00 81") << QByteArray();
+    QTest::newRow("0 to an empty polling address") << hex("ff ff ff ff ff 02 83 00 00 81") << QByteArray();
+    QTest::newRow("1 by long address") << hex(Cmd1Request) << hex(Cmd1Reply);
+    QTest::newRow("1 to another long address")
+            << hex("ff ff ff ff ff 82 a0 91 12 34 57 01 00 c3") << QByteArray();
+    QTest::newRow("2 loop current and percent")
+            << hex("ff ff ff ff ff 82 a0 91 12 34 56 02 00 c1")
+            << hex("ff ff ff ff ff 86 a0 91 12 34 56 02 0a 00 00 41 00 00 00 41 c8 00 00 07");
+    QTest::newRow("3 current and dynamic variables")
+            << hex("ff ff ff ff ff 82 a0 91 12 34 56 03 00 c0")
+            << hex("ff ff ff ff ff 86 a0 91 12 34 56 03 10 00 00 41 00 00 00 20 41 c8 00 00 20 40 20 00 00 7c");
+    QTest::newRow("13 tag, descriptor, date")
+            << hex("ff ff ff ff ff 82 a0 91 12 34 56 0d 00 ce")
+            << hex("ff ff ff ff ff 86 a0 91 12 34 56 0d 17 00 00 50 11 e0 c6 08 20 82 08 20 82 08 20 82 08 20"
+                   " 82 08 20 0f 06 72 e9");
+    QTest::newRow("16 final assembly number")
+            << hex("ff ff ff ff ff 82 a0 91 12 34 56 10 00 d3")
+            << hex("ff ff ff ff ff 86 a0 91 12 34 56 10 05 00 00 00 01 2c ff");
+    QTest::newRow("48 additional status")
+            << hex("ff ff ff ff ff 82 a0 91 12 34 56 30 00 f3")
+            << hex("ff ff ff ff ff 86 a0 91 12 34 56 30 0b 00 00 00 00 00 00 00 00 00 00 00 fc");
+    QTest::newRow("11 broadcast, own tag")
+            << hex("ff ff ff ff ff 82 80 00 00 00 00 0b 06 50 11 e0 c6 08 20 40")
+            << hex("ff ff ff ff ff 86 80 00 00 00 00 0b 18 00 00 fe e0 91 05 07 03 04 08 00 12 34 56 05 02"
+                   " 00 00 00 00 e0 00 e0 01 e1");
+    QTest::newRow("11 broadcast, other tag")
+            << hex("ff ff ff ff ff 82 80 00 00 00 00 0b 06 50 11 e0 c7 08 20 41") << QByteArray();
+    QTest::newRow("21 broadcast, own long tag")
+            << hex("ff ff ff ff ff 82 80 00 00 00 00 15 20 61 62 63 00 00 00 00 00 00 00 00 00 00 00 00"
+                   " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 57")
+            << hex("ff ff ff ff ff 86 80 00 00 00 00 15 18 00 00 fe e0 91 05 07 03 04 08 00 12 34 56 05 02"
+                   " 00 00 00 00 e0 00 e0 01 ff");
+    QTest::newRow("73 broadcast")
+            << hex("ff ff ff ff ff 82 80 00 00 00 00 49 00 4b")
+            << hex("ff ff ff ff ff 86 80 00 00 00 00 49 18 00 00 fe e0 91 05 07 03 04 08 00 12 34 56 05 02"
+                   " 00 00 00 00 e0 00 e0 01 a3");
+    QTest::newRow("1 broadcast is not answered")
+            << hex("ff ff ff ff ff 82 80 00 00 00 00 01 00 03") << QByteArray();
+    QTest::newRow("200 not implemented")
+            << hex("ff ff ff ff ff 82 a0 91 12 34 56 c8 00 0b")
+            << hex("ff ff ff ff ff 86 a0 91 12 34 56 c8 02 40 00 4d");
+}
+
+void tst_FieldSim::replies()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+
+    QCOMPARE(m_line->exchange(request, reply.isEmpty() ? 200 : 1000).toHex(' '), reply.toHex(' '));
+    QVERIFY(m_sim->waitForRequests(reply.isEmpty() ? 0 : 1, 100));
+}
+
+void tst_FieldSim::robustParsing()
+{
+    // A frame with a corrupted byte count swallows the real request behind
+    // it until the line has been quiet; then the request is found again.
+    QVERIFY(m_line->write(hex("ff ff 02 82 00 30") + hex(Cmd0Request)));
+    QCOMPARE(m_line->read(1000).toHex(' '), hex(Cmd0Reply).toHex(' '));
+
+    // A request cut short is dropped, the next one served.
+    QVERIFY(m_line->write(hex("ff ff ff ff ff 02 82 00")));
+    QTest::qWait(400);
+    QCOMPARE(m_line->exchange(hex(Cmd0Request)).toHex(' '), hex(Cmd0Reply).toHex(' '));
+    QCOMPARE(m_sim->requests().size(), 2);
+    QCOMPARE(m_sim->requests().last(), hex(Cmd0Request));
+}
+
+void tst_FieldSim::writesChangeState()
+{
+    // 18: tag "NEW TAG", blank descriptor, 1 January 2020; echoed, with the
+    // configuration-changed bit in the device status.
+    const QByteArray write18 = hex("ff ff ff ff ff 82 a0 91 12 34 56 12 15 38 55 e0 50 11 e0 82 08 20 82 08 20"
+                                   " 82 08 20 82 08 20 01 01 78 90");
+    QCOMPARE(m_line->exchange(write18).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 12 17 00 40 38 55 e0 50 11 e0 82 08 20 82 08 20 82 08 20"
+                 " 82 08 20 01 01 78 d6").toHex(' '));
+    QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 0d 00 ce")).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 0d 17 00 40 38 55 e0 50 11 e0 82 08 20 82 08 20 82 08 20"
+                 " 82 08 20 01 01 78 c9").toHex(' '));
+    QCOMPARE(m_sim->device(TestAddress).value("tag").toString(), QString("NEW TAG"));
+    QCOMPARE(m_sim->device(TestAddress).value("date").toString(), QString("2020-01-01"));
+
+    // The change counter in bytes 14-15 of the identity went up by one.
+    QCOMPARE(m_line->exchange(hex(Cmd0Request)).toHex(' '),
+             hex("ff ff ff ff ff 06 82 00 18 00 40 fe e0 91 05 07 03 04 08 00 12 34 56 05 02 00 01 00 00"
+                 " e0 00 e0 01 29").toHex(' '));
+
+    // 38 with a stale counter is refused (code 9); with the right one it
+    // clears the configuration-changed bit.
+    QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 26 02 00 05 e2")).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 26 02 09 40 aa").toHex(' '));
+    QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 26 02 00 01 e6")).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 26 04 00 00 00 01 e4").toHex(' '));
+
+    // 6 moves the device: polling address 5, loop current mode 1.
+    QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 06 02 05 01 c3")).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 06 04 00 40 05 01 81").toHex(' '));
+    QVERIFY(m_sim->device(TestAddress).isEmpty());
+    QCOMPARE(m_sim->device(5).value("polling_address").toInt(), 5);
+    QVERIFY(m_line->exchange(hex(Cmd0Request), 200).isEmpty());
+}
+
+void tst_FieldSim::moreStatusAvailable()
+{
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"more_status_available", true},
+                                                         {"additional_status", "01 00 00 00 00 00 00 00 00"}}));
+    QCOMPARE(m_line->exchange(hex(Cmd1Request)).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 01 07 00 10 20 41 c8 00 00 78").toHex(' '));
+    QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 30 00 f3")).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 30 0b 00 10 01 00 00 00 00 00 00 00 00 ed").toHex(' '));
+    // Writing back exactly the bytes read acknowledges the status.
+    QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 30 09 01 00 00 00 00 00 00 00 00 fb")).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 30 0b 00 00 01 00 00 00 00 00 00 00 00 fd").toHex(' '));
+    QCOMPARE(m_line->exchange(hex(Cmd1Request)).toHex(' '), hex(Cmd1Reply).toHex(' '));
+}
+
+void tst_FieldSim::faults_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("response code") << QJsonObject{{"response_code", 5}}
+            << hex("ff ff ff ff ff 86 a0 91 12 34 56 01 02 05 00 c1");
+    QTest::newRow("device status") << QJsonObject{{"device_status", 0x80}}
+            << hex("ff ff ff ff ff 86 a0 91 12 34 56 01 07 00 80 20 41 c8 00 00 e8");
+    QTest::newRow("wrong checksum") << QJsonObject{{"bad_checksum", true}}
+            << hex("ff ff ff ff ff 86 a0 91 12 34 56 01 07 00 00 20 41 c8 00 00 97");
+    QTest::newRow("wrong address") << QJsonObject{{"wrong_address", true}}
+            << hex("ff ff ff ff ff 86 a0 91 12 34 57 01 07 00 00 20 41 c8 00 00 69");
+    QTest::newRow("wrong command") << QJsonObject{{"wrong_command", true}}
+            << hex("ff ff ff ff ff 86 a0 91 12 34 56 02 07 00 00 20 41 c8 00 00 6b");
+    QTest::newRow("burst bit") << QJsonObject{{"burst_bit", true}}
+            << hex("ff ff ff ff ff 86 e0 91 12 34 56 01 07 00 00 20 41 c8 00 00 28");
+    QTest::newRow("two preambles") << QJsonObject{{"preambles", 2}}
+            << hex("ff ff 86 a0 91 12 34 56 01 07 00 00 20 41 c8 00 00 68");
+    QTest::newRow("noise") << QJsonObject{{"noise", "00 12"}}
+            << hex("00 12 ff ff ff ff ff 86 a0 91 12 34 56 01 07 00 00 20 41 c8 00 00 68");
+    QTest::newRow("no reply") << QJsonObject{{"no_reply", true}} << QByteArray();
+    QTest::newRow("only for command 1") << QJsonObject{{"command", 1}, {"response_code", 5}}
+            << hex("ff ff ff ff ff 86 a0 91 12 34 56 01 02 05 00 c1");
+    QTest::newRow("for another command") << QJsonObject{{"command", 3}, {"response_code", 5}}
+            << hex(Cmd1Reply);
+}
+
+void tst_FieldSim::faults()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(QByteArray, reply);
+
+    m_sim->injectFault(TestAddress, fault);
+    QCOMPARE(m_line->exchange(hex(Cmd1Request), reply.isEmpty() ? 200 : 1000).toHex(' '), reply.toHex(' '));
+    // A fault for the next reply is used up by it.
+    QCOMPARE(m_line->exchange(hex(Cmd1Request)).toHex(' '), hex(Cmd1Reply).toHex(' '));
+}
+
+void tst_FieldSim::cannedReplies()
+{
+    const QJsonObject commands{
+        {"130", QJsonObject{{"data", "01 02 03"}}},
+        {"170", QJsonObject{{"data", "80 00"},
+                            {"match", QJsonArray{QJsonObject{{"request", "00000000"}, {"data", "00 00"}}}}}},
+    };
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"commands", commands}}));
+
+    QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 82 00 41")).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 82 05 00 00 01 02 03 40").toHex(' '));
+    QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 aa 04 44 7a 00 00 53")).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 aa 04 00 00 80 00 e9").toHex(' '));
+    QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 aa 04 00 00 00 00 6d")).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 aa 04 00 00 00 00 69").toHex(' '));
+}
+
+void tst_FieldSim::delayChunksAndNoise()
+{
+    m_sim->injectFault(TestAddress, QJsonObject{{"reply_delay_ms", 150}, {"noise", "00"},
+                                                {"chunks", QJsonArray{6, 4}}, {"chunk_gap_ms", 80}});
+    QVERIFY(m_line->write(hex(Cmd1Request)));
+    const auto chunks = m_line->readChunks(1000, 300);
+
+    // Group what arrived by the pauses between reads.
+    QList<QByteArray> parts;
+    qint64 last = -1000;
+    for (const auto &chunk : chunks) {
+        if (chunk.first - last > 40)
+            parts.append(QByteArray());
+        parts.last() += chunk.second;
+        last = chunk.first;
+    }
+    QVERIFY(!chunks.isEmpty());
+    QVERIFY2(chunks.first().first >= 140, qPrintable(QString::number(chunks.first().first)));
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts.at(0).size(), 6);
+    QCOMPARE(parts.at(1).size(), 4);
+    QCOMPARE(parts.join().toHex(' '), (hex("00") + hex(Cmd1Reply)).toHex(' '));
+}
+
+void tst_FieldSim::pacing()
+{
+    m_sim->setPacing(true);
+    QVERIFY(m_line->write(hex(Cmd0Request)));
+    const auto chunks = m_line->readChunks(1000, 150);
+    QByteArray reply;
+    for (const auto &chunk : chunks)
+        reply += chunk.second;
+    QCOMPARE(reply.toHex(' '), hex(Cmd0Reply).toHex(' '));
+
+    // 11 bits at 1200 baud: 9.17 ms a byte. The 10-byte request crosses the
+    // line first, then the 34 reply bytes follow one by one.
+    const qint64 first = chunks.first().first;
+    const qint64 lastByte = chunks.last().first;
+    QVERIFY2(first >= 80, qPrintable(QString::number(first)));
+    QVERIFY2(lastByte - first >= 280, qPrintable(QString::number(lastByte - first)));
+    QVERIFY2(lastByte < 2000, qPrintable(QString::number(lastByte)));
+    QVERIFY(chunks.size() > 10);
+}
+
+void tst_FieldSim::clientMayCloseAndReopen()
+{
+    QCOMPARE(m_line->exchange(hex(Cmd0Request)).toHex(' '), hex(Cmd0Reply).toHex(' '));
+    m_line.reset();
+
+    // With no client, the line thread must idle, not spin on a hang-up.
+    const qint64 cpuBefore = cpuTimeMs();
+    QTest::qWait(300);
+    QVERIFY2(cpuTimeMs() - cpuBefore < 100, qPrintable(QString::number(cpuTimeMs() - cpuBefore)));
+
+    // A reply its client did not read is dropped once the client has gone
+    // (asynchronously, so wait for it), and the next client starts clean.
+    {
+        LineClient line(m_sim->slavePath());
+        QVERIFY(line.write(hex(Cmd0Request)));
+        QVERIFY(m_sim->waitForRequests(2, 1000));
+        QTest::qWait(100);
+    }
+    m_line.reset(new LineClient(m_sim->slavePath()));
+    QVERIFY(m_line->isOpen());
+    QTRY_COMPARE(m_line->bytesWaiting(), 0);
+    QCOMPARE(m_line->exchange(hex(Cmd1Request)).toHex(' '), hex(Cmd1Reply).toHex(' '));
+}
+
+void tst_FieldSim::program()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath("x/ttyHART0");
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(FIELDSIM_PROGRAM, {"--link", link, "--quiet", "--no-pacing", FIELDSIM_DEVICES});
+    QVERIFY(process.waitForReadyRead(5000));
+    const QString slave = QString::fromLocal8Bit(process.readLine()).trimmed();
+    QCOMPARE(QFileInfo(link).symLinkTarget(), slave);
+
+    struct Expected { const char *request; quint8 manufacturer; quint8 type; };
+    const Expected devices[] = {
+        {"ff ff ff ff ff 02 80 00 00 82", 0x3A, 0x05},
+        {"ff ff ff ff ff 02 81 00 00 83", 0xE0, 0x91},
+        {"ff ff ff ff ff 02 82 00 00 80", 0xE0, 0x93},
+        {"ff ff ff ff ff 02 83 00 00 81", 0xE0, 0x94},
+    };
+    {
+        LineClient line(link);
+        QVERIFY(line.isOpen());
+        for (const Expected &device : devices) {
+            const QByteArray identity = replyData(line.exchange(hex(device.request)), 0);
+            QCOMPARE(identity.size(), 22);
+            QCOMPARE(quint8(identity.at(1)), device.manufacturer);
+            QCOMPARE(quint8(identity.at(2)), device.type);
+        }
+        // The stored graduation of the pH analyser (long address 20 94 00 40 01).
+        const QByteArray graduation = replyData(
+                line.exchange(hex("ff ff ff ff ff 82 a0 94 00 40 01 96 00 61")), 150);
+        QCOMPARE(graduation.size(), 25);
+    }
+
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+QTEST_GUILESS_MAIN(tst_FieldSim)
+#include "tst_fieldsim.moc"

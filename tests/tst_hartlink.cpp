@@ -1,0 +1,495 @@
+#include "debugqt.h"
+#include "fieldsim.h"
+#include "hartport.h"
+#include "utils.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <memory>
+
+// The HART channel on a pseudo-terminal against the field-device simulator:
+// the I/O thread's timing and time-outs, opening and reopening the line, and
+// the command exchange with the replies a device can give.
+class tst_HartLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void commandZeroRoundTrip();
+    void openAndClose();
+    void replyInChunksIsHandedBackWhole();
+    void gapEndsReply();
+    void responseTimeout();
+    void requestAfterRequestTimeoutIsSent();
+    void failedOpenAndRetry();
+    void exchange_data();
+    void exchange();
+    void preamblesByCommand();
+    void overlongReplyIsCut();
+    void endlessReplyIsCut();
+    void secretDataStaysOutOfTrace();
+    void lateResultIsNotTaken();
+    void destructionWhileTransactionRuns();
+
+private:
+    HartPort *openedPort();
+
+    std::unique_ptr<FieldSim> m_sim;
+    std::unique_ptr<HartPort> m_port;
+};
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+const char devices[] = R"({
+    "pacing": false,
+    "devices": [ {
+        "polling_address": 0,
+        "manufacturer_code": "0x26",
+        "device_type_code": "0x0b",
+        "device_id": "12 34 56",
+        "response_preambles": 7,
+        "tag": "TT-101",
+        "long_tag": "boiler feed",
+        "commands": { "130": { "echo": true } }
+    } ]
+})";
+
+const QByteArray longAddress = hex("260b123456");
+
+// "hh:mm:ss.zzz TX (n ms): bytes"
+int logMs(const QString &line, const QString &type, const QByteArray &bytes)
+{
+    const QRegularExpression pattern(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d %1 \\((\\d+) ms\\): (.*)$")
+                                             .arg(type));
+    const QRegularExpressionMatch match = pattern.match(line);
+    if (!match.hasMatch() || match.captured(2) != byteBufferToString(bytes))
+        return -1;
+    return match.captured(1).toInt();
+}
+
+} // namespace
+
+void tst_HartLink::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags);
+}
+
+void tst_HartLink::init()
+{
+    m_sim = std::make_unique<FieldSim>();
+    m_sim->setQuiet(true);
+    QVERIFY2(m_sim->start(QString::fromLatin1(devices)), qPrintable(m_sim->errorString()));
+    m_port = std::make_unique<HartPort>();
+    m_port->setSerialName(m_sim->slavePath());
+}
+
+void tst_HartLink::cleanup()
+{
+    m_port.reset();
+    m_sim.reset();
+}
+
+HartPort *tst_HartLink::openedPort()
+{
+    if (!m_port->open())
+        qWarning() << "open failed:" << m_port->m_errorString;
+    return m_port.get();
+}
+
+void tst_HartLink::commandZeroRoundTrip()
+{
+    HartPort *port = openedPort();
+    QVERIFY(port->isOpen());
+
+    QByteArray reply;
+    QVERIFY2(port->sendZeroCommand(0, reply, true), qPrintable(port->m_errorString));
+    QCOMPARE(port->m_error, 0);
+    QVERIFY(port->m_errorString.isEmpty());
+    QCOMPARE(port->m_statusCode, hex("0000"));
+
+    const QByteArray request = hex("ffffffffffffffffffff0280000082");
+    QCOMPARE(port->m_request, request);
+    QCOMPARE(m_sim->requests(), QList<QByteArray> { request });
+    // The pause after writing 15 bytes is trunc(15 * 9.1525 + 50) = 187 ms.
+    QVERIFY2(logMs(port->m_txLog, "TX", request) >= 187, qPrintable(port->m_txLog));
+    QVERIFY2(logMs(port->m_rxLog, "RX", port->m_response) >= 50, qPrintable(port->m_rxLog));
+    QVERIFY(port->m_response.startsWith(hex("ffffffffffffff0680")));
+
+    QVariantMap identity;
+    QVERIFY(port->parseCommandZeroResponse(reply, identity));
+    QCOMPARE(identity.value("address").toByteArray(), longAddress);
+    QCOMPARE(port->m_preambles, 7);
+}
+
+void tst_HartLink::openAndClose()
+{
+    HartPort *port = m_port.get();
+    QVERIFY(port->open());
+    QVERIFY(port->open());
+    QCOMPARE(port->m_error, 0);
+    port->close();
+    QVERIFY(!port->isOpen());
+    QCOMPARE(port->m_error, 0);
+    port->close();
+    QVERIFY(!port->isOpen());
+
+    // A request on a closed line opens it first.
+    QByteArray reply;
+    QVERIFY2(port->sendZeroCommand(0, reply, true), qPrintable(port->m_errorString));
+    QVERIFY(port->isOpen());
+
+    port->setSerialName(QString());
+    QVERIFY(!port->open());
+    QVERIFY(!port->isOpen());
+    QCOMPARE(port->m_error, 0);
+}
+
+void tst_HartLink::replyInChunksIsHandedBackWhole()
+{
+    HartPort *port = openedPort();
+    QByteArray whole;
+    QVERIFY2(port->sendCommand(quint8(0), 3, QByteArray(), whole, true), qPrintable(port->m_errorString));
+    const QByteArray wholeFrame = port->m_response;
+
+    // The reply comes after the pause that follows the request.
+    m_sim->injectFault(0, QJsonObject { { "reply_delay_ms", 250 },
+                                        { "chunks", QJsonArray { 4, 8 } },
+                                        { "chunk_gap_ms", 20 } });
+    QByteArray reply;
+    QVERIFY2(port->sendCommand(quint8(0), 3, QByteArray(), reply, true), qPrintable(port->m_errorString));
+    QCOMPARE(reply, whole);
+    QCOMPARE(port->m_response, wholeFrame);
+    QVERIFY2(logMs(port->m_rxLog, "RX", wholeFrame) >= 2 * 20 + 50, qPrintable(port->m_rxLog));
+}
+
+void tst_HartLink::gapEndsReply()
+{
+    HartPort *port = openedPort();
+    m_sim->injectFault(0, QJsonObject { { "reply_delay_ms", 250 },
+                                        { "chunks", QJsonArray { 9 } },
+                                        { "chunk_gap_ms", 60 } });
+    QByteArray reply = "kept";
+    QVERIFY(!port->sendCommand(quint8(0), 3, QByteArray(), reply, true));
+    QCOMPARE(port->m_error, -1);
+    QCOMPARE(port->m_errorString,
+             QString("Response command parsing error: *** Unexpected end of message!"));
+    QCOMPARE(port->m_response, hex("ffffffffffffff0680"));
+    QVERIFY(logMs(port->m_rxLog, "RX", port->m_response) >= 50);
+    QCOMPARE(reply, QByteArray("kept"));
+    QVERIFY(port->m_statusCode.isEmpty());
+
+    // The rest of that reply comes late; it must not spoil the next one.
+    QTest::qWait(100);
+    QVERIFY2(port->sendCommand(quint8(0), 3, QByteArray(), reply, true), qPrintable(port->m_errorString));
+}
+
+void tst_HartLink::responseTimeout()
+{
+    HartPort *port = openedPort();
+    m_sim->injectFault(0, QJsonObject { { "no_reply", true } });
+    QByteArray reply = "kept";
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!port->sendZeroCommand(0, reply, true));
+    QVERIFY(timer.elapsed() >= 370);
+    QCOMPARE(port->m_error, 12);
+    QCOMPARE(port->m_errorString, QString("Response timeout (370ms)"));
+    QVERIFY(logMs(port->m_txLog, "TX", port->m_request) >= 187);
+    QVERIFY(port->m_rxLog.isEmpty());
+    QVERIFY(port->m_response.isEmpty());
+    QCOMPARE(reply, QByteArray("kept"));
+    QVERIFY(port->isOpen());
+
+    QVERIFY2(port->sendZeroCommand(0, reply, true), qPrintable(port->m_errorString));
+}
+
+// A stopped terminal takes no bytes, so the request cannot be written.
+void tst_HartLink::requestAfterRequestTimeoutIsSent()
+{
+    const int line = ::open(qPrintable(m_sim->slavePath()), O_RDWR | O_NOCTTY);
+    QVERIFY(line >= 0);
+    HartPort *port = openedPort();
+    QVERIFY(port->isOpen());
+    QCOMPARE(::tcflow(line, TCOOFF), 0);
+
+    QByteArray reply;
+    QVERIFY(!port->sendZeroCommand(0, reply, true));
+    QCOMPARE(port->m_error, 12);
+    QCOMPARE(port->m_errorString, QString("Request timeout (200ms)"));
+    QVERIFY(port->m_txLog.isEmpty());
+    QVERIFY(port->m_rxLog.isEmpty());
+
+    QCOMPARE(::tcflow(line, TCOON), 0);
+    ::ioctl(line, TIOCNXCL);
+    m_sim->clearRequests();
+    QVERIFY2(port->sendZeroCommand(0, reply, true), qPrintable(port->m_errorString));
+    QCOMPARE(m_sim->requests().size(), 1);
+    QVERIFY(port->isOpen());
+    ::close(line);
+}
+
+void tst_HartLink::failedOpenAndRetry()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("ttyHART");
+    HartPort *port = m_port.get();
+    port->setSerialName(missing);
+    QVERIFY(!port->open());
+    QVERIFY(port->m_error > 0);
+    QVERIFY(!port->m_errorString.isEmpty());
+    QVERIFY(!port->isOpen());
+
+    // A request right after the failed open is carried out, not lost.
+    QByteArray reply;
+    QVERIFY(!port->sendZeroCommand(0, reply, true));
+    QVERIFY(port->m_error > 0);
+    QVERIFY(m_sim->requests().isEmpty());
+
+    // The same name is tried again once the device is there.
+    QVERIFY(QFile::link(m_sim->slavePath(), missing));
+    QVERIFY2(port->open(), qPrintable(port->m_errorString));
+    QCOMPARE(port->m_error, 0);
+    QVERIFY2(port->sendZeroCommand(0, reply, true), qPrintable(port->m_errorString));
+    QCOMPARE(m_sim->requests().size(), 1);
+
+    port->setSerialName(dir.filePath("gone"));
+    QVERIFY(!port->open());
+    QVERIFY(!port->isOpen());
+    port->setSerialName(missing);
+    QVERIFY2(port->sendCommand(quint8(0), 1, QByteArray(), reply, true),
+             qPrintable(port->m_errorString));
+    QCOMPARE(m_sim->requests().size(), 2);
+}
+
+void tst_HartLink::exchange_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("plain") << QJsonObject() << 1 << true << 0 << QString() << hex("0000")
+                           << QStringList();
+    QTest::newRow("noise before") << QJsonObject { { "noise", "0012" } } << 1 << true << 0
+                                  << QString() << hex("0000") << QStringList();
+    QTest::newRow("burst bit") << QJsonObject { { "burst_bit", true } } << 1 << true << 0
+                               << QString() << hex("0000") << QStringList();
+    QTest::newRow("three preambles") << QJsonObject { { "preambles", 3 } } << 1 << true << 0
+                                     << QString() << hex("0000") << QStringList();
+    QTest::newRow("bad checksum") << QJsonObject { { "bad_checksum", true } } << 1 << false << -1
+                                  << "Response command parsing error: *** Checksum is wrong!"
+                                  << QByteArray() << QStringList();
+    QTest::newRow("other device") << QJsonObject { { "wrong_address", true } } << 1 << false << -2
+                                  << "Invalid command response: *** address check error: 80 / 81"
+                                  << QByteArray() << QStringList();
+    QTest::newRow("other command") << QJsonObject { { "wrong_command", true } } << 1 << false
+                                   << -2
+                                   << "Invalid command response: "
+                                      "*** command number check error:  1 / 2"
+                                   << QByteArray() << QStringList();
+    QTest::newRow("communication error")
+            << QJsonObject { { "response_code", 0x88 } } << 1 << false << -3
+            << "Communication error: *** checksum error" << hex("8800") << QStringList();
+    QTest::newRow("code 8 is an error for command 1")
+            << QJsonObject { { "response_code", 8 } } << 1 << false << -3
+            << "Command error (error code 8): *** incorrect input signal type selected"
+            << hex("0800") << QStringList();
+    QTest::newRow("warning with malfunction")
+            << QJsonObject { { "response_code", 14 }, { "device_status", 0x80 } } << 1 << true << 0
+            << QString() << hex("0e80")
+            << QStringList { "*** the minimum range is too small - impaired accuracy",
+                             "*** Field device malfunction" };
+}
+
+void tst_HartLink::exchange()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, command);
+    QFETCH(bool, ok);
+    QFETCH(int, error);
+    QFETCH(QString, errorText);
+    QFETCH(QByteArray, status);
+    QFETCH(QStringList, texts);
+
+    HartPort *port = openedPort();
+    m_sim->injectFault(0, fault);
+    QByteArray reply = "kept";
+    QCOMPARE(port->sendCommand(quint8(0), quint8(command), QByteArray(), reply, true), ok);
+    QCOMPARE(port->m_error, error);
+    QCOMPARE(port->m_errorString, errorText);
+    QCOMPARE(port->m_statusCode, status);
+    QCOMPARE(port->m_statusText, texts);
+    QCOMPARE(reply == "kept", !ok);
+    QCOMPARE(port->m_preambles, 5);
+}
+
+void tst_HartLink::preamblesByCommand()
+{
+    HartPort *port = openedPort();
+    const QByteArray broadcast(5, '\0');
+    QByteArray reply;
+
+    // Identification by tag goes to the broadcast address with the long
+    // count and teaches the ordinary count the device's reply preambles.
+    QVERIFY2(port->sendCommand(broadcast, 11, port->packAscii("TT-101  "), reply, true),
+             qPrintable(port->m_errorString));
+    QVERIFY(m_sim->requests().last().startsWith(hex("ffffffffffffffffffff82")));
+    QCOMPARE(port->m_preambles, 7);
+
+    m_sim->updateDevice(0, QJsonObject { { "response_preambles", 3 } });
+    QVERIFY(port->sendCommand(hex("00"), 0, QByteArray(), reply, true));
+    QVERIFY(m_sim->requests().last().startsWith(hex("ffffffffffffff0280")));
+    QCOMPARE(port->m_preambles, 5);
+
+    m_sim->updateDevice(0, QJsonObject { { "response_preambles", 9 } });
+    QByteArray longTag = QByteArray("boiler feed").leftJustified(32, '\0');
+    QVERIFY2(port->sendCommand(broadcast, 21, longTag, reply, true), qPrintable(port->m_errorString));
+    QCOMPARE(port->m_preambles, 5);
+
+    QVERIFY(port->sendCommand(longAddress, 1, QByteArray(), reply, true));
+    QVERIFY(m_sim->requests().last().startsWith(hex("ffffffffff82a60b123456")));
+    QCOMPARE(port->m_preambles, 5);
+
+    // A device cannot talk the channel into more than 20 preambles.
+    m_sim->updateDevice(0, QJsonObject { { "response_preambles", 30 } });
+    QVERIFY2(port->sendZeroCommand(0, reply, true), qPrintable(port->m_errorString));
+    QCOMPARE(port->m_preambles, 20);
+}
+
+void tst_HartLink::overlongReplyIsCut()
+{
+    HartPort *port = openedPort();
+    m_sim->injectFault(0, QJsonObject { { "noise", QString(600 * 2, '0') } });
+    QByteArray reply;
+    QVERIFY(!port->sendCommand(quint8(0), 1, QByteArray(), reply, true));
+    QCOMPARE(port->m_error, 8);
+    QCOMPARE(port->m_errorString, QString("Response too long (more than 512 bytes)"));
+    QVERIFY(port->m_response.isEmpty());
+}
+
+void tst_HartLink::endlessReplyIsCut()
+{
+    HartPort *port = openedPort();
+    port->setResponseTimeout(100);
+    QJsonArray chunks;
+    for (int i = 0; i < 100; ++i)
+        chunks.append(1);
+    m_sim->injectFault(0, QJsonObject { { "noise", QString(100 * 2, '0') },
+                                        { "chunks", chunks },
+                                        { "chunk_gap_ms", 30 } });
+    QByteArray reply;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!port->sendCommand(quint8(0), 1, QByteArray(), reply, true));
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(port->m_error, 12);
+    QCOMPARE(port->m_errorString, QString("Response lasts longer than 2100ms"));
+    QVERIFY(port->m_response.isEmpty());
+}
+
+namespace {
+
+QMutex traceMutex;
+QStringList traceLines;
+
+void collectTrace(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    QMutexLocker locker(&traceMutex);
+    traceLines << message;
+}
+
+} // namespace
+
+// An access code sent with a command never reaches the trace, neither in the
+// request nor in the device's echo of it; the communication log keeps it.
+void tst_HartLink::secretDataStaysOutOfTrace()
+{
+    HartPort *port = openedPort();
+    DebugQt *trace = DebugQt::instance();
+    const quint32 flags = trace->flags();
+    trace->set_flags(flags | DebugQt::Error | DebugQt::Warning | DebugQt::Info);
+    traceLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectTrace);
+
+    port->m_secretDataLength = 4;
+    QByteArray reply;
+    const bool ok = port->sendCommand(longAddress, 130, hex("a55ac33c01"), reply, true);
+
+    qInstallMessageHandler(previous);
+    trace->set_flags(flags);
+    QVERIFY2(ok, qPrintable(port->m_errorString));
+    QCOMPARE(reply, hex("a55ac33c01"));
+    QCOMPARE(port->m_secretDataLength, 0);
+    QVERIFY2(port->m_txLog.endsWith("a5 5a c3 3c 01 d9"), qPrintable(port->m_txLog));
+    QVERIFY(port->m_rxLog.contains("a5 5a c3 3c 01"));
+
+    QMutexLocker locker(&traceMutex);
+    QVERIFY(traceLines.size() > 50);
+    int masked = 0;
+    for (const QString &line : std::as_const(traceLines)) {
+        for (const char *secret : { "a5", "5a", "c3", "3c" })
+            QVERIFY2(!line.contains(QLatin1String(secret)), qPrintable(line));
+        if (line.contains("** ** ** ** 01"))
+            ++masked;
+    }
+    // send and recv of the check, the TX and RX lines, the received bytes
+    QCOMPARE(masked, 5);
+}
+
+// The hand-off gives up after 5 s while the pass goes on; its result must
+// not be taken as the answer to the next request.
+void tst_HartLink::lateResultIsNotTaken()
+{
+    HartPort *port = openedPort();
+    port->setResponseTimeout(5600);
+    m_sim->injectFault(0, QJsonObject { { "command", 1 }, { "no_reply", true } });
+    QByteArray reply;
+    QVERIFY(!port->sendCommand(quint8(0), 1, QByteArray(), reply, true));
+    QCOMPARE(port->m_error, 12);
+    QCOMPARE(port->m_errorString, QString("The port did not answer within 5000ms"));
+    QVERIFY(port->m_txLog.isEmpty());
+
+    QVERIFY2(port->sendZeroCommand(0, reply, true), qPrintable(port->m_errorString));
+    QCOMPARE(port->m_request, hex("ffffffffffffffffffff0280000082"));
+    QVERIFY(port->m_rxLog.contains("06 80 00 "));
+    QVERIFY(reply.size() >= 12);
+}
+
+void tst_HartLink::destructionWhileTransactionRuns()
+{
+    HartPort *port = openedPort();
+    port->setResponseTimeout(5600);
+    m_sim->injectFault(0, QJsonObject { { "no_reply", true } });
+    QByteArray reply;
+    QVERIFY(!port->sendCommand(quint8(0), 1, QByteArray(), reply, true));
+    QVERIFY(port->m_thread.isRunning());
+
+    QElapsedTimer timer;
+    timer.start();
+    m_port.reset();
+    QVERIFY(timer.elapsed() < 3000);
+}
+
+QTEST_GUILESS_MAIN(tst_HartLink)
+#include "tst_hartlink.moc"
