@@ -106,13 +106,13 @@ void tst_ConfigFiles::searchOrder()
     const QString inCwd = QDir::currentPath() + QDir::separator() + name;
     const QString inData = dataDir + QDir::separator() + name;
 
-    QCOMPARE(searchConfigFile(qApp, name), QString());
+    QCOMPARE(searchConfigFile(QCoreApplication::instance(), name), QString());
     touch(inAppDir);
-    QCOMPARE(searchConfigFile(qApp, name), inAppDir);
+    QCOMPARE(searchConfigFile(QCoreApplication::instance(), name), inAppDir);
     touch(inCwd);
-    QCOMPARE(searchConfigFile(qApp, name), inCwd);
+    QCOMPARE(searchConfigFile(QCoreApplication::instance(), name), inCwd);
     touch(inData);
-    QCOMPARE(searchConfigFile(qApp, name), inData);
+    QCOMPARE(searchConfigFile(QCoreApplication::instance(), name), inData);
     QFile::remove(inAppDir);
     QFile::remove(inCwd);
     QFile::remove(inData);
@@ -122,9 +122,9 @@ void tst_ConfigFiles::searchAppendsTheName()
 {
     touch(m_dir.filePath(QStringLiteral("sub/x.cfg")));
     QDir::setCurrent(m_dir.filePath(QStringLiteral("sub")));
-    QCOMPARE(searchConfigFile(qApp, QStringLiteral("../sub/x.cfg")),
+    QCOMPARE(searchConfigFile(QCoreApplication::instance(), QStringLiteral("../sub/x.cfg")),
              QDir::currentPath() + QStringLiteral("/../sub/x.cfg"));
-    QCOMPARE(searchConfigFile(qApp, m_dir.filePath(QStringLiteral("sub/x.cfg"))), QString());
+    QCOMPARE(searchConfigFile(QCoreApplication::instance(), m_dir.filePath(QStringLiteral("sub/x.cfg"))), QString());
     QDir::setCurrent(m_dir.path());
 }
 

@@ -1,0 +1,39 @@
+#ifndef APPLICATION_H
+#define APPLICATION_H
+
+#include <QApplication>
+#include <QHash>
+#include <QStringList>
+
+class QDir;
+class QTranslator;
+
+// The application object. It keeps the user interface translations, one
+// per locale key such as "ru_RU", switches between them, and applies the
+// style sheets of the "css" folder.
+class Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    Application(int &argc, char **argv);
+    ~Application() override;
+
+    static void loadTranslations(const QString &dir);
+    static void loadTranslations(const QDir &dir);
+    static QStringList availableLanguages();
+    static QString language();
+
+    bool loadCss();
+    static QString readAllFiles(const QString &path, const QStringList &filters);
+
+public slots:
+    static void setLanguage(const QString &locale);
+
+private:
+    static QHash<QString, QTranslator *> translators;
+    static QTranslator *current;
+    static QString currentLocale;
+};
+
+#endif // APPLICATION_H

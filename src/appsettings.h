@@ -1,0 +1,76 @@
+#ifndef APPSETTINGS_H
+#define APPSETTINGS_H
+
+#include <QByteArray>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The application settings and the data folders. One object, instance(),
+// holds the settings of the configuration file in use; other objects are
+// plain copies (the settings dialog edits one). The folders hang off the
+// working directory at start; "cfg/startup.cfg" names the configuration file.
+class AppSettings
+{
+public:
+    AppSettings();
+
+    static AppSettings *instance();
+
+    static const QString &data_dir();
+    static const QString &cfg_dir();
+    static const QString &cfg_fn();
+    static const QString &log_dir();
+    static const QString &log_fn();
+    static const QString &archives_dir();
+    static const QString &templates_dir();
+    static const QString &tests_dir();
+    static const QString &embedded_templates_dir();
+    static const QString &template_ext();
+
+    static void set_cfg_fn(const QString &fileName);
+    static void createDefaultConfig();
+
+    bool load();
+    bool loadConfig(const QString &fileName);
+    bool save();
+    void setLogViewLinesLimit(int n);
+
+    QStringList log_flags;
+    bool log_file_enabled;
+    bool bInsertComments;
+    bool bApplyCss;
+    QFont font;
+    QVariantMap serverData;
+    QString testsPath;
+    QString language;
+    QByteArray geometry;
+    QByteArray splitter;
+    QString currentItemName;
+    int logViewLinesLimit;
+    bool bPrimaryMaster;
+
+private:
+    static QString resolvedFileName(const QString &fileName);
+    static void recordInStartupFile(const QString &fileName);
+
+    // Members of "app" that save() does not write itself; kept so that a
+    // save does not lose them.
+    QVariantMap m_otherAppKeys;
+
+    static QString m_dataDir;
+    static QString m_cfgDir;
+    static QString m_cfgFn;
+    static QString m_logDir;
+    static QString m_logFn;
+    static QString m_archivesDir;
+    static QString m_templatesDir;
+    static QString m_testsDir;
+    static QString m_startupFn;
+    static QString m_defaultCfgFn;
+    static const QString m_embeddedTemplatesDir;
+    static const QString m_templateExt;
+};
+
+#endif // APPSETTINGS_H

@@ -1,0 +1,35 @@
+#ifndef SIGNALWATCHER_H
+#define SIGNALWATCHER_H
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// The process signals. SIGTERM and SIGHUP end the program in order: the
+// handler only notes the signal in a pipe, and the watcher, on the GUI
+// thread, quits the event loop with 0, so that main() tears the windows
+// (and with them the worker threads) down as on a normal exit. SIGSEGV
+// writes the crash trace to standard error and exits with 139.
+class SignalWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Installs sig_handler for SIGTERM, SIGHUP and SIGSEGV, after preparing
+    // all that the handler needs. Call once, before any thread is started.
+    static void install();
+
+    // Watches for SIGTERM and SIGHUP on the calling thread's event loop.
+    explicit SignalWatcher(QObject *parent = nullptr);
+    ~SignalWatcher() override;
+
+private slots:
+    void onSignalNoted();
+
+private:
+    QSocketNotifier *m_notifier;
+};
+
+void sig_handler(int sig);
+
+#endif // SIGNALWATCHER_H

@@ -1,0 +1,163 @@
+#include "application.h"
+#include "appsettings.h"
+#include "deviceadddialog.h"
+
+#include <QFile>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The translator table (keys from the file names, switching by key) and
+// the style sheets of the "css" folder.
+class tst_Application : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void builtInLanguages();
+    void keyFromFileName_data();
+    void keyFromFileName();
+    void switchLanguage();
+    void languageChangeRetitlesDialog();
+    void loadCss_data();
+    void loadCss();
+};
+
+static QString general()
+{
+    return QCoreApplication::translate("DeviceAddDialog", "General");
+}
+
+// Runs first: the table is process-wide and only ever grows.
+void tst_Application::builtInLanguages()
+{
+    Application::loadTranslations(QStringLiteral(":/lang"));
+    QStringList keys = Application::availableLanguages();
+    keys.sort();
+    QCOMPARE(keys, QStringList({ "en_US", "ru_RU" }));
+}
+
+void tst_Application::keyFromFileName_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("language and country") << "de_de.qm" << "de_DE";
+    QTest::newRow("prefixed") << "tessel_fr_be.qm" << "fr_BE";
+    QTest::newRow("upper-case language") << "IT_it.qm" << "it_IT";
+    QTest::newRow("base name ends at the first dot") << "pl_pl.v2.qm" << "pl_PL";
+}
+
+void tst_Application::keyFromFileName()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, key);
+
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(":/lang/ru_ru.qm", dir.filePath(fileName)));
+    QVERIFY(!Application::availableLanguages().contains(key));
+    Application::loadTranslations(dir.path());
+    QVERIFY2(Application::availableLanguages().contains(key),
+             qPrintable(Application::availableLanguages().join(' ')));
+}
+
+void tst_Application::switchLanguage()
+{
+    Application::setLanguage("ru_RU");
+    QCOMPARE(general(), QString("Общий"));
+    QCOMPARE(Application::language(), QString("ru_RU"));
+
+    Application::setLanguage("en_US");
+    QCOMPARE(general(), QString("General"));
+    QCOMPARE(Application::language(), QString("en_US"));
+
+    Application::setLanguage("ru_RU");
+    Application::setLanguage("ru_RU");
+    QCOMPARE(general(), QString("Общий"));
+
+    // An unknown key leaves the source texts and keeps the last key.
+    Application::setLanguage("xx_XX");
+    QCOMPARE(general(), QString("General"));
+    QCOMPARE(Application::language(), QString("ru_RU"));
+
+    Application::setLanguage("ru_RU");
+    QCOMPARE(general(), QString("Общий"));
+
+    // A file that is no translation gets no key.
+    QTemporaryDir dir;
+    QFile broken(dir.filePath("zz_zz.qm"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a catalogue");
+    broken.close();
+    Application::loadTranslations(dir.path());
+    QVERIFY(!Application::availableLanguages().contains("zz_ZZ"));
+}
+
+void tst_Application::languageChangeRetitlesDialog()
+{
+    Application::setLanguage("en_US");
+    DeviceAddDialog dialog;
+    QCOMPARE(dialog.windowTitle(), QString("Select device template..."));
+
+    Application::setLanguage("ru_RU");
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog.windowTitle(), QString("Выберите тип прибора..."));
+    auto *table = dialog.findChild<QTableWidget *>("tableWidget");
+    QCOMPARE(table->horizontalHeaderItem(0)->text(), QString("Name"));
+    QCOMPARE(table->item(4, 0)->text(), QString("General"));
+    Application::setLanguage("en_US");
+}
+
+void tst_Application::loadCss_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("styleSheet");
+
+    QTest::newRow("files in name order")
+            << QStringList({ "b.css=QLabel{}", "a.css=QWidget{}" }) << true << "QWidget{}QLabel{}";
+    QTest::newRow("empty folder") << QStringList() << true << "";
+    QTest::newRow("other files and sub-folders skipped")
+            << QStringList({ "notes.txt=x", "dir.css/", "c.css=QFrame{}" }) << true << "QFrame{}";
+    QTest::newRow("no folder") << QStringList({ "-" }) << false << "kept";
+}
+
+void tst_Application::loadCss()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, found);
+    QFETCH(QString, styleSheet);
+
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    AppSettings settings;
+    if (files != QStringList({ "-" }))
+        QDir().mkpath(dir.filePath("css"));
+    for (const QString &entry : files) {
+        if (entry.endsWith('/')) {
+            QDir().mkpath(dir.filePath("css/" + entry));
+        } else if (entry != "-") {
+            QFile file(dir.filePath("css/" + entry.section('=', 0, 0)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(entry.section('=', 1).toUtf8());
+        }
+    }
+
+    auto *app = static_cast<Application *>(QCoreApplication::instance());
+    app->setStyleSheet("kept");
+    QCOMPARE(app->loadCss(), found);
+    QCOMPARE(app->styleSheet(), styleSheet);
+    app->setStyleSheet(QString());
+    QDir::setCurrent(previous);
+}
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    tst_Application test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_application.moc"

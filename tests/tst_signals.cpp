@@ -1,0 +1,150 @@
+#include "debugqt.h"
+#include "signalwatcher.h"
+
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <thread>
+
+// The signal handling, each case in a child process: this same program
+// started again with TESSEL_SIGNAL_CHILD naming what the child does.
+
+namespace {
+
+const char ChildVariable[] = "TESSEL_SIGNAL_CHILD";
+
+// A worker that runs until it is asked to stop, as a poll thread does.
+class Worker : public QThread
+{
+protected:
+    void run() override
+    {
+        while (!isInterruptionRequested())
+            msleep(5);
+    }
+};
+
+} // namespace
+
+// Non-static and not inlined, so that its name shows in the crash trace;
+// a real fault even under the undefined-behaviour sanitizer.
+__attribute__((noinline, no_sanitize("undefined"))) void crashChild()
+{
+    *static_cast<volatile int *>(nullptr) = 1;
+}
+
+static int runChild(int argc, char *argv[], const QByteArray &mode)
+{
+    DebugQt::instance(DebugQt::StartupFlags, nullptr)->set_emitting(true);
+    SignalWatcher::install();
+    if (mode == "segv")
+        crashChild();
+    if (mode == "segv-thread") {
+        std::thread(crashChild).join();
+        return 1;
+    }
+
+    QCoreApplication app(argc, argv);
+    SignalWatcher watcher;
+    Worker worker;
+    worker.start();
+    QTimer::singleShot(0, [] {
+        std::puts("ready");
+        std::fflush(stdout);
+    });
+    const int status = app.exec();
+    worker.requestInterruption();
+    worker.wait();
+    std::puts("joined");
+    return status;
+}
+
+class tst_Signals : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void segmentationFault_data();
+    void segmentationFault();
+    void orderlyEnd_data();
+    void orderlyEnd();
+
+private:
+    static void startChild(QProcess &child, const QString &mode);
+};
+
+void tst_Signals::startChild(QProcess &child, const QString &mode)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(ChildVariable, mode);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted());
+}
+
+void tst_Signals::segmentationFault_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("main thread") << "segv";
+    QTest::newRow("other thread") << "segv-thread";
+}
+
+void tst_Signals::segmentationFault()
+{
+    QFETCH(QString, mode);
+    QProcess child;
+    startChild(child, mode);
+    QVERIFY(child.waitForFinished(20000));
+
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 139);
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(errors.contains("\n*** Segmentation fault ***\nBT: obtained "), qPrintable(errors));
+    QVERIFY2(errors.contains(": crashChild() ["), qPrintable(errors));
+    QVERIFY(errors.endsWith("]\n"));
+}
+
+void tst_Signals::orderlyEnd_data()
+{
+    QTest::addColumn<int>("sig");
+    QTest::addColumn<QString>("trace");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "signal 15('Terminated') catched";
+    QTest::newRow("SIGHUP") << int(SIGHUP) << "signal 1('Hangup') catched";
+}
+
+void tst_Signals::orderlyEnd()
+{
+    QFETCH(int, sig);
+    QFETCH(QString, trace);
+    QProcess child;
+    startChild(child, "wait");
+    QTRY_VERIFY_WITH_TIMEOUT(child.waitForReadyRead(100) || child.canReadLine(), 20000);
+    QCOMPARE(child.readLine(), QByteArray("ready\n"));
+
+    QCOMPARE(::kill(pid_t(child.processId()), sig), 0);
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardOutput(), QByteArray("joined\n"));
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(errors.contains(trace), qPrintable(errors));
+}
+
+int main(int argc, char *argv[])
+{
+    const QByteArray mode = qgetenv(ChildVariable);
+    if (!mode.isEmpty())
+        return runChild(argc, argv, mode);
+
+    QCoreApplication app(argc, argv);
+    tst_Signals test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_signals.moc"
