@@ -2,6 +2,888 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>Brisa1Device</name>
+    <message>
+        <source>decimal point position</source>
+        <translation>положения десятичной точки</translation>
+    </message>
+    <message>
+        <source>device configuration</source>
+        <translation>конфигурации устройства</translation>
+    </message>
+    <message>
+        <source>temperature correction params</source>
+        <translation>параметров температурной коррекции</translation>
+    </message>
+    <message>
+        <source>pressure for line point</source>
+        <translation>давление для точки</translation>
+    </message>
+    <message>
+        <source>average_count</source>
+        <translation>числа усреднения</translation>
+    </message>
+    <message>
+        <source>calibration unit code</source>
+        <translation>единиц измерения калибровки</translation>
+    </message>
+    <message>
+        <source>line points count</source>
+        <translation>количества точек линеаризации</translation>
+    </message>
+    <message>
+        <source>line point value</source>
+        <translation>значения в точке линеаризации</translation>
+    </message>
+    <message>
+        <source>temper corretion mode</source>
+        <translation>режима температурной коррекции</translation>
+    </message>
+    <message>
+        <source>temper corretion</source>
+        <translation>температурной коррекции</translation>
+    </message>
+    <message>
+        <source>adjust gain</source>
+        <translation>подстройки коэффициента усиления</translation>
+    </message>
+    <message>
+        <source>free ragne</source>
+        <translation>свободного диапазона</translation>
+    </message>
+    <message>
+        <source>indication range</source>
+        <translation>диапазона индикации</translation>
+    </message>
+    <message>
+        <source>get line point value</source>
+        <translation>получение значения точки линеаризации</translation>
+    </message>
+    <message>
+        <source>check access code</source>
+        <translation>кода доступа</translation>
+    </message>
+    <message>
+        <source>manufacturer settings</source>
+        <translation>кода операции по заводским настройкам</translation>
+    </message>
+</context>
+<context>
+    <name>Device</name>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>%1 (cmd=%2)...</source>
+        <translation>%1 (cmd=%2)...</translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>Additional status info:</source>
+        <translation>Дополнительная информация о состоянии:</translation>
+    </message>
+    <message>
+        <source>Analytical</source>
+        <translation>Аналитическая</translation>
+    </message>
+    <message>
+        <source>Angle</source>
+        <translation>Угол</translation>
+    </message>
+    <message>
+        <source>Angular Velocity</source>
+        <translation>Угловая скорость</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Площадь</translation>
+    </message>
+    <message>
+        <source>Bad</source>
+        <translation>Плохое</translation>
+    </message>
+    <message>
+        <source>Capacitance</source>
+        <translation>Ёмкость</translation>
+    </message>
+    <message>
+        <source>Checked successfully - %1 (%2 %3 exts:%4)!</source>
+        <translation>Успешно проверено - %1 (%2 %3 exts:%4)!</translation>
+    </message>
+    <message>
+        <source>Checked successfully - %1!</source>
+        <translation>Успешно проверено - %1!</translation>
+    </message>
+    <message>
+        <source>Concentration</source>
+        <translation>Концентрация</translation>
+    </message>
+    <message>
+        <source>Conductance</source>
+        <translation>Проводимость</translation>
+    </message>
+    <message>
+        <source>Conductivity</source>
+        <translation>Электропроводность</translation>
+    </message>
+    <message>
+        <source>Constant</source>
+        <translation>Постоянное</translation>
+    </message>
+    <message>
+        <source>Coriolis Flow</source>
+        <translation>Кориолисов расход</translation>
+    </message>
+    <message>
+        <source>Current</source>
+        <translation>Ток</translation>
+    </message>
+    <message>
+        <source>Device ADC error code: %1</source>
+        <translation>Код ошибки АЦП прибора: %1</translation>
+    </message>
+    <message>
+        <source>Device command version is 5. Command #%1 not supported</source>
+        <translation>Версия команд прибора 5. Команда №%1 не поддерживается</translation>
+    </message>
+    <message>
+        <source>Device configuration is restored (from the secondary page).</source>
+        <translation>Конфигурация прибора восстановлена (с резервной страницы).</translation>
+    </message>
+    <message>
+        <source>Device requires maintenance.</source>
+        <translation>Прибор требует обслуживания.</translation>
+    </message>
+    <message>
+        <source>Device specific status: </source>
+        <translation>Специфическое состояние прибора: </translation>
+    </message>
+    <message>
+        <source>Device status: [%1]</source>
+        <translation>Состояние прибора: [%1]</translation>
+    </message>
+    <message>
+        <source>Device variable is in an Alarm state.</source>
+        <translation>Переменная прибора в состоянии аварии.</translation>
+    </message>
+    <message>
+        <source>Emf</source>
+        <translation>ЭДС</translation>
+    </message>
+    <message>
+        <source>Energy (Work)</source>
+        <translation>Энергия (работа)</translation>
+    </message>
+    <message>
+        <source>Error (processing time: %1ms)</source>
+        <translation>Ошибка (время обработки: %1 мс)</translation>
+    </message>
+    <message>
+        <source>Error of writing configuration to EEPROM.</source>
+        <translation>Ошибка записи конфигурации в EEPROM.</translation>
+    </message>
+    <message>
+        <source>Error of writing the device HART_UID to the EEPROM</source>
+        <translation>Ошибка записи HART_UID прибора в EEPROM</translation>
+    </message>
+    <message>
+        <source>Factory device number is restored (from the sub-page).</source>
+        <translation>Заводской номер прибора восстановлен (с резервной страницы).</translation>
+    </message>
+    <message>
+        <source>Force</source>
+        <translation>Сила</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Частота</translation>
+    </message>
+    <message>
+        <source>Get device ID by cmd %1 error:</source>
+        <translation>Ошибка получения идентификатора прибора командой %1:</translation>
+    </message>
+    <message>
+        <source>Good</source>
+        <translation>Хорошее</translation>
+    </message>
+    <message>
+        <source>High Limited</source>
+        <translation>Ограничено сверху</translation>
+    </message>
+    <message>
+        <source>High</source>
+        <translation>Высокий</translation>
+    </message>
+    <message>
+        <source>Hold Last Output Value</source>
+        <translation>Удержание последнего значения</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Длина</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Уровень</translation>
+    </message>
+    <message>
+        <source>Low Limited</source>
+        <translation>Ограничено снизу</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation>Низкий</translation>
+    </message>
+    <message>
+        <source>MOm</source>
+        <translation>МОм</translation>
+    </message>
+    <message>
+        <source>MPa</source>
+        <translation>МПа</translation>
+    </message>
+    <message>
+        <source>Mag Flow</source>
+        <translation>Электромагнитный расход</translation>
+    </message>
+    <message>
+        <source>Manual/Fixed</source>
+        <translation>Ручное/фиксированное</translation>
+    </message>
+    <message>
+        <source>Manufacturer Specific</source>
+        <translation>Определено изготовителем</translation>
+    </message>
+    <message>
+        <source>Mass Flow</source>
+        <translation>Массовый расход</translation>
+    </message>
+    <message>
+        <source>Mass Per Volume</source>
+        <translation>Плотность</translation>
+    </message>
+    <message>
+        <source>Mass</source>
+        <translation>Масса</translation>
+    </message>
+    <message>
+        <source>Non-Volatile Memory Defect.</source>
+        <translation>Неисправность энергонезависимой памяти.</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Not Classified</source>
+        <translation>Не классифицировано</translation>
+    </message>
+    <message>
+        <source>Not Limited</source>
+        <translation>Не ограничено</translation>
+    </message>
+    <message>
+        <source>Not Used</source>
+        <translation>Не используется</translation>
+    </message>
+    <message>
+        <source>Not used</source>
+        <translation>Не используется</translation>
+    </message>
+    <message>
+        <source>Om</source>
+        <translation>Ом</translation>
+    </message>
+    <message>
+        <source>PV as lower range value</source>
+        <translation>PV как нижний предел диапазона</translation>
+    </message>
+    <message>
+        <source>PV as upper range value</source>
+        <translation>PV как верхний предел диапазона</translation>
+    </message>
+    <message>
+        <source>PV sensor info (number &amp; range)</source>
+        <translation>информации о датчике PV (номер и диапазон)</translation>
+    </message>
+    <message>
+        <source>PV transfer function</source>
+        <translation>функции преобразования PV</translation>
+    </message>
+    <message>
+        <source>PV unit code</source>
+        <translation>кода единиц измерения PV</translation>
+    </message>
+    <message>
+        <source>PV</source>
+        <translation>PV</translation>
+    </message>
+    <message>
+        <source>Pa</source>
+        <translation>Па</translation>
+    </message>
+    <message>
+        <source>Poor Accuracy</source>
+        <translation>Низкая точность</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>Мощность</translation>
+    </message>
+    <message>
+        <source>Pressure</source>
+        <translation>Давление</translation>
+    </message>
+    <message>
+        <source>Reserved</source>
+        <translation>Зарезервировано</translation>
+    </message>
+    <message>
+        <source>Resistance</source>
+        <translation>Сопротивление</translation>
+    </message>
+    <message>
+        <source>Simple PID Control</source>
+        <translation>Простой ПИД-регулятор</translation>
+    </message>
+    <message>
+        <source>Special</source>
+        <translation>Особый</translation>
+    </message>
+    <message>
+        <source>Success (processing time: %1ms)</source>
+        <translation>Успешно (время обработки: %1 мс)</translation>
+    </message>
+    <message>
+        <source>Temperature</source>
+        <translation>Температура</translation>
+    </message>
+    <message>
+        <source>The ADC is overloaded. Flags: 0x%1</source>
+        <translation>АЦП перегружен. Флаги: 0x%1</translation>
+    </message>
+    <message>
+        <source>The date is missing or invalid: command %1 is not sent.</source>
+        <translation>Дата не задана или неверна: команда %1 не отправлена.</translation>
+    </message>
+    <message>
+        <source>The request of command %1 was not sent.</source>
+        <translation>Запрос команды %1 не был отправлен.</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Totalizer</source>
+        <translation>Сумматор</translation>
+    </message>
+    <message>
+        <source>Try to check %1 at address %2 via %3 ...</source>
+        <translation>Проверка %1 по адресу %2 через %3 ...</translation>
+    </message>
+    <message>
+        <source>Try to check %1 by long tag &apos;%2&apos; via %3 ...</source>
+        <translation>Проверка %1 по длинному тегу &apos;%2&apos; через %3 ...</translation>
+    </message>
+    <message>
+        <source>Try to check %1 by tag &apos;%2&apos; via %3 ...</source>
+        <translation>Проверка %1 по тегу &apos;%2&apos; через %3 ...</translation>
+    </message>
+    <message>
+        <source>Try to check %1 via %3 ...</source>
+        <translation>Проверка %1 через %3 ...</translation>
+    </message>
+    <message>
+        <source>Turbidity</source>
+        <translation>Мутность</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Неизвестно</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>В</translation>
+    </message>
+    <message>
+        <source>Valve / Actuator</source>
+        <translation>Клапан / привод</translation>
+    </message>
+    <message>
+        <source>Valve Actuator</source>
+        <translation>Привод клапана</translation>
+    </message>
+    <message>
+        <source>Velocity</source>
+        <translation>Скорость</translation>
+    </message>
+    <message>
+        <source>Viscosity</source>
+        <translation>Вязкость</translation>
+    </message>
+    <message>
+        <source>Volatile Memory Defect.</source>
+        <translation>Неисправность оперативной памяти.</translation>
+    </message>
+    <message>
+        <source>Voltage Conditions Out of Range.</source>
+        <translation>Напряжение питания вне допустимых пределов.</translation>
+    </message>
+    <message>
+        <source>Volume Per Mass</source>
+        <translation>Удельный объём</translation>
+    </message>
+    <message>
+        <source>Volume Per Volume</source>
+        <translation>Объёмная доля</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Объём</translation>
+    </message>
+    <message>
+        <source>Volumetric Flow</source>
+        <translation>Объёмный расход</translation>
+    </message>
+    <message>
+        <source>Vortex Flow</source>
+        <translation>Вихревой расход</translation>
+    </message>
+    <message>
+        <source>adjust current 20 mA</source>
+        <translation>калибровки тока 20 мА</translation>
+    </message>
+    <message>
+        <source>adjust current 4 mA</source>
+        <translation>калибровки тока 4 мА</translation>
+    </message>
+    <message>
+        <source>adjust zero</source>
+        <translation>установки нуля</translation>
+    </message>
+    <message>
+        <source>bar</source>
+        <translation>бар</translation>
+    </message>
+    <message>
+        <source>bbls</source>
+        <translation>барр.</translation>
+    </message>
+    <message>
+        <source>bbls/day</source>
+        <translation>барр./сут</translation>
+    </message>
+    <message>
+        <source>bbls/h</source>
+        <translation>барр./ч</translation>
+    </message>
+    <message>
+        <source>bbls/min</source>
+        <translation>барр./мин</translation>
+    </message>
+    <message>
+        <source>bbls/s</source>
+        <translation>барр./с</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>изменено</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>см</translation>
+    </message>
+    <message>
+        <source>damping value</source>
+        <translation>значения демпфирования</translation>
+    </message>
+    <message>
+        <source>days</source>
+        <translation>сут</translation>
+    </message>
+    <message>
+        <source>device identifier</source>
+        <translation>идентификатора прибора</translation>
+    </message>
+    <message>
+        <source>device status info</source>
+        <translation>информации о состоянии прибора</translation>
+    </message>
+    <message>
+        <source>device variable units</source>
+        <translation>единиц измерения переменной прибора</translation>
+    </message>
+    <message>
+        <source>device variables &amp; output current</source>
+        <translation>переменных прибора и выходного тока</translation>
+    </message>
+    <message>
+        <source>dynamic variable assignments</source>
+        <translation>назначения динамических переменных</translation>
+    </message>
+    <message>
+        <source>dynamic variable classifications</source>
+        <translation>классификации динамических переменных</translation>
+    </message>
+    <message>
+        <source>error %1 %2 %3 - %4</source>
+        <translation>ошибка %1 %2 %3 - %4</translation>
+    </message>
+    <message>
+        <source>error %1 executing cmd=%2 - %3</source>
+        <translation>ошибка %1 выполнения cmd=%2 - %3</translation>
+    </message>
+    <message>
+        <source>error %1 reading &apos;%2&apos; - %3</source>
+        <translation>ошибка %1 чтения &apos;%2&apos; - %3</translation>
+    </message>
+    <message>
+        <source>error executing cmd=%1 - %2</source>
+        <translation>ошибка выполнения cmd=%1 - %2</translation>
+    </message>
+    <message>
+        <source>executing</source>
+        <translation>выполнение</translation>
+    </message>
+    <message>
+        <source>final assembly number</source>
+        <translation>заводского номера сборки</translation>
+    </message>
+    <message>
+        <source>find device</source>
+        <translation>поиска прибора</translation>
+    </message>
+    <message>
+        <source>form device</source>
+        <translation>из прибора</translation>
+    </message>
+    <message>
+        <source>from file</source>
+        <translation>из файла</translation>
+    </message>
+    <message>
+        <source>g</source>
+        <translation>г</translation>
+    </message>
+    <message>
+        <source>g/cm3</source>
+        <translation>г/см3</translation>
+    </message>
+    <message>
+        <source>g/h</source>
+        <translation>г/ч</translation>
+    </message>
+    <message>
+        <source>g/l</source>
+        <translation>г/л</translation>
+    </message>
+    <message>
+        <source>g/min</source>
+        <translation>г/мин</translation>
+    </message>
+    <message>
+        <source>g/ml</source>
+        <translation>г/мл</translation>
+    </message>
+    <message>
+        <source>g/s</source>
+        <translation>г/с</translation>
+    </message>
+    <message>
+        <source>gallons</source>
+        <translation>галлоны</translation>
+    </message>
+    <message>
+        <source>get device identifier by long tag</source>
+        <translation>получение идентификатора прибора по длинному тегу</translation>
+    </message>
+    <message>
+        <source>get device identifier by tag</source>
+        <translation>получение идентификатора прибора по тегу</translation>
+    </message>
+    <message>
+        <source>get device variable information</source>
+        <translation>получение информации о переменной прибора</translation>
+    </message>
+    <message>
+        <source>get device variables with status</source>
+        <translation>получение переменных прибора с состоянием</translation>
+    </message>
+    <message>
+        <source>get device variables</source>
+        <translation>получение переменных прибора</translation>
+    </message>
+    <message>
+        <source>get</source>
+        <translation>получение</translation>
+    </message>
+    <message>
+        <source>hours</source>
+        <translation>ч</translation>
+    </message>
+    <message>
+        <source>in3</source>
+        <translation>дюйм3</translation>
+    </message>
+    <message>
+        <source>inchHg</source>
+        <translation>дюйм рт. ст.</translation>
+    </message>
+    <message>
+        <source>inchWS</source>
+        <translation>дюйм вод. ст.</translation>
+    </message>
+    <message>
+        <source>inches</source>
+        <translation>дюймы</translation>
+    </message>
+    <message>
+        <source>kOm</source>
+        <translation>кОм</translation>
+    </message>
+    <message>
+        <source>kPa</source>
+        <translation>кПа</translation>
+    </message>
+    <message>
+        <source>kg</source>
+        <translation>кг</translation>
+    </message>
+    <message>
+        <source>kg/h</source>
+        <translation>кг/ч</translation>
+    </message>
+    <message>
+        <source>kg/l</source>
+        <translation>кг/л</translation>
+    </message>
+    <message>
+        <source>kg/m3</source>
+        <translation>кг/м3</translation>
+    </message>
+    <message>
+        <source>kg/min</source>
+        <translation>кг/мин</translation>
+    </message>
+    <message>
+        <source>kg/s</source>
+        <translation>кг/с</translation>
+    </message>
+    <message>
+        <source>kgf/sm2</source>
+        <translation>кгс/см2</translation>
+    </message>
+    <message>
+        <source>l</source>
+        <translation>л</translation>
+    </message>
+    <message>
+        <source>l/h</source>
+        <translation>л/ч</translation>
+    </message>
+    <message>
+        <source>l/min</source>
+        <translation>л/мин</translation>
+    </message>
+    <message>
+        <source>l/s</source>
+        <translation>л/с</translation>
+    </message>
+    <message>
+        <source>lb/inch2</source>
+        <translation>фунт/дюйм2</translation>
+    </message>
+    <message>
+        <source>long tag</source>
+        <translation>длинного тега</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>м</translation>
+    </message>
+    <message>
+        <source>m3</source>
+        <translation>м3</translation>
+    </message>
+    <message>
+        <source>m3/day</source>
+        <translation>м3/сут</translation>
+    </message>
+    <message>
+        <source>m3/h</source>
+        <translation>м3/ч</translation>
+    </message>
+    <message>
+        <source>m3/min</source>
+        <translation>м3/мин</translation>
+    </message>
+    <message>
+        <source>m3/s</source>
+        <translation>м3/с</translation>
+    </message>
+    <message>
+        <source>mA</source>
+        <translation>мА</translation>
+    </message>
+    <message>
+        <source>mS/cm</source>
+        <translation>мСм/см</translation>
+    </message>
+    <message>
+        <source>mV</source>
+        <translation>мВ</translation>
+    </message>
+    <message>
+        <source>mbar</source>
+        <translation>мбар</translation>
+    </message>
+    <message>
+        <source>mcS</source>
+        <translation>мкСм</translation>
+    </message>
+    <message>
+        <source>mcS/cm</source>
+        <translation>мкСм/см</translation>
+    </message>
+    <message>
+        <source>mcg/l</source>
+        <translation>мкг/л</translation>
+    </message>
+    <message>
+        <source>mcg/m3</source>
+        <translation>мкг/м3</translation>
+    </message>
+    <message>
+        <source>message</source>
+        <translation>сообщения</translation>
+    </message>
+    <message>
+        <source>mg/l</source>
+        <translation>мг/л</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>мин</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>мм</translation>
+    </message>
+    <message>
+        <source>mmHg</source>
+        <translation>мм рт. ст.</translation>
+    </message>
+    <message>
+        <source>mmWS</source>
+        <translation>мм вод. ст.</translation>
+    </message>
+    <message>
+        <source>output current</source>
+        <translation>выходного тока</translation>
+    </message>
+    <message>
+        <source>output info (range &amp; damping time)</source>
+        <translation>параметров выхода (диапазон и время демпфирования)</translation>
+    </message>
+    <message>
+        <source>pH</source>
+        <translation>pH</translation>
+    </message>
+    <message>
+        <source>periodically requested</source>
+        <translation>периодический опрос</translation>
+    </message>
+    <message>
+        <source>polling address</source>
+        <translation>адреса опроса</translation>
+    </message>
+    <message>
+        <source>ppb</source>
+        <translation>ppb</translation>
+    </message>
+    <message>
+        <source>ppm</source>
+        <translation>ppm</translation>
+    </message>
+    <message>
+        <source>range (min / max)</source>
+        <translation>диапазона (мин / макс)</translation>
+    </message>
+    <message>
+        <source>reading %1 (cmd=%2)...</source>
+        <translation>чтение %1 (cmd=%2)...</translation>
+    </message>
+    <message>
+        <source>reset additional status flag </source>
+        <translation>сброс флага дополнительного состояния </translation>
+    </message>
+    <message>
+        <source>reset config changed flag </source>
+        <translation>сброс флага изменения конфигурации </translation>
+    </message>
+    <message>
+        <source>reset device</source>
+        <translation>сброс прибора</translation>
+    </message>
+    <message>
+        <source>reset</source>
+        <translation>сброс</translation>
+    </message>
+    <message>
+        <source>response preambles count</source>
+        <translation>числа преамбул ответа</translation>
+    </message>
+    <message>
+        <source>saved in device</source>
+        <translation>записано в прибор</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>с</translation>
+    </message>
+    <message>
+        <source>sensor number</source>
+        <translation>номера датчика</translation>
+    </message>
+    <message>
+        <source>set fixed current</source>
+        <translation>установки фиксированного тока</translation>
+    </message>
+    <message>
+        <source>set write protection by HART protocol</source>
+        <translation>установки защиты от записи по протоколу HART</translation>
+    </message>
+    <message>
+        <source>start device self test</source>
+        <translation>запуск самотестирования прибора</translation>
+    </message>
+    <message>
+        <source>start</source>
+        <translation>запуск</translation>
+    </message>
+    <message>
+        <source>tag, descriptor, data</source>
+        <translation>тега, дескриптора, даты</translation>
+    </message>
+    <message>
+        <source>tons</source>
+        <translation>т</translation>
+    </message>
+    <message>
+        <source>writing %1</source>
+        <translation>запись %1</translation>
+    </message>
+    <message>
+        <source>writing</source>
+        <translation>запись</translation>
+    </message>
+</context>
+<context>
     <name>DeviceAddDialog</name>
     <message>
         <source>Select device template...</source>
@@ -74,6 +956,13 @@
     <message>
         <source>Only universal and common (partly) functions</source>
         <translation>Только универсальные и общие (частично) функции</translation>
+    </message>
+</context>
+<context>
+    <name>FindDeviceDialog</name>
+    <message>
+        <source>Search device ...</source>
+        <translation>Поиск устройства...</translation>
     </message>
 </context>
 <context>
@@ -350,6 +1239,149 @@
     </message>
 </context>
 <context>
+    <name>MainWindow</name>
+    <message>
+        <source>Tessel</source>
+        <translation>Tessel</translation>
+    </message>
+    <message>
+        <source>Vantrel. </source>
+        <translation>Vantrel. </translation>
+    </message>
+    <message>
+        <source>%1 - [*]%2</source>
+        <translation>%1 - [*]%2</translation>
+    </message>
+    <message>
+        <source>Ports &amp; Devices</source>
+        <translation>Порты и приборы</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Версия: %1</translation>
+    </message>
+    <message>
+        <source>ports: %1, devices: %2</source>
+        <translation>портов: %1, приборов: %2</translation>
+    </message>
+    <message>
+        <source>Configuration has been modified.
+Do you want to save your changes?</source>
+        <translation>Конфигурация была изменена.
+Вы хотите записать изменения?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to exit the application ?</source>
+        <translation>Вы действительно хотите завершить работу приложения?</translation>
+    </message>
+    <message>
+        <source>Do you want to save your configuration?</source>
+        <translation>Вы хотите записать Вашу конфигурацию?</translation>
+    </message>
+    <message>
+        <source>Config file write error!</source>
+        <translation>Ошибка записи файла конфигурации!</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>can&apos;t remove file &apos;%1&apos;, &apos;%2&apos;</source>
+        <translation>Невозможно удалить файл &apos;%1&apos;, &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>Backup config file</source>
+        <translation>Резервирование файла конфигурации</translation>
+    </message>
+    <message>
+        <source>can&apos;t copy file &apos;%1&apos; to &apos;%2&apos;, &apos;%3&apos;</source>
+        <translation>Невозможно скопировать файл &apos;%1&apos; в &apos;%2&apos;, &apos;%3&apos;</translation>
+    </message>
+    <message>
+        <source>backup file &apos;%1&apos; not exists!</source>
+        <translation>Резервный файл &apos;%1&apos; не существует!</translation>
+    </message>
+    <message>
+        <source>Rollback config file</source>
+        <translation>Откат файла конфигурации</translation>
+    </message>
+    <message>
+        <source>Configuration saved on %1</source>
+        <translation>Конфигурация сохранена в %1</translation>
+    </message>
+    <message>
+        <source>Configuration saved on %1 in file %2</source>
+        <translation>Конфигурация сохранена %1 в файл %2</translation>
+    </message>
+    <message>
+        <source>Open cfg..</source>
+        <translation>Открытие файла конфигурации..</translation>
+    </message>
+    <message>
+        <source>Save As..</source>
+        <translation>Сохранить как..</translation>
+    </message>
+    <message>
+        <source>Can&apos;t load the configuration from file &apos;%1&apos;:
+%2</source>
+        <translation>Невозможно загрузить конфигурацию из файла &apos;%1&apos;:
+%2</translation>
+    </message>
+    <message>
+        <source>the file can&apos;t be read (%1)</source>
+        <translation>файл не удаётся прочитать (%1)</translation>
+    </message>
+    <message>
+        <source>the file is not a JSON document (%1)</source>
+        <translation>файл не является документом JSON (%1)</translation>
+    </message>
+    <message>
+        <source>the file holds no ports</source>
+        <translation>в файле нет ни одного порта</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Новое дерево объектов</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Открыть</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>Сохранить как</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Поиск</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Добавить объект</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Удалить объект</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки приложения</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>Тестирование прибора</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Справка</translation>
+    </message>
+</context>
+<context>
     <name>Port</name>
     <message>
         <source>Can&apos;t open %1!
@@ -398,6 +1430,173 @@
     </message>
 </context>
 <context>
+    <name>Quell7Device</name>
+    <message>
+        <source>device configuration (part 1)</source>
+        <translation>конфигурации устройства (часть 1)</translation>
+    </message>
+    <message>
+        <source>device configuration (part 2)</source>
+        <translation>конфигурации устройства (часть 2)</translation>
+    </message>
+    <message>
+        <source>indication range</source>
+        <translation>диапазона индикации</translation>
+    </message>
+    <message>
+        <source>current graduation values</source>
+        <translation>сохраненных точек градуировки</translation>
+    </message>
+    <message>
+        <source>Ei and S ranges</source>
+        <translation>диапазона Ei и S</translation>
+    </message>
+    <message>
+        <source>adjustment parameters</source>
+        <translation>калибровочных значений</translation>
+    </message>
+    <message>
+        <source>electrode parameters</source>
+        <translation>параметров электрода</translation>
+    </message>
+    <message>
+        <source>PV filter parameters</source>
+        <translation>параметров фильтра PV</translation>
+    </message>
+    <message>
+        <source>electrode diagnostic on/off</source>
+        <translation>режима диагностики электрода</translation>
+    </message>
+    <message>
+        <source>temperature measurement mode</source>
+        <translation>режима измерения температуры</translation>
+    </message>
+    <message>
+        <source>temperature sensor parameters</source>
+        <translation>параметров датчика температуры</translation>
+    </message>
+    <message>
+        <source>temperature filter parameters</source>
+        <translation>параметров фильтра температуры</translation>
+    </message>
+    <message>
+        <source>graduation point</source>
+        <translation>точек градуировки </translation>
+    </message>
+    <message>
+        <source>check access code</source>
+        <translation>кода доступа</translation>
+    </message>
+    <message>
+        <source>adjust U</source>
+        <translation>значения калибровки входа по напряжению</translation>
+    </message>
+    <message>
+        <source>adjust Rt</source>
+        <translation>значения калибровки входа Т по сопротивлению</translation>
+    </message>
+    <message>
+        <source>adjust Rc</source>
+        <translation>значения калибровки входа по сопротивлению</translation>
+    </message>
+    <message>
+        <source>manufacturer settings</source>
+        <translation>заводских настроек</translation>
+    </message>
+    <message>
+        <source>Temperature sensor short circuit.</source>
+        <translation>Замыкание датчика температуры.</translation>
+    </message>
+    <message>
+        <source>Temperature sensor not connected. </source>
+        <translation>Обрыв датчика температуры.</translation>
+    </message>
+    <message>
+        <source>Ei is out of range.</source>
+        <translation>Ei выходит за пределы допустимых значений.</translation>
+    </message>
+    <message>
+        <source>S is out of range. </source>
+        <translation>S выходит за пределы допустимых значений.</translation>
+    </message>
+</context>
+<context>
+    <name>RTUPortEditor</name>
+    <message>
+        <source>Serial device:</source>
+        <translation>Послед. порт:</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <source>Baudrate:</source>
+        <translation>Скорость:</translation>
+    </message>
+    <message>
+        <source>Databits:</source>
+        <translation>Биты данных:</translation>
+    </message>
+    <message>
+        <source>Parity:</source>
+        <translation>Контроль четности:</translation>
+    </message>
+    <message>
+        <source>Stopbits:</source>
+        <translation>Стоп биты:</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>Проверить</translation>
+    </message>
+    <message>
+        <source>Request timeout:</source>
+        <translation>Тайм-аут запроса:</translation>
+    </message>
+    <message>
+        <source>Response timeout:</source>
+        <translation>Тайм-аут ответа:</translation>
+    </message>
+    <message>
+        <source>Byte timeout:</source>
+        <translation>Байт тайм-аут:</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>мс</translation>
+    </message>
+    <message>
+        <source>Initial number of preambles:</source>
+        <translation>Начальное кол-во преамбул:</translation>
+    </message>
+    <message>
+        <source>Closing the port after
+the transaction</source>
+        <translation>Закрывать порт после транзакции</translation>
+    </message>
+    <message>
+        <source>Find start of message</source>
+        <translation>Искать начало сообщения</translation>
+    </message>
+    <message>
+        <source>Port configuration</source>
+        <translation>Конфигурация порта</translation>
+    </message>
+    <message>
+        <source>Port %1 already exists!</source>
+        <translation>Порт %1 уже существует в списке объектов!</translation>
+    </message>
+    <message>
+        <source>&lt;p style=&quot;color: green;&quot;&gt;Success.&lt;/p&gt;</source>
+        <translation>&lt;p style=&quot;color: green;&quot;&gt;Успешно.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p style=&quot;color: red;&quot;&gt;Failure: %1.&lt;/p&gt;</source>
+        <translation>&lt;p style=&quot;color: red;&quot;&gt;Ошибка: %1.&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Log flags</source>
@@ -422,6 +1621,88 @@
     <message>
         <source>Changes w&apos;ll take effect after the program is restarted.</source>
         <translation>Настройки вступят в силу после перезапуска приложения.</translation>
+    </message>
+</context>
+<context>
+    <name>TestDeviceDialog</name>
+    <message>
+        <source>Device testing</source>
+        <translation>Тестирование прибора</translation>
+    </message>
+</context>
+<context>
+    <name>Toron2Device</name>
+    <message>
+        <source>device configuration</source>
+        <translation>конфигурация устройства</translation>
+    </message>
+    <message>
+        <source>decimal point position</source>
+        <translation>положения десятичной точки</translation>
+    </message>
+    <message>
+        <source>input signal type &amp; sensor</source>
+        <translation>типа входного сигнала и типа датчика</translation>
+    </message>
+    <message>
+        <source>connection schema</source>
+        <translation>типа схемы подключения</translation>
+    </message>
+    <message>
+        <source>resistance TS at 0</source>
+        <translation>сопротивления при 0С</translation>
+    </message>
+    <message>
+        <source>resistance of connecting wires</source>
+        <translation>сопротивления соединительных проводов</translation>
+    </message>
+    <message>
+        <source>free ends compensation</source>
+        <translation>параметра компенсации свободных концов</translation>
+    </message>
+    <message>
+        <source>average_count</source>
+        <translation>числа усреднения</translation>
+    </message>
+    <message>
+        <source>first correction point</source>
+        <translation>первой точки коррекции</translation>
+    </message>
+    <message>
+        <source>second correction point</source>
+        <translation>второй точки коррекции</translation>
+    </message>
+    <message>
+        <source>input signal type</source>
+        <translation>типа входного сигнала</translation>
+    </message>
+    <message>
+        <source>sensor type</source>
+        <translation>типа датчика</translation>
+    </message>
+    <message>
+        <source>check access code</source>
+        <translation>кода доступа</translation>
+    </message>
+    <message>
+        <source>adjust voltage</source>
+        <translation>значения калибровки входа по напряжению</translation>
+    </message>
+    <message>
+        <source>adjust resistance</source>
+        <translation>значения калибровки по сопротивлению</translation>
+    </message>
+    <message>
+        <source>adjust temperature</source>
+        <translation>значения калибровки по температуре</translation>
+    </message>
+    <message>
+        <source>adjust parameter code</source>
+        <translation>кода калибровочного параметра</translation>
+    </message>
+    <message>
+        <source>manufacturer settings</source>
+        <translation>кода операции по заводским настройкам</translation>
     </message>
 </context>
 </TS>

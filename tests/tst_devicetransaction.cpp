@@ -1,0 +1,575 @@
+#include "debugqt.h"
+#include "devicetest.h"
+#include "fieldsim.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Device transactions end to end: identification, reads and writes over a
+// pseudo-terminal against the simulated field devices, with their log lines,
+// signals, recorded outcome and the port transaction lock.
+class tst_DeviceTransaction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void identifyByPollingAddress();
+    void identifyByTagLongTagAnd73_data();
+    void identifyByTagLongTagAnd73();
+    void failedIdentificationShowsOnlyThisAttempt_data();
+    void failedIdentificationShowsOnlyThisAttempt();
+    void identifiedDeviceWhosePortIsGone();
+    void unidentifiedDeviceKeepsPortSettings();
+    void openFailureOfUnidentifiedDevice();
+    void readAddressesTheLongAddress();
+    void readTimesOut();
+    void deviceErrorInStatusBytes();
+    void moreStatusAvailable();
+    void readAdditionalStatusAlways();
+    void writeBackRunsOncePerFollowUp();
+    void writeLogsAndCounts();
+    void resetFailureLine();
+    void reentrantTransactionIsRefused();
+    void accessCodeIsMasked();
+
+private:
+    struct Frame
+    {
+        QByteArray address;
+        int command = -1;
+        QByteArray data;
+    };
+    static Frame parse(const QByteArray &bytes);
+    QList<Frame> framesSince(int first) const;
+    QStringList logSince(int first) const;
+    void identify();
+
+    FieldSim *m_sim = nullptr;
+    DeviceFixture *m_fixture = nullptr;
+    Port *m_port = nullptr;
+    TestDevice *m_device = nullptr;
+};
+
+static const char Devices[] = R"({
+  "pacing": false,
+  "devices": [
+    { "polling_address": 0, "tag": "TT-101", "long_tag": "Boiler feed temperature",
+      "manufacturer_code": "0xE6", "device_type_code": 18, "device_id": "01 02 03",
+      "device_variables": [ { "code": 0, "unit": 32, "value": 21.5 } ] },
+    { "polling_address": 5, "tag": "SHORT", "device_id": "00 00 05", "identity_length": 11,
+      "find_armed": false }
+  ]
+})";
+
+static const QByteArray LongAddress = QByteArray::fromHex("2612010203");
+
+// Every trace message of every thread while a capture runs.
+static QMutex traceMutex;
+static QStringList traceMessages;
+
+static void captureTrace(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    QMutexLocker locker(&traceMutex);
+    traceMessages << message;
+}
+
+void tst_DeviceTransaction::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+}
+
+void tst_DeviceTransaction::init()
+{
+    m_sim = new FieldSim;
+    m_sim->setQuiet(true);
+    QVERIFY2(m_sim->start(QString::fromLatin1(Devices)), qPrintable(m_sim->errorString()));
+    m_fixture = new DeviceFixture;
+    m_port = m_fixture->port();
+    QVERIFY(m_port->setSerialName(m_sim->slavePath()));
+    m_device = m_fixture->addTestDevice(QStringLiteral("General"));
+    m_device->updateDeviceName();
+}
+
+// Whatever a test did, no transaction keeps the port's lock.
+void tst_DeviceTransaction::cleanup()
+{
+    QCOMPARE(m_port->m_transactionLock.available(), 1);
+    delete m_fixture;
+    m_fixture = nullptr;
+    delete m_sim;
+    m_sim = nullptr;
+}
+
+tst_DeviceTransaction::Frame tst_DeviceTransaction::parse(const QByteArray &bytes)
+{
+    Frame frame;
+    int i = 0;
+    while (i < bytes.size() && quint8(bytes.at(i)) == 0xFF)
+        ++i;
+    if (i >= bytes.size())
+        return frame;
+    const int addressLength = quint8(bytes.at(i)) & 0x80 ? 5 : 1;
+    frame.address = bytes.mid(i + 1, addressLength);
+    frame.address[0] = char(frame.address.at(0) & 0x3F);
+    i += 1 + addressLength;
+    if (i + 1 >= bytes.size())
+        return frame;
+    frame.command = quint8(bytes.at(i));
+    frame.data = bytes.mid(i + 2, quint8(bytes.at(i + 1)));
+    return frame;
+}
+
+QList<tst_DeviceTransaction::Frame> tst_DeviceTransaction::framesSince(int first) const
+{
+    QList<Frame> frames;
+    const QList<QByteArray> requests = m_sim->requests();
+    for (int i = first; i < requests.size(); ++i)
+        frames << parse(requests.at(i));
+    return frames;
+}
+
+QStringList tst_DeviceTransaction::logSince(int first) const
+{
+    return m_device->logMessages().mid(first);
+}
+
+void tst_DeviceTransaction::identify()
+{
+    QVERIFY2(m_device->readDevice(0), qPrintable(m_device->errorText()));
+    QCOMPARE(m_device->hartAddress(), LongAddress);
+}
+
+// ----------------------------------------------------------- identification
+
+void tst_DeviceTransaction::identifyByPollingAddress()
+{
+    m_device->setDeviceInfo(QStringLiteral("PV"), 1.0);
+    QSignalSpy errors(m_device, &Device::deviceError);
+    QSignalSpy status(m_device, &Device::deviceStatus);
+    const QString name = m_device->m_name;
+
+    QVERIFY(m_device->readDevice(0));
+    QCOMPARE(m_device->hartAddress(), LongAddress);
+    QCOMPARE(m_device->hartDeviceID(), QByteArray::fromHex("010203"));
+    QVERIFY(!m_device->hasDeviceInfoParam(QStringLiteral("PV")));
+    QCOMPARE(m_device->getDeviceInfoByteArray(QStringLiteral("address")), LongAddress);
+
+    const QStringList log = m_device->logMessages();
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(log.at(0), QStringLiteral("\nTry to check %1 at address 0 via %2 ; 1200 ; 8O1 ...")
+                            .arg(name, m_sim->slavePath()));
+    QVERIFY2(log.at(1).contains(QLatin1String(" TX (")), qPrintable(log.at(1)));
+    QVERIFY2(log.at(2).contains(QLatin1String(" RX (")), qPrintable(log.at(2)));
+    QCOMPARE(log.at(3), QStringLiteral("Checked successfully - 26 12 01 02 03 (e6 12 00 e6 exts:00)!"));
+
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QString());
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(m_device->m_state, int(ServerItem::StateSucceeded));
+    QCOMPARE(m_device->m_lastResult, 1);
+    QCOMPARE(m_device->errorText(), QString());
+    QCOMPARE(m_device->statusBytes(), QByteArray(2, '\0'));
+    QCOMPARE(m_port->dataBits(), 8);
+    QCOMPARE(m_port->stopBits(), 1);
+}
+
+void tst_DeviceTransaction::identifyByTagLongTagAnd73_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<bool>("keepsMap");
+
+    QTest::newRow("tag") << 11 << "\nTry to check %1 by tag 'TT-101' via %2 ; 1200 ; 8O1 ..."
+                         << false;
+    QTest::newRow("long tag")
+        << 21 << "\nTry to check %1 by long tag 'Boiler feed temperature' via %2 ; 1200 ; 8O1 ..."
+        << true;
+    QTest::newRow("find device") << 73 << "Try to check %1 via %2 ; 1200 ; 8O1 ..." << false;
+}
+
+void tst_DeviceTransaction::identifyByTagLongTagAnd73()
+{
+    QFETCH(int, command);
+    QFETCH(QString, header);
+    QFETCH(bool, keepsMap);
+
+    m_device->setDeviceInfo(QStringLiteral("tag"), QStringLiteral("TT-101"));
+    m_device->setDeviceInfo(QStringLiteral("long_tag"), QStringLiteral("Boiler feed temperature"));
+    m_device->setDeviceInfo(QStringLiteral("PV"), 1.0);
+    const QString name = m_device->m_name;
+    const bool ok = command == 73 ? m_device->readDevice(73) : m_device->writeDevice(command);
+    QVERIFY2(ok, qPrintable(m_device->errorText()));
+
+    const QList<Frame> frames = framesSince(0);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.at(0).command, command);
+    QCOMPARE(frames.at(0).address, QByteArray(5, '\0'));
+    QCOMPARE(m_device->hartAddress(), LongAddress);
+    QCOMPARE(m_device->hasDeviceInfoParam(QStringLiteral("PV")), keepsMap);
+    const QStringList log = m_device->logMessages();
+    QCOMPARE(log.first(), header.arg(name, m_sim->slavePath()));
+    QVERIFY(log.last().startsWith(QLatin1String("Checked successfully - 26 12 01 02 03")));
+}
+
+void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt_data()
+{
+    QTest::addColumn<int>("pollingAddress");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("noReply");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("refused tag") << 0 << "tt-101" << false << 4
+                                 << QStringList { "Get device ID by cmd 11 error:",
+                                                  "Invalid chars in device tag!" };
+    QTest::newRow("unpackable tag") << 0 << "{}" << false << 4
+                                    << QStringList { "Get device ID by cmd 11 error:",
+                                                     "The request of command 11 was not sent." };
+    QTest::newRow("short identity") << 5 << "" << false << -2
+                                     << QStringList { "TX", "RX", "Get device ID by cmd 0 error:",
+                                                      "Invalid response lenght of command ZERO." };
+    QTest::newRow("no reply") << 0 << "" << true << 4
+                              << QStringList { "TX", "Get device ID by cmd 0 error:",
+                                               "Response timeout (370ms)" };
+}
+
+// The lines of an earlier exchange never reappear in the log of a failed
+// identification, and the failure is recorded on the node. ("TX" and "RX"
+// stand for the frame lines that follow the header.)
+void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt()
+{
+    QFETCH(int, pollingAddress);
+    QFETCH(QString, tag);
+    QFETCH(bool, noReply);
+    QFETCH(int, result);
+    QFETCH(QStringList, lines);
+
+    identify();
+    const int first = int(m_device->logMessages().size());
+    m_device->setAddress(pollingAddress);
+    m_device->setDeviceInfo(QStringLiteral("tag"), tag);
+    if (noReply)
+        m_sim->injectFault(pollingAddress, QJsonObject { { "no_reply", true } });
+    QSignalSpy errors(m_device, &Device::deviceError);
+
+    QVERIFY(!(tag.isEmpty() ? m_device->readDevice(0) : m_device->writeDevice(11)));
+    const QStringList log = logSince(first);
+    QCOMPARE(log.size(), lines.size() + 1);
+    QVERIFY(log.at(0).startsWith(QLatin1String("\nTry to check ")));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = log.at(i + 1);
+        if (lines.at(i) == QLatin1String("TX") || lines.at(i) == QLatin1String("RX"))
+            QVERIFY2(line.contains(QLatin1Char(' ') + lines.at(i) + QStringLiteral(" (")),
+                     qPrintable(line));
+        else
+            QCOMPARE(line, lines.at(i));
+    }
+    QCOMPARE(m_device->m_lastResult, result);
+    QCOMPARE(m_device->m_state, int(ServerItem::StateFailed));
+    QCOMPARE(m_device->m_errorCount, 1);
+    QCOMPARE(m_device->errorText(), lines.last());
+    QCOMPARE(errors.count(), 2);
+    QCOMPARE(errors.at(0).at(0).toString(), lines.at(lines.size() - 2));
+    QCOMPARE(errors.at(1).at(0).toString(), lines.last());
+    QCOMPARE(m_device->statusBytes(), QByteArray(2, '\0'));
+}
+
+void tst_DeviceTransaction::identifiedDeviceWhosePortIsGone()
+{
+    identify();
+    const QString missing = QStringLiteral("/nonexistent/tty");
+    QVERIFY(m_port->setSerialName(missing));
+    const QString text = QStringLiteral("not such device '%1'").arg(missing);
+
+    QSignalSpy status(m_device, &Device::deviceStatus);
+    QVERIFY(!m_device->readDevice(0));
+    QVERIFY(m_device->hartDeviceID().isEmpty());
+    QVERIFY(m_device->hartAddress().isEmpty());
+    QCOMPARE(m_device->m_state, int(ServerItem::StateFailed));
+    QCOMPARE(m_device->errorText(), text);
+    QCOMPARE(m_device->m_errorCount, 1);
+    QCOMPARE(m_device->logMessages().last(), QStringLiteral("error open port 'COM1' - ") + text);
+    QCOMPARE(status.count(), 0);
+
+    QVERIFY(m_port->setSerialName(m_sim->slavePath()));
+    identify();
+    QVERIFY(m_port->setSerialName(missing));
+    QByteArray answer;
+    QCOMPARE(m_device->read(QStringLiteral("PV"), 1, answer), 3);
+    QVERIFY(m_device->hartDeviceID().isEmpty());
+    QCOMPARE(m_device->m_state, int(ServerItem::StateFailed));
+    QCOMPARE(m_device->errorText(), text);
+}
+
+// A device that was never identified remembers no settings, so nothing is
+// compared with or written into the port before it is opened.
+void tst_DeviceTransaction::unidentifiedDeviceKeepsPortSettings()
+{
+    m_port->setBaudrate(9600);
+    m_port->setParity(QLatin1Char('E'));
+    QByteArray answer;
+    m_device->read(QStringLiteral("PV"), 1, answer);
+    QVERIFY(m_port->isOpened());
+    QCOMPARE(m_port->baudrate(), 9600);
+    QCOMPARE(m_port->parity(), QChar(QLatin1Char('E')));
+    QCOMPARE(m_port->dataBits(), 8);
+}
+
+void tst_DeviceTransaction::openFailureOfUnidentifiedDevice()
+{
+    const QString missing = QStringLiteral("/nonexistent/tty");
+    QVERIFY(m_port->setSerialName(missing));
+    QSignalSpy errors(m_device, &Device::deviceError);
+    QSignalSpy status(m_device, &Device::deviceStatus);
+
+    QVERIFY(!m_device->readDevice(1));
+    const QString text = QStringLiteral("not such device '%1'").arg(missing);
+    QCOMPARE(m_device->logMessages(),
+             QStringList({ QStringLiteral("error open port 'COM1' - ") + text,
+                           QStringLiteral("error 3 reading 'PV' - ") + text
+                               + QStringLiteral("\nError (processing time: 0ms)") }));
+    QCOMPARE(m_device->m_lastResult, 3);
+    QCOMPARE(m_device->m_errorCount, 2);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("error 3 executing cmd=1 - ") + text);
+    QCOMPARE(status.count(), 0);
+    QVERIFY(m_sim->requests().isEmpty());
+}
+
+// ------------------------------------------------------------ read, write
+
+void tst_DeviceTransaction::readAddressesTheLongAddress()
+{
+    identify();
+    const int first = int(m_device->logMessages().size());
+    QVERIFY(m_device->readDevice(1));
+
+    const QList<Frame> frames = framesSince(1);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.at(0).address, LongAddress);
+    QCOMPARE(frames.at(0).command, 1);
+    QCOMPARE(m_device->getDeviceInfo(QStringLiteral("PV")), QVariant(21.5f));
+    QCOMPARE(m_device->getDeviceInfo(QStringLiteral("PV_unit_code")), QVariant(32));
+    QVERIFY(m_device->m_tagState & Device::StateRead);
+
+    const QStringList log = logSince(first);
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(log.at(0), QStringLiteral("\nreading PV (cmd=1)..."));
+    QVERIFY(log.at(1).contains(QLatin1String(" TX (")));
+    QVERIFY(log.at(2).contains(QLatin1String(" RX (")));
+    QCOMPARE(log.at(3), QStringLiteral("Success (processing time: %1ms)").arg(m_device->processingTime()));
+}
+
+void tst_DeviceTransaction::readTimesOut()
+{
+    identify();
+    m_sim->injectFault(0, QJsonObject { { "no_reply", true } });
+    QSignalSpy errors(m_device, &Device::deviceError);
+
+    QVERIFY(!m_device->readDevice(1));
+    const QString text = QStringLiteral("Response timeout (370ms)");
+    QCOMPARE(m_device->m_lastResult, 4);
+    QCOMPARE(m_device->errorText(), text);
+    QCOMPARE(m_device->logMessages().last(),
+             QStringLiteral("error 4 reading 'PV' - %1\nError (processing time: %2ms)")
+                 .arg(text)
+                 .arg(m_device->processingTime()));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("error 4 executing cmd=1 - ") + text);
+    QVERIFY(!(m_device->m_tagState & Device::StateRead));
+}
+
+void tst_DeviceTransaction::deviceErrorInStatusBytes()
+{
+    identify();
+    m_sim->injectFault(0, QJsonObject { { "response_code", 64 } });
+    QSignalSpy status(m_device, &Device::deviceStatus);
+
+    QVERIFY(!m_device->readDevice(1));
+    QCOMPARE(m_device->m_lastResult, -3);
+    QCOMPARE(m_device->statusBytes(), QByteArray::fromHex("4000"));
+    QVERIFY(m_device->logMessages().contains(QStringLiteral("Device status: [40 00]")));
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(1).toByteArray(), QByteArray::fromHex("4000"));
+    QVERIFY(m_device->errorText().contains(QLatin1String("command not implemented")));
+    QVERIFY(!m_device->hasDeviceInfoParam(QStringLiteral("PV")));
+}
+
+void tst_DeviceTransaction::moreStatusAvailable()
+{
+    identify();
+    const QByteArray additional = QByteArray::fromHex("800000000000010002");
+    QVERIFY(m_sim->updateDevice(0, QJsonObject { { "more_status_available", true },
+                                                 { "additional_status", "800000000000010002" } }));
+    const int first = int(m_sim->requests().size());
+
+    QVERIFY(m_device->readDevice(1));
+    const QList<Frame> frames = framesSince(first);
+    QCOMPARE(frames.size(), 3);
+    QCOMPARE(frames.at(0).command, 1);
+    QCOMPARE(frames.at(1).command, 48);
+    QCOMPARE(frames.at(1).data, QByteArray());
+    QCOMPARE(frames.at(2).command, 48);
+    QCOMPARE(frames.at(2).data, additional);
+
+    const QString text = QStringLiteral("--- Device specific status: 80 00 00 00 00 00\n"
+                                        "--- Device requires maintenance.\n"
+                                        "--- Non-Volatile Memory Defect.");
+    QCOMPARE(m_device->additionalStatusText(), text);
+    QVERIFY(m_device->logMessages().contains(QStringLiteral("\n--- Additional status info:\n") + text));
+    QCOMPARE(m_device->getDeviceInfo(QStringLiteral("error_code")), QVariant(0x80));
+    QCOMPARE(m_device->getDeviceInfo(QStringLiteral("PV")), QVariant(21.5f));
+    QVERIFY(!m_sim->device(0).value(QStringLiteral("more_status_available")).toBool());
+}
+
+void tst_DeviceTransaction::readAdditionalStatusAlways()
+{
+    identify();
+    const int first = int(m_sim->requests().size());
+    m_device->m_readAdditionalStatusAlways = true;
+    QVERIFY(m_device->readDevice(3));
+    QVERIFY(m_device->readDevice(1));
+    const QList<Frame> frames = framesSince(first);
+    QCOMPARE(frames.size(), 3);
+    QCOMPARE(frames.at(0).command, 3);
+    QCOMPARE(frames.at(1).command, 48);
+    QCOMPARE(frames.at(2).command, 1);
+}
+
+// A device that answers the write-back with other bytes and keeps "more
+// status available" set is not written to again within the follow-up.
+void tst_DeviceTransaction::writeBackRunsOncePerFollowUp()
+{
+    identify();
+    const QJsonObject writeBack { { "request", "01" }, { "data", "02" }, { "device_status", 0x10 } };
+    QVERIFY(m_sim->updateDevice(0, QJsonObject {
+        { "more_status_available", true },
+        { "additional_status", "010000000000000000" },
+        { "commands", QJsonObject { { "48", QJsonObject { { "match", QJsonArray { writeBack } } } } } } }));
+    const int first = int(m_sim->requests().size());
+
+    QVERIFY(m_device->readDevice(1));
+    const QList<Frame> frames = framesSince(first);
+    QCOMPARE(frames.size(), 3);
+    QCOMPARE(frames.at(2).command, 48);
+    QCOMPARE(frames.at(2).data, QByteArray::fromHex("010000000000000000"));
+    QCOMPARE(m_device->buildWriteRequest(48).data, QByteArray::fromHex("02"));
+}
+
+void tst_DeviceTransaction::writeLogsAndCounts()
+{
+    identify();
+    m_device->setDeviceInfo(QStringLiteral("damping_time"), 2.0);
+    const int modifyCount = m_device->getDeviceInfo(QStringLiteral("modify_count")).toInt();
+    const int first = int(m_device->logMessages().size());
+
+    QVERIFY(m_device->writeDevice(34));
+    QCOMPARE(m_device->getDeviceInfo(QStringLiteral("modify_count")).toInt(), modifyCount + 1);
+    QVERIFY(m_device->m_tagState & Device::StateWritten);
+    QCOMPARE(m_sim->device(0).value(QStringLiteral("damping_time")).toDouble(), 2.0);
+    QCOMPARE(logSince(first).first(), QStringLiteral("\nwriting damping value (cmd=34)..."));
+
+    const int second = int(m_device->logMessages().size());
+    QVERIFY(m_device->writeDevice(42));
+    QCOMPARE(logSince(second).first(), QStringLiteral("\nreset device (cmd=42)..."));
+    QCOMPARE(m_device->getDeviceInfo(QStringLiteral("modify_count")).toInt(), modifyCount + 1);
+}
+
+void tst_DeviceTransaction::resetFailureLine()
+{
+    identify();
+    m_sim->injectFault(0, QJsonObject { { "no_reply", true } });
+    QSignalSpy errors(m_device, &Device::deviceError);
+    QVERIFY(!m_device->writeDevice(42));
+    QCOMPARE(m_device->logMessages().last(),
+             QStringLiteral("error 4  reset device - Response timeout (370ms)\n"
+                            "Error (processing time: %1ms)")
+                 .arg(m_device->processingTime()));
+    QCOMPARE(errors.at(0).at(0).toString(),
+             QStringLiteral("error executing cmd=42 - Response timeout (370ms)"));
+}
+
+// The GUI thread processes events while it holds the port's lock; a
+// transaction started from such an event on the same port is refused at once
+// instead of waiting for the lock its own thread holds.
+void tst_DeviceTransaction::reentrantTransactionIsRefused()
+{
+    identify();
+    Device *neighbour = m_port->addDevice(QStringLiteral("other"), QStringLiteral("General"), -1);
+    bool nested = false;
+    bool readResult = true;
+    bool checkResult = true;
+    qint64 nestedMs = -1;
+    connect(m_device, &Device::modbusMessage, this, [&](int, const QString &line) {
+        if (nested || !line.contains(QLatin1String(" TX (")))
+            return;
+        nested = true;
+        QElapsedTimer timer;
+        timer.start();
+        readResult = neighbour->readDevice(1);
+        checkResult = m_device->checkHartDevice(QString(), QString(), false);
+        nestedMs = timer.elapsed();
+    });
+
+    QByteArray answer;
+    QCOMPARE(m_device->read(QStringLiteral("PV"), 1, answer), 1);
+    QVERIFY(nested);
+    QVERIFY(!readResult);
+    QVERIFY(!checkResult);
+    QVERIFY2(nestedMs < 200, qPrintable(QString::number(nestedMs)));
+    QCOMPARE(neighbour->errorText(), m_port->busyText());
+    QCOMPARE(neighbour->m_state, int(ServerItem::StateFailed));
+    // The outer transaction records its own outcome afterwards.
+    QCOMPARE(m_device->m_lastResult, 1);
+    QCOMPARE(m_device->errorText(), QString());
+    QCOMPARE(m_device->hartAddress(), LongAddress);
+}
+
+// The access code of the model devices never shows in the log or the trace
+// and does not outlive a transaction that did not answer it.
+void tst_DeviceTransaction::accessCodeIsMasked()
+{
+    identify();
+    QVERIFY(m_sim->updateDevice(0, QJsonObject {
+        { "commands", QJsonObject { { "170", QJsonObject { { "data", "01" } } } } } }));
+    m_device->setDeviceInfo(QStringLiteral("adjust_code"), 1234.0f);
+    QByteArray code = QByteArray::fromHex("449a4000");
+    QByteArray answer;
+    const int first = int(m_device->logMessages().size());
+
+    const quint32 flags = DebugQt::instance()->flags();
+    DebugQt::instance()->set_flags(flags | DebugQt::Info);
+    const QtMessageHandler previous = qInstallMessageHandler(captureTrace);
+    const int result = m_device->write(QStringLiteral("check access code"), 170, code, answer);
+    qInstallMessageHandler(previous);
+    DebugQt::instance()->set_flags(flags);
+    QCOMPARE(result, 1);
+    QCOMPARE(answer, QByteArray::fromHex("01"));
+    QVERIFY(!traceMessages.isEmpty());
+    for (const QString &message : std::as_const(traceMessages))
+        QVERIFY2(!message.contains(QLatin1String("44 9a 40 00")), qPrintable(message));
+
+    const QString tx = logSince(first).at(1);
+    QVERIFY2(tx.contains(QLatin1String(" TX (")), qPrintable(tx));
+    QVERIFY2(tx.contains(QLatin1String("aa 04 ** ** ** ** ")), qPrintable(tx));
+    QVERIFY2(!tx.contains(QLatin1String("44 9a 40 00")), qPrintable(tx));
+    QCOMPARE(framesSince(0).last().data, code);
+
+    m_sim->injectFault(0, QJsonObject { { "no_reply", true } });
+    QVERIFY(m_device->hasDeviceInfoParam(QStringLiteral("adjust_code")));
+    QCOMPARE(m_device->write(QStringLiteral("check access code"), 170, code, answer), 4);
+    QVERIFY(!m_device->hasDeviceInfoParam(QStringLiteral("adjust_code")));
+    for (const QString &line : m_device->logMessages())
+        QVERIFY2(!line.contains(QLatin1String("44 9a 40 00")), qPrintable(line));
+}
+
+QTEST_GUILESS_MAIN(tst_DeviceTransaction)
+#include "tst_devicetransaction.moc"
