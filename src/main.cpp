@@ -1,7 +1,10 @@
 #include "application.h"
 #include "appsettings.h"
 #include "debugqt.h"
+#include "mainwindow.h"
 #include "signalwatcher.h"
+
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -12,5 +15,16 @@ int main(int argc, char *argv[])
     Application app(argc, argv);
     SignalWatcher signalWatcher;
     Application::loadTranslations(QStringLiteral(":/lang"));
-    return 0;
+
+    MainWindow window;
+    if (AppSettings::instance()->bApplyCss)
+        app.loadCss();
+
+    // Centred in the screen's available area, whatever position the restored
+    // geometry held; the area need not start at the screen's origin.
+    const QRect available = window.screen()->availableGeometry();
+    window.move(available.x() + (available.width() - window.width()) / 2,
+                available.y() + (available.height() - window.height()) / 2);
+    window.show();
+    return app.exec();
 }

@@ -1,0 +1,131 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QStringList>
+#include <QVariantMap>
+
+class AppSettings;
+class Device;
+class MainDeviceWidget;
+class Port;
+class QComboBox;
+class QLabel;
+class QTreeWidgetItem;
+class Server;
+class ServerItem;
+class Ui_MainWindow;
+
+// The program's window: the tree of serial ports and devices beside the page
+// of the current node (the help text for the top item, the port page for a
+// port, the device's editor for a device). It owns the configuration tree,
+// loads and saves the configuration file with a backup copy beside it, and
+// runs the tool bar commands.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    QList<Port *> ports() const;
+    QStringList portNames() const;
+    Port *portByName(const QString &name) const;
+    Port *portBySerialName(const QString &serialName) const;
+
+    // Adds the devices that the device search found, each to the port that
+    // uses the serial device it answered on.
+    void addFoundDevices(const QList<QVariantMap> &selection);
+
+    bool okToContinue(bool askExit);
+    bool loadConfigFile(const QString &fileName);
+    bool saveConfigFile(const QString &fileName);
+    bool backupConfigFile();
+    bool rollbackBackupConfigFile();
+    void serverModified();
+    void removePort(ServerItem *port);
+    void removeDevice(ServerItem *device);
+    void updateActions();
+
+signals:
+    void firstEvent();
+    // The window closes: every device editor stops its polling.
+    void closeApplication();
+
+public slots:
+    void addItem();
+    void deleteItem();
+    void newTree(bool noQuestion);
+    void newTree();
+    void open();
+    bool save();
+    bool saveWithQuestion();
+    bool saveAs();
+    void changeSettings();
+    void testDevice();
+    void saveFactoryNumber();
+    void help();
+    void find();
+    void currentTreeWidgetItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    void onLangSelectorIndexChanged(int index);
+    void onServerLoaded();
+    void onChanged();
+    void on_splitter_splitterMoved(int pos, int index);
+    void onFirstEvent();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void connectActions();
+    void createServer();
+    void createStatusBar();
+    void addPortInTree(Port *port, bool select);
+    void addDeviceInTree(Port *port, Device *device, bool select);
+    MainDeviceWidget *createEditor(const QString &templateName);
+    void updateDeviceStatusInTree(Device *device);
+    void updateServerStatusInTree(bool modified);
+    void updateServerNameInTree();
+    QTreeWidgetItem *topItem() const;
+    ServerItem *currentNode() const;
+    bool canRemove(ServerItem *node) const;
+    QString freePortName(const QString &wanted) const;
+    void removePage(ServerItem *node);
+    void deleteTreeItem(QTreeWidgetItem *item);
+
+    bool loadConfig();
+    bool loadConfigData();
+    bool checkConfigFile(const QString &fileName, QString *reason) const;
+    void setCurrentFile(const QString &fileName);
+    void resetAllDeviceStatusAfterSave();
+    void showError(const QString &title, const QString &text);
+
+    void applyAppSettings();
+    void retranslateUi();
+    void updateStatusBar();
+    void updateWindowTitle();
+
+    Ui_MainWindow *ui;
+    AppSettings *m_settings;
+    Server *m_rootServer;
+    Server *m_server;
+    QMap<ServerItem *, QTreeWidgetItem *> m_treeItems;
+    QMap<ServerItem *, QWidget *> m_pages;
+    QLabel *m_statusLabel;
+    QLabel *m_versionLabel;
+    QComboBox *m_langSelector;
+    QString m_curFile;
+    QString m_appName;
+    QString m_appTitle;
+    // The file whose backup the last backupConfigFile() made; only its own
+    // backup is ever restored over a file.
+    QString m_backupOf;
+};
+
+#endif // MAINWINDOW_H

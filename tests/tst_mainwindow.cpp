@@ -1,0 +1,975 @@
+#include "application.h"
+#include "appsettings.h"
+#include "debugqt.h"
+#include "defaultdevicewidget.h"
+#include "device.h"
+#include "fakeuserdialogs.h"
+#include "fieldsim.h"
+#include "helpviewer.h"
+#include "mainwindow.h"
+#include "port.h"
+#include "rtuporteditor.h"
+#include "testdevicedialog.h"
+#include "toron2widget.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+QJsonObject portRecord(const QString &name, const QString &serialName, const QJsonArray &devices)
+{
+    return { { "name", name }, { "serial_name", serialName }, { "baudrate", 1200 },
+             { "databits", 8 },  { "parity", 79 },            { "stopbits", 1 },
+             { "devices", devices } };
+}
+
+QJsonObject deviceRecord(const QString &templateName, int address, const QJsonObject &extra = {})
+{
+    QJsonObject record { { "name", templateName }, { "template", templateName },
+                         { "polling_address", address } };
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        record.insert(it.key(), it.value());
+    return record;
+}
+
+// Two ports; the devices are named by the tree as "<template>_{<tag or address>}".
+QJsonObject sampleConfig(const QString &currentItem = QString())
+{
+    const QJsonArray port0 {
+        deviceRecord("Toron-C", 1, { { "comment", "boiler 2" }, { "parameters", QJsonObject { { "tag", "TT1" } } } }),
+        deviceRecord("Mystery", 2),
+    };
+    const QJsonArray port1 { deviceRecord("General", 0) };
+    return { { "srv", QJsonObject { { "ports", QJsonArray { portRecord("Port_0", "/dev/ttyTESSEL0", port0),
+                                                            portRecord("Port_1", "/dev/ttyTESSEL1", port1) } } } },
+             { "app", QJsonObject { { "current_item", currentItem } } } };
+}
+
+QByteArray readAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &fileName, const QByteArray &data)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(data), data.size());
+}
+
+int portCountIn(const QString &fileName)
+{
+    const QJsonObject object = QJsonDocument::fromJson(readAll(fileName)).object();
+    return int(object.value("srv").toObject().value("ports").toArray().size());
+}
+
+// Lowers the largest file the process may write, for the lifetime of the object.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old;
+};
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsWithEmptyConfiguration();
+    void showsLoadedConfiguration();
+    void selectsSavedItem_data();
+    void selectsSavedItem();
+    void deviceLabel_data();
+    void deviceLabel();
+    void identifiedDeviceIsBoldAndTestable();
+    void appliesTraceLevels_data();
+    void appliesTraceLevels();
+
+    void addsAndRemovesPorts();
+    void addsDevicesFromTemplateDialog();
+    void addWithoutNewNodeStillMarksModified();
+    void removingPortRemovesDevicesAndPages();
+    void removeRefusedWhilePolledOrArchived_data();
+    void removeRefusedWhilePolledOrArchived();
+    void foundDevicesJoinPortOfTheirSerialDevice();
+
+    void saveMakesBackupFirst();
+    void failedWriteKeepsFileAndMark();
+    void rollbackRestoresBackupOfThisSave();
+    void backupFailureStillMarksModified();
+    void backupKeepsOlderBackupOfNonConfiguration_data();
+    void backupKeepsOlderBackupOfNonConfiguration();
+    void saveAsKeepsCurrentFile();
+    void saveWithoutFileGoesThroughSaveAs();
+    void okToContinue_data();
+    void okToContinue();
+    void closeAsksBeforeExit();
+    void newTreeKeepsCurrentFile();
+    void openBadFileKeepsEverything_data();
+    void openBadFileKeepsEverything();
+    void openLoadsFile();
+    void acceptedSettingsMarkOnlyTheWindow();
+    void resizeMarksModifiedOnceShown();
+    // Last: the translations it registers stay for the whole program.
+    void showsRussianTexts();
+
+private:
+    QString cfgPath(const QString &name) const { return m_dir.path() + "/cfg/" + name; }
+    void writeConfig(const QString &name, const QJsonObject &config);
+    void startWith(const QString &name);
+    std::unique_ptr<MainWindow> openWindow();
+    void loadSample(const QString &currentItem = QString());
+
+    QTreeWidget *tree() const { return m_window->findChild<QTreeWidget *>("treeWidget"); }
+    QTreeWidgetItem *top() const { return tree()->topLevelItem(0); }
+    QWidget *currentPage() const { return m_window->findChild<QStackedWidget *>("stackedWidget")->currentWidget(); }
+    QAction *action(const char *name) const { return m_window->findChild<QAction *>(name); }
+    QTreeWidgetItem *item(const QString &path) const;
+    QStringList childTexts(QTreeWidgetItem *parent) const;
+    QString countText() const;
+    void select(QTreeWidgetItem *item) { tree()->setCurrentItem(item); }
+    Device *device(const QString &path) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeUserDialogs> m_user;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // The data folder is the working directory when the settings are first used.
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void tst_MainWindow::init()
+{
+    QDir(m_dir.path() + "/cfg").removeRecursively();
+    QDir().mkpath(m_dir.path() + "/cfg");
+    m_user = std::make_unique<FakeUserDialogs>();
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_window.reset();
+    m_user.reset();
+}
+
+void tst_MainWindow::writeConfig(const QString &name, const QJsonObject &config)
+{
+    writeAll(cfgPath(name), QJsonDocument(config).toJson());
+}
+
+void tst_MainWindow::startWith(const QString &name)
+{
+    writeConfig("startup.cfg", { { "cfg_filename", cfgPath(name) } });
+}
+
+std::unique_ptr<MainWindow> tst_MainWindow::openWindow()
+{
+    auto window = std::make_unique<MainWindow>();
+    QCoreApplication::processEvents(); // the posted first event
+    return window;
+}
+
+void tst_MainWindow::loadSample(const QString &currentItem)
+{
+    writeConfig("a.cfg", sampleConfig(currentItem));
+    startWith("a.cfg");
+    m_window = openWindow();
+}
+
+QTreeWidgetItem *tst_MainWindow::item(const QString &path) const
+{
+    QTreeWidgetItem *found = top();
+    const QStringList names = path.split('/', Qt::SkipEmptyParts);
+    for (const QString &name : names) {
+        QTreeWidgetItem *parent = found;
+        found = nullptr;
+        for (int i = 0; i < parent->childCount(); ++i) {
+            if (parent->child(i)->text(0).section(' ', 0, 0) == name)
+                found = parent->child(i);
+        }
+        if (!found)
+            return nullptr;
+    }
+    return found;
+}
+
+Device *tst_MainWindow::device(const QString &path) const
+{
+    QTreeWidgetItem *deviceItem = item(path);
+    return deviceItem ? qobject_cast<Device *>(deviceItem->data(0, Qt::UserRole).value<ServerItem *>()) : nullptr;
+}
+
+QStringList tst_MainWindow::childTexts(QTreeWidgetItem *parent) const
+{
+    QStringList texts;
+    for (int i = 0; i < parent->childCount(); ++i)
+        texts.append(parent->child(i)->text(0));
+    return texts;
+}
+
+QString tst_MainWindow::countText() const
+{
+    // The count label is the status bar's label indented by 50 pixels.
+    const QList<QLabel *> labels = m_window->statusBar()->findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (label->indent() == 50)
+            return label->text();
+    }
+    return QString();
+}
+
+// ------------------------------------------------------------ tree and pages
+
+void tst_MainWindow::startsWithEmptyConfiguration()
+{
+    m_window = openWindow();
+
+    QCOMPARE(tree()->topLevelItemCount(), 1);
+    QCOMPARE(top()->text(0), QStringLiteral("Ports & Devices"));
+    QCOMPARE(top()->childCount(), 0);
+    QVERIFY(qobject_cast<HelpViewer *>(currentPage()));
+    QCOMPARE(countText(), QStringLiteral("ports: 0, devices: 0"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Vantrel. Tessel - [*]"));
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(QFile::exists(cfgPath("startup.cfg")));
+}
+
+void tst_MainWindow::showsLoadedConfiguration()
+{
+    loadSample();
+
+    QCOMPARE(childTexts(top()), QStringList({ "Port_0", "Port_1" }));
+    QCOMPARE(childTexts(item("Port_0")), QStringList({ "Toron-C_{TT1}", "Mystery_{2}" }));
+    QCOMPARE(childTexts(item("Port_1")), QStringList({ "General_{0}" }));
+    QCOMPARE(countText(), QStringLiteral("ports: 2, devices: 3"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Vantrel. Tessel - [*]") + cfgPath("a.cfg"));
+    QCOMPARE(AppSettings::cfg_fn(), cfgPath("a.cfg"));
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(tree()->currentItem(), top());
+    QVERIFY(qobject_cast<HelpViewer *>(currentPage()));
+
+    // Each node brings its page; a device of an unknown template has none.
+    select(item("Port_0"));
+    QVERIFY(qobject_cast<RTUPortEditor *>(currentPage()));
+    select(item("Port_0/Toron-C_{TT1}"));
+    QVERIFY(qobject_cast<Toron2Widget *>(currentPage()));
+    QWidget *toronPage = currentPage();
+    select(item("Port_0/Mystery_{2}"));
+    QCOMPARE(currentPage(), toronPage);
+    select(item("Port_1/General_{0}"));
+    QVERIFY(qobject_cast<DefaultDeviceWidget *>(currentPage()));
+    QVERIFY(!m_window->isWindowModified());
+}
+
+void tst_MainWindow::selectsSavedItem_data()
+{
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("selected");
+
+    // The visible server's node is named by the tree's rules: blanks become "_".
+    QTest::newRow("port") << "Ports_&_Devices/Port_1" << "Port_1";
+    QTest::newRow("device") << "Port_0/Mystery_{2}" << "Port_0/Mystery_{2}";
+    QTest::newRow("top item") << "serverRoot/Ports & Devices" << "";
+    QTest::newRow("no such item") << "Port_7/x" << "";
+}
+
+void tst_MainWindow::selectsSavedItem()
+{
+    QFETCH(QString, saved);
+    QFETCH(QString, selected);
+
+    loadSample(saved);
+    QCOMPARE(tree()->currentItem(), item(selected));
+}
+
+void tst_MainWindow::deviceLabel_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("errorCount");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QColor>("color");
+
+    QTest::newRow("as in the file") << 1 << 0 << 2 << "Toron-C_{TT1} boiler 2" << QColor(Qt::black);
+    QTest::newRow("read and changed") << 4 + 2 << 0 << 2 << "Toron-C_{TT1} [>*]boiler 2" << QColor(Qt::darkGreen);
+    QTest::newRow("read, then failed") << 4 << 1 << 3 << "Toron-C_{TT1} [>]boiler 2" << QColor(Qt::red);
+    QTest::newRow("written, status reset") << 8 << 0 << 1 << "Toron-C_{TT1} [<]boiler 2" << QColor(Qt::black);
+    QTest::newRow("never read nor written") << 2 << 3 << 3 << "Toron-C_{TT1} [*]boiler 2" << QColor(Qt::black);
+    QTest::newRow("polled and archived") << 0x10 + 0x40 << 0 << 2 << "Toron-C_{TT1} [@!]boiler 2" << QColor(Qt::black);
+}
+
+void tst_MainWindow::deviceLabel()
+{
+    QFETCH(int, state);
+    QFETCH(int, errorCount);
+    QFETCH(int, status);
+    QFETCH(QString, label);
+    QFETCH(QColor, color);
+
+    loadSample();
+    QTreeWidgetItem *deviceItem = item("Port_0/Toron-C_{TT1}");
+    QCOMPARE(deviceItem->text(0), QStringLiteral("Toron-C_{TT1}")); // not drawn until selected
+    Device *toron = device("Port_0/Toron-C_{TT1}");
+    toron->m_tagState = state;
+    toron->m_errorCount = errorCount;
+    toron->m_state = status;
+
+    select(deviceItem);
+    QCOMPARE(deviceItem->text(0), label);
+    QCOMPARE(deviceItem->foreground(0).color(), color);
+    QVERIFY(!deviceItem->font(0).bold());
+}
+
+void tst_MainWindow::identifiedDeviceIsBoldAndTestable()
+{
+    FieldSim sim;
+    sim.setQuiet(true);
+    sim.setPacing(false);
+    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 1, "tag": "TT1"}]})")),
+             qPrintable(sim.errorString()));
+    loadSample();
+    QVERIFY(m_window->portByName("Port_0")->setSerialName(sim.slavePath()));
+    Device *toron = device("Port_0/Toron-C_{TT1}");
+    QTreeWidgetItem *deviceItem = item("Port_0/Toron-C_{TT1}");
+
+    select(deviceItem);
+    QVERIFY(!action("actionTest")->isEnabled());
+    QVERIFY(toron->checkHartDevice(QString(), QString(), false));
+    select(top());
+    select(deviceItem);
+    QVERIFY(deviceItem->font(0).bold());
+    QVERIFY(action("actionTest")->isEnabled());
+
+    // The test dialog runs for the device; a changed test folder marks the configuration.
+    m_user->onExec = [](QDialog *dialog) {
+        emit qobject_cast<TestDeviceDialog *>(dialog)->changed();
+        return int(QDialog::Rejected);
+    };
+    action("actionTest")->trigger();
+    QCOMPARE(m_user->executed, QStringList { "TestDeviceDialog" });
+    QVERIFY(m_window->isWindowModified());
+
+    // Ctrl+Shift+F opens the factory identity dialog for a device only.
+    m_user->onExec = nullptr;
+    QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    select(top());
+    QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_user->executed, QStringList({ "TestDeviceDialog", "FactoryNumberDialog" }));
+}
+
+void tst_MainWindow::appliesTraceLevels_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<quint32>("flags");
+
+    QTest::newRow("none") << QStringList() << quint32(0x8ED0000);
+    QTest::newRow("errors only") << QStringList { "ERR" } << quint32(0x8ED0001);
+    QTest::newRow("all three") << QStringList { "INFO", "ERR", "WARN" } << quint32(0x8ED0007);
+    QTest::newRow("other words ignored") << QStringList { "err", "DEBUG", "WARN" } << quint32(0x8ED0002);
+}
+
+void tst_MainWindow::appliesTraceLevels()
+{
+    QFETCH(QStringList, words);
+    QFETCH(quint32, flags);
+
+    QJsonObject config = sampleConfig();
+    config.insert("app", QJsonObject { { "log_flags", QJsonArray::fromStringList(words) } });
+    writeConfig("a.cfg", config);
+    startWith("a.cfg");
+    m_window = openWindow();
+    QCOMPARE(DebugQt::instance()->flags(), flags);
+    DebugQt::instance()->set_flags(DebugQt::LayoutFlags);
+}
+
+// ------------------------------------------------------------------ commands
+
+void tst_MainWindow::addsAndRemovesPorts()
+{
+    writeConfig("a.cfg", { { "srv", QJsonObject() } });
+    startWith("a.cfg");
+    m_window = openWindow();
+    const QByteArray original = readAll(cfgPath("a.cfg"));
+
+    select(top());
+    action("actionAdd")->trigger();
+    QCOMPARE(childTexts(top()), QStringList { "Port_0" });
+    QCOMPARE(tree()->currentItem(), item("Port_0"));
+    QVERIFY(qobject_cast<RTUPortEditor *>(currentPage()));
+    QVERIFY(m_window->isWindowModified());
+    QVERIFY(action("actionSave")->isEnabled());
+    QVERIFY(top()->font(0).bold() && top()->font(0).italic());
+    QCOMPARE(readAll(cfgPath("a.cfg.bak")), original);
+    QCOMPARE(countText(), QStringLiteral("ports: 1, devices: 0"));
+
+    select(top());
+    action("actionAdd")->trigger();
+    select(item("Port_0"));
+    action("actionRemove")->trigger();
+    select(top());
+    action("actionAdd")->trigger();
+    QCOMPARE(childTexts(top()), QStringList({ "Port_1", "Port_1_1" }));
+    QCOMPARE(countText(), QStringLiteral("ports: 2, devices: 0"));
+
+    // The top item cannot be removed.
+    select(top());
+    QVERIFY(!action("actionRemove")->isEnabled());
+    m_window->deleteItem();
+    QCOMPARE(top()->childCount(), 2);
+}
+
+void tst_MainWindow::addsDevicesFromTemplateDialog()
+{
+    loadSample();
+    select(item("Port_1"));
+    m_user->onExec = [](QDialog *dialog) {
+        auto *table = dialog->findChild<QTableWidget *>();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString name = table->item(row, 0)->text();
+            if (name == "Toron-C" || name == "General")
+                table->item(row, 0)->setCheckState(Qt::Checked);
+        }
+        return int(QDialog::Accepted);
+    };
+    action("actionAdd")->trigger();
+
+    QCOMPARE(m_user->executed, QStringList { "DeviceAddDialog" });
+    // Each new device was current in turn, so its label was drawn: name and a blank.
+    QCOMPARE(childTexts(item("Port_1")), QStringList({ "General_{0}", "General_{0}_1 ", "Toron-C_{0} " }));
+    QCOMPARE(tree()->currentItem(), item("Port_1/Toron-C_{0}"));
+    QVERIFY(qobject_cast<Toron2Widget *>(currentPage()));
+    QCOMPARE(countText(), QStringLiteral("ports: 2, devices: 5"));
+    QVERIFY(m_window->isWindowModified());
+}
+
+void tst_MainWindow::addWithoutNewNodeStillMarksModified()
+{
+    loadSample();
+    const QByteArray original = readAll(cfgPath("a.cfg"));
+    select(item("Port_1"));
+    action("actionAdd")->trigger(); // the template dialog is cancelled
+    QCOMPARE(item("Port_1")->childCount(), 1);
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(readAll(cfgPath("a.cfg.bak")), original);
+}
+
+void tst_MainWindow::removingPortRemovesDevicesAndPages()
+{
+    loadSample();
+    auto *stack = m_window->findChild<QStackedWidget *>("stackedWidget");
+    const int pagesBefore = stack->count();
+    QPointer<Device> toron = device("Port_0/Toron-C_{TT1}");
+    QPointer<Device> mystery = device("Port_0/Mystery_{2}");
+    QPointer<Port> port = m_window->portByName("Port_0");
+
+    select(item("Port_0"));
+    action("actionRemove")->trigger();
+
+    QCOMPARE(childTexts(top()), QStringList { "Port_1" });
+    // The port page and the Toron editor went; the other device had no page.
+    QCOMPARE(stack->count(), pagesBefore - 2);
+    QVERIFY(toron.isNull() && mystery.isNull() && port.isNull());
+    QCOMPARE(countText(), QStringLiteral("ports: 1, devices: 1"));
+    QVERIFY(m_window->isWindowModified());
+
+    QPointer<Device> general = device("Port_1/General_{0}");
+    select(item("Port_1/General_{0}"));
+    action("actionRemove")->trigger();
+    QVERIFY(general.isNull());
+    QCOMPARE(tree()->currentItem(), item("Port_1"));
+    QCOMPARE(item("Port_1")->childCount(), 0);
+    QCOMPARE(stack->count(), pagesBefore - 3);
+    QCOMPARE(countText(), QStringLiteral("ports: 1, devices: 0"));
+}
+
+void tst_MainWindow::removeRefusedWhilePolledOrArchived_data()
+{
+    QTest::addColumn<int>("bit");
+    QTest::addColumn<QString>("node");
+
+    QTest::newRow("polled device") << 0x10 << "Port_0/Toron-C_{TT1}";
+    QTest::newRow("port of a polled device") << 0x10 << "Port_0";
+    QTest::newRow("archived device") << 0x40 << "Port_0/Toron-C_{TT1}";
+    QTest::newRow("port of an archived device") << 0x40 << "Port_0";
+}
+
+void tst_MainWindow::removeRefusedWhilePolledOrArchived()
+{
+    QFETCH(int, bit);
+    QFETCH(QString, node);
+
+    loadSample();
+    device("Port_0/Toron-C_{TT1}")->m_tagState |= bit;
+    select(item(node));
+    QVERIFY(!action("actionRemove")->isEnabled());
+    m_window->deleteItem();
+    QVERIFY(item(node));
+    QCOMPARE(countText(), QStringLiteral("ports: 2, devices: 3"));
+
+    device("Port_0/Toron-C_{TT1}")->m_tagState &= ~bit;
+    select(top());
+    select(item(node));
+    QVERIFY(action("actionRemove")->isEnabled());
+}
+
+void tst_MainWindow::foundDevicesJoinPortOfTheirSerialDevice()
+{
+    loadSample();
+    // A port named like the new serial device, but using another one.
+    m_window->portByName("Port_1")->setName("/dev/ttyTESSEL5");
+    select(item("Port_0"));
+    const QVariantMap onKnownPort { { "port", "/dev/ttyTESSEL0" }, { "polling_address", 3 },
+                                    { "address", QByteArray::fromHex("2091000003") }, { "template", "General" },
+                                    { "tag", "PT9" }, { "descriptor", "pump" }, { "date", QDate(2020, 5, 4) } };
+    QVariantMap onNewPort = onKnownPort;
+    onNewPort.insert("port", "/dev/ttyTESSEL5");
+    onNewPort.insert("tag", "PT10");
+
+    m_window->addFoundDevices({ onKnownPort, onNewPort });
+
+    QCOMPARE(childTexts(item("Port_0")), QStringList({ "Toron-C_{TT1}", "Mystery_{2}", "General_{PT9}" }));
+    Device *found = device("Port_0/General_{PT9}");
+    QCOMPARE(found->address(), 3);
+    QCOMPARE(found->getDeviceInfo("polling_address").toInt(), 3);
+    QCOMPARE(found->getDeviceInfo("address").toByteArray(), QByteArray::fromHex("2091000003"));
+    QCOMPARE(found->getDeviceInfo("descriptor").toString(), QStringLiteral("pump"));
+    QCOMPARE(found->getDeviceInfo("date").toDate(), QDate(2020, 5, 4));
+
+    Port *newPort = m_window->portBySerialName("/dev/ttyTESSEL5");
+    QVERIFY(newPort);
+    QVERIFY(newPort->m_name != "/dev/ttyTESSEL5");
+    QCOMPARE(newPort->devices().size(), 1);
+    QCOMPARE(m_window->portByName("/dev/ttyTESSEL5")->serialName(), QStringLiteral("/dev/ttyTESSEL1"));
+    // Two found: the item current before stays current.
+    QCOMPARE(tree()->currentItem(), item("Port_0"));
+    QCOMPARE(countText(), QStringLiteral("ports: 3, devices: 5"));
+    QVERIFY(m_window->isWindowModified());
+
+    // One found, on a serial device no port uses: a port named after it.
+    QVariantMap single = onKnownPort;
+    single.insert("port", "/dev/ttyTESSEL7");
+    m_window->addFoundDevices({ single });
+    Port *port7 = m_window->portBySerialName("/dev/ttyTESSEL7");
+    QCOMPARE(port7->m_name, QStringLiteral("/dev/ttyTESSEL7"));
+    QCOMPARE(port7->devices().size(), 1);
+    QCOMPARE(tree()->currentItem()->data(0, Qt::UserRole).value<ServerItem *>(), port7->devices().first());
+}
+
+// ------------------------------------------------------ configuration files
+
+void tst_MainWindow::saveMakesBackupFirst()
+{
+    loadSample();
+    const QByteArray original = readAll(cfgPath("a.cfg"));
+    select(top());
+    action("actionAdd")->trigger();
+    QCOMPARE(readAll(cfgPath("a.cfg.bak")), original);
+
+    m_user->answers = { QMessageBox::Yes };
+    QVERIFY(m_window->saveWithQuestion());
+    QCOMPARE(m_user->messages.last().text, QStringLiteral("Do you want to save your configuration?"));
+    QCOMPARE(portCountIn(cfgPath("a.cfg")), 3);
+    QCOMPARE(readAll(cfgPath("a.cfg.bak")), original);
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(!action("actionSave")->isEnabled());
+    QVERIFY(!top()->font(0).bold());
+    QVERIFY(m_window->statusBar()->currentMessage().startsWith("Configuration saved on "));
+
+    // The next save backs up the file as it is on disk now.
+    const QByteArray saved = readAll(cfgPath("a.cfg"));
+    select(top());
+    action("actionAdd")->trigger();
+    QVERIFY(m_window->save());
+    QCOMPARE(readAll(cfgPath("a.cfg.bak")), saved);
+    QCOMPARE(portCountIn(cfgPath("a.cfg")), 4);
+
+    // A reply "No" to the question saves nothing.
+    select(top());
+    action("actionAdd")->trigger();
+    m_user->answers = { QMessageBox::No };
+    QVERIFY(!m_window->saveWithQuestion());
+    QCOMPARE(portCountIn(cfgPath("a.cfg")), 4);
+    QVERIFY(m_window->isWindowModified());
+}
+
+void tst_MainWindow::failedWriteKeepsFileAndMark()
+{
+    loadSample();
+    const QByteArray original = readAll(cfgPath("a.cfg"));
+    for (int i = 0; i < 30; ++i) {
+        select(top());
+        action("actionAdd")->trigger();
+    }
+    bool saved = true;
+    {
+        // The old file and "startup.cfg" fit, the grown configuration does not.
+        FileSizeLimit limit(original.size() + 1024);
+        saved = m_window->save();
+    }
+    QVERIFY(!saved);
+    QVERIFY(m_user->texts().contains("Config file write error!"));
+    QCOMPARE(m_user->messages.last().icon, QMessageBox::Critical);
+    QCOMPARE(readAll(cfgPath("a.cfg")), original);
+    QCOMPARE(readAll(cfgPath("a.cfg.bak")), original);
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(AppSettings::cfg_fn(), cfgPath("a.cfg"));
+}
+
+void tst_MainWindow::rollbackRestoresBackupOfThisSave()
+{
+    loadSample();
+    const QByteArray original = readAll(cfgPath("a.cfg"));
+    // Nothing was backed up for this file yet: nothing is restored.
+    writeAll(cfgPath("a.cfg.bak"), "{\"stale\": true}");
+    QVERIFY(!m_window->rollbackBackupConfigFile());
+    QCOMPARE(readAll(cfgPath("a.cfg")), original);
+
+    QVERIFY(m_window->backupConfigFile());
+    writeAll(cfgPath("a.cfg"), "half written");
+    QVERIFY(m_window->rollbackBackupConfigFile());
+    QCOMPARE(readAll(cfgPath("a.cfg")), original);
+    QCOMPARE(readAll(cfgPath("a.cfg.bak")), original);
+
+    // A backup that vanished is reported.
+    QVERIFY(m_window->backupConfigFile());
+    QVERIFY(QFile::remove(cfgPath("a.cfg.bak")));
+    QVERIFY(!m_window->rollbackBackupConfigFile());
+    QCOMPARE(m_user->messages.last().text, QStringLiteral("backup file '%1' not exists!").arg(cfgPath("a.cfg.bak")));
+}
+
+void tst_MainWindow::backupFailureStillMarksModified()
+{
+    loadSample();
+    const QByteArray original = readAll(cfgPath("a.cfg"));
+    // A backup name taken by a folder with content cannot be removed.
+    QVERIFY(QDir().mkpath(cfgPath("a.cfg.bak/keep")));
+
+    select(top());
+    action("actionAdd")->trigger();
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().title, QStringLiteral("Error"));
+    QVERIFY(m_user->messages.first().text.startsWith(QStringLiteral("can't remove file '%1', ").arg(cfgPath("a.cfg.bak"))));
+    QVERIFY(m_window->isWindowModified());
+
+    // The save tries the backup again and writes nothing when it fails.
+    QVERIFY(!m_window->save());
+    QCOMPARE(m_user->messages.size(), 2);
+    QCOMPARE(readAll(cfgPath("a.cfg")), original);
+    QVERIFY(m_window->isWindowModified());
+
+    QVERIFY(QDir(cfgPath("a.cfg.bak")).removeRecursively());
+    QVERIFY(m_window->save());
+    QCOMPARE(readAll(cfgPath("a.cfg.bak")), original);
+    QCOMPARE(portCountIn(cfgPath("a.cfg")), 3);
+}
+
+void tst_MainWindow::backupKeepsOlderBackupOfNonConfiguration_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("missing file") << QByteArray();
+    QTest::newRow("not a configuration") << QByteArray("not json at all");
+}
+
+void tst_MainWindow::backupKeepsOlderBackupOfNonConfiguration()
+{
+    QFETCH(QByteArray, content);
+
+    startWith("a.cfg");
+    if (!content.isEmpty())
+        writeAll(cfgPath("a.cfg"), content);
+    writeAll(cfgPath("a.cfg.bak"), "the only copy");
+    m_window = openWindow();
+
+    select(top());
+    action("actionAdd")->trigger();
+    QVERIFY(m_window->isWindowModified());
+    QVERIFY(m_window->backupConfigFile());
+    QCOMPARE(readAll(cfgPath("a.cfg.bak")), QByteArray("the only copy"));
+    QVERIFY(m_user->messages.isEmpty());
+
+    QVERIFY(m_window->save());
+    QCOMPARE(portCountIn(cfgPath("a.cfg")), 1);
+    QCOMPARE(readAll(cfgPath("a.cfg.bak")), QByteArray("the only copy"));
+}
+
+void tst_MainWindow::saveAsKeepsCurrentFile()
+{
+    loadSample();
+    select(top());
+    action("actionAdd")->trigger();
+    const QString copy = cfgPath("copy.cfg");
+    m_user->fileNames = { copy };
+
+    QVERIFY(m_window->saveAs());
+
+    QCOMPARE(m_user->captions, QStringList { "Save As.." });
+    QCOMPARE(m_user->dirs, QStringList { m_dir.path() + "/cfg" });
+    QCOMPARE(portCountIn(copy), 3);
+    QCOMPARE(portCountIn(cfgPath("a.cfg")), 2);
+    QCOMPARE(AppSettings::cfg_fn(), cfgPath("a.cfg"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Vantrel. Tessel - [*]") + cfgPath("a.cfg"));
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(m_window->statusBar()->currentMessage().endsWith(" in file " + copy));
+    QCOMPARE(QJsonDocument::fromJson(readAll(cfgPath("startup.cfg"))).object().value("cfg_filename").toString(),
+             cfgPath("a.cfg"));
+    QVERIFY(!QFile::exists(copy + ".bak"));
+
+    // Cancelled: nothing written.
+    QVERIFY(!m_window->saveAs());
+}
+
+void tst_MainWindow::saveWithoutFileGoesThroughSaveAs()
+{
+    writeConfig("startup.cfg", QJsonObject());
+    m_window = openWindow();
+    QVERIFY(AppSettings::cfg_fn().isEmpty());
+    select(top());
+    action("actionAdd")->trigger();
+    m_user->fileNames = { cfgPath("new.cfg") };
+
+    QVERIFY(m_window->save());
+
+    QCOMPARE(portCountIn(cfgPath("new.cfg")), 1);
+    QVERIFY(AppSettings::cfg_fn().isEmpty());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Vantrel. Tessel - [*]Untitled"));
+    QCOMPARE(QJsonDocument::fromJson(readAll(cfgPath("startup.cfg"))).object().value("cfg_filename").toString(),
+             cfgPath("new.cfg"));
+}
+
+void tst_MainWindow::okToContinue_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("askExit");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QMessageBox::StandardButtons>("buttons");
+    QTest::addColumn<QMessageBox::StandardButton>("defaultButton");
+
+    const QString changes = "Configuration has been modified.\nDo you want to save your changes?";
+    const QString exit = "Are you sure you want to exit the application ?";
+    const auto yesNoCancel = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    const auto yesCancel = QMessageBox::Yes | QMessageBox::Cancel;
+
+    QTest::newRow("unchanged") << false << false << QMessageBox::NoButton << true << QString()
+                               << QMessageBox::StandardButtons() << QMessageBox::NoButton;
+    QTest::newRow("exit, Cancel") << false << true << QMessageBox::Cancel << false << exit << yesCancel
+                                  << QMessageBox::Cancel;
+    QTest::newRow("exit, Yes") << false << true << QMessageBox::Yes << true << exit << yesCancel
+                               << QMessageBox::Cancel;
+    QTest::newRow("changed, No") << true << false << QMessageBox::No << true << changes << yesNoCancel
+                                 << QMessageBox::Yes;
+    QTest::newRow("changed, Cancel") << true << true << QMessageBox::Cancel << false << changes << yesNoCancel
+                                     << QMessageBox::Yes;
+    QTest::newRow("changed, Yes saves") << true << true << QMessageBox::Yes << true << changes << yesNoCancel
+                                        << QMessageBox::Yes;
+}
+
+void tst_MainWindow::okToContinue()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, askExit);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, result);
+    QFETCH(QString, question);
+    QFETCH(QMessageBox::StandardButtons, buttons);
+    QFETCH(QMessageBox::StandardButton, defaultButton);
+
+    loadSample();
+    if (modified) {
+        select(top());
+        action("actionAdd")->trigger();
+    }
+    m_user->answers = { answer };
+
+    QCOMPARE(m_window->okToContinue(askExit), result);
+
+    if (question.isEmpty()) {
+        QVERIFY(m_user->messages.isEmpty());
+        return;
+    }
+    const FakeUserDialogs::Message &box = m_user->messages.first();
+    QCOMPARE(box.title, QStringLiteral("Tessel"));
+    QCOMPARE(box.text, question);
+    QCOMPARE(box.buttons, buttons);
+    QCOMPARE(box.defaultButton, defaultButton);
+    QCOMPARE(box.escapeButton, QMessageBox::Cancel);
+    QCOMPARE(portCountIn(cfgPath("a.cfg")), modified && answer == QMessageBox::Yes ? 3 : 2);
+    QCOMPARE(m_window->isWindowModified(), modified && answer != QMessageBox::Yes);
+}
+
+void tst_MainWindow::closeAsksBeforeExit()
+{
+    loadSample();
+    QSignalSpy closing(m_window.get(), &MainWindow::closeApplication);
+    m_user->answers = { QMessageBox::Cancel };
+    QVERIFY(!m_window->close());
+    QCOMPARE(closing.count(), 0);
+
+    m_user->answers = { QMessageBox::Yes };
+    QVERIFY(m_window->close());
+    QCOMPARE(closing.count(), 1);
+}
+
+void tst_MainWindow::newTreeKeepsCurrentFile()
+{
+    loadSample();
+    select(item("Port_0"));
+    action("actionAdd")->trigger();
+    m_user->answers = { QMessageBox::No };
+
+    action("actionNew")->trigger();
+
+    QCOMPARE(top()->childCount(), 0);
+    QCOMPARE(tree()->currentItem(), top());
+    QVERIFY(qobject_cast<HelpViewer *>(currentPage()));
+    QCOMPARE(countText(), QStringLiteral("ports: 0, devices: 0"));
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(AppSettings::cfg_fn(), cfgPath("a.cfg"));
+    QCOMPARE(portCountIn(cfgPath("a.cfg")), 2);
+}
+
+void tst_MainWindow::openBadFileKeepsEverything_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("not JSON") << QByteArray("[ports");
+    QTest::newRow("no ports") << QByteArray(R"({"srv": {}, "app": {"current_item": "x"}})");
+    QTest::newRow("empty ports") << QByteArray(R"({"srv": {"ports": []}})");
+}
+
+void tst_MainWindow::openBadFileKeepsEverything()
+{
+    QFETCH(QByteArray, content);
+
+    loadSample();
+    select(top());
+    action("actionAdd")->trigger();
+    const QByteArray startup = readAll(cfgPath("startup.cfg"));
+    const QString bad = cfgPath("bad.cfg");
+    if (!content.isEmpty())
+        writeAll(bad, content);
+    m_user->answers = { QMessageBox::No };
+    m_user->fileNames = { bad };
+
+    action("actionOpen")->trigger();
+
+    QCOMPARE(m_user->captions, QStringList { "Open cfg.." });
+    QCOMPARE(m_user->dirs, QStringList { m_dir.path() + "/cfg" });
+    QCOMPARE(m_user->messages.last().icon, QMessageBox::Critical);
+    QVERIFY(m_user->messages.last().text.contains("'" + bad + "'"));
+    QCOMPARE(childTexts(top()), QStringList({ "Port_0", "Port_1", "Port_2" }));
+    QCOMPARE(AppSettings::cfg_fn(), cfgPath("a.cfg"));
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(readAll(cfgPath("startup.cfg")), startup);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Vantrel. Tessel - [*]") + cfgPath("a.cfg"));
+}
+
+void tst_MainWindow::openLoadsFile()
+{
+    loadSample();
+    const QByteArray original = readAll(cfgPath("a.cfg"));
+    const QJsonObject other {
+        { "srv", QJsonObject { { "ports", QJsonArray { portRecord("Line_A", "/dev/ttyTESSEL3", { deviceRecord("Brisa-1C", 4) }) } } } },
+        { "app", QJsonObject { { "current_item", "Line_A/Brisa-1C_{4}" } } },
+    };
+    writeConfig("b.cfg", other);
+    m_user->fileNames = { cfgPath("b.cfg") };
+
+    action("actionOpen")->trigger();
+
+    QVERIFY(m_user->messages.isEmpty());
+    QCOMPARE(childTexts(top()), QStringList { "Line_A" });
+    QCOMPARE(tree()->currentItem(), item("Line_A/Brisa-1C_{4}"));
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(AppSettings::cfg_fn(), cfgPath("b.cfg"));
+    QCOMPARE(countText(), QStringLiteral("ports: 1, devices: 1"));
+    QCOMPARE(QJsonDocument::fromJson(readAll(cfgPath("startup.cfg"))).object().value("cfg_filename").toString(),
+             cfgPath("b.cfg"));
+    // Emptying the tree first was a change of the file left behind.
+    QCOMPARE(readAll(cfgPath("a.cfg.bak")), original);
+}
+
+void tst_MainWindow::acceptedSettingsMarkOnlyTheWindow()
+{
+    loadSample();
+    m_user->onExec = [](QDialog *) { return int(QDialog::Accepted); };
+    action("actionSettings")->trigger();
+    QCOMPARE(m_user->executed, QStringList { "SettingsDialog" });
+    QVERIFY(m_window->isWindowModified());
+    QVERIFY(action("actionSave")->isEnabled());
+    QVERIFY(!top()->font(0).bold());
+    QVERIFY(!QFile::exists(cfgPath("a.cfg.bak")));
+}
+
+void tst_MainWindow::resizeMarksModifiedOnceShown()
+{
+    loadSample();
+    m_window->resize(800, 600);
+    QVERIFY(!m_window->isWindowModified());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(!m_window->isWindowModified());
+    m_window->resize(900, 650);
+    QVERIFY(m_window->isWindowModified());
+    QVERIFY(action("actionSave")->isEnabled());
+}
+
+void tst_MainWindow::showsRussianTexts()
+{
+    Application::loadTranslations(QStringLiteral(":/lang"));
+    writeConfig("a.cfg", sampleConfig("Ports_&_Devices/Port_1")); // no language: Russian
+    startWith("a.cfg");
+    m_window = openWindow();
+
+    QCOMPARE(top()->text(0), QStringLiteral("Порты и приборы"));
+    QCOMPARE(countText(), QStringLiteral("портов: 2, приборов: 3"));
+    QCOMPARE(action("actionNew")->text(), QStringLiteral("Новое дерево объектов"));
+    QCOMPARE(action("actionRemove")->text(), QStringLiteral("Удалить объект"));
+    // Only the item's text follows the language; the saved item is still found.
+    QCOMPARE(tree()->currentItem(), item("Port_1"));
+    QCOMPARE(currentPage()->findChild<QPushButton *>("b_check")->text(), QStringLiteral("Проверить"));
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,282 @@
+#include "fakeuserdialogs.h"
+#include "fieldsim.h"
+#include "port.h"
+#include "rtuporteditor.h"
+#include "server.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+
+class tst_RTUPortEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fillsControlsFromPort();
+    void storedValueOutsideListIsKept();
+    void editsStoreDefaults_data();
+    void editsStoreDefaults();
+    void closeAfterTransactionIsStored();
+    void choosingDeviceRenamesPort();
+    void choosingDeviceOfAnotherPortIsRefused();
+    void choosingDeviceWhileTransactionRunsIsRefused();
+    void checkResult_data();
+    void checkResult();
+    void checkAgainstSimulatorClosesLine();
+    void checkWhileTransactionRunsIsRefused();
+
+private:
+    template<typename T>
+    T *control(const char *name) { return m_page->findChild<T *>(QLatin1String(name)); }
+    QString resultText() { return control<QLabel>("resultLabel")->text(); }
+    void choose(const QString &serialName);
+    void check();
+
+    std::unique_ptr<Server> m_server;
+    Port *m_port = nullptr;
+    std::unique_ptr<RTUPortEditor> m_page;
+};
+
+void tst_RTUPortEditor::init()
+{
+    m_server = std::make_unique<Server>(nullptr);
+    m_port = m_server->addPort(QStringLiteral("Port 0"), -1);
+    m_page = std::make_unique<RTUPortEditor>();
+}
+
+void tst_RTUPortEditor::cleanup()
+{
+    m_page.reset();
+    m_server.reset();
+}
+
+void tst_RTUPortEditor::choose(const QString &serialName)
+{
+    QVERIFY(QMetaObject::invokeMethod(m_page.get(), "on_portChoiceComboBox_currentTextChanged",
+                                      Q_ARG(QString, serialName)));
+}
+
+// Check is disabled for a device the system does not list (a pseudo-terminal
+// is not listed), so the tests call its slot.
+void tst_RTUPortEditor::check()
+{
+    QVERIFY(QMetaObject::invokeMethod(m_page.get(), "on_b_check_clicked"));
+}
+
+void tst_RTUPortEditor::fillsControlsFromPort()
+{
+    m_port->setProperty("close_port_after_transaction", true);
+    m_port->m_hart.setProperty("request_timeout", 6000);
+    m_port->m_hart.setProperty("response_timeout", 400);
+    m_port->m_hart.setProperty("byte_timeout", 60);
+    m_port->m_hart.m_longPreambles = 7;
+
+    m_page->setItem(m_port);
+
+    QCOMPARE(control<QComboBox>("baudrateComboBox")->currentText(), QStringLiteral("1200"));
+    QCOMPARE(control<QComboBox>("databitsComboBox")->currentText(), QStringLiteral("8"));
+    QCOMPARE(control<QComboBox>("parityComboBox")->currentText(), QStringLiteral("odd"));
+    QCOMPARE(control<QComboBox>("stopbitsComboBox")->currentText(), QStringLiteral("1"));
+    QVERIFY(control<QCheckBox>("chkTransactionClosePort")->isChecked());
+    // Above the box's maximum: shown as the maximum, and stored so.
+    QCOMPARE(control<QSpinBox>("spnRequestTimeout")->value(), 5000);
+    QCOMPARE(m_port->m_hart.property("request_timeout").toInt(), 5000);
+    QCOMPARE(control<QSpinBox>("spnResponseTimeout")->value(), 400);
+    QCOMPARE(control<QSpinBox>("spnByteTimeout")->value(), 60);
+    QCOMPARE(control<QSpinBox>("spnStartPreamblesCount")->value(), 7);
+    // A new port's serial name comes from its naming pattern; no system lists it.
+    QCOMPARE(control<QComboBox>("portChoiceComboBox")->currentIndex(), -1);
+    QVERIFY(!control<QPushButton>("b_check")->isEnabled());
+    QVERIFY(control<QPushButton>("btnRefresh")->isEnabled());
+    QVERIFY(control<QLabel>("resultLabel")->isHidden());
+    QVERIFY(m_port->serialName().startsWith(QStringLiteral("Port_")));
+    QCOMPARE(m_port->m_name, QStringLiteral("Port_0"));
+}
+
+void tst_RTUPortEditor::storedValueOutsideListIsKept()
+{
+    m_port->setBaudrate(9600);
+    m_page->setItem(m_port);
+    QCOMPARE(control<QComboBox>("baudrateComboBox")->currentIndex(), -1);
+    QCOMPARE(m_port->baudrate(), 9600);
+}
+
+void tst_RTUPortEditor::editsStoreDefaults_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("stored");
+
+    QTest::newRow("request timeout 0") << "spnRequestTimeout" << 0 << 200;
+    QTest::newRow("request timeout 300") << "spnRequestTimeout" << 300 << 300;
+    QTest::newRow("response timeout 0") << "spnResponseTimeout" << 0 << 370;
+    QTest::newRow("response timeout 900") << "spnResponseTimeout" << 900 << 900;
+    QTest::newRow("byte timeout 0") << "spnByteTimeout" << 0 << 50;
+    QTest::newRow("byte timeout 80") << "spnByteTimeout" << 80 << 80;
+    QTest::newRow("preambles 0") << "spnStartPreamblesCount" << 0 << 10;
+    QTest::newRow("preambles 15") << "spnStartPreamblesCount" << 15 << 15;
+}
+
+void tst_RTUPortEditor::editsStoreDefaults()
+{
+    QFETCH(QString, box);
+    QFETCH(int, value);
+    QFETCH(int, stored);
+
+    m_page->setItem(m_port);
+    QSignalSpy changed(m_page.get(), &RTUPortEditor::changed);
+    auto *spin = control<QSpinBox>(qPrintable(box));
+    spin->setValue(value);
+
+    QCOMPARE(spin->value(), value);
+    QCOMPARE(changed.count(), 1);
+    const QHash<QString, int> channelValue = {
+        { "spnRequestTimeout", m_port->m_hart.property("request_timeout").toInt() },
+        { "spnResponseTimeout", m_port->m_hart.property("response_timeout").toInt() },
+        { "spnByteTimeout", m_port->m_hart.property("byte_timeout").toInt() },
+        { "spnStartPreamblesCount", m_port->m_hart.m_longPreambles },
+    };
+    QCOMPARE(channelValue.value(box), stored);
+}
+
+void tst_RTUPortEditor::closeAfterTransactionIsStored()
+{
+    m_page->setItem(m_port);
+    QSignalSpy changed(m_page.get(), &RTUPortEditor::changed);
+    auto *box = control<QCheckBox>("chkTransactionClosePort");
+
+    box->setChecked(true);
+    QCOMPARE(m_port->property("close_port_after_transaction").toBool(), true);
+    box->setChecked(false);
+    QCOMPARE(m_port->property("close_port_after_transaction").toBool(), false);
+    QCOMPARE(changed.count(), 2);
+}
+
+void tst_RTUPortEditor::choosingDeviceRenamesPort()
+{
+    m_page->setItem(m_port);
+    control<QLabel>("resultLabel")->setText(QStringLiteral("old result"));
+    QSignalSpy changed(m_page.get(), &RTUPortEditor::changed);
+
+    choose(QStringLiteral("/dev/ttyTESSEL9"));
+
+    QCOMPARE(m_port->serialName(), QStringLiteral("/dev/ttyTESSEL9"));
+    QCOMPARE(m_port->m_name, QStringLiteral("/dev/ttyTESSEL9"));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(control<QPushButton>("b_check")->isEnabled());
+    QCOMPARE(resultText(), QString());
+}
+
+void tst_RTUPortEditor::choosingDeviceOfAnotherPortIsRefused()
+{
+    Port *other = m_server->addPort(QStringLiteral("Port 1"), -1);
+    QVERIFY(other->setSerialName(QStringLiteral("/dev/ttyTAKEN")));
+    m_page->setItem(m_port);
+    const QString ownSerialName = m_port->serialName();
+    FakeUserDialogs user;
+    QSignalSpy changed(m_page.get(), &RTUPortEditor::changed);
+
+    choose(QStringLiteral("/dev/ttyTAKEN"));
+
+    QCOMPARE(user.messages.size(), 1);
+    QCOMPARE(user.messages.first().title, QStringLiteral("Port configuration"));
+    QCOMPARE(user.messages.first().text, QStringLiteral("Port /dev/ttyTAKEN already exists!"));
+    QCOMPARE(m_port->serialName(), ownSerialName);
+    QCOMPARE(m_port->m_name, QStringLiteral("Port_0"));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!control<QPushButton>("b_check")->isEnabled());
+}
+
+void tst_RTUPortEditor::choosingDeviceWhileTransactionRunsIsRefused()
+{
+    m_page->setItem(m_port);
+    const QString ownSerialName = m_port->serialName();
+    FakeUserDialogs user;
+    QSignalSpy changed(m_page.get(), &RTUPortEditor::changed);
+    QVERIFY(m_port->m_transactionLock.tryAcquire());
+
+    choose(QStringLiteral("/dev/ttyTESSEL9"));
+    m_port->m_transactionLock.release();
+
+    QCOMPARE(user.texts(), QStringList { m_port->busyText() });
+    QCOMPARE(m_port->serialName(), ownSerialName);
+    QCOMPARE(changed.count(), 0);
+}
+
+void tst_RTUPortEditor::checkResult_data()
+{
+    QTest::addColumn<QString>("serialName");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("missing device")
+        << "/dev/ttyTESSEL-missing"
+        << "<p style=\"color: red;\">Failure: not such device '/dev/ttyTESSEL-missing'.</p>";
+    QTest::newRow("markup in the name is shown as text")
+        << "/tmp/<b>&x"
+        << "<p style=\"color: red;\">Failure: not such device '/tmp/&lt;b&gt;&amp;x'.</p>";
+}
+
+void tst_RTUPortEditor::checkResult()
+{
+    QFETCH(QString, serialName);
+    QFETCH(QString, result);
+
+    QVERIFY(m_port->setSerialName(serialName));
+    m_page->setItem(m_port);
+    QSignalSpy changed(m_page.get(), &RTUPortEditor::changed);
+    check();
+
+    QCOMPARE(resultText(), result);
+    QVERIFY(!control<QLabel>("resultLabel")->isHidden());
+    QVERIFY(!m_port->isOpened());
+    QCOMPARE(changed.count(), 0);
+}
+
+void tst_RTUPortEditor::checkAgainstSimulatorClosesLine()
+{
+    FieldSim sim;
+    sim.setQuiet(true);
+    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0}]})")), qPrintable(sim.errorString()));
+    QVERIFY(m_port->setSerialName(sim.slavePath()));
+    m_page->setItem(m_port);
+
+    check();
+    QCOMPARE(resultText(), QStringLiteral("<p style=\"color: green;\">Success.</p>"));
+    QVERIFY(!m_port->isOpened());
+
+    // An open line is closed, opened again and left closed.
+    QVERIFY(m_port->openHart());
+    check();
+    QCOMPARE(resultText(), QStringLiteral("<p style=\"color: green;\">Success.</p>"));
+    QVERIFY(!m_port->isOpened());
+}
+
+void tst_RTUPortEditor::checkWhileTransactionRunsIsRefused()
+{
+    FieldSim sim;
+    sim.setQuiet(true);
+    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0}]})")), qPrintable(sim.errorString()));
+    QVERIFY(m_port->setSerialName(sim.slavePath()));
+    m_page->setItem(m_port);
+    QVERIFY(m_port->m_transactionLock.tryAcquire());
+
+    check();
+    m_port->m_transactionLock.release();
+
+    QCOMPARE(resultText(), QStringLiteral("<p style=\"color: red;\">Failure: %1.</p>")
+                               .arg(m_port->busyText().toHtmlEscaped()));
+    QVERIFY(!m_port->isOpened());
+}
+
+QTEST_MAIN(tst_RTUPortEditor)
+#include "tst_rtuporteditor.moc"
