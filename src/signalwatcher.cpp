@@ -12,13 +12,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 namespace {
 
 const int CrashExitStatus = 139;
 const unsigned int CrashWatchdogSeconds = 5;
-const size_t AlternateStackSize = 256 * 1024;
+constexpr size_t AlternateStackSize = 256 * 1024;
 const char CrashHeader[] = "\n*** Segmentation fault ***\n";
 
 // The handler's end of the self-pipe is s_pipe[1]; the watcher reads s_pipe[0].
@@ -44,16 +43,15 @@ void writeCrashTrace()
     BackTrace::writeCrashTrace(STDERR_FILENO);
 }
 
-// Lets the crash trace run on the main thread after a stack overflow.
+// Lets the crash trace run on the main thread after a stack overflow. The
+// stack lives as long as the process, so it is static rather than allocated.
 void installAlternateStack()
 {
+    alignas(16) static char alternateStack[AlternateStackSize];
     stack_t stack = {};
-    stack.ss_sp = std::malloc(AlternateStackSize);
-    if (!stack.ss_sp)
-        return;
+    stack.ss_sp = alternateStack;
     stack.ss_size = AlternateStackSize;
-    if (sigaltstack(&stack, nullptr) != 0)
-        std::free(stack.ss_sp);
+    sigaltstack(&stack, nullptr);
 }
 
 void installHandler(int sig, int flags)
