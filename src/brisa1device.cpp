@@ -128,10 +128,11 @@ ModelDeviceFrame::WriteRequest Brisa1Device::writeRequest(int command)
 
 void Brisa1Device::handleWriteAnswer(int command, const QByteArray &answer)
 {
-    if (command != LinePointValueCommand || answer.isEmpty())
+    if (command != LinePointValueCommand)
         return;
     // The device names the point it answers for; a value of another point
     // is not taken for the one asked.
-    if (quint8(answer.at(0)) == getDeviceInfoByte(QStringLiteral("line_point_number")))
+    const int point = getDeviceInfoByte(QStringLiteral("line_point_number"));
+    if (ModelDeviceFrame::answerByte(answer, 0) == point)
         ModelDeviceFrame::storeFloat(this, QStringLiteral("line_point_value"), answer, 1);
 }

@@ -117,13 +117,15 @@ void ModelDeviceFrame::decodeFields(Device *device, const QList<Field> &fields,
     }
 }
 
-bool ModelDeviceFrame::storeByte(Device *device, const QString &key, const QByteArray &answer,
+int ModelDeviceFrame::answerByte(const QByteArray &answer, int index)
+{
+    return index >= 0 && index < answer.size() ? int(quint8(answer.at(index))) : 0;
+}
+
+void ModelDeviceFrame::storeByte(Device *device, const QString &key, const QByteArray &answer,
                                  int offset)
 {
-    if (offset < 0 || offset + 1 > answer.size())
-        return false;
-    device->setDeviceInfo(key, int(quint8(answer.at(offset))));
-    return true;
+    device->setDeviceInfo(key, answerByte(answer, offset));
 }
 
 bool ModelDeviceFrame::storeFloat(Device *device, const QString &key, const QByteArray &answer,

@@ -70,8 +70,11 @@ public:
     // a command the model does not list goes out empty with both checks.
     WriteRequest writeRequest(Device *device, int command) const;
 
-    // A field is stored only when the answer holds all of its bytes.
-    static bool storeByte(Device *device, const QString &key, const QByteArray &answer, int offset);
+    // Byte `index` of an answer, 0 beyond its end.
+    static int answerByte(const QByteArray &answer, int index);
+    // A byte is always stored, as 0 beyond the end of a short answer; a float
+    // only when the answer holds all four of its bytes.
+    static void storeByte(Device *device, const QString &key, const QByteArray &answer, int offset);
     static bool storeFloat(Device *device, const QString &key, const QByteArray &answer, int offset);
 
     // The transaction sequences of a device-specific read and write. The
@@ -87,7 +90,8 @@ private:
     // The field named by secretKey is encoded without a trace of its bytes.
     static QByteArray encodeFields(Device *device, const QList<Field> &fields,
                                    const QString &secretKey);
-    // Each field is stored only when the answer holds all of its bytes.
+    // Bytes beyond the end of a short answer are stored as 0; floats the
+    // answer does not fully hold are left out.
     static void decodeFields(Device *device, const QList<Field> &fields, const QByteArray &answer);
 
     const ReadCommand *findRead(int command) const;

@@ -179,11 +179,12 @@ ModelDeviceFrame::WriteRequest Quell7Device::writeRequest(int command)
 
 void Quell7Device::handleWriteAnswer(int command, const QByteArray &answer)
 {
-    if (command != GraduationPointCommand || answer.isEmpty())
+    if (command != GraduationPointCommand)
         return;
     // With the point it accepted the analyser reports Ei and S as they now
     // stand; an answer for another point is not taken.
-    if (quint8(answer.at(0)) == getDeviceInfoByte(QStringLiteral("grd_point_number"))) {
+    const int point = getDeviceInfoByte(QStringLiteral("grd_point_number"));
+    if (ModelDeviceFrame::answerByte(answer, 0) == point) {
         ModelDeviceFrame::storeFloat(this, QStringLiteral("ei_isopotential_point"), answer, 1);
         ModelDeviceFrame::storeFloat(this, QStringLiteral("steepness"), answer, 5);
     }

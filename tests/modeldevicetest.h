@@ -1,11 +1,15 @@
 #ifndef MODELDEVICETEST_H
 #define MODELDEVICETEST_H
 
-// Shared pieces of the model device tests: a port with one device on it and
-// the check of the parameter map after an answer was decoded.
+// Shared pieces of the model device tests: a port with one device on it, a
+// simulated instrument on its line, the check of the parameter map after an
+// answer was decoded, and the checks that every model runs over rows of its
+// own (ModelDeviceTest).
 
+#include "debugqt.h"
 #include "device.h"
 #include "fieldsim.h"
+#include "modeldeviceframe.h"
 #include "port.h"
 #include "server.h"
 
@@ -48,6 +52,12 @@ private:
     std::unique_ptr<Server> m_server;
     Port *m_port;
 };
+
+inline void setValues(Device *device, const QVariantMap &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        device->setDeviceInfo(it.key(), it.value());
+}
 
 inline void markUntouched(Device *device, const QStringList &keys)
 {
@@ -149,52 +159,254 @@ inline QJsonObject reply(const QString &dataOrEcho)
     return QJsonObject { { "data", dataOrEcho } };
 }
 
-// An exchange table: one read or write of a device-specific command against a
-// simulated instrument, with the request it must send, the keys it must store,
-// the change of the modify count and the header line of the log.
-inline void addExchangeColumns()
+// The checks that every model device test runs, each over the rows that the
+// model's own test gives in the matching `_data` function:
+// - readAnswer: answer bytes into the parameter map;
+// - writeRequest: the map into request bytes, with the echo and modify-count
+//   flags;
+// - writeAnswer: the answer handling of a write without an echo;
+// - operationTexts: the texts on both sides of the split at 129;
+// - construction: a device of a template, before the port renames it;
+// - exchange: one command against a simulated instrument.
+// The checks of the parameter map watch every key that the model's decoders
+// may write: a key a row does not expect must stay untouched.
+class ModelDeviceTestBase : public QObject
 {
-    QTest::addColumn<bool>("write");
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QVariantMap>("values");
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<QByteArray>("request");
-    QTest::addColumn<QVariantMap>("stored");
-    QTest::addColumn<int>("modified");
-    QTest::addColumn<QString>("header");
-}
+    Q_OBJECT
 
-inline void runExchangeRow(Device *device)
-{
-    QFETCH(bool, write);
-    QFETCH(int, command);
-    QFETCH(QVariantMap, values);
-    QFETCH(QString, answer);
-    QFETCH(QByteArray, request);
-    QFETCH(QVariantMap, stored);
-    QFETCH(int, modified);
-    QFETCH(QString, header);
-
-    SimulatedLine line;
-    const QString started = line.start(device, { { QString::number(command), reply(answer) } });
-    QVERIFY2(started.isEmpty(), qPrintable(started));
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        device->setDeviceInfo(it.key(), it.value());
-    device->setDeviceInfo("modify_count", 5);
-    QSignalSpy log(device, &Device::modbusMessage);
-
-    QVERIFY(write ? device->writeDevice(command) : device->readDevice(command));
-    QCOMPARE(line.frames().size(), 1);
-    QCOMPARE(line.frames().first().command, command);
-    QCOMPARE(line.frames().first().data.toHex(' '), request.toHex(' '));
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        const QVariant actual = device->getDeviceInfo(it.key());
-        QVERIFY2(actual.typeId() == it.value().typeId() && actual == it.value(),
-                 qPrintable(it.key() + QStringLiteral(": ") + actual.toString()));
+protected:
+    ModelDeviceTestBase(const QMetaObject &model, const QString &templateName,
+                        const QString &namePattern, const QStringList &decodedKeys)
+        : m_model(model),
+          m_templateName(templateName),
+          m_namePattern(namePattern),
+          m_decodedKeys(decodedKeys)
+    {
     }
-    QCOMPARE(device->getDeviceInfo("modify_count").toInt(), 5 + modified);
-    QVERIFY(!log.isEmpty());
-    QCOMPARE(log.first().at(1).toString(), header);
-}
+
+    Device *device() const { return m_device; }
+
+    static void addReadAnswerColumns()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("decoded");
+        QTest::addColumn<QVariantMap>("stored");
+    }
+
+    static void addWriteRequestColumns()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("compareEcho");
+        QTest::addColumn<bool>("countModify");
+    }
+
+    static void addWriteAnswerColumns()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QVariantMap>("stored");
+    }
+
+    static void addOperationTextColumns()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("text");
+    }
+
+    static void addConstructionColumns()
+    {
+        QTest::addColumn<QString>("templateName");
+    }
+
+    // One read or write with the request it must send, the keys it must
+    // store, the change of the modify count and the header line of the log.
+    static void addExchangeColumns()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<int>("modified");
+        QTest::addColumn<QString>("header");
+    }
+
+    // The model's own byte layouts, which only its class knows.
+    virtual bool decodeAnswer(int command, const QByteArray &answer) = 0;
+    virtual ModelDeviceFrame::WriteRequest buildRequest(int command) = 0;
+    virtual void handleAnswer(int command, const QByteArray &answer) = 0;
+
+private slots:
+    void initTestCase()
+    {
+        DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    }
+
+    void init()
+    {
+        m_fixture = std::make_unique<DeviceFixture>();
+        m_device = m_fixture->port()->addDevice(QStringLiteral("device"), m_templateName, -1);
+        QVERIFY(m_device);
+        QCOMPARE(m_device->metaObject()->className(), m_model.className());
+    }
+
+    void cleanup()
+    {
+        m_fixture.reset();
+        m_device = nullptr;
+    }
+
+    void readAnswer()
+    {
+        QFETCH(int, command);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, decoded);
+        QFETCH(QVariantMap, stored);
+
+        markUntouched(m_device, m_decodedKeys);
+        QCOMPARE(decodeAnswer(command, answer), decoded);
+        verifyStored(m_device, m_decodedKeys, stored);
+    }
+
+    void writeRequest()
+    {
+        QFETCH(int, command);
+        QFETCH(QVariantMap, values);
+        QFETCH(QByteArray, request);
+        QFETCH(bool, compareEcho);
+        QFETCH(bool, countModify);
+
+        setValues(m_device, values);
+        const ModelDeviceFrame::WriteRequest built = buildRequest(command);
+        QCOMPARE(built.data.toHex(' '), request.toHex(' '));
+        QCOMPARE(built.compareEcho, compareEcho);
+        QCOMPARE(built.countModify, countModify);
+    }
+
+    void writeAnswer()
+    {
+        QFETCH(int, command);
+        QFETCH(QVariantMap, values);
+        QFETCH(QByteArray, answer);
+        QFETCH(QVariantMap, stored);
+
+        markUntouched(m_device, m_decodedKeys);
+        setValues(m_device, values);
+        handleAnswer(command, answer);
+        verifyStored(m_device, m_decodedKeys, stored);
+    }
+
+    void operationTexts()
+    {
+        QFETCH(bool, read);
+        QFETCH(int, command);
+        QFETCH(QString, text);
+
+        QCOMPARE(read ? m_device->readFunContext(command) : m_device->writeFunContext(command),
+                 text);
+    }
+
+    // The factory's device carries the model's first name and the initial
+    // values of a device once more; destroying it announces the end of its
+    // tags from the model and from the generic device.
+    void construction()
+    {
+        QFETCH(QString, templateName);
+
+        Port *port = m_fixture->port();
+        port->setProperty("priority", 7);
+        const int deviceCounter = port->m_nameCounters.value("Device%1");
+        const int modelCounter = port->m_nameCounters.value(m_namePattern);
+
+        std::unique_ptr<Device> created(port->createDevice(templateName));
+        QVERIFY(created);
+        QCOMPARE(created->metaObject()->className(), m_model.className());
+        QCOMPARE(created->m_name, ServerItem::validName(m_namePattern.arg(modelCounter + 1)));
+        QCOMPARE(port->m_nameCounters.value("Device%1"), deviceCounter + 1);
+        QCOMPARE(created->pollingPeriod(), 1000);
+        QCOMPARE(created->property("priority").toInt(), 7);
+        QCOMPARE(created->m_tagState, 1);
+
+        QSignalSpy deleting(created.get(), &Device::tagsDeleting);
+        created.reset();
+        QCOMPARE(deleting.count(), 2);
+    }
+
+    void exchange()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, command);
+        QFETCH(QVariantMap, values);
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, request);
+        QFETCH(QVariantMap, stored);
+        QFETCH(int, modified);
+        QFETCH(QString, header);
+
+        SimulatedLine line;
+        const QString started = line.start(m_device, { { QString::number(command), reply(answer) } });
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        setValues(m_device, values);
+        m_device->setDeviceInfo("modify_count", 5);
+        QSignalSpy log(m_device, &Device::modbusMessage);
+
+        QVERIFY(write ? m_device->writeDevice(command) : m_device->readDevice(command));
+        QCOMPARE(line.frames().size(), 1);
+        QCOMPARE(line.frames().first().command, command);
+        QCOMPARE(line.frames().first().data.toHex(' '), request.toHex(' '));
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            const QVariant actual = m_device->getDeviceInfo(it.key());
+            QVERIFY2(actual.typeId() == it.value().typeId() && actual == it.value(),
+                     qPrintable(it.key() + QStringLiteral(": ") + actual.toString()));
+        }
+        QCOMPARE(m_device->getDeviceInfo("modify_count").toInt(), 5 + modified);
+        QVERIFY(!log.isEmpty());
+        QCOMPARE(log.first().at(1).toString(), header);
+    }
+
+private:
+    const QMetaObject &m_model;
+    const QString m_templateName;
+    const QString m_namePattern;
+    const QStringList m_decodedKeys;
+    std::unique_ptr<DeviceFixture> m_fixture;
+    Device *m_device = nullptr;
+};
+
+// The checks of ModelDeviceTestBase for the model class `Model`, created
+// from the template `templateName` and named from `namePattern`.
+template<class Model>
+class ModelDeviceTest : public ModelDeviceTestBase
+{
+protected:
+    ModelDeviceTest(const QString &templateName, const QString &namePattern,
+                    const QStringList &decodedKeys)
+        : ModelDeviceTestBase(Model::staticMetaObject, templateName, namePattern, decodedKeys)
+    {
+    }
+
+    Model *device() const { return static_cast<Model *>(ModelDeviceTestBase::device()); }
+
+    bool decodeAnswer(int command, const QByteArray &answer) override
+    {
+        return device()->decodeReadAnswer(command, answer);
+    }
+
+    ModelDeviceFrame::WriteRequest buildRequest(int command) override
+    {
+        return device()->writeRequest(command);
+    }
+
+    void handleAnswer(int command, const QByteArray &answer) override
+    {
+        device()->handleWriteAnswer(command, answer);
+    }
+};
 
 #endif // MODELDEVICETEST_H

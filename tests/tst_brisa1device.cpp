@@ -1,67 +1,38 @@
 #include "brisa1device.h"
-#include "debugqt.h"
 #include "modeldevicetest.h"
 
 // The pressure transmitter's own commands: answer bytes into the parameter
 // map, the map into request bytes with their echo and modify-count checks,
-// the point check of command 148, and the operation texts.
-class tst_Brisa1Device : public QObject
+// the point check of command 148, the operation texts and construction.
+class tst_Brisa1Device : public ModelDeviceTest<Brisa1Device>
 {
     Q_OBJECT
 
+public:
+    tst_Brisa1Device();
+
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void readAnswer_data();
-    void readAnswer();
     void writeRequest_data();
-    void writeRequest();
-    void linePointAnswer_data();
-    void linePointAnswer();
+    void writeAnswer_data();
     void operationTexts_data();
-    void operationTexts();
-    void construction();
+    void construction_data();
     void exchange_data();
-    void exchange();
-
-private:
-    std::unique_ptr<DeviceFixture> m_fixture;
-    Brisa1Device *m_device = nullptr;
 };
 
-static const QStringList readKeys {
-    "decimal_point_position", "average_count", "input_units", "free_range_min",
-    "free_range_max", "indicate_range_min", "indicate_range_max", "calibrate_unit_code",
-    "line_points_count", "temper_correction_mode", "t1_correcton_value", "t2_correcton_value",
-    "line_point_pressure", "line_point_value"
-};
-
-void tst_Brisa1Device::initTestCase()
+tst_Brisa1Device::tst_Brisa1Device()
+    : ModelDeviceTest(QStringLiteral("Brisa-1C"), QStringLiteral("Brisa-1C (%1)"),
+                      { "decimal_point_position", "average_count", "input_units",
+                        "free_range_min", "free_range_max", "indicate_range_min",
+                        "indicate_range_max", "calibrate_unit_code", "line_points_count",
+                        "temper_correction_mode", "t1_correcton_value", "t2_correcton_value",
+                        "line_point_pressure", "line_point_value" })
 {
-    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
-}
-
-void tst_Brisa1Device::init()
-{
-    m_fixture = std::make_unique<DeviceFixture>();
-    m_device = m_fixture->add<Brisa1Device>(QStringLiteral("Brisa-1C"));
-    QVERIFY(m_device);
-}
-
-void tst_Brisa1Device::cleanup()
-{
-    m_fixture.reset();
-    m_device = nullptr;
 }
 
 void tst_Brisa1Device::readAnswer_data()
 {
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<bool>("decoded");
-    QTest::addColumn<QVariantMap>("stored");
+    addReadAnswerColumns();
 
     const QVariantMap wholeConfiguration {
         { "decimal_point_position", 2 }, { "average_count", 8 }, { "input_units", 12 },
@@ -72,13 +43,15 @@ void tst_Brisa1Device::readAnswer_data()
     QTest::newRow("135 whole configuration")
         << 135 << hex("02 08 0c 00000000 42c80000 00000000 41600000 0c 05") << true
         << wholeConfiguration;
-    QVariantMap withoutPointCount = wholeConfiguration;
-    withoutPointCount.remove("line_points_count");
-    QTest::newRow("135 of 20 bytes keeps the point count")
+    QVariantMap shortConfiguration = wholeConfiguration;
+    shortConfiguration.insert("line_points_count", 0);
+    QTest::newRow("135 of 20 bytes reads 0 for the point count")
         << 135 << hex("02 08 0c 00000000 42c80000 00000000 41600000 0c") << true
-        << withoutPointCount;
+        << shortConfiguration;
     QTest::newRow("132") << 132 << hex("02") << true
                          << QVariantMap { { "decimal_point_position", 2 } };
+    QTest::newRow("132 empty") << 132 << QByteArray() << true
+                               << QVariantMap { { "decimal_point_position", 0 } };
     QTest::newRow("139") << 139 << hex("01 41200000 42480000") << true
                          << QVariantMap { { "temper_correction_mode", 1 },
                                           { "t1_correcton_value", 10.0f },
@@ -93,25 +66,9 @@ void tst_Brisa1Device::readAnswer_data()
     QTest::newRow("130 not a read") << 130 << hex("01") << false << QVariantMap();
 }
 
-void tst_Brisa1Device::readAnswer()
-{
-    QFETCH(int, command);
-    QFETCH(QByteArray, answer);
-    QFETCH(bool, decoded);
-    QFETCH(QVariantMap, stored);
-
-    markUntouched(m_device, readKeys);
-    QCOMPARE(m_device->decodeReadAnswer(command, answer), decoded);
-    verifyStored(m_device, readKeys, stored);
-}
-
 void tst_Brisa1Device::writeRequest_data()
 {
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QVariantMap>("values");
-    QTest::addColumn<QByteArray>("request");
-    QTest::addColumn<bool>("compareEcho");
-    QTest::addColumn<bool>("countModify");
+    addWriteRequestColumns();
 
     QTest::newRow("133") << 133 << QVariantMap { { "decimal_point_position", 2 } }
                          << hex("02") << true << true;
@@ -155,54 +112,24 @@ void tst_Brisa1Device::writeRequest_data()
     QTest::newRow("135 not a write") << 135 << QVariantMap() << QByteArray() << true << true;
 }
 
-void tst_Brisa1Device::writeRequest()
+// Command 148 takes the value only for the point that was asked.
+void tst_Brisa1Device::writeAnswer_data()
 {
-    QFETCH(int, command);
-    QFETCH(QVariantMap, values);
-    QFETCH(QByteArray, request);
-    QFETCH(bool, compareEcho);
-    QFETCH(bool, countModify);
+    addWriteAnswerColumns();
 
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        m_device->setDeviceInfo(it.key(), it.value());
-    const ModelDeviceFrame::WriteRequest built = m_device->writeRequest(command);
-    QCOMPARE(built.data.toHex(' '), request.toHex(' '));
-    QCOMPARE(built.compareEcho, compareEcho);
-    QCOMPARE(built.countModify, countModify);
-}
-
-void tst_Brisa1Device::linePointAnswer_data()
-{
-    QTest::addColumn<int>("point");
-    QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<QVariantMap>("stored");
-
-    QTest::newRow("the point asked") << 3 << hex("03 41200000")
+    const auto point = [](int value) { return QVariantMap { { "line_point_number", value } }; };
+    QTest::newRow("the point asked") << 148 << point(3) << hex("03 41200000")
                                      << QVariantMap { { "line_point_value", 10.0f } };
-    QTest::newRow("another point") << 3 << hex("04 41200000") << QVariantMap();
-    QTest::newRow("point by its low 8 bits") << 259 << hex("03 41200000")
+    QTest::newRow("another point") << 148 << point(3) << hex("04 41200000") << QVariantMap();
+    QTest::newRow("point by its low 8 bits") << 148 << point(259) << hex("03 41200000")
                                              << QVariantMap { { "line_point_value", 10.0f } };
-    QTest::newRow("value cut short") << 3 << hex("03 4120") << QVariantMap();
-    QTest::newRow("empty answer") << 0 << QByteArray() << QVariantMap();
-}
-
-void tst_Brisa1Device::linePointAnswer()
-{
-    QFETCH(int, point);
-    QFETCH(QByteArray, answer);
-    QFETCH(QVariantMap, stored);
-
-    markUntouched(m_device, readKeys);
-    m_device->setDeviceInfo("line_point_number", point);
-    m_device->handleWriteAnswer(148, answer);
-    verifyStored(m_device, readKeys, stored);
+    QTest::newRow("value cut short") << 148 << point(3) << hex("03 4120") << QVariantMap();
+    QTest::newRow("empty answer") << 148 << point(0) << QByteArray() << QVariantMap();
 }
 
 void tst_Brisa1Device::operationTexts_data()
 {
-    QTest::addColumn<bool>("read");
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QString>("text");
+    addOperationTextColumns();
 
     QTest::newRow("read 139") << true << 139 << "temperature correction params";
     QTest::newRow("read 149") << true << 149 << "pressure for line point";
@@ -215,29 +142,17 @@ void tst_Brisa1Device::operationTexts_data()
     QTest::newRow("write 148") << false << 148 << "get line point value";
 }
 
-void tst_Brisa1Device::operationTexts()
+void tst_Brisa1Device::construction_data()
 {
-    QFETCH(bool, read);
-    QFETCH(int, command);
-    QFETCH(QString, text);
+    addConstructionColumns();
 
-    Device *device = m_device;
-    QCOMPARE(read ? device->readFunContext(command) : device->writeFunContext(command), text);
-}
-
-void tst_Brisa1Device::construction()
-{
-    Port *port = m_fixture->port();
-    const int modelCounter = port->m_nameCounters.value("Brisa-1C (%1)");
-    std::unique_ptr<Device> device(port->createDevice(QStringLiteral("Brisa-1C")));
-    QVERIFY(qobject_cast<Brisa1Device *>(device.get()));
-    QCOMPARE(device->m_name, QStringLiteral("Brisa-1C_(%1)").arg(modelCounter + 1));
-    QCOMPARE(device->pollingPeriod(), 1000);
+    QTest::newRow("Brisa-1C") << "Brisa-1C";
 }
 
 void tst_Brisa1Device::exchange_data()
 {
     addExchangeColumns();
+
     QTest::newRow("read 135")
         << false << 135 << QVariantMap() << "02 08 0c 00000000 42c80000 00000000 41600000 0c 05"
         << QByteArray()
@@ -254,11 +169,6 @@ void tst_Brisa1Device::exchange_data()
                          { "sensor_range_min", -50.0f }, { "sensor_minimum_range", 1.0f } }
         << "echo" << hex("0c 43480000 c2480000 3f800000") << QVariantMap() << 1
         << "\nwriting  (cmd=147)...";
-}
-
-void tst_Brisa1Device::exchange()
-{
-    runExchangeRow(m_device);
 }
 
 QTEST_GUILESS_MAIN(tst_Brisa1Device)

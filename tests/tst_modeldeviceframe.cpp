@@ -139,8 +139,7 @@ void tst_ModelDeviceFrame::writeChecks()
     QFETCH(int, modified);
 
     QCOMPARE(m_line->start(m_device, { { QString::number(command), reply(answer) } }), QString());
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        m_device->setDeviceInfo(it.key(), it.value());
+    setValues(m_device, values);
     m_device->setDeviceInfo("modify_count", 5);
     QSignalSpy errors(m_device, &Device::deviceError);
 

@@ -1,74 +1,46 @@
-#include "debugqt.h"
 #include "modeldevicetest.h"
 #include "quell7device.h"
 
 // The pH analyser's own commands: answer bytes into the parameter map, the
 // map into request bytes with their echo and modify-count checks, pHi chosen
 // by the measuring mode, the point check of the graduation, the texts of the
-// error bits and the operation texts.
-class tst_Quell7Device : public QObject
+// error bits, the operation texts and construction.
+class tst_Quell7Device : public ModelDeviceTest<Quell7Device>
 {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+public:
+    tst_Quell7Device();
 
+private slots:
     void readAnswer_data();
-    void readAnswer();
     void writeRequest_data();
-    void writeRequest();
-    void graduationPointAnswer_data();
-    void graduationPointAnswer();
+    void writeAnswer_data();
     void adcCodeString_data();
     void adcCodeString();
     void operationTexts_data();
-    void operationTexts();
-    void construction();
+    void construction_data();
     void exchange_data();
-    void exchange();
-
-private:
-    std::unique_ptr<DeviceFixture> m_fixture;
-    Quell7Device *m_device = nullptr;
 };
 
-static const QStringList readKeys {
-    "input_units", "ei_isopotential_point", "steepness", "phi_isopotential_point",
-    "average_time_small_sig_ph", "average_time_big_sig_ph", "big_sig_threshold_ph",
-    "electrode_diag", "t_measurement_mode", "ts_type", "ts_0", "t_for_correction", "t_manual",
-    "average_time_small_sig_t", "average_time_big_sig_t", "big_sig_threshold_t",
-    "indicate_range_min", "indicate_range_max", "current_grd_type", "current_ph_1",
-    "current_eds_1", "current_t_1", "current_ph_2", "current_eds_2", "current_t_2",
-    "ei_min", "ei_max", "s_min", "s_max", "adjust_U_p1", "adjust_U_p2", "adjust_Rt_p",
-    "adjust_Rc_p1", "adjust_Rc_p2"
-};
-
-void tst_Quell7Device::initTestCase()
+tst_Quell7Device::tst_Quell7Device()
+    : ModelDeviceTest(QStringLiteral("Quell-7"), QStringLiteral("Quell-7 (%1)"),
+                      { "input_units", "ei_isopotential_point", "steepness",
+                        "phi_isopotential_point", "average_time_small_sig_ph",
+                        "average_time_big_sig_ph", "big_sig_threshold_ph", "electrode_diag",
+                        "t_measurement_mode", "ts_type", "ts_0", "t_for_correction", "t_manual",
+                        "average_time_small_sig_t", "average_time_big_sig_t",
+                        "big_sig_threshold_t", "indicate_range_min", "indicate_range_max",
+                        "current_grd_type", "current_ph_1", "current_eds_1", "current_t_1",
+                        "current_ph_2", "current_eds_2", "current_t_2", "ei_min", "ei_max",
+                        "s_min", "s_max", "adjust_U_p1", "adjust_U_p2", "adjust_Rt_p",
+                        "adjust_Rc_p1", "adjust_Rc_p2" })
 {
-    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
-}
-
-void tst_Quell7Device::init()
-{
-    m_fixture = std::make_unique<DeviceFixture>();
-    m_device = m_fixture->add<Quell7Device>(QStringLiteral("Quell-7"));
-    QVERIFY(m_device);
-}
-
-void tst_Quell7Device::cleanup()
-{
-    m_fixture.reset();
-    m_device = nullptr;
 }
 
 void tst_Quell7Device::readAnswer_data()
 {
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<bool>("decoded");
-    QTest::addColumn<QVariantMap>("stored");
+    addReadAnswerColumns();
 
     const QVariantMap configuration1 {
         { "input_units", 1 }, { "ei_isopotential_point", 1.5f }, { "steepness", 100.0f },
@@ -78,16 +50,24 @@ void tst_Quell7Device::readAnswer_data()
     };
     QTest::newRow("130")
         << 130 << hex("01 3fc00000 42c80000 40e00000 05 0a 3f000000 01") << true << configuration1;
-    QVariantMap withoutDiagnostic = configuration1;
-    withoutDiagnostic.remove("electrode_diag");
-    QTest::newRow("130 of 19 bytes keeps the diagnostic")
-        << 130 << hex("01 3fc00000 42c80000 40e00000 05 0a 3f000000") << true << withoutDiagnostic;
+    QVariantMap shortConfiguration1 = configuration1;
+    shortConfiguration1.insert("electrode_diag", 0);
+    QTest::newRow("130 of 19 bytes reads 0 for the diagnostic")
+        << 130 << hex("01 3fc00000 42c80000 40e00000 05 0a 3f000000") << true
+        << shortConfiguration1;
+    const QVariantMap configuration2 {
+        { "t_measurement_mode", 1 }, { "ts_type", 2 }, { "ts_0", 100.0f },
+        { "t_for_correction", 0.5f }, { "t_manual", 25.0f }, { "average_time_small_sig_t", 3 },
+        { "average_time_big_sig_t", 6 }, { "big_sig_threshold_t", 2.0f }
+    };
     QTest::newRow("134")
-        << 134 << hex("01 02 42c80000 3f000000 41c80000 03 06 40000000") << true
-        << QVariantMap { { "t_measurement_mode", 1 }, { "ts_type", 2 }, { "ts_0", 100.0f },
-                         { "t_for_correction", 0.5f }, { "t_manual", 25.0f },
-                         { "average_time_small_sig_t", 3 }, { "average_time_big_sig_t", 6 },
-                         { "big_sig_threshold_t", 2.0f } };
+        << 134 << hex("01 02 42c80000 3f000000 41c80000 03 06 40000000") << true << configuration2;
+    QVariantMap shortConfiguration2 = configuration2;
+    shortConfiguration2.insert("average_time_small_sig_t", 0);
+    shortConfiguration2.insert("average_time_big_sig_t", 0);
+    shortConfiguration2.remove("big_sig_threshold_t");
+    QTest::newRow("134 of 14 bytes reads 0 for the filter bytes")
+        << 134 << hex("01 02 42c80000 3f000000 41c80000") << true << shortConfiguration2;
     QTest::newRow("140") << 140 << hex("00000000 41600000") << true
                          << QVariantMap { { "indicate_range_min", 0.0f },
                                           { "indicate_range_max", 14.0f } };
@@ -97,6 +77,8 @@ void tst_Quell7Device::readAnswer_data()
                          { "current_eds_1", -50.0f }, { "current_t_1", 25.0f },
                          { "current_ph_2", 4.0f }, { "current_eds_2", 100.0f },
                          { "current_t_2", 20.0f } };
+    QTest::newRow("150 empty") << 150 << QByteArray() << true
+                               << QVariantMap { { "current_grd_type", 0 } };
     QTest::newRow("152") << 152 << hex("c2c80000 42c80000 42a00000 42c80000") << true
                          << QVariantMap { { "ei_min", -100.0f }, { "ei_max", 100.0f },
                                           { "s_min", 80.0f }, { "s_max", 100.0f } };
@@ -110,25 +92,9 @@ void tst_Quell7Device::readAnswer_data()
                                     << QVariantMap();
 }
 
-void tst_Quell7Device::readAnswer()
-{
-    QFETCH(int, command);
-    QFETCH(QByteArray, answer);
-    QFETCH(bool, decoded);
-    QFETCH(QVariantMap, stored);
-
-    markUntouched(m_device, readKeys);
-    QCOMPARE(m_device->decodeReadAnswer(command, answer), decoded);
-    verifyStored(m_device, readKeys, stored);
-}
-
 void tst_Quell7Device::writeRequest_data()
 {
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QVariantMap>("values");
-    QTest::addColumn<QByteArray>("request");
-    QTest::addColumn<bool>("compareEcho");
-    QTest::addColumn<bool>("countModify");
+    addWriteRequestColumns();
 
     const QVariantMap electrode { { "ei_isopotential_point", 1.5f }, { "steepness", 100.0f },
                                   { "phi_isopotential_point", 7.0f } };
@@ -200,45 +166,19 @@ void tst_Quell7Device::writeRequest_data()
                                      << QByteArray() << true << true;
 }
 
-void tst_Quell7Device::writeRequest()
+// Command 151 takes Ei and S only with the point that was written.
+void tst_Quell7Device::writeAnswer_data()
 {
-    QFETCH(int, command);
-    QFETCH(QVariantMap, values);
-    QFETCH(QByteArray, request);
-    QFETCH(bool, compareEcho);
-    QFETCH(bool, countModify);
+    addWriteAnswerColumns();
 
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        m_device->setDeviceInfo(it.key(), it.value());
-    const ModelDeviceFrame::WriteRequest built = m_device->writeRequest(command);
-    QCOMPARE(built.data.toHex(' '), request.toHex(' '));
-    QCOMPARE(built.compareEcho, compareEcho);
-    QCOMPARE(built.countModify, countModify);
-}
-
-void tst_Quell7Device::graduationPointAnswer_data()
-{
-    QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<QVariantMap>("stored");
-
+    const QVariantMap point { { "grd_point_number", 0 } };
     QTest::newRow("the point written")
-        << hex("00 3fc00000 42c80000")
+        << 151 << point << hex("00 3fc00000 42c80000")
         << QVariantMap { { "ei_isopotential_point", 1.5f }, { "steepness", 100.0f } };
-    QTest::newRow("another point") << hex("01 3fc00000 42c80000") << QVariantMap();
-    QTest::newRow("slope cut short") << hex("00 3fc00000 42c8")
+    QTest::newRow("another point") << 151 << point << hex("01 3fc00000 42c80000") << QVariantMap();
+    QTest::newRow("slope cut short") << 151 << point << hex("00 3fc00000 42c8")
                                      << QVariantMap { { "ei_isopotential_point", 1.5f } };
-    QTest::newRow("empty answer") << QByteArray() << QVariantMap();
-}
-
-void tst_Quell7Device::graduationPointAnswer()
-{
-    QFETCH(QByteArray, answer);
-    QFETCH(QVariantMap, stored);
-
-    markUntouched(m_device, readKeys);
-    m_device->setDeviceInfo("grd_point_number", 0);
-    m_device->handleWriteAnswer(151, answer);
-    verifyStored(m_device, readKeys, stored);
+    QTest::newRow("empty answer") << 151 << point << QByteArray() << QVariantMap();
 }
 
 void tst_Quell7Device::adcCodeString_data()
@@ -261,15 +201,13 @@ void tst_Quell7Device::adcCodeString()
     QFETCH(int, code);
     QFETCH(QString, text);
 
-    Device *device = m_device;
-    QCOMPARE(device->getADCCodeString(code), text);
+    Device *generic = device();
+    QCOMPARE(generic->getADCCodeString(code), text);
 }
 
 void tst_Quell7Device::operationTexts_data()
 {
-    QTest::addColumn<bool>("read");
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QString>("text");
+    addOperationTextColumns();
 
     QTest::newRow("read 130") << true << 130 << "device configuration (part 1)";
     QTest::newRow("read 171") << true << 171 << "adjustment parameters";
@@ -282,29 +220,17 @@ void tst_Quell7Device::operationTexts_data()
     QTest::newRow("write 176") << false << 176 << "Ei and S ranges";
 }
 
-void tst_Quell7Device::operationTexts()
+void tst_Quell7Device::construction_data()
 {
-    QFETCH(bool, read);
-    QFETCH(int, command);
-    QFETCH(QString, text);
+    addConstructionColumns();
 
-    Device *device = m_device;
-    QCOMPARE(read ? device->readFunContext(command) : device->writeFunContext(command), text);
-}
-
-void tst_Quell7Device::construction()
-{
-    Port *port = m_fixture->port();
-    const int modelCounter = port->m_nameCounters.value("Quell-7 (%1)");
-    std::unique_ptr<Device> device(port->createDevice(QStringLiteral("Quell-7")));
-    QVERIFY(qobject_cast<Quell7Device *>(device.get()));
-    QCOMPARE(device->m_name, QStringLiteral("Quell-7_(%1)").arg(modelCounter + 1));
-    QCOMPARE(device->pollingPeriod(), 1000);
+    QTest::newRow("Quell-7") << "Quell-7";
 }
 
 void tst_Quell7Device::exchange_data()
 {
     addExchangeColumns();
+
     QTest::newRow("read 150")
         << false << 150 << QVariantMap()
         << "02 40e00000 c2480000 41c80000 40800000 42c80000 41a00000" << QByteArray()
@@ -328,11 +254,6 @@ void tst_Quell7Device::exchange_data()
         << QVariantMap { { "sensor_unit_code", 59 }, { "sensor_range_max", 14.0f } }
         << "echo" << hex("3b 41600000 00000000 00000000") << QVariantMap() << 1
         << "\nwriting  (cmd=142)...";
-}
-
-void tst_Quell7Device::exchange()
-{
-    runExchangeRow(m_device);
 }
 
 QTEST_GUILESS_MAIN(tst_Quell7Device)
