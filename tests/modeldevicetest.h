@@ -88,10 +88,7 @@ inline void verifyStored(Device *device, const QStringList &keys, const QVariant
 class SimulatedLine
 {
 public:
-    struct Frame {
-        int command = -1;
-        QByteArray data;
-    };
+    using Frame = fieldsim::Request;
 
     // Empty on success, else what went wrong.
     QString start(Device *device, const QJsonObject &commands, const QJsonObject &deviceKeys = {})
@@ -117,10 +114,7 @@ public:
     // The requests the instrument received, decoded from their frames.
     QList<Frame> frames() const
     {
-        QList<Frame> frames;
-        for (const QByteArray &bytes : m_sim.requests())
-            frames.append(parse(bytes));
-        return frames;
+        return m_sim.requestFrames();
     }
 
     QList<int> commands() const
@@ -132,22 +126,6 @@ public:
     }
 
 private:
-    static Frame parse(const QByteArray &bytes)
-    {
-        Frame frame;
-        int i = 0;
-        while (i < bytes.size() && quint8(bytes.at(i)) == 0xFF)
-            ++i;
-        if (i >= bytes.size())
-            return frame;
-        i += 1 + (quint8(bytes.at(i)) & 0x80 ? 5 : 1);
-        if (i + 1 >= bytes.size())
-            return frame;
-        frame.command = quint8(bytes.at(i));
-        frame.data = bytes.mid(i + 2, quint8(bytes.at(i + 1)));
-        return frame;
-    }
-
     FieldSim m_sim;
 };
 

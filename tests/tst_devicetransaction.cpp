@@ -41,13 +41,7 @@ private slots:
     void accessCodeIsMasked();
 
 private:
-    struct Frame
-    {
-        QByteArray address;
-        int command = -1;
-        QByteArray data;
-    };
-    static Frame parse(const QByteArray &bytes);
+    using Frame = fieldsim::Request;
     QList<Frame> framesSince(int first) const;
     QStringList logSince(int first) const;
     void identify();
@@ -108,32 +102,9 @@ void tst_DeviceTransaction::cleanup()
     m_sim = nullptr;
 }
 
-tst_DeviceTransaction::Frame tst_DeviceTransaction::parse(const QByteArray &bytes)
-{
-    Frame frame;
-    int i = 0;
-    while (i < bytes.size() && quint8(bytes.at(i)) == 0xFF)
-        ++i;
-    if (i >= bytes.size())
-        return frame;
-    const int addressLength = quint8(bytes.at(i)) & 0x80 ? 5 : 1;
-    frame.address = bytes.mid(i + 1, addressLength);
-    frame.address[0] = char(frame.address.at(0) & 0x3F);
-    i += 1 + addressLength;
-    if (i + 1 >= bytes.size())
-        return frame;
-    frame.command = quint8(bytes.at(i));
-    frame.data = bytes.mid(i + 2, quint8(bytes.at(i + 1)));
-    return frame;
-}
-
 QList<tst_DeviceTransaction::Frame> tst_DeviceTransaction::framesSince(int first) const
 {
-    QList<Frame> frames;
-    const QList<QByteArray> requests = m_sim->requests();
-    for (int i = first; i < requests.size(); ++i)
-        frames << parse(requests.at(i));
-    return frames;
+    return m_sim->requestFrames().mid(first);
 }
 
 QStringList tst_DeviceTransaction::logSince(int first) const
@@ -211,7 +182,7 @@ void tst_DeviceTransaction::identifyByTagLongTagAnd73()
     const QList<Frame> frames = framesSince(0);
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames.at(0).command, command);
-    QCOMPARE(frames.at(0).address, QByteArray(5, '\0'));
+    QCOMPARE(frames.at(0).deviceAddress(), QByteArray(5, '\0'));
     QCOMPARE(m_device->hartAddress(), LongAddress);
     QCOMPARE(m_device->hasDeviceInfoParam(QStringLiteral("PV")), keepsMap);
     const QStringList log = m_device->logMessages();
@@ -354,7 +325,7 @@ void tst_DeviceTransaction::readAddressesTheLongAddress()
 
     const QList<Frame> frames = framesSince(1);
     QCOMPARE(frames.size(), 1);
-    QCOMPARE(frames.at(0).address, LongAddress);
+    QCOMPARE(frames.at(0).deviceAddress(), LongAddress);
     QCOMPARE(frames.at(0).command, 1);
     QCOMPARE(m_device->getDeviceInfo(QStringLiteral("PV")), QVariant(21.5f));
     QCOMPARE(m_device->getDeviceInfo(QStringLiteral("PV_unit_code")), QVariant(32));

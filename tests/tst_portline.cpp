@@ -43,15 +43,7 @@ private slots:
     void busyWhileAnotherThreadTransacts();
 
 private:
-    // One exchange's frame as the simulator received it.
-    struct Frame
-    {
-        int preambles = 0;
-        QByteArray address;
-        int command = -1;
-        QByteArray data;
-    };
-    static Frame parse(const QByteArray &bytes);
+    using Frame = fieldsim::Request;
     Frame lastFrame() const;
     QByteArray longAddress(int pollingAddress) const;
 
@@ -96,29 +88,10 @@ void tst_PortLine::cleanup()
     m_sim = nullptr;
 }
 
-tst_PortLine::Frame tst_PortLine::parse(const QByteArray &bytes)
-{
-    Frame frame;
-    int i = 0;
-    while (i < bytes.size() && quint8(bytes.at(i)) == 0xFF)
-        ++i;
-    frame.preambles = i;
-    if (i >= bytes.size())
-        return frame;
-    const int addressLength = quint8(bytes.at(i)) & 0x80 ? 5 : 1;
-    frame.address = bytes.mid(i + 1, addressLength);
-    i += 1 + addressLength;
-    if (i + 1 >= bytes.size())
-        return frame;
-    frame.command = quint8(bytes.at(i));
-    frame.data = bytes.mid(i + 2, quint8(bytes.at(i + 1)));
-    return frame;
-}
-
 tst_PortLine::Frame tst_PortLine::lastFrame() const
 {
-    const QList<QByteArray> requests = m_sim->requests();
-    return requests.isEmpty() ? Frame() : parse(requests.last());
+    const QList<Frame> frames = m_sim->requestFrames();
+    return frames.isEmpty() ? Frame() : frames.last();
 }
 
 QByteArray tst_PortLine::longAddress(int pollingAddress) const

@@ -300,6 +300,18 @@ QList<QByteArray> FieldSim::requests() const
     return m_requests;
 }
 
+QList<fieldsim::Request> FieldSim::requestFrames() const
+{
+    QList<fieldsim::Request> frames;
+    for (const QByteArray &raw : requests()) {
+        fieldsim::RequestReader reader;
+        reader.feed(raw, 0);
+        const QList<fieldsim::Request> parsed = reader.takeRequests();
+        frames << (parsed.isEmpty() ? fieldsim::Request() : parsed.first());
+    }
+    return frames;
+}
+
 void FieldSim::clearRequests()
 {
     QMutexLocker locker(&m_mutex);

@@ -49,6 +49,8 @@ public:
     void clearFaults();
 
     QList<QByteArray> requests() const;
+    // The same requests, taken apart.
+    QList<fieldsim::Request> requestFrames() const;
     void clearRequests();
     bool waitForRequests(int count, int timeoutMs) const;
 

@@ -21,6 +21,14 @@ struct Request
     qint64 lastByteMs = 0;   // arrival time of the checksum
 
     bool isLong() const { return address.size() == 5; }
+    // The address without the master and burst-mode bits of its first byte.
+    QByteArray deviceAddress() const
+    {
+        QByteArray plain = address;
+        if (!plain.isEmpty())
+            plain[0] = char(plain.at(0) & 0x3F);
+        return plain;
+    }
 };
 
 // Finds request frames in the byte stream a device hears: skips noise, needs
