@@ -27,6 +27,15 @@ int indexOfName(const char *const names[], int count, const QString &text)
     return -1;
 }
 
+// Only a list reads as a list: a text would otherwise turn into a list of
+// its characters.
+QVariantList listValue(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)
+        return {};
+    return value.toList();
+}
+
 } // namespace
 
 Tag::Tag(Device *device)
@@ -461,7 +470,7 @@ bool Tag::load(const QVariantMap &record)
     if (record.contains(QStringLiteral("config_group")))
         m_configGroup = entry("config_group").toStringList();
     setValue(record.contains(QStringLiteral("value")) ? entry("value") : QVariant(0));
-    m_limits = entry("limits").toList();
+    m_limits = listValue(entry("limits"));
     m_values = entry("values").toMap();
     setProperty("modified", entry("modified").toBool());
     return true;

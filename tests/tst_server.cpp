@@ -18,7 +18,7 @@ class tst_Server : public QObject
 private slots:
     void initTestCase();
     void addPort();
-    void addPortNormalisesBeforeLookup();
+    void addPortLooksUpExactText();
     void addPortIndex_data();
     void addPortIndex();
     void portListsAndCounts();
@@ -75,7 +75,7 @@ void tst_Server::addPort()
 
 // Adding looks a port up by the exact text; the naming rules then keep a
 // new port's name unique, which the window's Add relies on.
-void tst_Server::addPortNormalisesBeforeLookup()
+void tst_Server::addPortLooksUpExactText()
 {
     Server server(nullptr);
     Port *port = server.addPort("COM 1", -1);

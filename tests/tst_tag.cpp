@@ -36,6 +36,7 @@ private slots:
     void write();
     void saveAfterConstruction();
     void loadEmptyRecord();
+    void loadValuesThatDoNotConvert();
     void saveLoadRoundTrip();
     void waiterWakesOnRead();
     void secondRequestWaitsForTheFirst();
@@ -353,6 +354,17 @@ void tst_Tag::loadEmptyRecord()
     QVERIFY(tag->isChannel());
     QCOMPARE(tag->configGroupName(), QStringLiteral("Inputs"));
     QCOMPARE(tag->activeTags(), QList<Tag *> { tag });
+}
+
+// A text where a list or map belongs is no list: the keys take their
+// defaults, and the limits stay off.
+void tst_Tag::loadValuesThatDoNotConvert()
+{
+    Tag *tag = addTag();
+    QVERIFY(tag->load({ { "limits", "ab" }, { "values", "ab" }, { "value", 5 } }));
+    QVERIFY(tag->m_limits.isEmpty());
+    QVERIFY(tag->m_values.isEmpty());
+    QVERIFY(!tag->isValueLimitsOut());
 }
 
 void tst_Tag::saveLoadRoundTrip()
