@@ -277,6 +277,16 @@ void tst_HartLink::failedOpenAndRetry()
     QVERIFY2(port->sendCommand(quint8(0), 1, QByteArray(), reply, true),
              qPrintable(port->m_errorString));
     QCOMPARE(m_sim->requests().size(), 2);
+    QVERIFY(!port->m_txLog.isEmpty());
+
+    // A request whose line cannot be reopened shows nothing of the exchange
+    // before it.
+    port->setSerialName(dir.filePath("gone"));
+    QVERIFY(!port->sendCommand(quint8(0), 1, QByteArray(), reply, true));
+    QVERIFY(port->m_error > 0);
+    QVERIFY(port->m_response.isEmpty());
+    QVERIFY(port->m_txLog.isEmpty());
+    QVERIFY(port->m_rxLog.isEmpty());
 }
 
 void tst_HartLink::exchange_data()

@@ -177,6 +177,10 @@ bool PortThread::carryOut(QSerialPort &serial, const Work &work)
     m_errorString.clear();
     m_traceSecretLength = work.secretDataLength;
     const bool isRequest = !work.request.isEmpty();
+    // A request whose line has to be reopened first starts here: if the open
+    // fails, nothing of an earlier exchange may pass for its result.
+    if (isRequest)
+        clearExchange();
 
     if (work.nameChange || (isRequest && !serial.isOpen())) {
         closePort(serial);
@@ -230,13 +234,17 @@ bool PortThread::openPort(QSerialPort &serial)
     return true;
 }
 
-void PortThread::requestPass(QSerialPort &serial, const Work &work)
+void PortThread::clearExchange()
 {
     m_response.clear();
     m_txLog.clear();
     m_rxLog.clear();
     m_txMs = 0;
     m_rxMs = 0;
+}
+
+void PortThread::requestPass(QSerialPort &serial, const Work &work)
+{
     serial.clearError();
     // Whatever is still waiting (a late reply to an earlier request) must
     // not be taken for the reply to this one.

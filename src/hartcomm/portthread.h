@@ -88,6 +88,7 @@ private:
     bool carryOut(QSerialPort &serial, const Work &work);
     void closePort(QSerialPort &serial);
     bool openPort(QSerialPort &serial);
+    void clearExchange();
     void requestPass(QSerialPort &serial, const Work &work);
     bool receive(QSerialPort &serial, const Work &work, QByteArray &reply);
     bool pause(int milliseconds);
