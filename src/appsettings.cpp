@@ -5,7 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -17,16 +18,33 @@ const char *const WrittenAppKeys[] = { "log_flags", "language", "geometry", "spl
                                        "current_item", "font", "primary_master",
                                        "tests_path" };
 
+// The files are read and written with the "json" format's own reader and
+// writer rather than through settings stores: the stores of a process share
+// one cache per file, and after a failed write that cache still holds the
+// unwritten values, which the next store on the file would return, and write,
+// in place of what the file holds.
 QVariantMap readJsonFile(const QString &fileName)
 {
     QVariantMap content;
-    if (fileName.isEmpty())
+    QFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() == 0)
         return content;
-    QSettings store(fileName, QJsonSettings::format());
-    const QStringList keys = store.childKeys();
-    for (const QString &key : keys)
-        content.insert(key, store.value(key));
+    if (!QJsonSettings::jsonReadFunc(file, content))
+        content.clear();
     return content;
+}
+
+// Sets the given top-level members, keeping the file's others, in one atomic
+// step: a write that fails leaves the file as it was.
+bool writeJsonMembers(const QString &fileName, const QVariantMap &members)
+{
+    QVariantMap content = readJsonFile(fileName);
+    for (auto it = members.cbegin(); it != members.cend(); ++it)
+        content.insert(it.key(), it.value());
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QSaveFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && QJsonSettings::jsonWriteFunc(file, content)
+            && file.commit();
 }
 
 const QString &makePath(const QString &dir)
@@ -218,12 +236,10 @@ bool AppSettings::save()
     app.insert(QStringLiteral("primary_master"), bPrimaryMaster);
     app.insert(QStringLiteral("tests_path"), testsPath.isEmpty() ? m_testsDir : testsPath);
 
-    QSettings store(m_cfgFn, QJsonSettings::format());
-    store.setValue(QStringLiteral("srv"), serverData);
-    store.setValue(QStringLiteral("app"), app);
-    store.sync();
-    if (store.status() != QSettings::NoError) {
-        DQ_CERR("AppSettings") << "can't write" << m_cfgFn << store.status();
+    const QVariantMap sections { { QStringLiteral("srv"), serverData },
+                                 { QStringLiteral("app"), app } };
+    if (!writeJsonMembers(m_cfgFn, sections)) {
+        DQ_CERR("AppSettings") << "can't write" << m_cfgFn;
         return false;
     }
     recordInStartupFile(m_cfgFn);
@@ -245,7 +261,5 @@ QString AppSettings::resolvedFileName(const QString &fileName)
 
 void AppSettings::recordInStartupFile(const QString &fileName)
 {
-    QSettings startup(m_startupFn, QJsonSettings::format());
-    startup.setValue(QLatin1String(StartupKey), fileName);
-    startup.sync();
+    writeJsonMembers(m_startupFn, { { QLatin1String(StartupKey), fileName } });
 }

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 // The settings object in a fresh working directory per test: the first
 // start, "startup.cfg" naming missing or relative files, reading the "app"
 // section and saving it without losing what the program does not write.
@@ -29,6 +32,7 @@ private slots:
     void saveKeepsKeysItDoesNotWrite();
     void saveRoundTrip();
     void failedSaveLeavesStartupFile();
+    void failedSaveIsNotReadBack();
 
 private:
     QString path(const QString &relative) const { return m_dir->path() + '/' + relative; }
@@ -277,6 +281,38 @@ void tst_AppSettings::failedSaveLeavesStartupFile()
     writeJson("cfg/startup.cfg", QJsonObject { { "cfg_filename", "before" } });
     QVERIFY(!settings.save());
     QCOMPARE(startupName(), QString("before"));
+}
+
+// A write that failed (here: the file grew past the process's size limit)
+// must not come back later: reading the file gives what the file holds, and
+// reading it writes nothing.
+void tst_AppSettings::failedSaveIsNotReadBack()
+{
+    const QJsonObject port { { "name", "Port_0" } };
+    writeJson("cfg/tessel.cfg", QJsonObject { { "srv", QJsonObject { { "ports", QJsonArray { port } } } } });
+    AppSettings settings;
+    settings.load();
+    QFile file(path("cfg/tessel.cfg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+
+    settings.serverData.insert("padding", QString(4096, 'x'));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 2048;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool saved = settings.save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    QVERIFY(!saved);
+
+    AppSettings reader;
+    reader.loadConfig(path("cfg/tessel.cfg"));
+    QVERIFY(!reader.serverData.contains("padding"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), original);
 }
 
 QTEST_GUILESS_MAIN(tst_AppSettings)

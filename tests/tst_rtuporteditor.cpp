@@ -1,4 +1,5 @@
 #include "fakeuserdialogs.h"
+#include "device.h"
 #include "fieldsim.h"
 #include "port.h"
 #include "rtuporteditor.h"
@@ -34,6 +35,7 @@ private slots:
     void checkResult();
     void checkAgainstSimulatorClosesLine();
     void checkWhileTransactionRunsIsRefused();
+    void buttonsFollowPolling();
 
 private:
     template<typename T>
@@ -276,6 +278,38 @@ void tst_RTUPortEditor::checkWhileTransactionRunsIsRefused()
     QCOMPARE(resultText(), QStringLiteral("<p style=\"color: red;\">Failure: %1.</p>")
                                .arg(m_port->busyText().toHtmlEscaped()));
     QVERIFY(!m_port->isOpened());
+}
+
+// While a device of the port is polled, the line belongs to the polling: Check
+// and Refresh are refused, the other controls still store their values.
+void tst_RTUPortEditor::buttonsFollowPolling()
+{
+    const QString serialName = QStringLiteral("/dev/ttyTESSEL9");
+    QVERIFY(m_port->setSerialName(serialName));
+    Device *device = m_port->addDevice(QStringLiteral("Toron-C"), QStringLiteral("Toron-C"), -1);
+    device->m_tagState |= Device::StatePolled;
+    m_page->setItem(m_port);
+    QVERIFY(!control<QPushButton>("btnRefresh")->isEnabled());
+    // The port's device as if the system listed it.
+    auto *list = control<QComboBox>("portChoiceComboBox");
+    {
+        const QSignalBlocker blocker(list);
+        list->addItem(serialName);
+        list->setCurrentIndex(list->count() - 1);
+    }
+
+    m_page->updateButtons();
+    QVERIFY(!control<QPushButton>("b_check")->isEnabled());
+    QVERIFY(!control<QPushButton>("btnRefresh")->isEnabled());
+    QSignalSpy changed(m_page.get(), &RTUPortEditor::changed);
+    control<QSpinBox>("spnByteTimeout")->setValue(70);
+    QCOMPARE(m_port->m_hart.property("byte_timeout").toInt(), 70);
+    QCOMPARE(changed.count(), 1);
+
+    device->m_tagState &= ~Device::StatePolled;
+    m_page->updateButtons();
+    QVERIFY(control<QPushButton>("b_check")->isEnabled());
+    QVERIFY(control<QPushButton>("btnRefresh")->isEnabled());
 }
 
 QTEST_MAIN(tst_RTUPortEditor)
