@@ -80,35 +80,22 @@ const ModelDeviceFrame &Brisa1Device::frame()
 
 QString Brisa1Device::readFunContext(int command)
 {
-    if (command <= ModelDeviceFrame::LastBaseCommand)
-        return Device::readFunContext(command);
-    return frame().readText(command);
+    return frame().readFunContext(this, command);
 }
 
 QString Brisa1Device::writeFunContext(int command)
 {
-    if (command <= ModelDeviceFrame::LastBaseCommand)
-        return Device::writeFunContext(command);
-    return frame().writeText(command);
+    return frame().writeFunContext(this, command);
 }
 
 bool Brisa1Device::readDevice(int command)
 {
-    if (command <= ModelDeviceFrame::LastBaseCommand)
-        return Device::readDevice(command);
-    return ModelDeviceFrame::read(this, command, [this, command](const QByteArray &answer) {
-        return decodeReadAnswer(command, answer);
-    });
+    return ModelDeviceFrame::readDevice(this, command);
 }
 
 bool Brisa1Device::writeDevice(int command)
 {
-    if (command <= ModelDeviceFrame::LastBaseCommand)
-        return Device::writeDevice(command);
-    return ModelDeviceFrame::write(this, command, writeRequest(command),
-                                   [this, command](const QByteArray &answer) {
-                                       handleWriteAnswer(command, answer);
-                                   });
+    return ModelDeviceFrame::writeDevice(this, command);
 }
 
 QString Brisa1Device::secretRequestKey(int command) const

@@ -54,11 +54,6 @@ bool putUInt24(Port *port, QVariantMap &values, const QString &key, const QByteA
     return true;
 }
 
-QString hexByte(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0'));
-}
-
 // The request data bytes of a logged frame ("... TX (n ms): ff ff 82 ... cs")
 // replaced by "**"; they sit right before the checksum.
 QString maskFrameData(const QString &line, int dataLength)
@@ -1064,7 +1059,7 @@ bool Device::checkHartDevice(const QString &tag, const QString &longTag, bool cl
         }
         sendModbusMessage(tr("Checked successfully - %1 (%2 %3 exts:%4)!")
                                   .arg(byteBufferToString(longAddress), byteBufferToString(expanded),
-                                       byteBufferToString(vendorId), hexByte(extendedStatus)));
+                                       byteBufferToString(vendorId), byteToString(extendedStatus)));
     } else {
         const QString header = tr("Get device ID by cmd %1 error:").arg(outcome.command);
         sendModbusMessage(header);
@@ -1364,7 +1359,7 @@ bool Device::storeReadAnswer(int command, const QByteArray &answer)
         putFloat(port, values, QStringLiteral("sensor_range_min"), answer, 8);
         putFloat(port, values, QStringLiteral("sensor_minimum_range"), answer, 12);
         DQ_INFO << "sensor_number" << values.value(QStringLiteral("sensor_number")).toUInt();
-        DQ_INFO << "sensor_unit_code" << hexByte(answerByte(answer, 3));
+        DQ_INFO << "sensor_unit_code" << byteToString(answerByte(answer, 3));
         DQ_INFO << "sensor_range_max" << values.value(QStringLiteral("sensor_range_max")).toFloat();
         DQ_INFO << "sensor_range_min" << values.value(QStringLiteral("sensor_range_min")).toFloat();
         DQ_INFO << "sensor_minimum_range"
@@ -1853,7 +1848,7 @@ void Device::composeAdditionalStatus()
         }
         const int adcFlags = getDeviceInfo(QStringLiteral("ADC_flags")).toInt();
         if (adcFlags > 0)
-            lines << prefix + tr("The ADC is overloaded. Flags: 0x%1").arg(hexByte(adcFlags));
+            lines << prefix + tr("The ADC is overloaded. Flags: 0x%1").arg(byteToString(adcFlags));
         const int eepromFlags = getDeviceInfo(QStringLiteral("EEPROM_flags")).toInt();
         if (eepromFlags & 0x01)
             lines << prefix + tr("Error of writing configuration to EEPROM.");

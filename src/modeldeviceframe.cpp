@@ -46,14 +46,18 @@ QString ModelDeviceFrame::secretRequestKey(int command)
     return command == AccessCodeCommand ? QLatin1String(AccessCodeKey) : QString();
 }
 
-QString ModelDeviceFrame::readText(int command) const
+QString ModelDeviceFrame::readFunContext(Device *device, int command) const
 {
+    if (command <= LastBaseCommand)
+        return device->Device::readFunContext(command);
     const ReadCommand *read = findRead(command);
     return read ? translated(read->text) : QString();
 }
 
-QString ModelDeviceFrame::writeText(int command) const
+QString ModelDeviceFrame::writeFunContext(Device *device, int command) const
 {
+    if (command <= LastBaseCommand)
+        return device->Device::writeFunContext(command);
     const WriteCommand *write = findWrite(command);
     return write ? translated(write->text) : QString();
 }

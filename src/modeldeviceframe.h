@@ -1,13 +1,13 @@
 #ifndef MODELDEVICEFRAME_H
 #define MODELDEVICEFRAME_H
 
+#include "device.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <functional>
-
-class Device;
 
 // What the instrument models of our own make share: the split between the
 // generic HART commands and the device-specific ones, the byte layouts of the
@@ -60,8 +60,18 @@ public:
     // not kept when the device did not answer it.
     static QString secretRequestKey(int command);
 
-    QString readText(int command) const;
-    QString writeText(int command) const;
+    // The operation text of a command: the generic device's up to
+    // LastBaseCommand, the model's above it (empty when it lists none).
+    QString readFunContext(Device *device, int command) const;
+    QString writeFunContext(Device *device, int command) const;
+
+    // A model's readDevice and writeDevice: commands up to LastBaseCommand
+    // are the generic device's, the others go through the model's own byte
+    // layouts (its decodeReadAnswer, writeRequest and handleWriteAnswer).
+    template <class Model>
+    static bool readDevice(Model *device, int command);
+    template <class Model>
+    static bool writeDevice(Model *device, int command);
 
     // Stores the answer of a listed read command into the device's parameter
     // map; false for a command the model does not list.
@@ -102,5 +112,26 @@ private:
     QList<ReadCommand> m_reads;
     QList<WriteCommand> m_writes;
 };
+
+template <class Model>
+bool ModelDeviceFrame::readDevice(Model *device, int command)
+{
+    if (command <= LastBaseCommand)
+        return device->Device::readDevice(command);
+    return read(device, command, [device, command](const QByteArray &answer) {
+        return device->decodeReadAnswer(command, answer);
+    });
+}
+
+template <class Model>
+bool ModelDeviceFrame::writeDevice(Model *device, int command)
+{
+    if (command <= LastBaseCommand)
+        return device->Device::writeDevice(command);
+    return write(device, command, device->writeRequest(command),
+                 [device, command](const QByteArray &answer) {
+                     device->handleWriteAnswer(command, answer);
+                 });
+}
 
 #endif // MODELDEVICEFRAME_H

@@ -105,35 +105,22 @@ const ModelDeviceFrame &Quell7Device::frame()
 
 QString Quell7Device::readFunContext(int command)
 {
-    if (command <= ModelDeviceFrame::LastBaseCommand)
-        return Device::readFunContext(command);
-    return frame().readText(command);
+    return frame().readFunContext(this, command);
 }
 
 QString Quell7Device::writeFunContext(int command)
 {
-    if (command <= ModelDeviceFrame::LastBaseCommand)
-        return Device::writeFunContext(command);
-    return frame().writeText(command);
+    return frame().writeFunContext(this, command);
 }
 
 bool Quell7Device::readDevice(int command)
 {
-    if (command <= ModelDeviceFrame::LastBaseCommand)
-        return Device::readDevice(command);
-    return ModelDeviceFrame::read(this, command, [this, command](const QByteArray &answer) {
-        return decodeReadAnswer(command, answer);
-    });
+    return ModelDeviceFrame::readDevice(this, command);
 }
 
 bool Quell7Device::writeDevice(int command)
 {
-    if (command <= ModelDeviceFrame::LastBaseCommand)
-        return Device::writeDevice(command);
-    return ModelDeviceFrame::write(this, command, writeRequest(command),
-                                   [this, command](const QByteArray &answer) {
-                                       handleWriteAnswer(command, answer);
-                                   });
+    return ModelDeviceFrame::writeDevice(this, command);
 }
 
 QString Quell7Device::getADCCodeString(int code)

@@ -27,6 +27,11 @@ QString byteBufferToString(const QByteArray &data)
     return byteBufferToString(data.constData(), int(data.size()));
 }
 
+QString byteToString(quint8 byte)
+{
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
+}
+
 QString byteBufferToString16(const char *data, int length)
 {
     if (length < 1)

@@ -12,6 +12,8 @@ class QCoreApplication;
 // configuration file.
 QString byteBufferToString(const char *data, int length);
 QString byteBufferToString(const QByteArray &data);
+// One byte in the log form: two lower-case hex digits.
+QString byteToString(quint8 byte);
 QString byteBufferToString16(const char *data, int length);
 QString byteBufferToString16(const QByteArray &data);
 QByteArray stringToByteArray(const QString &text);

@@ -29,6 +29,12 @@ public:
         DebugQt::instance()->set_flags(DebugQt::LayoutFlags | DebugQt::Error | DebugQt::Warning);
     }
 
+    QStringList lines() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_lines;
+    }
+
     QStringList matching(const QString &text) const
     {
         QMutexLocker locker(&m_mutex);

@@ -32,6 +32,7 @@ void tst_ByteHelpers::logForm_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("three") << QByteArray("\x0a\xff\x00", 3) << 3 << "0a ff 00";
     QTest::newRow("one") << QByteArray("\x7f") << 1 << "7f";
+    QTest::newRow("one, zero-padded") << QByteArray("\x05") << 1 << "05";
     QTest::newRow("zero length") << QByteArray("\x01") << 0 << "";
     QTest::newRow("negative length") << QByteArray("\x01") << -4 << "";
 }
@@ -42,6 +43,8 @@ void tst_ByteHelpers::logForm()
     QFETCH(int, length);
     QFETCH(QString, text);
     QCOMPARE(byteBufferToString(bytes.constData(), length), text);
+    if (length == 1)
+        QCOMPARE(byteToString(quint8(bytes.at(0))), text);
 }
 
 void tst_ByteHelpers::configForm_data()

@@ -1,5 +1,6 @@
 #include "debugqt.h"
 #include "devicetest.h"
+#include "tracelines.h"
 #include "fieldsim.h"
 
 #include <QElapsedTimer>
@@ -64,16 +65,6 @@ static const char Devices[] = R"({
 })";
 
 static const QByteArray LongAddress = QByteArray::fromHex("2612010203");
-
-// Every trace message of every thread while a capture runs.
-static QMutex traceMutex;
-static QStringList traceMessages;
-
-static void captureTrace(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker locker(&traceMutex);
-    traceMessages << message;
-}
 
 void tst_DeviceTransaction::initTestCase()
 {
@@ -516,12 +507,13 @@ void tst_DeviceTransaction::accessCodeIsMasked()
     QByteArray answer;
     const int first = int(m_device->logMessages().size());
 
-    const quint32 flags = DebugQt::instance()->flags();
-    DebugQt::instance()->set_flags(flags | DebugQt::Info);
-    const QtMessageHandler previous = qInstallMessageHandler(captureTrace);
-    const int result = m_device->write(QStringLiteral("check access code"), 170, code, answer);
-    qInstallMessageHandler(previous);
-    DebugQt::instance()->set_flags(flags);
+    int result;
+    QStringList traceMessages;
+    {
+        TraceLines trace(DebugQt::Error | DebugQt::Warning | DebugQt::Info);
+        result = m_device->write(QStringLiteral("check access code"), 170, code, answer);
+        traceMessages = trace.lines();
+    }
     QCOMPARE(result, 1);
     QCOMPARE(answer, QByteArray::fromHex("01"));
     QVERIFY(!traceMessages.isEmpty());

@@ -1,6 +1,7 @@
 #include "debugqt.h"
 #include "fieldsim.h"
 #include "hartport.h"
+#include "tracelines.h"
 #include "utils.h"
 
 #include <QElapsedTimer>
@@ -418,46 +419,27 @@ void tst_HartLink::endlessReplyIsCut()
     QVERIFY(port->m_response.isEmpty());
 }
 
-namespace {
-
-QMutex traceMutex;
-QStringList traceLines;
-
-void collectTrace(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker locker(&traceMutex);
-    traceLines << message;
-}
-
-} // namespace
-
 // An access code sent with a command never reaches the trace, neither in the
 // request nor in the device's echo of it; the communication log keeps it.
 void tst_HartLink::secretDataStaysOutOfTrace()
 {
     HartPort *port = openedPort();
-    DebugQt *trace = DebugQt::instance();
-    const quint32 flags = trace->flags();
-    trace->set_flags(flags | DebugQt::Error | DebugQt::Warning | DebugQt::Info);
-    traceLines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collectTrace);
+    TraceLines trace(DebugQt::Error | DebugQt::Warning | DebugQt::Info);
 
     port->m_secretDataLength = 4;
     QByteArray reply;
     const bool ok = port->sendCommand(longAddress, 130, hex("a55ac33c01"), reply, true);
 
-    qInstallMessageHandler(previous);
-    trace->set_flags(flags);
     QVERIFY2(ok, qPrintable(port->m_errorString));
     QCOMPARE(reply, hex("a55ac33c01"));
     QCOMPARE(port->m_secretDataLength, 0);
     QVERIFY2(port->m_txLog.endsWith("a5 5a c3 3c 01 d9"), qPrintable(port->m_txLog));
     QVERIFY(port->m_rxLog.contains("a5 5a c3 3c 01"));
 
-    QMutexLocker locker(&traceMutex);
+    const QStringList traceLines = trace.lines();
     QVERIFY(traceLines.size() > 50);
     int masked = 0;
-    for (const QString &line : std::as_const(traceLines)) {
+    for (const QString &line : traceLines) {
         for (const char *secret : { "a5", "5a", "c3", "3c" })
             QVERIFY2(!line.contains(QLatin1String(secret)), qPrintable(line));
         if (line.contains("** ** ** ** 01"))

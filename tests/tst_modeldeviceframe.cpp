@@ -1,5 +1,6 @@
 #include "debugqt.h"
 #include "modeldevicetest.h"
+#include "tracelines.h"
 #include "toron2device.h"
 
 #include <QSignalSpy>
@@ -233,30 +234,18 @@ void tst_ModelDeviceFrame::accessCode()
         QVERIFY2(!line.contains("44 9a 40 00", Qt::CaseInsensitive), qPrintable(line));
 }
 
-static QStringList traceLines;
-
-static void captureTrace(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    traceLines.append(message);
-}
-
 void tst_ModelDeviceFrame::accessCodeStaysOutOfTheTrace()
 {
     QCOMPARE(m_line->start(m_device, { { "170", reply("01") } }), QString());
     m_device->setDeviceInfo("adjust_code", 1234.0f);
 
-    DebugQt *trace = DebugQt::instance();
-    const quint32 flags = trace->flags();
-    trace->set_flags(DebugQt::LayoutFlags | DebugQt::Error | DebugQt::Warning | DebugQt::Info);
-    traceLines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureTrace);
+    TraceLines trace(DebugQt::Error | DebugQt::Warning | DebugQt::Info);
     const bool written = m_device->writeDevice(170);
-    qInstallMessageHandler(previous);
-    trace->set_flags(flags);
+    const QStringList traceLines = trace.lines();
 
     QVERIFY(written);
     QVERIFY(!traceLines.isEmpty());
-    for (const QString &line : std::as_const(traceLines)) {
+    for (const QString &line : traceLines) {
         QVERIFY2(!line.contains("44 9a 40 00", Qt::CaseInsensitive), qPrintable(line));
         QVERIFY2(!line.contains("449a4000", Qt::CaseInsensitive), qPrintable(line));
     }

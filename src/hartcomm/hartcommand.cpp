@@ -15,11 +15,6 @@ const quint8 BurstModeBit = 0x40;
 const int LongAddressLength = 5;
 const int StatusLength = 2;
 
-QString hexByte(quint8 byte)
-{
-    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
-}
-
 bool isReplyDelimiter(quint8 byte)
 {
     return (byte & 0x7F) == ShortReplyDelimiter;
@@ -228,13 +223,13 @@ quint8 HartCommand::calculateChecksum(const QByteArray &frame) const
     quint8 checksum = 0;
     for (qsizetype i = qMax(0, m_nPreambleLength); i < frame.size() - 1; ++i)
         checksum ^= quint8(frame.at(i));
-    DQ_INFO << hexByte(checksum);
+    DQ_INFO << byteToString(checksum);
     return checksum;
 }
 
 bool HartCommand::IsChecksumCorrect(quint8 checksum) const
 {
-    DQ_INFO << hexByte(checksum);
+    DQ_INFO << byteToString(checksum);
     return checksum == calculateChecksum(BuildByteArray());
 }
 
@@ -282,7 +277,7 @@ QString HartCommand::traceText(const QByteArray &bytes, int secretDataLength)
     QStringList text;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const bool secret = i >= dataStart && i < dataStart + secretDataLength;
-        text << (secret ? QStringLiteral("**") : hexByte(quint8(bytes.at(i))));
+        text << (secret ? QStringLiteral("**") : byteToString(quint8(bytes.at(i))));
     }
     return text.join(QLatin1Char(' '));
 }
@@ -292,7 +287,7 @@ QString HartCommand::tracedByte(quint8 byte) const
     const int dataIndex = m_currentIndex - StatusLength;
     if (m_currentParseState == Data && dataIndex >= 0 && dataIndex < m_secretDataLength)
         return QStringLiteral("**");
-    return hexByte(byte);
+    return byteToString(byte);
 }
 
 void HartCommand::Reset()
@@ -342,7 +337,7 @@ bool HartCommand::ParseByte(quint8 byte)
             m_currentParseState = Preamble;
             return ParsePreamble(byte);
         }
-        DQ_WARN << "*** Unexpected start of message: " << hexByte(byte);
+        DQ_WARN << "*** Unexpected start of message: " << byteToString(byte);
         m_hasTrash = true;
         return true;
     case Preamble:
@@ -367,7 +362,7 @@ bool HartCommand::ParseByte(quint8 byte)
 
 bool HartCommand::ParsePreamble(quint8 byte)
 {
-    DQ_INFO << hexByte(byte);
+    DQ_INFO << byteToString(byte);
     const int count = m_currentIndex++;
     if (byte == PreambleByte)
         return true;
@@ -382,7 +377,7 @@ bool HartCommand::ParsePreamble(quint8 byte)
     } else if (m_hasTrash || m_bFindStartOfMessage) {
         accept = isReplyDelimiter(byte);
         if (!accept) {
-            DQ_ERR << "*** Preambles:" << count << " but invalid delimiter: " << hexByte(byte);
+            DQ_ERR << "*** Preambles:" << count << " but invalid delimiter: " << byteToString(byte);
         }
     } else {
         accept = true;
@@ -400,7 +395,7 @@ bool HartCommand::ParsePreamble(quint8 byte)
 
 bool HartCommand::ParseStartDelimiter(quint8 byte)
 {
-    DQ_INFO << hexByte(byte);
+    DQ_INFO << byteToString(byte);
     if (byte == ShortReplyDelimiter) {
         m_address = QByteArray(1, '\0');
         m_addressType = Short;
@@ -408,8 +403,8 @@ bool HartCommand::ParseStartDelimiter(quint8 byte)
         m_address = QByteArray(LongAddressLength, '\0');
         m_addressType = Long;
     } else {
-        DQ_ERR << "*** Invalid delimiter: " << hexByte(byte);
-        m_errorText = tr("*** Invalid delimiter: %1").arg(hexByte(byte));
+        DQ_ERR << "*** Invalid delimiter: " << byteToString(byte);
+        m_errorText = tr("*** Invalid delimiter: %1").arg(byteToString(byte));
         return false;
     }
     m_startDelimiter = byte;
@@ -420,7 +415,7 @@ bool HartCommand::ParseStartDelimiter(quint8 byte)
 
 bool HartCommand::ParseAddress(quint8 byte)
 {
-    DQ_INFO << hexByte(byte);
+    DQ_INFO << byteToString(byte);
     m_address[m_currentIndex++] = char(byte);
     if (m_currentIndex == m_address.size()) {
         m_currentParseState = Command;
@@ -431,7 +426,7 @@ bool HartCommand::ParseAddress(quint8 byte)
 
 bool HartCommand::ParseCommand(quint8 byte)
 {
-    DQ_INFO << hexByte(byte);
+    DQ_INFO << byteToString(byte);
     m_commandNumber = byte;
     m_currentParseState = DataLength;
     m_currentIndex = 0;
@@ -440,7 +435,7 @@ bool HartCommand::ParseCommand(quint8 byte)
 
 bool HartCommand::ParseDataLength(quint8 byte)
 {
-    DQ_INFO << hexByte(byte) << "- " << byte;
+    DQ_INFO << byteToString(byte) << "- " << byte;
     if (byte == 1) {
         DQ_ERR << "*** Invalid dataLength (=1) ! ";
         m_errorText = tr("*** Invalid dataLength (=1)");
@@ -462,7 +457,7 @@ bool HartCommand::ParseDataLength(quint8 byte)
 bool HartCommand::ParseData(quint8 byte)
 {
     if (m_currentIndex < StatusLength) {
-        DQ_INFO << " # status [" << m_currentIndex << "]:" << hexByte(byte);
+        DQ_INFO << " # status [" << m_currentIndex << "]:" << byteToString(byte);
         m_statusCode[m_currentIndex] = char(byte);
     } else {
         DQ_INFO << " # data [" << m_currentIndex << "]:" << tracedByte(byte);
@@ -476,7 +471,7 @@ bool HartCommand::ParseData(quint8 byte)
 
 bool HartCommand::ParseChecksum(quint8 byte)
 {
-    DQ_INFO << hexByte(byte);
+    DQ_INFO << byteToString(byte);
     m_currentIndex = 0;
     if (IsChecksumCorrect(byte)) {
         m_currentParseState = Complete;
@@ -499,10 +494,10 @@ bool HartCommand::checkAnswer(const HartCommand &reply)
                 && reply.m_startDelimiter == LongReplyDelimiter);
     if (!pair) {
         const QString text = QStringLiteral("*** start delimiter check error:  %1 / %2")
-                                     .arg(hexByte(m_startDelimiter), hexByte(reply.m_startDelimiter));
+                                     .arg(byteToString(m_startDelimiter), byteToString(reply.m_startDelimiter));
         DQ_ERR << text;
         m_errorText = tr("*** start delimiter check error:  %1 / %2")
-                              .arg(hexByte(m_startDelimiter), hexByte(reply.m_startDelimiter));
+                              .arg(byteToString(m_startDelimiter), byteToString(reply.m_startDelimiter));
         return false;
     }
 
@@ -579,9 +574,9 @@ bool HartCommand::checkCommandResponse(quint8 code)
     if (!response.text) {
         const QString text = QStringLiteral("*** unknown error code: %1 hex: %2")
                                      .arg(code)
-                                     .arg(hexByte(code));
+                                     .arg(byteToString(code));
         DQ_ERR << text;
-        m_errorText += tr("*** unknown error code: %1 hex: %2").arg(code).arg(hexByte(code));
+        m_errorText += tr("*** unknown error code: %1 hex: %2").arg(code).arg(byteToString(code));
         return false;
     }
     if (response.warning) {

@@ -16,11 +16,6 @@ const int DefaultPreambles = 5;
 const int MaxPackedCharacters = 32;
 const int MaxPackedBytes = 24;
 
-QString hexByte(quint8 byte)
-{
-    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
-}
-
 quint8 byteAt(const QByteArray &data, int index)
 {
     return index < data.size() ? quint8(data.at(index)) : 0;
@@ -270,16 +265,16 @@ bool HartPort::parseCommandZeroResponse(const QByteArray &data, QVariantMap &map
         return false;
     }
 
-    DQ_INFO << "manufacturer code: " << hexByte(byteAt(data, 1));
-    DQ_INFO << "device type code: " << hexByte(byteAt(data, 2));
-    DQ_INFO << "preambule count: " << hexByte(byteAt(data, 3));
-    DQ_INFO << "universal cmd version: " << hexByte(byteAt(data, 4));
-    DQ_INFO << "specific cmd version: " << hexByte(byteAt(data, 5));
-    DQ_INFO << "software version: " << hexByte(byteAt(data, 6));
-    DQ_INFO << "hardware version: " << hexByte(byteAt(data, 7));
-    DQ_INFO << "device flags: " << hexByte(byteAt(data, 8));
-    DQ_INFO << "device ID " << hexByte(byteAt(data, 9)) << hexByte(byteAt(data, 10))
-            << hexByte(byteAt(data, 11));
+    DQ_INFO << "manufacturer code: " << byteToString(byteAt(data, 1));
+    DQ_INFO << "device type code: " << byteToString(byteAt(data, 2));
+    DQ_INFO << "preambule count: " << byteToString(byteAt(data, 3));
+    DQ_INFO << "universal cmd version: " << byteToString(byteAt(data, 4));
+    DQ_INFO << "specific cmd version: " << byteToString(byteAt(data, 5));
+    DQ_INFO << "software version: " << byteToString(byteAt(data, 6));
+    DQ_INFO << "hardware version: " << byteToString(byteAt(data, 7));
+    DQ_INFO << "device flags: " << byteToString(byteAt(data, 8));
+    DQ_INFO << "device ID " << byteToString(byteAt(data, 9)) << byteToString(byteAt(data, 10))
+            << byteToString(byteAt(data, 11));
 
     const QByteArray deviceId = data.mid(9, 3);
     QByteArray address;
@@ -319,7 +314,7 @@ bool HartPort::parseCommandZeroResponse(const QByteArray &data, QVariantMap &map
         map.insert(QStringLiteral("modify_count"), modifyCount);
         DQ_INFO << "$$$ modify_count:" << modifyCount;
         map.insert(QStringLiteral("extended_status"), extendedStatus);
-        DQ_INFO << "extended_status:" << hexByte(quint8(extendedStatus));
+        DQ_INFO << "extended_status:" << byteToString(quint8(extendedStatus));
         DQ_INFO << "vendorID:" << byteBufferToString(vendorId);
     }
     map.insert(QStringLiteral("vendorID"), vendorId);
