@@ -12,9 +12,9 @@
 //
 // Usage: link_bench [transactions]
 
-#include "debugqt.h"
+#include "core/debugqt.h"
 #include "fieldsim.h"
-#include "hartport.h"
+#include "hartcomm/hartport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

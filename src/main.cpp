@@ -1,8 +1,8 @@
-#include "application.h"
-#include "appsettings.h"
-#include "debugqt.h"
-#include "mainwindow.h"
-#include "signalwatcher.h"
+#include "shell/application.h"
+#include "shell/appsettings.h"
+#include "core/debugqt.h"
+#include "shell/mainwindow.h"
+#include "shell/signalwatcher.h"
 
 #include <QScreen>
 

@@ -4,9 +4,9 @@
 // Shared pieces of the device model tests: a device whose byte layouts can be
 // driven without a serial line, on a port of its own.
 
-#include "device.h"
-#include "port.h"
-#include "server.h"
+#include "device/device.h"
+#include "tree/port.h"
+#include "tree/server.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #ifndef FAKEUSERDIALOGS_H
 #define FAKEUSERDIALOGS_H
 
-#include "userdialogs.h"
+#include "shell/userdialogs.h"
 
 #include <QDialog>
 #include <QList>

@@ -6,12 +6,12 @@
 // answer was decoded, and the checks that every model runs over rows of its
 // own (ModelDeviceTest).
 
-#include "debugqt.h"
-#include "device.h"
+#include "core/debugqt.h"
+#include "device/device.h"
 #include "fieldsim.h"
-#include "modeldeviceframe.h"
-#include "port.h"
-#include "server.h"
+#include "device/modeldeviceframe.h"
+#include "tree/port.h"
+#include "tree/server.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

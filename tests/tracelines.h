@@ -1,7 +1,7 @@
 #ifndef TRACELINES_H
 #define TRACELINES_H
 
-#include "debugqt.h"
+#include "core/debugqt.h"
 
 #include <QMutex>
 #include <QMutexLocker>

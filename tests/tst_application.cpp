@@ -1,6 +1,6 @@
-#include "application.h"
-#include "appsettings.h"
-#include "deviceadddialog.h"
+#include "shell/application.h"
+#include "shell/appsettings.h"
+#include "shell/deviceadddialog.h"
 
 #include <QFile>
 #include <QTableWidget>

@@ -1,4 +1,4 @@
-#include "appsettings.h"
+#include "shell/appsettings.h"
 
 #include <QDir>
 #include <QFile>

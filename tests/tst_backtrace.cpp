@@ -1,4 +1,4 @@
-#include "bt.h"
+#include "shell/bt.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "brisa1device.h"
+#include "device/brisa1device.h"
 #include "modeldevicetest.h"
 
 // The pressure transmitter's own commands: answer bytes into the parameter

@@ -1,5 +1,5 @@
-#include "byteswapper.h"
-#include "utils.h"
+#include "core/byteswapper.h"
+#include "core/utils.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "debugqt.h"
+#include "core/debugqt.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,7 +1,7 @@
-#include "debugqt.h"
-#include "defaultdevice.h"
+#include "core/debugqt.h"
+#include "device/defaultdevice.h"
 #include "devicetest.h"
-#include "utils.h"
+#include "core/utils.h"
 
 #include <QDate>
 #include <QSignalSpy>

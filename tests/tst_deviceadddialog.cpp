@@ -1,4 +1,4 @@
-#include "deviceadddialog.h"
+#include "shell/deviceadddialog.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

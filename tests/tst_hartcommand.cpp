@@ -1,5 +1,5 @@
-#include "debugqt.h"
-#include "hartcommand.h"
+#include "core/debugqt.h"
+#include "hartcomm/hartcommand.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

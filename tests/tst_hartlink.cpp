@@ -1,8 +1,8 @@
-#include "debugqt.h"
+#include "core/debugqt.h"
 #include "fieldsim.h"
-#include "hartport.h"
+#include "hartcomm/hartport.h"
 #include "tracelines.h"
-#include "utils.h"
+#include "core/utils.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
-#include "debugqt.h"
-#include "hartport.h"
+#include "core/debugqt.h"
+#include "hartcomm/hartport.h"
 
 #include <QRegularExpression>
 #include <QtTest>

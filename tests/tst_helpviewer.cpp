@@ -1,4 +1,4 @@
-#include "helpviewer.h"
+#include "shell/helpviewer.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "debugqt.h"
+#include "core/debugqt.h"
 #include "modeldevicetest.h"
 #include "tracelines.h"
-#include "toron2device.h"
+#include "device/toron2device.h"
 
 #include <QSignalSpy>
 

@@ -1,6 +1,6 @@
-#include "device.h"
-#include "port.h"
-#include "server.h"
+#include "device/device.h"
+#include "tree/port.h"
+#include "tree/server.h"
 #include "tracelines.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "device.h"
+#include "device/device.h"
 #include "fieldsim.h"
-#include "port.h"
-#include "server.h"
+#include "tree/port.h"
+#include "tree/server.h"
 #include "tracelines.h"
 
 #include <QJsonArray>

@@ -1,5 +1,5 @@
-#include "debugqt.h"
-#include "qjsonsettings.h"
+#include "core/debugqt.h"
+#include "core/qjsonsettings.h"
 
 #include <QFile>
 #include <QSignalSpy>

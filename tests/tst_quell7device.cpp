@@ -1,5 +1,5 @@
 #include "modeldevicetest.h"
-#include "quell7device.h"
+#include "device/quell7device.h"
 
 // The pH analyser's own commands: answer bytes into the parameter map, the
 // map into request bytes with their echo and modify-count checks, pHi chosen

@@ -1,9 +1,9 @@
 #include "fakeuserdialogs.h"
-#include "device.h"
+#include "device/device.h"
 #include "fieldsim.h"
-#include "port.h"
-#include "rtuporteditor.h"
-#include "server.h"
+#include "tree/port.h"
+#include "shell/rtuporteditor.h"
+#include "tree/server.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "device.h"
-#include "port.h"
-#include "qjsonsettings.h"
-#include "server.h"
+#include "device/device.h"
+#include "tree/port.h"
+#include "core/qjsonsettings.h"
+#include "tree/server.h"
 #include "tracelines.h"
 
 #include <QPointer>

@@ -1,5 +1,5 @@
-#include "debugqt.h"
-#include "serveritem.h"
+#include "core/debugqt.h"
+#include "tree/serveritem.h"
 
 #include <QSignalSpy>
 #include <QtTest>

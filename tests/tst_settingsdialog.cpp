@@ -1,4 +1,4 @@
-#include "settingsdialog.h"
+#include "shell/settingsdialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
-#include "debugqt.h"
-#include "signalwatcher.h"
+#include "core/debugqt.h"
+#include "shell/signalwatcher.h"
 
 #include <QProcess>
 #include <QThread>

@@ -1,8 +1,8 @@
-#include "debugqt.h"
-#include "device.h"
-#include "port.h"
-#include "server.h"
-#include "tag.h"
+#include "core/debugqt.h"
+#include "device/device.h"
+#include "tree/port.h"
+#include "tree/server.h"
+#include "tree/tag.h"
 
 #include <QSignalSpy>
 #include <QThread>

@@ -1,5 +1,5 @@
 #include "modeldevicetest.h"
-#include "toron2device.h"
+#include "device/toron2device.h"
 
 // The temperature transmitter's own commands: answer bytes into the
 // parameter map, the map into request bytes with their echo and modify-count

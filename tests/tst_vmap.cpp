@@ -1,5 +1,5 @@
-#include "debugqt.h"
-#include "utils.h"
+#include "core/debugqt.h"
+#include "core/utils.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -122,7 +122,7 @@ void tst_Vmap::putScalarAtEmptyPathTraces()
     QCOMPARE(t, (QVariantMap { { "q", 1 } }));
     QCOMPARE(spy.count(), 5);
     QVERIFY(spy.at(0).at(0).toString().endsWith(QLatin1String("dont understand")));
-    QVERIFY(spy.at(0).at(0).toString().contains(QLatin1String("../src/utils[")));
+    QVERIFY(spy.at(0).at(0).toString().contains(QLatin1String("../src/core/utils[")));
     QVERIFY(spy.at(0).at(0).toString().contains(QLatin1String("static::vmap_put()")));
     QVERIFY(spy.at(4).at(0).toString().startsWith(QLatin1String("info: ")));
     QVERIFY(spy.at(4).at(0).toString().endsWith(QLatin1String("segfault")));

@@ -1,7 +1,7 @@
-#include "hartcommand.h"
+#include "hartcomm/hartcommand.h"
 
-#include "debugqt.h"
-#include "utils.h"
+#include "core/debugqt.h"
+#include "core/utils.h"
 
 namespace {
 

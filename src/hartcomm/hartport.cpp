@@ -1,8 +1,8 @@
-#include "hartport.h"
+#include "hartcomm/hartport.h"
 
-#include "debugqt.h"
-#include "hartcommand.h"
-#include "utils.h"
+#include "core/debugqt.h"
+#include "hartcomm/hartcommand.h"
+#include "core/utils.h"
 
 #include <QScopeGuard>
 #include <QTime>

@@ -1,7 +1,7 @@
 #ifndef HARTPORT_H
 #define HARTPORT_H
 
-#include "portthread.h"
+#include "hartcomm/portthread.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "portthread.h"
+#include "hartcomm/portthread.h"
 
-#include "debugqt.h"
-#include "hartcommand.h"
-#include "utils.h"
+#include "core/debugqt.h"
+#include "hartcomm/hartcommand.h"
+#include "core/utils.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,8 +1,0 @@
-#include "brisa1widget.h"
-
-Brisa1Widget::Brisa1Widget(QWidget *parent)
-    : MainDeviceWidget(parent, nullptr)
-{
-}
-
-Brisa1Widget::~Brisa1Widget() = default;

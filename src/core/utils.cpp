@@ -1,0 +1,227 @@
+#include "core/utils.h"
+
+#include "core/debugqt.h"
+#include "core/qjsonsettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <chrono>
+#include <thread>
+
+QString byteBufferToString(const char *data, int length)
+{
+    if (length < 1)
+        return QString();
+    return QString::fromLatin1(QByteArray(data, length).toHex(' '));
+}
+
+QString byteBufferToString(const QByteArray &data)
+{
+    return byteBufferToString(data.constData(), int(data.size()));
+}
+
+QString byteToString(quint8 byte)
+{
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
+}
+
+QString byteBufferToString16(const char *data, int length)
+{
+    if (length < 1)
+        return QString();
+    QStringList tokens;
+    tokens.reserve(length);
+    for (int i = 0; i < length; ++i) {
+        const QString digits = QStringLiteral("%1")
+                                   .arg(static_cast<unsigned char>(data[i]), 2, 16, QLatin1Char('0'))
+                                   .toUpper();
+        tokens << QStringLiteral("0x%1h").arg(digits);
+    }
+    return tokens.join(QLatin1Char(' '));
+}
+
+QString byteBufferToString16(const QByteArray &data)
+{
+    return byteBufferToString16(data.constData(), int(data.size()));
+}
+
+QByteArray stringToByteArray(const QString &text)
+{
+    static const QRegularExpression token(
+        QStringLiteral("^(0[xX][0-9a-fA-F][0-9a-fA-F][hH])$"));
+    DQ_SINFO << text;
+    QByteArray result;
+    const QStringList pieces = text.split(QLatin1Char(' '));
+    for (const QString &piece : pieces) {
+        if (!token.match(piece).hasMatch())
+            continue;
+        const QString number = QString(piece).remove(QLatin1Char('h')).remove(QLatin1Char('H'));
+        const char byte = static_cast<char>(number.toUInt(nullptr, 16) & 0xff);
+        result.append(byte);
+        DQ_SINFO << piece << byteBufferToString(&byte, 1);
+    }
+    DQ_SINFO << byteBufferToString16(result);
+    return result;
+}
+
+quint32 extract_bits(const unsigned char *data, int start, int length)
+{
+    quint64 word = 0;
+    for (int i = 7; i >= 0; --i)
+        word = (word << 8) | data[i];
+    return static_cast<quint32>((word << (64 - start - length)) >> (64 - length));
+}
+
+void mySleep(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(qint64(milliseconds) * 1000));
+}
+
+void myUSleep(int microseconds)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
+
+namespace {
+
+struct X1
+{
+    QString key;
+    QVariantMap *map;
+};
+
+QVariant vmapWalk(const QVariantMap &tree, const QString &path, const QVariant *defaultValue)
+{
+    const QStringList keys = path.split(QLatin1Char('/'));
+    QVariant v = tree.value(keys.first());
+    for (int i = 1; i < keys.size(); ++i) {
+        if (v.typeId() != QMetaType::QVariantMap)
+            return defaultValue ? *defaultValue : QVariant();
+        v = v.toMap().value(keys.at(i));
+    }
+    return v;
+}
+
+QVariantMap mapUnder(const QVariantMap &level, const QString &key)
+{
+    const auto it = level.constFind(key);
+    if (it != level.constEnd() && it->canConvert<QVariantMap>())
+        return it->toMap();
+    return QVariantMap();
+}
+
+} // namespace
+
+QVariant vmap_get(const QVariantMap &tree, const QString &path)
+{
+    return vmapWalk(tree, path, nullptr);
+}
+
+QVariant vmap_get(const QVariantMap &tree, const QString &path, const QVariant &defaultValue)
+{
+    return vmapWalk(tree, path, &defaultValue);
+}
+
+void vmap_put(QVariantMap &tree, const QString &path, const QVariant &value)
+{
+    if (path.isEmpty()) {
+        if (value.canConvert<QVariantMap>()) {
+            vmap_merge(value.toMap(), tree);
+            return;
+        }
+        DQ_SERR << "dont understand";
+        DQ_SERR << "path =" << path;
+        DQ_SERR << "map =" << tree;
+        DQ_SERR << "value =" << value;
+        DQ_SINFO << "segfault";
+        return;
+    }
+    const QStringList keys = path.split(QLatin1Char('/'));
+    if (keys.size() == 1) {
+        tree.insert(path, value);
+        return;
+    }
+    QList<X1> levels;
+    const QVariantMap *cur = &tree;
+    for (int i = 0; i < keys.size() - 1; ++i) {
+        levels.append(X1 { keys.at(i), new QVariantMap(mapUnder(*cur, keys.at(i))) });
+        cur = levels.last().map;
+    }
+    levels.last().map->insert(keys.last(), value);
+    for (int i = levels.size() - 1; i >= 1; --i)
+        levels[i - 1].map->insert(levels.at(i).key, *levels.at(i).map);
+    tree.insert(levels.first().key, *levels.first().map);
+    for (const X1 &level : levels)
+        delete level.map;
+}
+
+void vmap_merge(const QVariantMap &source, QVariantMap &destination)
+{
+    if (destination.isEmpty()) {
+        destination = source;
+        return;
+    }
+    for (auto it = source.constBegin(); it != source.constEnd(); ++it)
+        destination.insert(it.key(), it.value());
+}
+
+void vmap_merge_new(const QVariantMap &source, QVariantMap &destination)
+{
+    if (destination.isEmpty()) {
+        destination = source;
+        return;
+    }
+    for (auto it = source.constBegin(); it != source.constEnd(); ++it) {
+        if (!destination.contains(it.key()))
+            destination.insert(it.key(), it.value());
+    }
+}
+
+bool saveConfig(const QVariantMap &config, const QString &fileName)
+{
+    QSettings settings(fileName, QJsonSettings::format());
+    for (const QString section : { QStringLiteral("app"), QStringLiteral("srv") }) {
+        if (config.contains(section))
+            settings.setValue(section, config.value(section).toMap());
+    }
+    return true;
+}
+
+QVariantMap loadConfig(const QString &fileName)
+{
+    QSettings settings(fileName, QJsonSettings::format());
+    QVariantMap config;
+    config.insert(QStringLiteral("app"), settings.value(QStringLiteral("app")).toMap());
+    config.insert(QStringLiteral("srv"), settings.value(QStringLiteral("srv")).toMap());
+    return config;
+}
+
+QString searchConfigFile(const QCoreApplication *, const QString &fileName)
+{
+    const QStringList folders {
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation),
+        QDir::currentPath(),
+        QCoreApplication::applicationDirPath(),
+    };
+    for (const QString &folder : folders) {
+        const QString candidate = folder + QDir::separator() + fileName;
+        if (QFile::exists(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+QString searchHelpFile(const QString &fileName)
+{
+    const QString candidate = QCoreApplication::applicationDirPath() + QDir::separator() + fileName;
+    if (QFile::exists(candidate))
+        return candidate;
+    return QStringLiteral(":/%1").arg(fileName);
+}

@@ -1,8 +1,0 @@
-#include "defaultdevicewidget.h"
-
-DefaultDeviceWidget::DefaultDeviceWidget(QWidget *parent)
-    : MainDeviceWidget(parent, nullptr)
-{
-}
-
-DefaultDeviceWidget::~DefaultDeviceWidget() = default;

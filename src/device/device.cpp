@@ -1,0 +1,1973 @@
+#include "device/device.h"
+
+#include "core/debugqt.h"
+#include "tree/port.h"
+#include "tree/tag.h"
+#include "core/utils.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+const int LogLimit = 10000;
+const char EchoErrorText[] = "*** cmdData != response";
+const char StatusLinePrefix[] = "--- ";
+const char StatusDetailPrefix[] = "------ ";
+
+// Byte i of an answer, 0 beyond its end.
+int answerByte(const QByteArray &answer, int index)
+{
+    return index >= 0 && index < answer.size() ? int(quint8(answer.at(index))) : 0;
+}
+
+// Whether the answer holds all bytes of a field.
+bool holds(const QByteArray &answer, int offset, int size)
+{
+    return offset >= 0 && offset + size <= answer.size();
+}
+
+void putByte(QVariantMap &values, const QString &key, const QByteArray &answer, int index)
+{
+    values.insert(key, answerByte(answer, index));
+}
+
+// A field that the answer does not fully hold is left out.
+bool putFloat(Port *port, QVariantMap &values, const QString &key, const QByteArray &answer,
+              int offset)
+{
+    if (!holds(answer, offset, 4))
+        return false;
+    values.insert(key, port->getFloatFromBufferByOffset(answer, offset));
+    return true;
+}
+
+bool putUInt24(Port *port, QVariantMap &values, const QString &key, const QByteArray &answer,
+               int offset)
+{
+    if (!holds(answer, offset, 3))
+        return false;
+    values.insert(key, uint(port->getIntFromBufferByOffset(answer, offset, 3)));
+    return true;
+}
+
+// The request data bytes of a logged frame ("... TX (n ms): ff ff 82 ... cs")
+// replaced by "**"; they sit right before the checksum.
+QString maskFrameData(const QString &line, int dataLength)
+{
+    const int start = int(line.indexOf(QLatin1String(": ")));
+    if (start < 0 || dataLength < 1)
+        return line;
+    QStringList bytes = line.mid(start + 2).split(QLatin1Char(' '));
+    const int last = int(bytes.size()) - 1;
+    for (int i = qMax(0, last - dataLength); i < last; ++i)
+        bytes[i] = QStringLiteral("**");
+    return line.left(start + 2) + bytes.join(QLatin1Char(' '));
+}
+
+QByteArray statusBytesOf(Port *port)
+{
+    QByteArray bytes;
+    bytes.append(char(port->statusByte(0)));
+    bytes.append(char(port->statusByte(1)));
+    return bytes;
+}
+
+bool hasStatus(const QByteArray &bytes)
+{
+    return bytes.count('\0') != bytes.size();
+}
+
+// The devices whose command 48 write-back runs on this thread: the answer of
+// a write-back may start a new composition, which must not write back again.
+thread_local QSet<const Device *> t_writeBacks;
+
+} // namespace
+
+// The port transaction lock held by this thread. The lock is not re-entrant,
+// and the GUI thread processes events while it holds one, so a transaction
+// started on a port that the thread already holds is refused instead of
+// waiting for itself.
+class Device::TransactionLock
+{
+public:
+    explicit TransactionLock(Port *port)
+        : m_port(port)
+    {
+        if (!m_port || heldPorts().contains(m_port))
+            return;
+        m_port->m_transactionLock.acquire();
+        heldPorts().insert(m_port);
+        m_held = true;
+    }
+
+    ~TransactionLock()
+    {
+        if (!m_held)
+            return;
+        heldPorts().remove(m_port);
+        m_port->m_transactionLock.release();
+    }
+
+    bool isHeld() const { return m_held; }
+
+private:
+    static QSet<const Port *> &heldPorts()
+    {
+        thread_local QSet<const Port *> ports;
+        return ports;
+    }
+
+    Port *m_port;
+    bool m_held = false;
+};
+
+// The outcome of one identification request, taken from the port while the
+// transaction lock is held.
+struct Device::Identification
+{
+    bool ok = false;
+    int command = 0;
+    int result = ServerItem::Success;
+    QString errorText;
+    QString txLog;
+    QString rxLog;
+    QByteArray statusBytes;
+    QStringList statusTexts;
+};
+
+// ----------------------------------------------------------------- object
+
+Device::Device(Port *port)
+    : ServerItem(port),
+      m_logLimit(LogLimit)
+{
+    m_baseName = QStringLiteral("Device%1");
+    setName(createUniqName(m_baseName));
+    initMembers();
+}
+
+Device::~Device()
+{
+    DQ_INFO << m_name;
+    emit tagsDeleting();
+}
+
+void Device::initModel(const QString &namePattern)
+{
+    m_baseName = namePattern;
+    setName(createUniqName(m_baseName));
+    initMembers();
+}
+
+void Device::initMembers()
+{
+    setProperty("polling_period", 1000);
+    setProperty("priority", m_parent ? m_parent->property("priority").toInt() : 0);
+    m_lastResult = Success;
+    m_tagState = StateFromFile;
+    m_readAdditionalStatusAlways = false;
+    m_measureInfo.clear();
+
+    QMutexLocker locker(&m_mutex);
+    m_hartDeviceID.clear();
+    m_logMessages.clear();
+    m_logLimit = LogLimit;
+    m_deviceData.clear();
+    m_fileData.clear();
+    m_backup.clear();
+    m_rollback.clear();
+    m_cmd48Response.clear();
+    m_additionalStatusText = QString();
+}
+
+QString Device::fullName() const
+{
+    const QString portName = m_parent ? m_parent->fullName() : QString();
+    return portName + QLatin1Char('/') + m_name;
+}
+
+QIcon Device::icon() const
+{
+    return QIcon();
+}
+
+int Device::type() const
+{
+    return 3;
+}
+
+ServerItem *Device::createChild()
+{
+    Tag *tag = new Tag(this);
+    connect(tag, &ServerItem::modified, this, &ServerItem::modified);
+    return tag;
+}
+
+bool Device::insertChildren(int position, int count)
+{
+    return ServerItem::insertChildren(position, count);
+}
+
+bool Device::removeChildren(int position, int count)
+{
+    emit tagsDeleting();
+    return ServerItem::removeChildren(position, count);
+}
+
+Port *Device::port() const
+{
+    return qobject_cast<Port *>(m_parent);
+}
+
+void Device::setPort(Port *port)
+{
+    m_parent = port;
+}
+
+QString Device::deviceTemplateName() const
+{
+    return m_deviceTemplateName;
+}
+
+void Device::setDeviceTemplateName(const QString &name)
+{
+    m_deviceTemplateName = name;
+    emit deviceTemplateChanged(name);
+}
+
+// The polling address is read by the poll threads for every log line.
+int Device::address() const
+{
+    QMutexLocker locker(&m_mutex);
+    return property("address").toInt();
+}
+
+void Device::setAddress(int address)
+{
+    QMutexLocker locker(&m_mutex);
+    setProperty("address", address);
+}
+
+int Device::pollingPeriod() const
+{
+    return property("polling_period").toInt();
+}
+
+void Device::setPollingPeriod(int milliseconds)
+{
+    setProperty("polling_period", milliseconds);
+}
+
+QString Device::producer() const
+{
+    return property("producer").toString();
+}
+
+void Device::setProducer(const QString &producer)
+{
+    setProperty("producer", producer);
+}
+
+QString Device::comment() const
+{
+    return property("comment").toString();
+}
+
+void Device::setComment(const QString &comment)
+{
+    setProperty("comment", comment);
+}
+
+QString Device::deviceVariant() const
+{
+    return property("variant").toString();
+}
+
+void Device::setDeviceVariant(const QString &variant)
+{
+    setProperty("variant", variant);
+}
+
+int Device::requestTimeout() const
+{
+    return property("request_timeout").toInt();
+}
+
+void Device::setRequestTimeout(int milliseconds)
+{
+    setProperty("request_timeout", milliseconds);
+}
+
+int Device::responceTimeout() const
+{
+    return property("responce_timeout").toInt();
+}
+
+void Device::setResponceTimeout(int milliseconds)
+{
+    setProperty("responce_timeout", milliseconds);
+}
+
+int Device::byteTimeout() const
+{
+    return property("byte_timeout").toInt();
+}
+
+void Device::setByteTimeout(int milliseconds)
+{
+    setProperty("byte_timeout", milliseconds);
+}
+
+bool Device::isClosePortIfError() const
+{
+    return property("close_port_if_error").toBool();
+}
+
+void Device::setClosePortIfError(bool close)
+{
+    setProperty("close_port_if_error", close);
+}
+
+void Device::checkAndSetPortTimeouts()
+{
+    Port *port = this->port();
+    if (!port)
+        return;
+    const int response = responceTimeout();
+    if (response > 0 && response != port->m_hart.responseTimeout())
+        port->m_hart.setResponseTimeout(response);
+    const int byte = byteTimeout();
+    if (byte > 0 && byte != port->m_hart.byteTimeout())
+        port->m_hart.setByteTimeout(byte);
+}
+
+int Device::processingTime() const
+{
+    return m_processingTime;
+}
+
+QByteArray Device::hartAddress() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_hartAddress;
+}
+
+QByteArray Device::hartDeviceID() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_hartDeviceID;
+}
+
+bool Device::hasDeviceData() const
+{
+    return !m_deviceData.isEmpty();
+}
+
+bool Device::hasFileData() const
+{
+    return !m_fileData.isEmpty();
+}
+
+bool Device::hasBackup() const
+{
+    return !m_backup.isEmpty();
+}
+
+bool Device::hasRollback() const
+{
+    return !m_rollback.isEmpty();
+}
+
+void Device::clearFileData()
+{
+    m_fileData.clear();
+}
+
+// ------------------------------------------------------- naming and state
+
+bool Device::updateDeviceName()
+{
+    QString tag = getDeviceInfoString(QStringLiteral("tag"));
+    if (tag.isEmpty())
+        tag = QString::number(address());
+    const QString name = QStringLiteral("%1 {%2}").arg(m_deviceTemplateName, tag);
+    if (!isNameValid(name))
+        return false;
+    setName(name);
+    return true;
+}
+
+bool Device::setDeviceName(const QString &name, bool keep)
+{
+    if (name.isEmpty() || !isNameValid(name))
+        return false;
+    if (!keep)
+        setName(name);
+    return true;
+}
+
+bool Device::set_as_custom()
+{
+    return true;
+}
+
+QString Device::deviceTagsStateToShortString() const
+{
+    const int state = m_tagState;
+    QString marks;
+    if (state & StateRead)
+        marks += QLatin1Char('>');
+    if (state & StateChanged)
+        marks += QLatin1Char('*');
+    if (state & StateWritten)
+        marks += QLatin1Char('<');
+    if (state & StatePolled)
+        marks += QLatin1Char('@');
+    if (state & StateArchived)
+        marks += QLatin1Char('!');
+    return marks.isEmpty() ? QString() : QStringLiteral("[%1]").arg(marks);
+}
+
+QString Device::deviceTagsStateToLongString() const
+{
+    const int state = m_tagState;
+    QString text = state & StateRead ? tr("form device") : tr("from file");
+    if (state & StateChanged)
+        text += QStringLiteral(" / ") + tr("changed");
+    if (state & StateWritten)
+        text += QStringLiteral(" / ") + tr("saved in device");
+    if (state & StatePolled)
+        text += QStringLiteral(" / ") + tr("periodically requested");
+    return text;
+}
+
+void Device::checkOffDevice()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_hartDeviceID.clear();
+        m_hartAddress.clear();
+        m_deviceInfo.insert(QStringLiteral("address"), QVariant());
+        m_deviceInfo.insert(QStringLiteral("deviceID"), QVariant());
+    }
+    m_tagState = StateFromFile;
+    resetState();
+}
+
+// The node state and error text are changed under the device's mutex, also
+// when the main window resets the whole tree; stateChanged() goes out after.
+void Device::resetState()
+{
+    const QString text = getErrorString(Success, 0);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_state = StateReset;
+        m_lastResult = Success;
+        m_errorCount = 0;
+        m_errorString = text;
+    }
+    emit stateChanged();
+}
+
+void Device::updateState(int result)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_state = result == Success ? StateSucceeded : StateFailed;
+        if (result != Success)
+            ++m_errorCount;
+        m_lastResult = result;
+    }
+    emit stateChanged();
+}
+
+void Device::recordOutcome(int result, const QString &errorText)
+{
+    setErrorText(errorText);
+    updateState(result);
+}
+
+QString Device::errorText() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_errorString;
+}
+
+void Device::setErrorText(const QString &text)
+{
+    QMutexLocker locker(&m_mutex);
+    m_errorString = text;
+}
+
+QByteArray Device::statusBytes() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_statusBytes;
+}
+
+QStringList Device::statusTexts() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_statusTexts;
+}
+
+QString Device::additionalStatusText() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_additionalStatusText;
+}
+
+void Device::setStatus(const QByteArray &bytes, const QStringList &texts)
+{
+    QMutexLocker locker(&m_mutex);
+    m_statusBytes = bytes;
+    m_statusTexts = texts;
+}
+
+// ---------------------------------------------------------- parameter map
+
+QVariantMap Device::deviceInfo() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_deviceInfo;
+}
+
+QVariant Device::getDeviceInfo(const QString &key)
+{
+    QMutexLocker locker(&m_mutex);
+    return m_deviceInfo[key];
+}
+
+unsigned char Device::getDeviceInfoByte(const QString &key)
+{
+    return static_cast<unsigned char>(getDeviceInfo(key).toInt() & 0xFF);
+}
+
+QString Device::getDeviceInfoString(const QString &key)
+{
+    return getDeviceInfo(key).toString();
+}
+
+float Device::getDeviceInfoFloat(const QString &key)
+{
+    bool ok = false;
+    const float value = getDeviceInfo(key).toFloat(&ok);
+    return ok ? value : 0.0f;
+}
+
+QByteArray Device::getDeviceInfoByteArray(const QString &key)
+{
+    return getDeviceInfo(key).toByteArray();
+}
+
+void Device::setDeviceInfo(const QString &key, const QVariant &value)
+{
+    QMutexLocker locker(&m_mutex);
+    m_deviceInfo.insert(key, value);
+}
+
+void Device::removeDeviceInfo(const QString &key)
+{
+    QMutexLocker locker(&m_mutex);
+    m_deviceInfo.remove(key);
+}
+
+bool Device::hasDeviceInfoParam(const QString &key) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_deviceInfo.contains(key);
+}
+
+void Device::removeAllSlotesInfo()
+{
+    static const char *const suffixes[] = { "code", "class", "unit_code", "value", "status" };
+    QMutexLocker locker(&m_mutex);
+    for (int slot = 0; slot < 8; ++slot) {
+        for (const char *suffix : suffixes)
+            m_deviceInfo.remove(QStringLiteral("slot_%1_%2").arg(slot).arg(QLatin1String(suffix)));
+    }
+}
+
+void Device::incrementModifyCount()
+{
+    QMutexLocker locker(&m_mutex);
+    QVariant &count = m_deviceInfo[QStringLiteral("modify_count")];
+    count = count.toInt() + 1;
+}
+
+// The values decoded from one answer reach the map in one step, so a page
+// never sees half of them.
+void Device::updateDeviceInfo(const QVariantMap &values)
+{
+    QMutexLocker locker(&m_mutex);
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        m_deviceInfo.insert(it.key(), it.value());
+}
+
+QString Device::getPVUnitCodeText()
+{
+    return getUnitCodeText(getDeviceInfoByte(QStringLiteral("PV_unit_code")),
+                           getDeviceInfoByte(QStringLiteral("PV_class_code")));
+}
+
+QString Device::getSVUnitCodeText()
+{
+    return getUnitCodeText(getDeviceInfoByte(QStringLiteral("SV_unit_code")),
+                           getDeviceInfoByte(QStringLiteral("SV_class_code")));
+}
+
+QString Device::getTVUnitCodeText()
+{
+    return getUnitCodeText(getDeviceInfoByte(QStringLiteral("TV_unit_code")),
+                           getDeviceInfoByte(QStringLiteral("TV_class_code")));
+}
+
+QString Device::getQVUnitCodeText()
+{
+    return getUnitCodeText(getDeviceInfoByte(QStringLiteral("QV_unit_code")),
+                           getDeviceInfoByte(QStringLiteral("QV_class_code")));
+}
+
+QString Device::getCalibrateUnitCodeText()
+{
+    return getUnitCodeText(getDeviceInfoByte(QStringLiteral("calibrate_unit_code")), 0);
+}
+
+// ------------------------------------------------------ common-table texts
+
+QString Device::getUnitCodeText(unsigned char code, unsigned char classification)
+{
+    if (code >= 170 && code <= 219) {
+        switch (classification) {
+        case 85:
+            return code == 170 ? tr("MOm") : QString();
+        case 97:
+            if (code == 170)
+                return QStringLiteral("FNU");
+            if (code == 171)
+                return QStringLiteral("FTU");
+            if (code == 172)
+                return QStringLiteral("NTU");
+            return QString();
+        case 73:
+            return code == 170 ? tr("mg/l") : QString();
+        default:
+            return QStringLiteral("?");
+        }
+    }
+
+    struct Unit {
+        unsigned char code;
+        const char *text;
+    };
+    static const Unit units[] = {
+        { 1, QT_TRANSLATE_NOOP("Device", "inchWS") },
+        { 2, QT_TRANSLATE_NOOP("Device", "inchHg") },
+        { 4, QT_TRANSLATE_NOOP("Device", "mmWS") },
+        { 5, QT_TRANSLATE_NOOP("Device", "mmHg") },
+        { 6, QT_TRANSLATE_NOOP("Device", "lb/inch2") },
+        { 7, QT_TRANSLATE_NOOP("Device", "bar") },
+        { 8, QT_TRANSLATE_NOOP("Device", "mbar") },
+        { 10, QT_TRANSLATE_NOOP("Device", "kgf/sm2") },
+        { 11, QT_TRANSLATE_NOOP("Device", "Pa") },
+        { 12, QT_TRANSLATE_NOOP("Device", "kPa") },
+        { 17, QT_TRANSLATE_NOOP("Device", "l/min") },
+        { 19, QT_TRANSLATE_NOOP("Device", "m3/h") },
+        { 24, QT_TRANSLATE_NOOP("Device", "l/s") },
+        { 28, QT_TRANSLATE_NOOP("Device", "m3/s") },
+        { 29, QT_TRANSLATE_NOOP("Device", "m3/day") },
+        { 36, QT_TRANSLATE_NOOP("Device", "mV") },
+        { 37, QT_TRANSLATE_NOOP("Device", "Om") },
+        { 39, QT_TRANSLATE_NOOP("Device", "mA") },
+        { 40, QT_TRANSLATE_NOOP("Device", "gallons") },
+        { 41, QT_TRANSLATE_NOOP("Device", "l") },
+        { 43, QT_TRANSLATE_NOOP("Device", "m3") },
+        { 45, QT_TRANSLATE_NOOP("Device", "m") },
+        { 46, QT_TRANSLATE_NOOP("Device", "bbls") },
+        { 47, QT_TRANSLATE_NOOP("Device", "inches") },
+        { 48, QT_TRANSLATE_NOOP("Device", "cm") },
+        { 49, QT_TRANSLATE_NOOP("Device", "mm") },
+        { 50, QT_TRANSLATE_NOOP("Device", "minutes") },
+        { 51, QT_TRANSLATE_NOOP("Device", "seconds") },
+        { 52, QT_TRANSLATE_NOOP("Device", "hours") },
+        { 53, QT_TRANSLATE_NOOP("Device", "days") },
+        { 56, QT_TRANSLATE_NOOP("Device", "mcS") },
+        { 57, QT_TRANSLATE_NOOP("Device", "%") },
+        { 58, QT_TRANSLATE_NOOP("Device", "V") },
+        { 60, QT_TRANSLATE_NOOP("Device", "g") },
+        { 61, QT_TRANSLATE_NOOP("Device", "kg") },
+        { 62, QT_TRANSLATE_NOOP("Device", "tons") },
+        { 66, QT_TRANSLATE_NOOP("Device", "mS/cm") },
+        { 67, QT_TRANSLATE_NOOP("Device", "mcS/cm") },
+        { 70, QT_TRANSLATE_NOOP("Device", "g/s") },
+        { 71, QT_TRANSLATE_NOOP("Device", "g/min") },
+        { 72, QT_TRANSLATE_NOOP("Device", "g/h") },
+        { 73, QT_TRANSLATE_NOOP("Device", "kg/s") },
+        { 74, QT_TRANSLATE_NOOP("Device", "kg/min") },
+        { 75, QT_TRANSLATE_NOOP("Device", "kg/h") },
+        { 91, QT_TRANSLATE_NOOP("Device", "g/cm3") },
+        { 92, QT_TRANSLATE_NOOP("Device", "kg/m3") },
+        { 95, QT_TRANSLATE_NOOP("Device", "g/ml") },
+        { 96, QT_TRANSLATE_NOOP("Device", "kg/l") },
+        { 97, QT_TRANSLATE_NOOP("Device", "g/l") },
+        { 113, QT_TRANSLATE_NOOP("Device", "in3") },
+        { 131, QT_TRANSLATE_NOOP("Device", "m3/min") },
+        { 132, QT_TRANSLATE_NOOP("Device", "bbls/s") },
+        { 133, QT_TRANSLATE_NOOP("Device", "bbls/min") },
+        { 134, QT_TRANSLATE_NOOP("Device", "bbls/h") },
+        { 135, QT_TRANSLATE_NOOP("Device", "bbls/day") },
+        { 138, QT_TRANSLATE_NOOP("Device", "l/h") },
+        { 139, QT_TRANSLATE_NOOP("Device", "ppm") },
+        { 146, QT_TRANSLATE_NOOP("Device", "mcg/l") },
+        { 147, QT_TRANSLATE_NOOP("Device", "mcg/m3") },
+        { 163, QT_TRANSLATE_NOOP("Device", "kOm") },
+        { 169, QT_TRANSLATE_NOOP("Device", "ppb") },
+        { 237, QT_TRANSLATE_NOOP("Device", "MPa") },
+    };
+    // Shown as they stand in every language.
+    if (code == 32)
+        return QStringLiteral("\u00B0C");
+    if (code == 59)
+        return QStringLiteral("pH");
+    for (const Unit &unit : units) {
+        if (unit.code == code)
+            return tr(unit.text);
+    }
+    return QStringLiteral("?");
+}
+
+QString Device::getFamilyText(unsigned char code)
+{
+    static const char *const families[] = {
+        QT_TRANSLATE_NOOP("Device", "Temperature"),
+        QT_TRANSLATE_NOOP("Device", "Pressure"),
+        QT_TRANSLATE_NOOP("Device", "Valve / Actuator"),
+        QT_TRANSLATE_NOOP("Device", "Simple PID Control"),
+        QT_TRANSLATE_NOOP("Device", "pH"),
+        QT_TRANSLATE_NOOP("Device", "Conductivity"),
+        QT_TRANSLATE_NOOP("Device", "Totalizer"),
+        QT_TRANSLATE_NOOP("Device", "Level"),
+        QT_TRANSLATE_NOOP("Device", "Vortex Flow"),
+        QT_TRANSLATE_NOOP("Device", "Mag Flow"),
+        QT_TRANSLATE_NOOP("Device", "Coriolis Flow"),
+    };
+    if (code <= 3 || (code >= 132 && code <= 249))
+        return tr("Reserved");
+    if (code <= 14)
+        return tr(families[code - 4]);
+    if (code == 250)
+        return tr("Not Used");
+    return QStringLiteral("?");
+}
+
+QString Device::getClassificationText(unsigned char code)
+{
+    static const char *const classes[] = {
+        QT_TRANSLATE_NOOP("Device", "Temperature"),
+        QT_TRANSLATE_NOOP("Device", "Pressure"),
+        QT_TRANSLATE_NOOP("Device", "Volumetric Flow"),
+        QT_TRANSLATE_NOOP("Device", "Velocity"),
+        QT_TRANSLATE_NOOP("Device", "Volume"),
+        QT_TRANSLATE_NOOP("Device", "Length"),
+        QT_TRANSLATE_NOOP("Device", "Time"),
+        QT_TRANSLATE_NOOP("Device", "Mass"),
+        QT_TRANSLATE_NOOP("Device", "Mass Flow"),
+        QT_TRANSLATE_NOOP("Device", "Mass Per Volume"),
+        QT_TRANSLATE_NOOP("Device", "Viscosity"),
+        QT_TRANSLATE_NOOP("Device", "Angular Velocity"),
+        QT_TRANSLATE_NOOP("Device", "Area"),
+        QT_TRANSLATE_NOOP("Device", "Energy (Work)"),
+        QT_TRANSLATE_NOOP("Device", "Force"),
+        QT_TRANSLATE_NOOP("Device", "Power"),
+        QT_TRANSLATE_NOOP("Device", "Frequency"),
+        QT_TRANSLATE_NOOP("Device", "Analytical"),
+        QT_TRANSLATE_NOOP("Device", "Capacitance"),
+        QT_TRANSLATE_NOOP("Device", "Emf"),
+        QT_TRANSLATE_NOOP("Device", "Current"),
+        QT_TRANSLATE_NOOP("Device", "Resistance"),
+        QT_TRANSLATE_NOOP("Device", "Angle"),
+        QT_TRANSLATE_NOOP("Device", "Conductance"),
+        QT_TRANSLATE_NOOP("Device", "Volume Per Volume"),
+        QT_TRANSLATE_NOOP("Device", "Volume Per Mass"),
+        QT_TRANSLATE_NOOP("Device", "Concentration"),
+        QT_TRANSLATE_NOOP("Device", "Valve Actuator"),
+        QT_TRANSLATE_NOOP("Device", "Level"),
+        QT_TRANSLATE_NOOP("Device", "Vortex Flow"),
+        QT_TRANSLATE_NOOP("Device", "Mag Flow"),
+        QT_TRANSLATE_NOOP("Device", "Coriolis Flow"),
+    };
+    if (code == 0)
+        return tr("Not Classified");
+    if (code <= 63)
+        return tr("Reserved");
+    if (code <= 95)
+        return tr(classes[code - 64]);
+    if (code == 97)
+        return tr("Turbidity");
+    if (code == 250)
+        return tr("Not used");
+    return QStringLiteral("?");
+}
+
+QString Device::getDeviceVariableStatusText(unsigned char status)
+{
+    static const char *const qualities[] = {
+        QT_TRANSLATE_NOOP("Device", "Bad"),
+        QT_TRANSLATE_NOOP("Device", "Poor Accuracy"),
+        QT_TRANSLATE_NOOP("Device", "Manual/Fixed"),
+        QT_TRANSLATE_NOOP("Device", "Good"),
+    };
+    static const char *const limits[] = {
+        QT_TRANSLATE_NOOP("Device", "Not Limited"),
+        QT_TRANSLATE_NOOP("Device", "Low Limited"),
+        QT_TRANSLATE_NOOP("Device", "High Limited"),
+        QT_TRANSLATE_NOOP("Device", "Constant"),
+    };
+    return tr(qualities[(status >> 6) & 0x03]) + QStringLiteral(" | ")
+        + tr(limits[(status >> 4) & 0x03]);
+}
+
+QString Device::getPVAlarmSelectionText(unsigned char code)
+{
+    switch (code) {
+    case 0:
+        return tr("High");
+    case 1:
+        return tr("Low");
+    case 239:
+        return tr("Hold Last Output Value");
+    case 250:
+        return tr("Not Used");
+    case 251:
+        return tr("None");
+    case 252:
+        return tr("Unknown");
+    case 253:
+        return tr("Special");
+    default:
+        return code >= 240 && code <= 249 ? tr("Manufacturer Specific") : tr("?");
+    }
+}
+
+// ------------------------------------------------------ communication log
+
+void Device::appendModbusMessage(const QString &line)
+{
+    QMutexLocker locker(&m_mutex);
+    m_logMessages.append(line);
+    while (m_logMessages.size() > m_logLimit)
+        m_logMessages.removeFirst();
+}
+
+void Device::sendModbusMessage(const QString &line)
+{
+    appendModbusMessage(line);
+    emit modbusMessage(address(), line);
+}
+
+QStringList Device::logMessages() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_logMessages;
+}
+
+// ----------------------------------------------------------- transactions
+
+bool Device::openPort(int baudIndex, int parityIndex)
+{
+    Port *port = this->port();
+    if (!hartDeviceID().isEmpty() || baudIndex == -1 || parityIndex == -1) {
+        // A device that was never opened through the search below remembers
+        // nothing: the port keeps its own settings.
+        const bool remembered = !m_serialPortSettings.serialName.isEmpty();
+        if (remembered && port->isOpened() && !m_serialPortSettings.equalsTo(port))
+            port->closeHart();
+        if (port->isOpened())
+            return true;
+        if (remembered) {
+            port->setBaudrate(m_serialPortSettings.baudrate);
+            port->setParity(QChar::fromLatin1(m_serialPortSettings.parity));
+            port->setDatabits(m_serialPortSettings.dataBits);
+            port->setStopbits(m_serialPortSettings.stopBits);
+        }
+        if (port->openHart())
+            return true;
+    } else {
+        DQ_INFO << "baud index:" << baudIndex << "parity index:" << parityIndex;
+        if (port->isOpened()
+            && (port->baudrateIndex(-1) != baudIndex
+                || port->parityIndex(QLatin1Char(' ')) != parityIndex))
+            port->closeHart();
+        bool opened = port->isOpened();
+        if (!opened) {
+            port->setBaudrateByIndex(baudIndex);
+            port->setParityByIndex(parityIndex);
+            opened = port->openHart();
+        }
+        if (opened) {
+            m_serialPortSettings.serialName = port->serialName();
+            m_serialPortSettings.baudrate = port->baudrate();
+            m_serialPortSettings.parity = port->parity().toLatin1();
+            m_serialPortSettings.dataBits = port->dataBits();
+            m_serialPortSettings.stopBits = port->stopBits();
+            return true;
+        }
+    }
+
+    // The identity goes first: forgetting it resets the node, which must
+    // still show this failure afterwards.
+    if (!hartDeviceID().isEmpty())
+        checkOffDevice();
+    const QString text =
+        QStringLiteral("error open port '%1' - %2").arg(port->m_name, port->m_errorString);
+    DQ_INFO << text;
+    recordOutcome(LinkError, port->m_errorString);
+    sendModbusMessage(text);
+    return false;
+}
+
+bool Device::openHartPort()
+{
+    if (!openPort(0, 3))
+        return false;
+    Port *port = this->port();
+    port->setDatabits(8);
+    port->setStopbits(1);
+    return true;
+}
+
+void Device::refuse(int result, const QString &text)
+{
+    DQ_WARN << text;
+    recordOutcome(result, text);
+    sendModbusMessage(text);
+    emit deviceError(text);
+}
+
+Device::Identification Device::identify(Port *port, int command,
+                                        const std::function<bool(QVariantMap &)> &request)
+{
+    Identification outcome;
+    outcome.command = command;
+    // A request refused before anything was sent leaves the lines, status
+    // and result of the port's previous exchange; none of them belong here.
+    const QString txBefore = port->m_hart.m_txLog;
+    const QString rxBefore = port->m_hart.m_rxLog;
+    port->m_errorString.clear();
+
+    QVariantMap identity;
+    outcome.ok = request(identity);
+    updateDeviceInfo(identity);
+
+    const bool exchanged = port->m_hart.m_txLog != txBefore || port->m_hart.m_rxLog != rxBefore;
+    outcome.errorText = port->m_errorString;
+    if (exchanged) {
+        outcome.txLog = port->m_hart.m_txLog;
+        outcome.rxLog = port->m_hart.m_rxLog;
+        outcome.statusBytes = statusBytesOf(port);
+        outcome.statusTexts = port->statusText();
+    } else {
+        outcome.statusBytes = QByteArray(2, '\0');
+    }
+    if (outcome.ok)
+        return outcome;
+
+    outcome.result = exchanged ? port->m_lastResult : int(LinkError);
+    if (outcome.result == Success)
+        outcome.result = HartPort::AnswerError;
+    if (outcome.errorText.isEmpty())
+        outcome.errorText = tr("The request of command %1 was not sent.").arg(command);
+    return outcome;
+}
+
+void Device::logIdentityExchange(const Identification &outcome)
+{
+    if (!outcome.txLog.isEmpty())
+        sendModbusMessage(outcome.txLog);
+    if (!outcome.rxLog.isEmpty())
+        sendModbusMessage(outcome.rxLog);
+}
+
+void Device::recordIdentification(const Identification &outcome)
+{
+    setStatus(outcome.statusBytes, outcome.statusTexts);
+    recordOutcome(outcome.result, outcome.ok ? QString() : outcome.errorText);
+}
+
+bool Device::checkHartDevice(const QString &tag, const QString &longTag, bool clearInfo)
+{
+    resetState();
+    Port *port = this->port();
+    TransactionLock lock(port);
+    if (!lock.isHeld()) {
+        refuse(LinkError, port ? port->busyText() : QString());
+        return false;
+    }
+    if (!openHartPort())
+        return false;
+
+    m_processingTime = 0;
+    QElapsedTimer timer;
+    timer.start();
+    if (clearInfo) {
+        QMutexLocker locker(&m_mutex);
+        m_deviceInfo.clear();
+    }
+
+    const QString config = port->configName();
+    Identification outcome;
+    if (!tag.isEmpty()) {
+        sendModbusMessage(QLatin1Char('\n')
+                          + tr("Try to check %1 by tag '%2' via %3 ...").arg(m_name, tag, config));
+        outcome = identify(port, 11, [port, &tag](QVariantMap &identity) {
+            return port->checkHartDeviceByTag(tag, identity);
+        });
+    } else if (longTag.isEmpty()) {
+        const int pollingAddress = address();
+        sendModbusMessage(QLatin1Char('\n')
+                          + tr("Try to check %1 at address %2 via %3 ...")
+                                    .arg(m_name, QString::number(pollingAddress), config));
+        outcome = identify(port, 0, [port, pollingAddress](QVariantMap &identity) {
+            return port->checkHartDevice(pollingAddress, identity);
+        });
+    } else {
+        sendModbusMessage(QLatin1Char('\n')
+                          + tr("Try to check %1 by long tag '%2' via %3 ...")
+                                    .arg(m_name, longTag, config));
+        outcome = identify(port, 21, [port, &longTag](QVariantMap &identity) {
+            return port->checkHartDeviceByLongTag(longTag, identity);
+        });
+    }
+    logIdentityExchange(outcome);
+
+    if (outcome.ok) {
+        const QByteArray longAddress = getDeviceInfoByteArray(QStringLiteral("address"));
+        const QByteArray deviceId = getDeviceInfoByteArray(QStringLiteral("deviceID"));
+        const QByteArray vendorId = getDeviceInfoByteArray(QStringLiteral("vendorID"));
+        const QByteArray expanded = getDeviceInfoByteArray(QStringLiteral("expanded_device_type"));
+        const int extendedStatus = getDeviceInfoByte(QStringLiteral("extended_status"));
+        {
+            QMutexLocker locker(&m_mutex);
+            m_hartAddress = longAddress;
+            m_hartDeviceID = deviceId;
+            m_vendorID = vendorId;
+            m_expandedDeviceType = expanded;
+        }
+        sendModbusMessage(tr("Checked successfully - %1 (%2 %3 exts:%4)!")
+                                  .arg(byteBufferToString(longAddress), byteBufferToString(expanded),
+                                       byteBufferToString(vendorId), byteToString(extendedStatus)));
+    } else {
+        const QString header = tr("Get device ID by cmd %1 error:").arg(outcome.command);
+        sendModbusMessage(header);
+        sendModbusMessage(outcome.errorText);
+        emit deviceError(header);
+    }
+
+    m_processingTime = int(timer.elapsed());
+    emit deviceError(outcome.ok ? QString() : outcome.errorText);
+    emit deviceStatus(outcome.statusTexts.join(QLatin1Char('\n')), outcome.statusBytes);
+    if (hasStatus(outcome.statusBytes))
+        sendModbusMessage(outcome.statusTexts.join(QLatin1Char('\n')));
+    recordIdentification(outcome);
+    return outcome.ok;
+}
+
+bool Device::checkHartDeviceBy73()
+{
+    resetState();
+    Port *port = this->port();
+    TransactionLock lock(port);
+    if (!lock.isHeld()) {
+        refuse(LinkError, port ? port->busyText() : QString());
+        return false;
+    }
+    if (!openHartPort())
+        return false;
+
+    m_processingTime = 0;
+    QElapsedTimer timer;
+    timer.start();
+    sendModbusMessage(tr("Try to check %1 via %3 ...").arg(m_name, port->configName()));
+    {
+        QMutexLocker locker(&m_mutex);
+        m_deviceInfo.clear();
+    }
+    const Identification outcome = identify(port, 73, [port](QVariantMap &identity) {
+        return port->findHartDeviceBy73(identity);
+    });
+    logIdentityExchange(outcome);
+
+    if (outcome.ok) {
+        const QByteArray longAddress = getDeviceInfoByteArray(QStringLiteral("address"));
+        const QByteArray deviceId = getDeviceInfoByteArray(QStringLiteral("deviceID"));
+        {
+            QMutexLocker locker(&m_mutex);
+            m_hartAddress = longAddress;
+            m_hartDeviceID = deviceId;
+        }
+        sendModbusMessage(tr("Checked successfully - %1!").arg(byteBufferToString(longAddress)));
+    } else {
+        sendModbusMessage(outcome.errorText);
+    }
+
+    m_processingTime = int(timer.elapsed());
+    emit deviceError(outcome.ok ? QString() : outcome.errorText);
+    emit deviceStatus(outcome.statusTexts.join(QLatin1Char('\n')), outcome.statusBytes);
+    recordIdentification(outcome);
+    return outcome.ok;
+}
+
+int Device::read(const QString &title, int command, QByteArray &answer)
+{
+    QByteArray request;
+    return exchange(title, command, request, answer, false);
+}
+
+int Device::write(const QString &title, int command, QByteArray &request, QByteArray &answer)
+{
+    const int result = exchange(title, command, request, answer, true);
+    // A secret that the device did not answer is not kept for the next save.
+    const QString secret = secretRequestKey(command);
+    if (result != Success && !secret.isEmpty())
+        removeDeviceInfo(secret);
+    return result;
+}
+
+QString Device::secretRequestKey(int) const
+{
+    return QString();
+}
+
+int Device::exchange(const QString &title, int command, QByteArray &request, QByteArray &answer,
+                     bool writing)
+{
+    m_processingTime = 0;
+    QElapsedTimer timer;
+    timer.start();
+    Port *port = this->port();
+    TransactionLock lock(port);
+    if (!lock.isHeld()) {
+        refuse(LinkError, port ? port->busyText() : QString());
+        return LinkError;
+    }
+    if (!openPort(-1, -1)) {
+        // Nothing was exchanged: no status of an earlier reply is kept.
+        const int result = port->m_lastResult;
+        setStatus(QByteArray(2, '\0'), QStringList());
+        recordOutcome(result, port->m_errorString);
+        reportExchangeError(title, command, result, writing);
+        return result;
+    }
+
+    sendModbusMessage(QLatin1Char('\n') + exchangeHeader(title, command, writing));
+    // A secret request (an access code) reaches neither the trace nor the log.
+    const int secretLength = secretRequestKey(command).isEmpty() ? 0 : int(request.size());
+    port->m_hart.m_secretDataLength = secretLength;
+    QByteArray address = hartAddress();
+    port->sendHartCommand(address, quint8(command), request, answer);
+    port->m_hart.m_secretDataLength = 0;
+    m_processingTime = int(timer.elapsed());
+
+    const QString txLog = maskFrameData(port->m_hart.m_txLog, secretLength);
+    if (!txLog.isEmpty())
+        sendModbusMessage(txLog);
+    if (!port->m_hart.m_rxLog.isEmpty())
+        sendModbusMessage(port->m_hart.m_rxLog);
+
+    const QByteArray status = statusBytesOf(port);
+    const QStringList texts = port->statusText();
+    emit deviceStatus(texts.join(QLatin1Char('\n')), status);
+    if (hasStatus(status)) {
+        sendModbusMessage(tr("Device status: [%1]").arg(byteBufferToString(status).toUpper()));
+        sendModbusMessage(texts.join(QLatin1Char('\n')));
+    }
+
+    const int result = port->m_lastResult;
+    setStatus(status, texts);
+    recordOutcome(result, port->m_errorString);
+    if (result != Success) {
+        reportExchangeError(title, command, result, writing);
+        return result;
+    }
+    sendModbusMessage(tr("Success (processing time: %1ms)").arg(m_processingTime));
+    m_tagState |= writing ? StateWritten : StateRead;
+    return result;
+}
+
+QString Device::exchangeHeader(const QString &title, int command, bool writing) const
+{
+    const QString number = QString::number(command);
+    if (!writing)
+        return tr("reading %1 (cmd=%2)...").arg(title, number);
+    const bool named = title.contains(tr("reset")) || title.contains(tr("start"))
+        || title.contains(tr("get"));
+    return tr("%1 (cmd=%2)...").arg(named ? title : tr("writing %1").arg(title), number);
+}
+
+void Device::reportExchangeError(const QString &title, int command, int result, bool writing)
+{
+    const QString error = errorText();
+    const QString finalLine = tr("Error (processing time: %1ms)").arg(m_processingTime);
+    const QString code = QString::number(result);
+    if (!writing) {
+        DQ_ERR << QStringLiteral("error %1 reading cmd=%2 (%3ms)")
+                      .arg(code, QString::number(command), QString::number(m_processingTime));
+        sendModbusMessage(tr("error %1 reading '%2' - %3").arg(code, title, error)
+                          + QLatin1Char('\n') + finalLine);
+        emit deviceError(tr("error %1 executing cmd=%2 - %3")
+                                 .arg(code, QString::number(command), error)
+                                 .replace(QLatin1Char('\n'), QStringLiteral(" - ")));
+        return;
+    }
+
+    DQ_ERR << QStringLiteral("error %1 writing cmd=%2 (%3ms)")
+                  .arg(code, QString::number(command), QString::number(m_processingTime));
+    const bool reset = title.contains(tr("reset"));
+    const bool get = title.contains(tr("get"));
+    const bool named = reset || get || title.contains(tr("start"));
+    QString line = tr("error %1 %2 %3 - %4").arg(code, named ? QString() : tr("writing"), title, error);
+    if (reset)
+        line.replace(tr("writing"), tr("executing"));
+    if (get)
+        line.remove(tr("writing"));
+    sendModbusMessage(line + QLatin1Char('\n') + finalLine);
+    emit deviceError(tr("error executing cmd=%1 - %2")
+                             .arg(QString::number(command), error)
+                             .replace(QLatin1Char('\n'), QStringLiteral(" - ")));
+}
+
+// ------------------------------------------------------------------ reads
+
+QString Device::readFunContext(int command)
+{
+    switch (command) {
+    case 0:
+        return tr("device identifier");
+    case 1:
+        return tr("PV");
+    case 2:
+        return tr("output current");
+    case 3:
+        return tr("device variables & output current");
+    case 7:
+        return tr("polling address");
+    case 8:
+        return tr("dynamic variable classifications");
+    case 12:
+        return tr("message");
+    case 13:
+        return tr("tag, descriptor, data");
+    case 14:
+        return tr("PV sensor info (number & range)");
+    case 15:
+        return tr("output info (range & damping time)");
+    case 16:
+        return tr("final assembly number");
+    case 20:
+        return tr("long tag");
+    case 48:
+        return tr("device status info");
+    case 50:
+        return tr("dynamic variable assignments");
+    case 73:
+        return tr("find device");
+    default:
+        return QString();
+    }
+}
+
+bool Device::readDevice(int command)
+{
+    const QString title = readFunContext(command);
+    if (command == 0)
+        return checkHartDevice(QString(), QString(), true);
+    if (command == 73)
+        return checkHartDeviceBy73();
+    if (skippedByVersion5(command))
+        return true;
+    QByteArray answer;
+    if (read(title, command, answer) != Success)
+        return false;
+    return completeRead(command, answer);
+}
+
+bool Device::skippedByVersion5(int command)
+{
+    if (command != 7 && command != 8 && command != 9 && command != 20 && command != 21)
+        return false;
+    if (getDeviceInfo(QStringLiteral("universal_cmd_version")).toInt() != 5)
+        return false;
+    sendModbusMessage(tr("Device command version is 5. Command #%1 not supported").arg(command));
+    return true;
+}
+
+bool Device::completeRead(int command, const QByteArray &answer)
+{
+    if (command == 48) {
+        saveCmd48Responce(answer);
+        return true;
+    }
+    const bool onlyIfFlagged = command != 3 || !m_readAdditionalStatusAlways;
+    checkAdditionalStatus(true, onlyIfFlagged);
+    return storeReadAnswer(command, answer);
+}
+
+bool Device::storeReadAnswer(int command, const QByteArray &answer)
+{
+    Port *port = this->port();
+    QVariantMap values;
+    switch (command) {
+    case 1:
+        putByte(values, QStringLiteral("PV_unit_code"), answer, 0);
+        putFloat(port, values, QStringLiteral("PV"), answer, 1);
+        break;
+    case 2:
+        putFloat(port, values, QStringLiteral("output_current"), answer, 0);
+        putFloat(port, values, QStringLiteral("output_current_%"), answer, 4);
+        break;
+    case 3:
+        storeCommand3(answer, values);
+        break;
+    case 7:
+        putByte(values, QStringLiteral("polling_address"), answer, 0);
+        putByte(values, QStringLiteral("current_loop_mode"), answer, 1);
+        break;
+    case 8:
+        putByte(values, QStringLiteral("PV_class_code"), answer, 0);
+        putByte(values, QStringLiteral("SV_class_code"), answer, 1);
+        putByte(values, QStringLiteral("TV_class_code"), answer, 2);
+        putByte(values, QStringLiteral("QV_class_code"), answer, 3);
+        break;
+    case 12: {
+        const QString message = port->unpackAscii(answer, 0);
+        DQ_INFO << "### MSG: " << message;
+        values.insert(QStringLiteral("message"), message);
+        break;
+    }
+    case 13:
+        storeCommand13(answer, values);
+        break;
+    case 14:
+        DQ_INFO << "### sensor_number ### ";
+        putUInt24(port, values, QStringLiteral("sensor_number"), answer, 0);
+        putByte(values, QStringLiteral("sensor_unit_code"), answer, 3);
+        putFloat(port, values, QStringLiteral("sensor_range_max"), answer, 4);
+        putFloat(port, values, QStringLiteral("sensor_range_min"), answer, 8);
+        putFloat(port, values, QStringLiteral("sensor_minimum_range"), answer, 12);
+        DQ_INFO << "sensor_number" << values.value(QStringLiteral("sensor_number")).toUInt();
+        DQ_INFO << "sensor_unit_code" << byteToString(answerByte(answer, 3));
+        DQ_INFO << "sensor_range_max" << values.value(QStringLiteral("sensor_range_max")).toFloat();
+        DQ_INFO << "sensor_range_min" << values.value(QStringLiteral("sensor_range_min")).toFloat();
+        DQ_INFO << "sensor_minimum_range"
+                << values.value(QStringLiteral("sensor_minimum_range")).toFloat();
+        break;
+    case 15:
+        putByte(values, QStringLiteral("PV_alarm_selection_code"), answer, 0);
+        putByte(values, QStringLiteral("conversion_function"), answer, 1);
+        putByte(values, QStringLiteral("range_unit_code"), answer, 2);
+        putFloat(port, values, QStringLiteral("range_max"), answer, 3);
+        putFloat(port, values, QStringLiteral("range_min"), answer, 7);
+        putFloat(port, values, QStringLiteral("damping_time"), answer, 11);
+        putByte(values, QStringLiteral("write_protection"), answer, 15);
+        putByte(values, QStringLiteral("distributor_label"), answer, 16);
+        DQ_INFO << "range_max" << values.value(QStringLiteral("range_max")).toFloat();
+        DQ_INFO << "range_min" << values.value(QStringLiteral("range_min")).toFloat();
+        DQ_INFO << "damping_time" << values.value(QStringLiteral("damping_time")).toFloat();
+        break;
+    case 16:
+        DQ_INFO << "### final_assembly_number ###";
+        putUInt24(port, values, QStringLiteral("final_assembly_number"), answer, 0);
+        break;
+    case 20: {
+        const qsizetype end = answer.indexOf('\0');
+        const QString longTag = QString::fromLatin1(end < 0 ? answer : answer.left(end));
+        DQ_INFO << "long tag: '" << longTag << "'";
+        values.insert(QStringLiteral("long_tag"), longTag);
+        break;
+    }
+    case 50:
+        putByte(values, QStringLiteral("PV_dev_variable_code"), answer, 0);
+        putByte(values, QStringLiteral("SV_dev_variable_code"), answer, 1);
+        putByte(values, QStringLiteral("TV_dev_variable_code"), answer, 2);
+        putByte(values, QStringLiteral("QV_dev_variable_code"), answer, 3);
+        break;
+    default:
+        return false;
+    }
+    updateDeviceInfo(values);
+
+    if (command == 7)
+        setAddress(values.value(QStringLiteral("polling_address")).toInt());
+    if (command == 13)
+        updateDeviceName();
+    return true;
+}
+
+// The SV, TV and QV groups are present only as far as the answer reaches.
+void Device::storeCommand3(const QByteArray &answer, QVariantMap &values) const
+{
+    Port *port = this->port();
+    putFloat(port, values, QStringLiteral("output_current"), answer, 0);
+    putByte(values, QStringLiteral("PV_unit_code"), answer, 4);
+    putFloat(port, values, QStringLiteral("PV"), answer, 5);
+    static const char *const groups[] = { "SV", "TV", "QV" };
+    for (int group = 0; group < 3; ++group) {
+        const int offset = 9 + 5 * group;
+        if (answer.size() < offset + 1)
+            break;
+        const QString name = QLatin1String(groups[group]);
+        putByte(values, name + QStringLiteral("_unit_code"), answer, offset);
+        putFloat(port, values, name, answer, offset + 1);
+    }
+}
+
+void Device::storeCommand13(const QByteArray &answer, QVariantMap &values)
+{
+    Port *port = this->port();
+    if (holds(answer, 0, 6)) {
+        const QString tag = port->unpackAscii(answer.left(6), 0);
+        DQ_INFO << "### TAG: " << tag;
+        values.insert(QStringLiteral("tag"), tag);
+    }
+    if (holds(answer, 6, 12)) {
+        const QString descriptor = port->unpackAscii(answer.mid(6, 12), 0);
+        DQ_INFO << "### DESC: " << descriptor;
+        values.insert(QStringLiteral("descriptor"), descriptor);
+    }
+    if (holds(answer, 18, 3)) {
+        const int day = answerByte(answer, 18);
+        const int month = answerByte(answer, 19);
+        const int year = 1900 + answerByte(answer, 20);
+        DQ_INFO << "### day: " << day << "month: " << month << "year: " << year;
+        const QDate date(year, month, day);
+        values.insert(QStringLiteral("date"), date.isValid() ? date : QDate());
+    }
+}
+
+// ----------------------------------------------------------------- writes
+
+QString Device::writeFunContext(int command)
+{
+    switch (command) {
+    case 6:
+        return tr("polling address");
+    case 9:
+        return tr("get device variables with status");
+    case 11:
+        return tr("get device identifier by tag");
+    case 17:
+        return tr("message");
+    case 18:
+        return tr("tag, descriptor, data");
+    case 19:
+        return tr("final assembly number");
+    case 21:
+        return tr("get device identifier by long tag");
+    case 22:
+        return tr("long tag");
+    case 33:
+        return tr("get device variables");
+    case 34:
+        return tr("damping value");
+    case 35:
+        return tr("range (min / max)");
+    case 36:
+        return tr("PV as upper range value");
+    case 37:
+        return tr("PV as lower range value");
+    case 38:
+        return tr("reset config changed flag ");
+    case 40:
+        return tr("set fixed current");
+    case 41:
+        return tr("start device self test");
+    case 42:
+        return tr("reset device");
+    case 43:
+        return tr("adjust zero");
+    case 44:
+        return tr("PV unit code");
+    case 45:
+        return tr("adjust current 4 mA");
+    case 46:
+        return tr("adjust current 20 mA");
+    case 47:
+        return tr("PV transfer function");
+    case 48:
+        return tr("reset additional status flag ");
+    case 49:
+        return tr("sensor number");
+    case 51:
+        return tr("dynamic variable assignments");
+    case 53:
+        return tr("device variable units");
+    case 54:
+        return tr("get device variable information");
+    case 59:
+        return tr("response preambles count");
+    case 129:
+        return tr("set write protection by HART protocol");
+    default:
+        return QString();
+    }
+}
+
+bool Device::writeDevice(int command)
+{
+    const QString title = writeFunContext(command);
+    if (command == 11)
+        return checkHartDevice(getDeviceInfoString(QStringLiteral("tag")), QString(), true);
+    if (command == 21)
+        return checkHartDevice(QString(), getDeviceInfoString(QStringLiteral("long_tag")), false);
+
+    const WriteRequest request = buildWriteRequest(command);
+    if (!request.refusal.isEmpty()) {
+        refuse(ConfigError, request.refusal);
+        return false;
+    }
+    QByteArray data = request.data;
+    QByteArray answer;
+    if (write(title, command, data, answer) != Success)
+        return false;
+    return completeWrite(command, request, answer);
+}
+
+Device::WriteRequest Device::buildWriteRequest(int command)
+{
+    Port *port = this->port();
+    const auto byte = [this](const char *key) {
+        return char(getDeviceInfoByte(QLatin1String(key)));
+    };
+    const auto single = [this, port](const char *key) {
+        return port->getBufferFromFloat(getDeviceInfoFloat(QLatin1String(key)));
+    };
+    const auto integer = [this, port](const char *key, int size) {
+        return port->getBufferFromInt(getDeviceInfo(QLatin1String(key)).toInt(), size);
+    };
+
+    WriteRequest request;
+    QByteArray &data = request.data;
+    switch (command) {
+    case 6:
+        data += byte("polling_address");
+        data += byte("current_loop_mode");
+        break;
+    case 9:
+        data = slotCodes(7);
+        request.compareEcho = request.countModify = false;
+        break;
+    case 17:
+        data = packedText(QStringLiteral("message"), 32);
+        break;
+    case 18: {
+        data = packedText(QStringLiteral("tag"), 8);
+        data += packedText(QStringLiteral("descriptor"), 16);
+        const QDate date = getDeviceInfo(QStringLiteral("date")).toDate();
+        if (!date.isValid()) {
+            request.refusal = tr("The date is missing or invalid: command %1 is not sent.")
+                                  .arg(command);
+            break;
+        }
+        data += char(date.day());
+        data += char(date.month());
+        data += char((date.year() - 1900) & 0xFF);
+        break;
+    }
+    case 19:
+        data = integer("final_assembly_number", 3);
+        break;
+    case 22:
+        data = getDeviceInfoString(QStringLiteral("long_tag")).toLatin1().leftJustified(32, '\0', true);
+        break;
+    case 33:
+        data = slotCodes(3);
+        request.compareEcho = request.countModify = false;
+        break;
+    case 34:
+        data = single("damping_time");
+        break;
+    case 35:
+        data += byte("range_unit_code");
+        data += single("range_max");
+        data += single("range_min");
+        break;
+    case 38:
+        data = integer("modify_count", 2);
+        request.countModify = false;
+        DQ_INFO << "$$$ modify_count:" << getDeviceInfo(QStringLiteral("modify_count")).toInt();
+        DQ_INFO << "$$$ modify_count:" << byteBufferToString(data);
+        break;
+    case 40:
+        data = single("fixed_current");
+        request.compareEcho = request.countModify = false;
+        break;
+    case 41:
+    case 42:
+        request.countModify = false;
+        break;
+    case 44:
+        data += byte("input_units");
+        break;
+    case 45:
+        data = single("adjust_4mA");
+        request.compareEcho = false;
+        break;
+    case 46:
+        data = single("adjust_20mA");
+        request.compareEcho = false;
+        break;
+    case 47:
+        data += byte("conversion_function");
+        break;
+    case 48: {
+        QMutexLocker locker(&m_mutex);
+        data = m_cmd48Response;
+        request.countModify = false;
+        break;
+    }
+    case 49:
+        data = integer("sensor_number", 3);
+        break;
+    case 51:
+        data += byte("PV_dev_variable_code");
+        data += byte("SV_dev_variable_code");
+        data += byte("TV_dev_variable_code");
+        data += byte("QV_dev_variable_code");
+        break;
+    case 53:
+        data += byte("dev_variable_code");
+        data += byte("dev_variable_limits_unit_code");
+        break;
+    case 54:
+        data += byte("dev_variable_code");
+        request.compareEcho = request.countModify = false;
+        break;
+    case 59:
+        data += byte("preambles_count");
+        break;
+    case 129:
+        data += byte("write_protection");
+        break;
+    default:
+        break;
+    }
+    return request;
+}
+
+// The codes of the slots in use, up to the first slot without a code.
+QByteArray Device::slotCodes(int lastSlot)
+{
+    QByteArray codes;
+    for (int slot = 0; slot <= lastSlot; ++slot) {
+        const QString key = QStringLiteral("slot_%1_code").arg(slot);
+        if (!hasDeviceInfoParam(key))
+            break;
+        const unsigned char code = getDeviceInfoByte(key);
+        if (code != 250)
+            codes += char(code);
+    }
+    return codes;
+}
+
+// A text field cut and padded to its length before packing, so that the
+// request always has the field's size.
+QByteArray Device::packedText(const QString &key, int length)
+{
+    const QString text = getDeviceInfoString(key).left(length).leftJustified(length, QLatin1Char(' '));
+    return port()->packAscii(text, 0);
+}
+
+bool Device::completeWrite(int command, const WriteRequest &request, const QByteArray &answer)
+{
+    if (command == 18)
+        updateDeviceName();
+
+    if (request.compareEcho) {
+        if (answer != request.data) {
+            if (command == 48) {
+                saveCmd48Responce(answer);
+                checkAdditionalStatus(false, false);
+                return true;
+            }
+            reportEchoMismatch();
+            return false;
+        }
+        if (request.countModify)
+            incrementModifyCount();
+        if (command != 48)
+            checkAdditionalStatus(true, true);
+        return true;
+    }
+
+    Port *port = this->port();
+    QVariantMap values;
+    bool finished = false;
+    switch (command) {
+    case 9:
+        storeSlots9(answer, values);
+        break;
+    case 33:
+        storeSlots33(answer, values);
+        break;
+    case 40:
+        putFloat(port, values, QStringLiteral("fixed_current"), answer, 0);
+        break;
+    case 45:
+        putFloat(port, values, QStringLiteral("adjust_4mA"), answer, 0);
+        break;
+    case 46:
+        putFloat(port, values, QStringLiteral("adjust_20mA"), answer, 0);
+        break;
+    case 54:
+        finished = storeCommand54(answer, values);
+        break;
+    default:
+        break;
+    }
+    updateDeviceInfo(values);
+    if (finished)
+        return true;
+    if (request.countModify)
+        incrementModifyCount();
+    checkAdditionalStatus(true, true);
+    return true;
+}
+
+void Device::reportEchoMismatch()
+{
+    const QString text = QLatin1String(EchoErrorText);
+    setErrorText(text);
+    DQ_INFO << text;
+    emit deviceError(text);
+    sendModbusMessage(text);
+}
+
+// Each slot of the answer is stored under its position in the answer when
+// its variable code is the one asked for there; a trailing time stamp of
+// four bytes is never taken for a slot.
+void Device::storeSlots9(const QByteArray &answer, QVariantMap &values)
+{
+    Port *port = this->port();
+    putByte(values, QStringLiteral("extended_status"), answer, 0);
+    if (answer.size() < 6)
+        return;
+    for (int slot = 0, offset = 1;; ++slot, offset += 8) {
+        const QString key = QStringLiteral("slot_%1").arg(slot);
+        if (answerByte(answer, offset) == getDeviceInfoByte(key + QStringLiteral("_code"))) {
+            putByte(values, key + QStringLiteral("_class"), answer, offset + 1);
+            putByte(values, key + QStringLiteral("_unit_code"), answer, offset + 2);
+            putFloat(port, values, key + QStringLiteral("_value"), answer, offset + 3);
+            putByte(values, key + QStringLiteral("_status"), answer, offset + 7);
+            DQ_INFO << "Class" << values.value(key + QStringLiteral("_class")).toInt();
+            DQ_INFO << "Unit" << values.value(key + QStringLiteral("_unit_code")).toInt();
+            DQ_INFO << "Value" << values.value(key + QStringLiteral("_value")).toFloat();
+            DQ_INFO << "Status" << values.value(key + QStringLiteral("_status")).toInt();
+        }
+        if (offset + 8 >= answer.size() - 4)
+            break;
+    }
+}
+
+void Device::storeSlots33(const QByteArray &answer, QVariantMap &values)
+{
+    Port *port = this->port();
+    for (int slot = 0, offset = 0; offset < answer.size(); ++slot, offset += 6) {
+        const QString key = QStringLiteral("slot_%1").arg(slot);
+        if (answerByte(answer, offset) != getDeviceInfoByte(key + QStringLiteral("_code")))
+            continue;
+        putByte(values, key + QStringLiteral("_unit_code"), answer, offset + 1);
+        putFloat(port, values, key + QStringLiteral("_value"), answer, offset + 2);
+    }
+}
+
+bool Device::storeCommand54(const QByteArray &answer, QVariantMap &values)
+{
+    if (answerByte(answer, 0) != getDeviceInfoByte(QStringLiteral("dev_variable_code")))
+        return false;
+    Port *port = this->port();
+    putUInt24(port, values, QStringLiteral("dev_variable_sensor"), answer, 1);
+    putByte(values, QStringLiteral("dev_variable_limits_unit_code"), answer, 4);
+    putFloat(port, values, QStringLiteral("dev_variable_usl"), answer, 5);
+    putFloat(port, values, QStringLiteral("dev_variable_lsl"), answer, 9);
+    putFloat(port, values, QStringLiteral("dev_variable_damping_value"), answer, 13);
+    putFloat(port, values, QStringLiteral("dev_variable_span"), answer, 17);
+    putByte(values, QStringLiteral("dev_variable_class"), answer, 21);
+    putByte(values, QStringLiteral("dev_variable_family"), answer, 22);
+    return true;
+}
+
+// ------------------------------------------------------ additional status
+
+bool Device::moreStatusAvailable() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_statusBytes.size() >= 2 && (quint8(m_statusBytes.at(1)) & 0x10);
+}
+
+bool Device::checkAdditionalStatus(bool readIt, bool onlyIfFlagged)
+{
+    if (onlyIfFlagged && !moreStatusAvailable()) {
+        signalAdditionalStatusInfo();
+        return true;
+    }
+    if (readIt && !readDevice(48))
+        return false;
+    composeAdditionalStatus();
+    signalAdditionalStatusInfo();
+
+    // The device is told once per follow-up that its status was read; a
+    // device that keeps answering with other bytes is not written to again.
+    if (moreStatusAvailable() && !t_writeBacks.contains(this)) {
+        t_writeBacks.insert(this);
+        writeDevice(48);
+        t_writeBacks.remove(this);
+    }
+    return true;
+}
+
+void Device::composeAdditionalStatus()
+{
+    const QString prefix = QLatin1String(StatusLinePrefix);
+    QStringList lines;
+    if (deviceTemplateName().contains(QLatin1String("General"))) {
+        const QByteArray specific = getDeviceInfoByteArray(QStringLiteral("device_specific_status"));
+        if (hasStatus(specific))
+            lines << prefix + tr("Device specific status: ") + byteBufferToString(specific).toUpper();
+    } else {
+        const int errorCode = getDeviceInfo(QStringLiteral("error_code")).toInt();
+        if (errorCode > 0) {
+            lines << prefix + tr("Device ADC error code: %1").arg(errorCode);
+            const QStringList details = getADCCodeString(errorCode).split(QLatin1Char('\n'),
+                                                                           Qt::SkipEmptyParts);
+            for (const QString &detail : details)
+                lines << QLatin1String(StatusDetailPrefix) + detail;
+        }
+        const int adcFlags = getDeviceInfo(QStringLiteral("ADC_flags")).toInt();
+        if (adcFlags > 0)
+            lines << prefix + tr("The ADC is overloaded. Flags: 0x%1").arg(byteToString(adcFlags));
+        const int eepromFlags = getDeviceInfo(QStringLiteral("EEPROM_flags")).toInt();
+        if (eepromFlags & 0x01)
+            lines << prefix + tr("Error of writing configuration to EEPROM.");
+        if (eepromFlags & 0x02)
+            lines << prefix + tr("Device configuration is restored (from the secondary page).");
+        if (eepromFlags & 0x10)
+            lines << prefix + tr("Error of writing the device HART_UID to the EEPROM");
+        if (eepromFlags & 0x20)
+            lines << prefix + tr("Factory device number is restored (from the sub-page).");
+    }
+
+    const int extendedStatus = getDeviceInfo(QStringLiteral("extended_status")).toInt();
+    if (extendedStatus > 0 && (extendedStatus & 0x01))
+        lines << prefix + tr("Device requires maintenance.");
+    if (extendedStatus > 0 && (extendedStatus & 0x02))
+        lines << prefix + tr("Device variable is in an Alarm state.");
+
+    const int standardStatus = getDeviceInfo(QStringLiteral("standart_status_0")).toInt();
+    if (standardStatus > 0 && (standardStatus & 0x02))
+        lines << prefix + tr("Non-Volatile Memory Defect.");
+    if (standardStatus > 0 && (standardStatus & 0x04))
+        lines << prefix + tr("Volatile Memory Defect.");
+    if (standardStatus > 0 && (standardStatus & 0x10))
+        lines << prefix + tr("Voltage Conditions Out of Range.");
+
+    QMutexLocker locker(&m_mutex);
+    m_additionalStatusText = lines.join(QLatin1Char('\n'));
+}
+
+void Device::saveCmd48Responce(const QByteArray &answer)
+{
+    QVariantMap values;
+    putByte(values, QStringLiteral("error_code"), answer, 0);
+    putByte(values, QStringLiteral("ADC_flags"), answer, 1);
+    putByte(values, QStringLiteral("EEPROM_flags"), answer, 2);
+    if (holds(answer, 0, 6))
+        values.insert(QStringLiteral("device_specific_status"), answer.left(6));
+    putByte(values, QStringLiteral("extended_status"), answer, 6);
+    putByte(values, QStringLiteral("standart_status_0"), answer, 8);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_cmd48Response = answer;
+    }
+    updateDeviceInfo(values);
+}
+
+void Device::signalAdditionalStatusInfo()
+{
+    const QString text = additionalStatusText();
+    if (text.isEmpty())
+        return;
+    sendModbusMessage(QLatin1Char('\n') + QLatin1String(StatusLinePrefix)
+                      + tr("Additional status info:") + QLatin1Char('\n') + text);
+    emit deviceStatus(QLatin1Char('\n') + text + QLatin1Char('\n'), statusBytes());
+}
+
+QString Device::getADCCodeString(int)
+{
+    return QString();
+}
+
+// ---------------------------------------------------- configuration form
+
+QVariantMap Device::save() const
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("name"), m_name);
+    map.insert(QStringLiteral("enabled"), property("enabled").toBool());
+    map.insert(QStringLiteral("priority"), property("priority").toInt());
+    map.insert(QStringLiteral("polling_period"), pollingPeriod());
+    map.insert(QStringLiteral("polling_address"), address());
+    map.insert(QStringLiteral("template"), m_deviceTemplateName);
+    map.insert(QStringLiteral("comment"), comment());
+    if (!deviceVariant().isEmpty())
+        map.insert(QStringLiteral("variant"), deviceVariant());
+
+    QVariantMap parameters = deviceInfo();
+    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+        const int type = it.value().typeId();
+        if ((type == QMetaType::Float || type == QMetaType::Double)
+            && !std::isfinite(it.value().toDouble()))
+            it.value() = 0.0;
+    }
+    for (const QString &key : { QStringLiteral("address"), QStringLiteral("deviceID") })
+        parameters.insert(key, byteBufferToString16(parameters.value(key).toByteArray()));
+    map.insert(QStringLiteral("parameters"), parameters);
+
+    if (!m_measureInfo.isEmpty())
+        map.insert(QStringLiteral("measure_info"), m_measureInfo);
+    return map;
+}
+
+bool Device::load(const QVariantMap &map)
+{
+    DQ_INFO << map.value(QStringLiteral("name")).toString();
+    emit tagsDeleting();
+    setName(map.value(QStringLiteral("name")).toString());
+    setAddress(map.value(QStringLiteral("polling_address")).toInt());
+    setPollingPeriod(map.value(QStringLiteral("polling_period")).toInt());
+    if (map.contains(QStringLiteral("producer")))
+        setProducer(map.value(QStringLiteral("producer")).toString());
+    if (map.contains(QStringLiteral("comment")))
+        setComment(map.value(QStringLiteral("comment")).toString());
+    if (map.contains(QStringLiteral("variant")))
+        setDeviceVariant(map.value(QStringLiteral("variant")).toString());
+    setDeviceTemplateName(map.value(QStringLiteral("template")).toString());
+
+    QVariantMap parameters = map.value(QStringLiteral("parameters")).toMap();
+    for (const QString &key : { QStringLiteral("address"), QStringLiteral("deviceID") })
+        parameters.insert(key, stringToByteArray(parameters.value(key).toString()));
+    {
+        QMutexLocker locker(&m_mutex);
+        m_deviceInfo = parameters;
+    }
+
+    if (map.contains(QStringLiteral("measure_info"))) {
+        m_measureInfo = map.value(QStringLiteral("measure_info")).toMap();
+        DQ_INFO << "measureInfo:" << m_measureInfo;
+    }
+    updateDeviceName();
+    return true;
+}

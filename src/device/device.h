@@ -1,0 +1,259 @@
+#ifndef DEVICE_H
+#define DEVICE_H
+
+#include "tree/serialportsettings.h"
+#include "tree/serveritem.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+
+class Port;
+
+// One HART field instrument reached through a serial port: a node under its
+// port with a parameter map of instrument values, state bits, its identity,
+// the transactions that talk to it and its communication log.
+//
+// A device is used by the GUI thread and by the poll threads at once. Its
+// parameter map, status bytes and texts, error text, identity and log are
+// guarded by m_mutex: reach them through the accessors, never directly. The
+// mutex is never held while a signal is emitted or the port is called.
+class Device : public ServerItem
+{
+    Q_OBJECT
+
+public:
+    // m_tagState bits
+    enum TagState {
+        StateFromFile = 0x01,
+        StateChanged = 0x02,
+        StateRead = 0x04,
+        StateWritten = 0x08,
+        StatePolled = 0x10,
+        StateArchived = 0x40
+    };
+
+    explicit Device(Port *port);
+    ~Device() override;
+
+    QString fullName() const override;
+    QIcon icon() const override;
+    bool load(const QVariantMap &map) override;
+    QVariantMap save() const override;
+    bool insertChildren(int position, int count) override;
+    bool removeChildren(int position, int count) override;
+    using ServerItem::removeChildren;
+    int type() const override;
+    ServerItem *createChild() override;
+    void updateState(int result) override;
+    void resetState() override;
+
+    // Operations keyed by HART command number; the model devices add their
+    // own commands from 130 on and hand the others to these.
+    virtual QString readFunContext(int command);
+    virtual QString writeFunContext(int command);
+    virtual bool readDevice(int command);
+    virtual bool writeDevice(int command);
+    virtual QString getADCCodeString(int code);
+
+    Port *port() const;
+    void setPort(Port *port);
+
+    QString deviceTemplateName() const;
+    void setDeviceTemplateName(const QString &name);
+
+    int address() const;
+    void setAddress(int address);
+    int pollingPeriod() const;
+    void setPollingPeriod(int milliseconds);
+    QString producer() const;
+    void setProducer(const QString &producer);
+    QString comment() const;
+    void setComment(const QString &comment);
+    QString deviceVariant() const;
+    void setDeviceVariant(const QString &variant);
+
+    int requestTimeout() const;
+    void setRequestTimeout(int milliseconds);
+    int responceTimeout() const;
+    void setResponceTimeout(int milliseconds);
+    int byteTimeout() const;
+    void setByteTimeout(int milliseconds);
+    bool isClosePortIfError() const;
+    void setClosePortIfError(bool close);
+    void checkAndSetPortTimeouts();
+
+    int processingTime() const;
+    QByteArray hartAddress() const;
+    QByteArray hartDeviceID() const;
+
+    bool hasDeviceData() const;
+    bool hasFileData() const;
+    bool hasBackup() const;
+    bool hasRollback() const;
+    void clearFileData();
+
+    bool updateDeviceName();
+    bool setDeviceName(const QString &name, bool keep);
+    bool set_as_custom();
+    QString deviceTagsStateToShortString() const;
+    QString deviceTagsStateToLongString() const;
+    void checkOffDevice();
+
+    // The outcome of the last transaction.
+    QString errorText() const;
+    void setErrorText(const QString &text);
+    QByteArray statusBytes() const;
+    QStringList statusTexts() const;
+    QString additionalStatusText() const;
+
+    // The parameter map. The getters insert a missing key without a value.
+    QVariantMap deviceInfo() const;
+    QVariant getDeviceInfo(const QString &key);
+    unsigned char getDeviceInfoByte(const QString &key);
+    QString getDeviceInfoString(const QString &key);
+    float getDeviceInfoFloat(const QString &key);
+    QByteArray getDeviceInfoByteArray(const QString &key);
+    void setDeviceInfo(const QString &key, const QVariant &value);
+    void removeDeviceInfo(const QString &key);
+    bool hasDeviceInfoParam(const QString &key) const;
+    void removeAllSlotesInfo();
+    void incrementModifyCount();
+
+    QString getPVUnitCodeText();
+    QString getSVUnitCodeText();
+    QString getTVUnitCodeText();
+    QString getQVUnitCodeText();
+    QString getCalibrateUnitCodeText();
+
+    // Texts of the HART common tables.
+    static QString getUnitCodeText(unsigned char code, unsigned char classification);
+    static QString getFamilyText(unsigned char code);
+    static QString getClassificationText(unsigned char code);
+    static QString getDeviceVariableStatusText(unsigned char status);
+    static QString getPVAlarmSelectionText(unsigned char code);
+
+    // The communication log.
+    void appendModbusMessage(const QString &line);
+    void sendModbusMessage(const QString &line);
+
+    // Transactions: each holds the port's transaction lock while it runs.
+    bool openPort(int baudIndex, int parityIndex);
+    bool openHartPort();
+    bool checkHartDevice(const QString &tag, const QString &longTag, bool clearInfo);
+    bool checkHartDeviceBy73();
+    int read(const QString &title, int command, QByteArray &answer);
+    int write(const QString &title, int command, QByteArray &request, QByteArray &answer);
+
+    // The follow-up of "more status available" (command 48).
+    bool checkAdditionalStatus(bool readIt, bool onlyIfFlagged);
+    void saveCmd48Responce(const QByteArray &answer);
+    void signalAdditionalStatusInfo();
+
+    // The error of a write whose answer does not echo its request.
+    void reportEchoMismatch();
+
+    std::atomic<int> m_tagState { StateFromFile };
+    std::atomic<bool> m_readAdditionalStatusAlways { false };
+    // The measurement page's settings; the GUI thread alone uses them.
+    QVariantMap m_measureInfo;
+
+signals:
+    void tagsDeleting();
+    void appendChannelData(QString, QVariant);
+    void channelReaded();
+    void deviceTemplateChanged(QString newName);
+    void modbusMessage(int addr, QString);
+    void modbusErrorMessage(int addr, QString);
+    void deviceStatus(QString statusText, QByteArray statusCode);
+    void deviceError(QString errorText);
+
+protected:
+    // The request data of a universal or common-practice write and what its
+    // answer must satisfy.
+    struct WriteRequest
+    {
+        QByteArray data;
+        bool compareEcho = true;
+        bool countModify = true;
+        // Not empty: the request cannot be built and is not sent.
+        QString refusal;
+    };
+
+    // Gives the device the name drawn from its model's pattern and the
+    // initial values again; the model classes call it after this constructor.
+    void initModel(const QString &namePattern);
+
+    // The parameter whose value a command sends as a secret (an access code):
+    // its request bytes are masked in the log and the value does not outlive
+    // a failed transaction. Empty for every command of a plain device.
+    virtual QString secretRequestKey(int command) const;
+
+    // The byte layouts of the universal and common-practice commands; they
+    // work on the parameter map alone, without the serial line.
+    bool storeReadAnswer(int command, const QByteArray &answer);
+    bool completeRead(int command, const QByteArray &answer);
+    WriteRequest buildWriteRequest(int command);
+    bool completeWrite(int command, const WriteRequest &request, const QByteArray &answer);
+
+    // A copy of the communication log, oldest line first.
+    QStringList logMessages() const;
+
+private:
+    class TransactionLock;
+    struct Identification;
+
+    void initMembers();
+    void updateDeviceInfo(const QVariantMap &values);
+    void recordOutcome(int result, const QString &errorText);
+    void setStatus(const QByteArray &bytes, const QStringList &texts);
+    bool moreStatusAvailable() const;
+    bool skippedByVersion5(int command);
+
+    int exchange(const QString &title, int command, QByteArray &request, QByteArray &answer,
+                 bool writing);
+    QString exchangeHeader(const QString &title, int command, bool writing) const;
+    void reportExchangeError(const QString &title, int command, int result, bool writing);
+    void refuse(int result, const QString &text);
+    Identification identify(Port *port, int command,
+                            const std::function<bool(QVariantMap &)> &request);
+    void logIdentityExchange(const Identification &outcome);
+    void recordIdentification(const Identification &outcome);
+
+    void storeCommand3(const QByteArray &answer, QVariantMap &values) const;
+    void storeCommand13(const QByteArray &answer, QVariantMap &values);
+    void storeSlots9(const QByteArray &answer, QVariantMap &values);
+    void storeSlots33(const QByteArray &answer, QVariantMap &values);
+    bool storeCommand54(const QByteArray &answer, QVariantMap &values);
+    QByteArray slotCodes(int lastSlot);
+    QByteArray packedText(const QString &key, int length);
+    void composeAdditionalStatus();
+
+    mutable QMutex m_mutex;
+    std::atomic<int> m_processingTime { 0 };
+    QString m_deviceTemplateName;
+    QVariantMap m_deviceData;
+    QVariantMap m_fileData;
+    QVariantMap m_backup;
+    QVariantMap m_rollback;
+    QByteArray m_hartAddress;
+    QByteArray m_hartDeviceID;
+    QByteArray m_expandedDeviceType;
+    QByteArray m_vendorID;
+    // Used inside the port's transaction lock only.
+    SerialPortSettings m_serialPortSettings;
+    int m_logLimit;
+    QStringList m_logMessages;
+    QVariantMap m_deviceInfo;
+    QStringList m_statusTexts;
+    QByteArray m_statusBytes;
+    QByteArray m_cmd48Response;
+    QString m_additionalStatusText;
+};
+
+#endif // DEVICE_H

@@ -1,0 +1,137 @@
+#ifndef MODELDEVICEFRAME_H
+#define MODELDEVICEFRAME_H
+
+#include "device/device.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// What the instrument models of our own make share: the split between the
+// generic HART commands and the device-specific ones, the byte layouts of the
+// device-specific requests and answers, and the sequence of a device-specific
+// read and write. Each model device keeps one frame with its command tables;
+// the frame keeps no state of a device, it works on the device it is given.
+class ModelDeviceFrame
+{
+public:
+    // Commands up to this number are the generic device's.
+    static constexpr int LastBaseCommand = 129;
+    static constexpr int AccessCodeCommand = 170;
+    static constexpr int ManufacturerSettingsCommand = 192;
+
+    // One field of a request or an answer: a byte (the low 8 bits of the
+    // value) or an IEEE-754 single with the most significant byte first.
+    struct Field {
+        enum Type { Byte, Float };
+        Type type;
+        const char *key;
+    };
+
+    struct ReadCommand {
+        int command;
+        const char *text;       // operation text, translated in the model's context
+        const char *traceLabel; // null: the answer bytes are not traced
+        QList<Field> answer;    // back to back from the first answer byte
+    };
+
+    enum WriteFlag { CompareEcho = 0x1, CountModify = 0x2 };
+
+    struct WriteCommand {
+        int command;
+        const char *text; // null: the command has no operation text
+        QList<Field> request;
+        int flags;
+    };
+
+    // The data of one device-specific write and what its answer must satisfy.
+    struct WriteRequest {
+        QByteArray data;
+        bool compareEcho = true;
+        bool countModify = true;
+    };
+
+    ModelDeviceFrame(const char *context, const QList<ReadCommand> &reads,
+                     const QList<WriteCommand> &writes);
+
+    // The access code goes out as a secret: masked in the log and trace, and
+    // not kept when the device did not answer it.
+    static QString secretRequestKey(int command);
+
+    // The operation text of a command: the generic device's up to
+    // LastBaseCommand, the model's above it (empty when it lists none).
+    QString readFunContext(Device *device, int command) const;
+    QString writeFunContext(Device *device, int command) const;
+
+    // A model's readDevice and writeDevice: commands up to LastBaseCommand
+    // are the generic device's, the others go through the model's own byte
+    // layouts (its decodeReadAnswer, writeRequest and handleWriteAnswer).
+    template <class Model>
+    static bool readDevice(Model *device, int command);
+    template <class Model>
+    static bool writeDevice(Model *device, int command);
+
+    // Stores the answer of a listed read command into the device's parameter
+    // map; false for a command the model does not list.
+    bool decodeReadAnswer(Device *device, int command, const QByteArray &answer) const;
+    // The request of a write command built from the device's parameter map;
+    // a command the model does not list goes out empty with both checks.
+    WriteRequest writeRequest(Device *device, int command) const;
+
+    // Byte `index` of an answer, 0 beyond its end.
+    static int answerByte(const QByteArray &answer, int index);
+    // A byte is always stored, as 0 beyond the end of a short answer; a float
+    // only when the answer holds all four of its bytes.
+    static void storeByte(Device *device, const QString &key, const QByteArray &answer, int offset);
+    static bool storeFloat(Device *device, const QString &key, const QByteArray &answer, int offset);
+
+    // The transaction sequences of a device-specific read and write. The
+    // answer of the access-code command replaces the code that was sent (the
+    // device alone judges it); other answers without an echo go to
+    // handleAnswer.
+    static bool read(Device *device, int command,
+                     const std::function<bool(const QByteArray &)> &decode);
+    static bool write(Device *device, int command, const WriteRequest &request,
+                      const std::function<void(const QByteArray &)> &handleAnswer);
+
+private:
+    // The field named by secretKey is encoded without a trace of its bytes.
+    static QByteArray encodeFields(Device *device, const QList<Field> &fields,
+                                   const QString &secretKey);
+    // Bytes beyond the end of a short answer are stored as 0; floats the
+    // answer does not fully hold are left out.
+    static void decodeFields(Device *device, const QList<Field> &fields, const QByteArray &answer);
+
+    const ReadCommand *findRead(int command) const;
+    const WriteCommand *findWrite(int command) const;
+    QString translated(const char *text) const;
+
+    const char *m_context;
+    QList<ReadCommand> m_reads;
+    QList<WriteCommand> m_writes;
+};
+
+template <class Model>
+bool ModelDeviceFrame::readDevice(Model *device, int command)
+{
+    if (command <= LastBaseCommand)
+        return device->Device::readDevice(command);
+    return read(device, command, [device, command](const QByteArray &answer) {
+        return device->decodeReadAnswer(command, answer);
+    });
+}
+
+template <class Model>
+bool ModelDeviceFrame::writeDevice(Model *device, int command)
+{
+    if (command <= LastBaseCommand)
+        return device->Device::writeDevice(command);
+    return write(device, command, device->writeRequest(command),
+                 [device, command](const QByteArray &answer) {
+                     device->handleWriteAnswer(command, answer);
+                 });
+}
+
+#endif // MODELDEVICEFRAME_H

@@ -1,0 +1,8 @@
+#include "models/defaultdevicewidget.h"
+
+DefaultDeviceWidget::DefaultDeviceWidget(QWidget *parent)
+    : MainDeviceWidget(parent, nullptr)
+{
+}
+
+DefaultDeviceWidget::~DefaultDeviceWidget() = default;

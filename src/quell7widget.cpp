@@ -1,8 +1,0 @@
-#include "quell7widget.h"
-
-Quell7Widget::Quell7Widget(QWidget *parent)
-    : MainDeviceWidget(parent, nullptr)
-{
-}
-
-Quell7Widget::~Quell7Widget() = default;

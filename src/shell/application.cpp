@@ -1,0 +1,119 @@
+#include "shell/application.h"
+
+#include "shell/appsettings.h"
+#include "core/debugqt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTranslator>
+
+QHash<QString, QTranslator *> Application::translators;
+QTranslator *Application::current = nullptr;
+QString Application::currentLocale;
+
+namespace {
+
+// "ru_ru.qm" gives "ru_RU": the last two "_" parts of the base name are the
+// language and the country. Empty for a name without both.
+QString localeKey(const QString &fileName)
+{
+    const QStringList parts = QFileInfo(fileName).baseName().split(QLatin1Char('_'));
+    if (parts.size() < 2)
+        return QString();
+    return parts.at(parts.size() - 2).toLower() + QLatin1Char('_') + parts.last().toUpper();
+}
+
+} // namespace
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+Application::~Application() = default;
+
+void Application::loadTranslations(const QString &dir)
+{
+    loadTranslations(QDir(dir));
+}
+
+void Application::loadTranslations(const QDir &dir)
+{
+    const QStringList files = dir.entryList(QStringList(QStringLiteral("*_*.qm")),
+                                            QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString &file : files) {
+        const QString key = localeKey(file);
+        if (key.isEmpty())
+            continue;
+        auto *translator = new QTranslator(instance());
+        if (translator->load(dir.absoluteFilePath(file))) {
+            DQ_CINFO("Application") << qPrintable(key) << qPrintable(file);
+            translators.insert(key, translator);
+        } else {
+            delete translator;
+        }
+    }
+}
+
+QStringList Application::availableLanguages()
+{
+    return translators.keys();
+}
+
+QString Application::language()
+{
+    return currentLocale;
+}
+
+void Application::setLanguage(const QString &locale)
+{
+    if (current)
+        removeTranslator(current);
+    current = translators.value(locale, nullptr);
+    if (current) {
+        currentLocale = locale;
+        installTranslator(current);
+    }
+}
+
+bool Application::loadCss()
+{
+    DQ_INFO << "begin";
+    const QStringList candidates = {
+        QStringLiteral("%1/css").arg(AppSettings::data_dir()),
+        QStringLiteral("%1/css").arg(QDir::currentPath()),
+        QStringLiteral(":/css"),
+    };
+    for (const QString &folder : candidates) {
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            continue;
+        DQ_INFO << qPrintable(QStringLiteral("path='%1'").arg(folder));
+        setStyleSheet(readAllFiles(folder, QStringList(QStringLiteral("*.css"))));
+        return true;
+    }
+    return false;
+}
+
+QString Application::readAllFiles(const QString &path, const QStringList &filters)
+{
+    QDir dir(path);
+    if (path.isEmpty() || !dir.exists())
+        return QString();
+
+    QString text;
+    const QStringList names = dir.entryList(filters, dir.filter() | QDir::Files | QDir::Readable,
+                                            QDir::Name);
+    for (const QString &name : names) {
+        DQ_CINFO("Application") << qPrintable(name);
+        QFile file(path + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray content = file.readAll();
+        // A zero byte ends the text of a file.
+        text += QString::fromUtf8(content.constData(),
+                                  qstrnlen(content.constData(), size_t(content.size())));
+    }
+    DQ_CINFO("Application") << text;
+    return text;
+}

@@ -1,0 +1,1010 @@
+#include "shell/mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "shell/application.h"
+#include "shell/appsettings.h"
+#include "models/brisa1widget.h"
+#include "core/debugqt.h"
+#include "models/defaultdevicewidget.h"
+#include "device/device.h"
+#include "shell/deviceadddialog.h"
+#include "service/factorynumberdialog.h"
+#include "service/finddevicedialog.h"
+#include "shell/helpviewer.h"
+#include "tree/port.h"
+#include "models/quell7widget.h"
+#include "shell/rtuporteditor.h"
+#include "tree/server.h"
+#include "shell/settingsdialog.h"
+#include "service/testdevicedialog.h"
+#include "models/toron2widget.h"
+#include "shell/userdialogs.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QStatusBar>
+
+namespace {
+
+const char Version[] = "1.2.23";
+const char HelpFile[] = ":/doc/tessel.txt";
+
+enum NodeType { ServerNode = 1, PortNode = 2, DeviceNode = 3 };
+
+ServerItem *nodeOf(QTreeWidgetItem *item)
+{
+    return item ? item->data(0, Qt::UserRole).value<ServerItem *>() : nullptr;
+}
+
+// A file that was written as a configuration: it reads and parses as one
+// JSON object.
+bool readConfigObject(const QString &fileName, QJsonObject *object, QString *reason)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = MainWindow::tr("the file can't be read (%1)").arg(file.errorString());
+        return false;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        *reason = MainWindow::tr("the file is not a JSON document (%1)").arg(error.errorString());
+        return false;
+    }
+    if (!document.isObject()) {
+        *reason = MainWindow::tr("the file holds no ports");
+        return false;
+    }
+    *object = document.object();
+    return true;
+}
+
+bool isConfigFile(const QString &fileName)
+{
+    QJsonObject object;
+    QString reason;
+    return readConfigObject(fileName, &object, &reason);
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui_MainWindow)
+    , m_settings(AppSettings::instance())
+    , m_rootServer(nullptr)
+    , m_server(nullptr)
+    , m_statusLabel(nullptr)
+    , m_versionLabel(nullptr)
+    , m_langSelector(nullptr)
+{
+    m_appName = tr("Tessel");
+    m_appTitle = tr("Vantrel. ") + m_appName;
+    ui->setupUi(this);
+    connectActions();
+    createServer();
+
+    ui->mainTabWidget->setCurrentIndex(0);
+    ui->treeWidget->header()->hide();
+    ui->splitter->setStretchFactor(0, 0);
+    ui->splitter->setStretchFactor(1, 5);
+    connect(ui->treeWidget, &QTreeWidget::currentItemChanged, this, &MainWindow::currentTreeWidgetItemChanged);
+
+    createStatusBar();
+    connect(m_server, &Server::loaded, this, &MainWindow::onServerLoaded);
+    loadConfig();
+    retranslateUi();
+
+    connect(this, &MainWindow::firstEvent, this, &MainWindow::onFirstEvent, Qt::QueuedConnection);
+    emit firstEvent();
+}
+
+// The pages go first: each device editor stops and joins its threads while
+// its device and port still exist.
+MainWindow::~MainWindow()
+{
+    disconnect(ui->treeWidget, nullptr, this, nullptr);
+    for (QWidget *page : std::as_const(m_pages))
+        delete page;
+    m_pages.clear();
+    m_treeItems.clear();
+    delete m_rootServer;
+    delete ui;
+}
+
+// ---------------------------------------------------------------- the tree
+
+void MainWindow::createServer()
+{
+    auto *top = new QTreeWidgetItem(ui->treeWidget->invisibleRootItem());
+
+    m_rootServer = new Server(nullptr);
+    m_rootServer->setName(QStringLiteral("serverRoot"));
+    m_server = new Server(m_rootServer);
+    m_rootServer->insertChild(0, m_server);
+    m_server->setName(tr("Ports & Devices"));
+
+    top->setText(0, m_server->m_name);
+    top->setData(0, Qt::UserRole, QVariant::fromValue<ServerItem *>(m_server));
+    m_treeItems.insert(m_server, top);
+
+    auto *helpPage = new HelpViewer(this, false);
+    helpPage->setContentFromFile(QString::fromLatin1(HelpFile));
+    m_pages.insert(m_server, helpPage);
+    ui->stackedWidget->addWidget(helpPage);
+    ui->stackedWidget->setCurrentWidget(helpPage);
+}
+
+void MainWindow::onServerLoaded()
+{
+    DQ_INFO;
+    const QList<Port *> portList = m_server->ports();
+    for (Port *port : portList) {
+        addPortInTree(port, false);
+        const QList<Device *> deviceList = port->devices();
+        for (Device *device : deviceList)
+            addDeviceInTree(port, device, false);
+    }
+    QTreeWidgetItem *top = topItem();
+    top->setSelected(true);
+    if (ui->treeWidget->currentItem() == top)
+        currentTreeWidgetItemChanged(top, top);
+    else
+        ui->treeWidget->setCurrentItem(top);
+    updateActions();
+}
+
+void MainWindow::addPortInTree(Port *port, bool select)
+{
+    QTreeWidgetItem *top = topItem();
+    if (!top)
+        return;
+    auto *item = new QTreeWidgetItem(top);
+    item->setText(0, port->m_name);
+    item->setData(0, Qt::UserRole, QVariant::fromValue<ServerItem *>(port));
+    m_treeItems.insert(port, item);
+    top->setExpanded(true);
+    item->setExpanded(true);
+
+    auto *page = new RTUPortEditor(this);
+    m_pages.insert(port, page);
+    page->setItem(port);
+    connect(page, &RTUPortEditor::changed, this, &MainWindow::onChanged);
+    ui->stackedWidget->addWidget(page);
+    ui->stackedWidget->setCurrentWidget(page);
+
+    if (select)
+        ui->treeWidget->setCurrentItem(item);
+}
+
+void MainWindow::addDeviceInTree(Port *port, Device *device, bool select)
+{
+    QTreeWidgetItem *portItem = m_treeItems.value(port);
+    if (!portItem)
+        return;
+    auto *item = new QTreeWidgetItem(portItem);
+    item->setText(0, device->m_name);
+    item->setData(0, Qt::UserRole, QVariant::fromValue<ServerItem *>(device));
+    m_treeItems.insert(device, item);
+
+    if (MainDeviceWidget *editor = createEditor(device->deviceTemplateName())) {
+        m_pages.insert(device, editor);
+        editor->setItem(device);
+        editor->showDeviceInfoInFields();
+        // Connected only now: filling the editor reports no change.
+        connect(editor, &DeviceWidget::changed, this, &MainWindow::onChanged);
+        connect(this, &MainWindow::closeApplication, editor, &MainDeviceWidget::closeApplication);
+        ui->stackedWidget->addWidget(editor);
+        ui->stackedWidget->setCurrentWidget(editor);
+    }
+
+    if (select)
+        ui->treeWidget->setCurrentItem(item);
+}
+
+MainDeviceWidget *MainWindow::createEditor(const QString &templateName)
+{
+    if (templateName == QLatin1String("Toron-C") || templateName == QLatin1String("Sabre-C"))
+        return new Toron2Widget(this);
+    if (templateName == QLatin1String("Brisa-1C"))
+        return new Brisa1Widget(this);
+    if (templateName == QLatin1String("Quell-7"))
+        return new Quell7Widget(this);
+    if (templateName == QLatin1String("General"))
+        return new DefaultDeviceWidget(this);
+    return nullptr;
+}
+
+void MainWindow::updateDeviceStatusInTree(Device *device)
+{
+    QTreeWidgetItem *item = m_treeItems.value(device);
+    if (!item)
+        return;
+    QFont font = item->font(0);
+    font.setWeight(device->hartDeviceID().isEmpty() ? QFont::Normal : QFont::Bold);
+    item->setFont(0, font);
+    item->setText(0, device->m_name + QLatin1Char(' ') + device->deviceTagsStateToShortString()
+                         + device->comment());
+
+    QColor color = Qt::black;
+    if (device->m_tagState & (Device::StateRead | Device::StateWritten)) {
+        if (device->m_errorCount > 0)
+            color = Qt::red;
+        else if (device->m_state == ServerItem::StateSucceeded)
+            color = Qt::darkGreen;
+    }
+    item->setForeground(0, color);
+}
+
+void MainWindow::updateServerStatusInTree(bool modified)
+{
+    QTreeWidgetItem *top = topItem();
+    if (!top)
+        return;
+    QFont font = top->font(0);
+    font.setWeight(modified ? QFont::Bold : QFont::Normal);
+    font.setItalic(modified);
+    top->setFont(0, font);
+}
+
+// Only the item's text follows the language: the node keeps its name, so a
+// saved current item still matches.
+void MainWindow::updateServerNameInTree()
+{
+    if (QTreeWidgetItem *top = topItem())
+        top->setText(0, tr("Ports & Devices"));
+    updateServerStatusInTree(isWindowModified());
+}
+
+void MainWindow::currentTreeWidgetItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous)
+{
+    Q_UNUSED(previous)
+    ServerItem *node = nodeOf(current);
+    if (!node)
+        return;
+    QWidget *page = m_pages.value(node);
+    switch (node->type()) {
+    case DeviceNode:
+        updateDeviceStatusInTree(static_cast<Device *>(node));
+        break;
+    case PortNode:
+        if (auto *portPage = qobject_cast<RTUPortEditor *>(page))
+            portPage->updateButtons();
+        break;
+    default:
+        break;
+    }
+    if (page)
+        ui->stackedWidget->setCurrentWidget(page);
+    updateActions();
+}
+
+void MainWindow::onFirstEvent()
+{
+    DQ_INFO << m_settings->currentItemName;
+    const QString saved = m_settings->currentItemName;
+    if (saved.isEmpty())
+        return;
+    QTreeWidgetItem *found = nullptr;
+    const QList<Port *> portList = m_server->ports();
+    for (Port *port : portList) {
+        if (m_server->m_name + QLatin1Char('/') + port->m_name == saved) {
+            found = m_treeItems.value(port);
+            break;
+        }
+        const QList<Device *> deviceList = port->devices();
+        for (Device *device : deviceList) {
+            if (port->m_name + QLatin1Char('/') + device->m_name == saved) {
+                found = m_treeItems.value(device);
+                break;
+            }
+        }
+    }
+    if (found) {
+        found->setSelected(true);
+        ui->treeWidget->setCurrentItem(found);
+    }
+}
+
+QTreeWidgetItem *MainWindow::topItem() const
+{
+    return ui->treeWidget->topLevelItem(0);
+}
+
+ServerItem *MainWindow::currentNode() const
+{
+    return nodeOf(ui->treeWidget->currentItem());
+}
+
+QList<Port *> MainWindow::ports() const
+{
+    return m_server->ports();
+}
+
+QStringList MainWindow::portNames() const
+{
+    return m_server->portNames();
+}
+
+Port *MainWindow::portByName(const QString &name) const
+{
+    return m_server->portByName(name);
+}
+
+Port *MainWindow::portBySerialName(const QString &serialName) const
+{
+    const QList<Port *> portList = m_server->ports();
+    for (Port *port : portList) {
+        if (port->serialName() == serialName)
+            return port;
+    }
+    return nullptr;
+}
+
+// ------------------------------------------------------ configuration files
+
+bool MainWindow::loadConfig()
+{
+    DQ_INFO << "begin";
+    m_settings->load();
+    const bool loaded = loadConfigData();
+    applyAppSettings();
+    DQ_INFO << "end";
+    return loaded;
+}
+
+bool MainWindow::loadConfigData()
+{
+    DQ_INFO << "begin";
+    const bool loaded = m_server->load(m_settings->serverData);
+    if (loaded)
+        setCurrentFile(AppSettings::cfg_fn());
+    DQ_INFO << "end";
+    return loaded;
+}
+
+void MainWindow::setCurrentFile(const QString &fileName)
+{
+    AppSettings::set_cfg_fn(fileName);
+    setWindowModified(false);
+    updateServerStatusInTree(false);
+    m_curFile = AppSettings::cfg_fn().isEmpty() ? QStringLiteral("Untitled") : AppSettings::cfg_fn();
+    updateWindowTitle();
+}
+
+void MainWindow::open()
+{
+    DQ_INFO;
+    if (!okToContinue(false))
+        return;
+    const QString fileName = UserDialogs::instance()->openFileName(this, tr("Open cfg.."), AppSettings::cfg_dir());
+    if (fileName.isEmpty())
+        return;
+    // A file that does not load must not cost the configuration in use.
+    QString reason;
+    if (!checkConfigFile(fileName, &reason)) {
+        showError(m_appName, tr("Can't load the configuration from file '%1':\n%2").arg(fileName, reason));
+        return;
+    }
+    loadConfigFile(fileName);
+    setWindowModified(false);
+    updateServerStatusInTree(false);
+    updateActions();
+    updateStatusBar();
+}
+
+// What the tree accepts: a JSON object whose "srv" holds at least one port.
+bool MainWindow::checkConfigFile(const QString &fileName, QString *reason) const
+{
+    QJsonObject object;
+    if (!readConfigObject(fileName, &object, reason))
+        return false;
+    if (object.value(QStringLiteral("srv")).toObject().value(QStringLiteral("ports")).toArray().isEmpty()) {
+        *reason = tr("the file holds no ports");
+        return false;
+    }
+    return true;
+}
+
+bool MainWindow::loadConfigFile(const QString &fileName)
+{
+    DQ_INFO << fileName;
+    newTree(true);
+    m_settings->loadConfig(fileName);
+    if (!loadConfigData())
+        return false;
+    applyAppSettings();
+    topItem()->setExpanded(true);
+    onFirstEvent();
+    return true;
+}
+
+void MainWindow::newTree()
+{
+    newTree(false);
+}
+
+// The current file stays: the next save writes the empty tree over it.
+void MainWindow::newTree(bool noQuestion)
+{
+    DQ_INFO << noQuestion;
+    if (!noQuestion && !okToContinue(false))
+        return;
+    QTreeWidgetItem *top = topItem();
+    top->setSelected(true);
+    ui->treeWidget->setCurrentItem(top);
+    const QList<Port *> portList = m_server->ports();
+    for (Port *port : portList)
+        removePort(port);
+    serverModified();
+    updateActions();
+}
+
+bool MainWindow::okToContinue(bool askExit)
+{
+    UserDialogs *dialogs = UserDialogs::instance();
+    if (isWindowModified()) {
+        const QMessageBox::StandardButton answer = dialogs->message(
+            this, QMessageBox::Warning, m_appName,
+            tr("Configuration has been modified.\nDo you want to save your changes?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes)
+            return save();
+        return answer == QMessageBox::No;
+    }
+    if (askExit) {
+        const QMessageBox::StandardButton answer = dialogs->message(
+            this, QMessageBox::Warning, m_appName, tr("Are you sure you want to exit the application ?"),
+            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Cancel);
+        return answer == QMessageBox::Yes;
+    }
+    return true;
+}
+
+bool MainWindow::saveWithQuestion()
+{
+    const QMessageBox::StandardButton answer = UserDialogs::instance()->message(
+        this, QMessageBox::Warning, m_appName, tr("Do you want to save your configuration?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Cancel);
+    return answer == QMessageBox::Yes && save();
+}
+
+bool MainWindow::save()
+{
+    DQ_INFO;
+    const QString fileName = AppSettings::cfg_fn();
+    if (fileName.isEmpty())
+        return saveAs();
+    if (!backupConfigFile())
+        return false;
+    if (!saveConfigFile(fileName)) {
+        rollbackBackupConfigFile();
+        return false;
+    }
+    setCurrentFile(fileName);
+    updateActions();
+    resetAllDeviceStatusAfterSave();
+    statusBar()->showMessage(tr("Configuration saved on %1").arg(QDateTime::currentDateTime().toString(Qt::TextDate)));
+    return true;
+}
+
+// Writes a copy of the configuration; the window goes on with its file.
+bool MainWindow::saveAs()
+{
+    DQ_INFO;
+    const QString previous = AppSettings::cfg_fn();
+    QString dir;
+    if (!previous.isEmpty() && QFileInfo::exists(previous))
+        dir = QFileInfo(previous).absolutePath();
+    const QString fileName = UserDialogs::instance()->saveFileName(this, tr("Save As.."), dir);
+    if (fileName.isEmpty())
+        return false;
+    if (!saveConfigFile(fileName)) {
+        AppSettings::set_cfg_fn(previous);
+        updateActions();
+        return false;
+    }
+    setCurrentFile(previous);
+    resetAllDeviceStatusAfterSave();
+    statusBar()->showMessage(tr("Configuration saved on %1 in file %2")
+                                 .arg(QDateTime::currentDateTime().toString(Qt::TextDate), fileName));
+    updateActions();
+    return true;
+}
+
+bool MainWindow::saveConfigFile(const QString &fileName)
+{
+    DQ_INFO << fileName;
+    m_settings->serverData = m_server->save();
+    m_settings->geometry = saveGeometry();
+    m_settings->splitter = ui->splitter->saveState();
+    if (ServerItem *node = currentNode()) {
+        const QString parentName = node->m_parent ? node->m_parent->m_name : QString();
+        m_settings->currentItemName = parentName + QLatin1Char('/') + node->m_name;
+    }
+    AppSettings::set_cfg_fn(fileName);
+    const bool saved = m_settings->save();
+    if (!saved)
+        showError(m_appName, tr("Config file write error!"));
+    return saved;
+}
+
+void MainWindow::resetAllDeviceStatusAfterSave()
+{
+    const QList<Port *> portList = m_server->ports();
+    for (Port *port : portList) {
+        const QList<Device *> deviceList = port->devices();
+        for (Device *device : deviceList) {
+            device->clearFileData();
+            device->m_tagState = Device::StateFromFile
+                | (device->m_tagState & (Device::StatePolled | Device::StateArchived));
+            updateDeviceStatusInTree(device);
+        }
+    }
+}
+
+// Only a file that reads as a configuration replaces the backup: the backup
+// of a file that is missing or was never a configuration stays as it is.
+bool MainWindow::backupConfigFile()
+{
+    m_backupOf.clear();
+    const QString fileName = AppSettings::cfg_fn();
+    if (fileName.isEmpty())
+        return false;
+    if (!isConfigFile(fileName))
+        return true;
+    const QString backupName = fileName + QLatin1String(".bak");
+    QFile backup(backupName);
+    if (backup.exists() && !backup.remove()) {
+        showError(tr("Error"), tr("can't remove file '%1', '%2'").arg(backupName, backup.errorString()));
+        return false;
+    }
+    QFile file(fileName);
+    if (!file.copy(backupName)) {
+        const QString text = tr("can't copy file '%1' to '%2', '%3'").arg(fileName, backupName, file.errorString());
+        DQ_INFO << text;
+        showError(tr("Backup config file"), text);
+        return false;
+    }
+    m_backupOf = fileName;
+    return true;
+}
+
+// Restores the backup that the save just made. The file is replaced in one
+// step, so a failure leaves it as it was rather than missing.
+bool MainWindow::rollbackBackupConfigFile()
+{
+    const QString fileName = AppSettings::cfg_fn();
+    if (fileName.isEmpty() || fileName != m_backupOf)
+        return false;
+    const QString backupName = fileName + QLatin1String(".bak");
+    QFile backup(backupName);
+    if (!backup.exists()) {
+        showError(tr("Error"), tr("backup file '%1' not exists!").arg(backupName));
+        return false;
+    }
+    QSaveFile file(fileName);
+    QString errorText;
+    if (!backup.open(QIODevice::ReadOnly))
+        errorText = backup.errorString();
+    else if (!file.open(QIODevice::WriteOnly) || file.write(backup.readAll()) < 0 || !file.commit())
+        errorText = file.errorString();
+    if (!errorText.isEmpty()) {
+        const QString text = tr("can't copy file '%1' to '%2', '%3'").arg(backupName, fileName, errorText);
+        DQ_INFO << text;
+        showError(tr("Rollback config file"), text);
+        return false;
+    }
+    return true;
+}
+
+// A backup that fails still marks the change: the save tries the backup
+// again, so the change is never dropped without the question.
+void MainWindow::serverModified()
+{
+    DQ_INFO;
+    if (!isWindowModified())
+        backupConfigFile();
+    setWindowModified(true);
+    updateServerStatusInTree(true);
+    updateActions();
+    updateStatusBar();
+}
+
+void MainWindow::onChanged()
+{
+    DQ_INFO;
+    setWindowModified(true);
+    QTreeWidgetItem *item = ui->treeWidget->currentItem();
+    if (ServerItem *node = nodeOf(item)) {
+        if (node->type() == PortNode)
+            item->setText(0, node->m_name);
+        else if (node->type() == DeviceNode)
+            updateDeviceStatusInTree(static_cast<Device *>(node));
+    }
+    serverModified();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (okToContinue(true)) {
+        emit closeApplication();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::showError(const QString &title, const QString &text)
+{
+    UserDialogs::instance()->message(this, QMessageBox::Critical, title, text);
+}
+
+// ---------------------------------------------------------------- commands
+
+void MainWindow::connectActions()
+{
+    connect(ui->actionNew, &QAction::triggered, this, qOverload<>(&MainWindow::newTree));
+    connect(ui->actionOpen, &QAction::triggered, this, &MainWindow::open);
+    connect(ui->actionSave, &QAction::triggered, this, &MainWindow::saveWithQuestion);
+    connect(ui->actionSaveAs, &QAction::triggered, this, &MainWindow::saveAs);
+    connect(ui->actionFind, &QAction::triggered, this, &MainWindow::find);
+    connect(ui->actionAdd, &QAction::triggered, this, &MainWindow::addItem);
+    connect(ui->actionRemove, &QAction::triggered, this, &MainWindow::deleteItem);
+    connect(ui->actionSettings, &QAction::triggered, this, &MainWindow::changeSettings);
+    connect(ui->actionTest, &QAction::triggered, this, &MainWindow::testDevice);
+    connect(ui->actionHelp, &QAction::triggered, this, &MainWindow::help);
+}
+
+// A port or device that is polled or archived keeps its node: its editor's
+// threads are working on it.
+bool MainWindow::canRemove(ServerItem *node) const
+{
+    if (!node)
+        return false;
+    if (node->type() == PortNode) {
+        auto *port = static_cast<Port *>(node);
+        return !port->hasArchivatedDevices() && !port->hasPeriodicallyRequestedDevices();
+    }
+    if (node->type() == DeviceNode)
+        return !(static_cast<Device *>(node)->m_tagState & (Device::StatePolled | Device::StateArchived));
+    return false;
+}
+
+void MainWindow::updateActions()
+{
+    ui->actionSave->setEnabled(isWindowModified());
+    ServerItem *node = currentNode();
+    const int type = node ? node->type() : 0;
+    ui->actionAdd->setEnabled(type == ServerNode || type == PortNode);
+    ui->actionRemove->setEnabled(canRemove(node));
+    ui->actionTest->setEnabled(type == DeviceNode && canRemove(node)
+                               && !static_cast<Device *>(node)->hartDeviceID().isEmpty());
+}
+
+// Every run ends as a structural change, also when nothing was added.
+void MainWindow::addItem()
+{
+    DQ_INFO;
+    ServerItem *node = currentNode();
+    if (node && node->type() == ServerNode) {
+        Port *port = m_server->addPort(QStringLiteral("Port %1").arg(m_server->portCount()), -1);
+        addPortInTree(port, true);
+    } else if (node && node->type() == PortNode) {
+        auto *port = static_cast<Port *>(node);
+        DeviceAddDialog dialog(this);
+        dialog.setFont(m_settings->font);
+        if (UserDialogs::instance()->exec(&dialog) == QDialog::Accepted) {
+            const QMap<QString, QString> selection = dialog.userSelection();
+            for (auto it = selection.cbegin(); it != selection.cend(); ++it) {
+                if (Device *device = port->addDevice(it.key(), it.value(), -1))
+                    addDeviceInTree(port, device, true);
+            }
+        }
+    }
+    serverModified();
+}
+
+void MainWindow::deleteItem()
+{
+    ServerItem *node = currentNode();
+    if (!canRemove(node))
+        return;
+    if (node->type() == PortNode)
+        removePort(node);
+    else
+        removeDevice(node);
+}
+
+void MainWindow::removeDevice(ServerItem *node)
+{
+    auto *device = static_cast<Device *>(node);
+    DQ_INFO << device->m_name;
+    // The editor goes at once, joining its threads while the device exists.
+    removePage(device);
+    deleteTreeItem(m_treeItems.take(device));
+    // The port defers the deletion; it is carried out here, so that no device
+    // outlives the port it refers to when that port goes next.
+    const QPointer<Device> removed(device);
+    device->port()->removeDevice(device->m_name);
+    if (removed)
+        QCoreApplication::sendPostedEvents(removed, QEvent::DeferredDelete);
+    serverModified();
+}
+
+void MainWindow::removePort(ServerItem *node)
+{
+    auto *port = static_cast<Port *>(node);
+    DQ_INFO << port->m_name;
+    removePage(port);
+    const QList<Device *> deviceList = port->devices();
+    for (Device *device : deviceList)
+        removeDevice(device);
+    deleteTreeItem(m_treeItems.take(port));
+    m_server->removePort(port->m_name);
+    serverModified();
+}
+
+void MainWindow::removePage(ServerItem *node)
+{
+    QWidget *page = m_pages.take(node);
+    if (!page)
+        return;
+    ui->stackedWidget->removeWidget(page);
+    disconnect(page, nullptr, this, nullptr);
+    delete page;
+}
+
+void MainWindow::deleteTreeItem(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    if (QTreeWidgetItem *parentItem = item->parent())
+        parentItem->removeChild(item);
+    delete item;
+}
+
+void MainWindow::find()
+{
+    DQ_INFO;
+    // The search drives the serial devices through a channel of its own.
+    const QList<Port *> portList = m_server->ports();
+    for (Port *port : portList)
+        port->closeLine();
+    FindDeviceDialog *dialog = FindDeviceDialog::instance(this);
+    dialog->setFont(m_settings->font);
+    if (UserDialogs::instance()->exec(dialog) != QDialog::Accepted)
+        return;
+    addFoundDevices(dialog->userSelection());
+}
+
+void MainWindow::addFoundDevices(const QList<QVariantMap> &selection)
+{
+    DQ_INFO << selection.size();
+    QTreeWidgetItem *previous = ui->treeWidget->currentItem();
+    const bool selectNew = selection.size() == 1;
+    for (const QVariantMap &found : selection) {
+        const QString serialName = found.value(QStringLiteral("port")).toString();
+        Port *port = portBySerialName(serialName);
+        if (!port) {
+            port = m_server->addPort(freePortName(serialName), -1);
+            if (!port)
+                continue;
+            port->setSerialName(serialName);
+            addPortInTree(port, false);
+        }
+        const int address = found.value(QStringLiteral("polling_address")).toInt();
+        const QString templateName = found.value(QStringLiteral("template")).toString();
+        Device *device = port->addDevice(templateName, templateName, -1);
+        if (!device)
+            continue;
+        device->setAddress(address);
+        device->setDeviceInfo(QStringLiteral("polling_address"), address);
+        for (const char *key : { "address", "tag", "descriptor", "date" })
+            device->setDeviceInfo(QLatin1String(key), found.value(QLatin1String(key)));
+        device->updateDeviceName();
+        addDeviceInTree(port, device, selectNew);
+    }
+    if (!selectNew)
+        ui->treeWidget->setCurrentItem(previous ? previous : topItem());
+    if (!selection.isEmpty())
+        serverModified();
+}
+
+// The wanted name when no port bears it, else the first free "Port %1".
+QString MainWindow::freePortName(const QString &wanted) const
+{
+    QString name = wanted;
+    for (int number = m_server->portCount(); m_server->portByName(ServerItem::validName(name)); ++number)
+        name = QStringLiteral("Port %1").arg(number);
+    return name;
+}
+
+void MainWindow::testDevice()
+{
+    ServerItem *node = currentNode();
+    if (!node || node->type() != DeviceNode)
+        return;
+    auto *device = static_cast<Device *>(node);
+    if (device->hartDeviceID().isEmpty())
+        return;
+    TestDeviceDialog dialog(this, device);
+    connect(&dialog, &TestDeviceDialog::changed, this, &MainWindow::onChanged);
+    UserDialogs::instance()->exec(&dialog);
+    disconnect(&dialog, &TestDeviceDialog::changed, this, &MainWindow::onChanged);
+}
+
+void MainWindow::saveFactoryNumber()
+{
+    ServerItem *node = currentNode();
+    if (!node || node->type() != DeviceNode)
+        return;
+    FactoryNumberDialog dialog(this, static_cast<Device *>(node));
+    UserDialogs::instance()->exec(&dialog);
+    if (!dialog.m_bSaved)
+        return;
+    if (auto *editor = qobject_cast<DeviceWidget *>(m_pages.value(node)))
+        editor->showDeviceInfoInFields();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+    if (event->key() == Qt::Key_F && (event->modifiers() & both) == both)
+        saveFactoryNumber();
+    else
+        QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::changeSettings()
+{
+    DQ_INFO;
+    SettingsDialog dialog(this);
+    dialog.setFont(m_settings->font);
+    dialog.setSettings(*m_settings);
+    if (UserDialogs::instance()->exec(&dialog) != QDialog::Accepted)
+        return;
+    *m_settings = dialog.settings();
+    // The window keeps its present size and splitter position.
+    m_settings->geometry.clear();
+    m_settings->splitter.clear();
+    applyAppSettings();
+    setWindowModified(true);
+    updateActions();
+}
+
+void MainWindow::help()
+{
+    HelpViewer viewer(nullptr, true);
+    viewer.setContentFromFile(QString::fromLatin1(HelpFile));
+    viewer.setFont(m_settings->font);
+    UserDialogs::instance()->exec(&viewer);
+}
+
+// ------------------------------------------------- settings, status, title
+
+void MainWindow::applyAppSettings()
+{
+    DQ_INFO << "begin";
+    quint32 flags = DebugQt::LayoutFlags;
+    for (const QString &word : std::as_const(m_settings->log_flags)) {
+        if (word == QLatin1String("ERR"))
+            flags |= DebugQt::Error;
+        else if (word == QLatin1String("WARN"))
+            flags |= DebugQt::Warning;
+        else if (word == QLatin1String("INFO"))
+            flags |= DebugQt::Info;
+    }
+    DebugQt::instance()->set_flags(flags);
+
+    Application::setLanguage(m_settings->language);
+    {
+        const QSignalBlocker blocker(m_langSelector);
+        m_langSelector->setCurrentIndex(m_langSelector->findData(m_settings->language));
+    }
+
+    if (!m_settings->geometry.isEmpty())
+        restoreGeometry(m_settings->geometry);
+    if (!m_settings->splitter.isEmpty())
+        ui->splitter->restoreState(m_settings->splitter);
+
+    if (!m_settings->font.family().isEmpty()) {
+        ui->mainTabWidget->setFont(m_settings->font);
+        DQ_INFO << m_settings->font.toString();
+    } else {
+        m_settings->font = ui->mainTabWidget->font();
+        DQ_INFO << "default font";
+    }
+
+    m_server->m_bPrimaryMaster = m_settings->bPrimaryMaster;
+    DQ_INFO << "end";
+}
+
+void MainWindow::createStatusBar()
+{
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_statusLabel->setIndent(50);
+    m_versionLabel = new QLabel(this);
+
+    // The language comes from the settings; the selector stays hidden.
+    m_langSelector = new QComboBox(this);
+    const QStringList languages = Application::availableLanguages();
+    for (const QString &key : languages)
+        m_langSelector->addItem(QLocale::languageToString(QLocale(key).language()), key);
+    connect(m_langSelector, &QComboBox::currentIndexChanged, this, &MainWindow::onLangSelectorIndexChanged);
+
+    statusBar()->addPermanentWidget(m_statusLabel);
+    statusBar()->addPermanentWidget(m_versionLabel);
+    statusBar()->addPermanentWidget(m_langSelector);
+    m_langSelector->hide();
+}
+
+void MainWindow::onLangSelectorIndexChanged(int index)
+{
+    const QString key = m_langSelector->itemData(index).toString();
+    Application::setLanguage(key);
+    m_settings->language = key;
+    setWindowModified(true);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        retranslateUi();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::retranslateUi()
+{
+    updateServerNameInTree();
+    m_versionLabel->setText(tr("Version: %1").arg(QLatin1String(Version)));
+    updateStatusBar();
+    updateWindowTitle();
+}
+
+void MainWindow::updateStatusBar()
+{
+    m_statusLabel->setText(tr("ports: %1, devices: %2").arg(m_server->portCount()).arg(m_server->deviceCount()));
+}
+
+void MainWindow::updateWindowTitle()
+{
+    m_appName = tr("Tessel");
+    m_appTitle = tr("Vantrel. ") + m_appName;
+    setWindowTitle(tr("%1 - [*]%2").arg(m_appTitle, m_curFile));
+}
+
+// The new geometry and splitter state are stored by the next save.
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (event->oldSize().width() < 0 || event->oldSize().height() < 0)
+        return;
+    setWindowModified(true);
+    updateActions();
+}
+
+void MainWindow::on_splitter_splitterMoved(int pos, int index)
+{
+    Q_UNUSED(pos)
+    Q_UNUSED(index)
+    setWindowModified(true);
+    updateActions();
+}

@@ -1,0 +1,253 @@
+#include "shell/rtuporteditor.h"
+#include "ui_rtuporteditor.h"
+
+#include "core/debugqt.h"
+#include "tree/port.h"
+#include "shell/userdialogs.h"
+
+#include <QApplication>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace {
+const int DefaultRequestTimeout = 200;
+const int DefaultLongPreambles = 10;
+}
+
+RTUPortEditor::RTUPortEditor(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui_RTUPortEditor)
+    , m_port(nullptr)
+{
+    ui->setupUi(this);
+    // The line always runs at 1200 baud 8O1; the lists show just that.
+    ui->baudrateComboBox->addItem(QStringLiteral("1200"), 1200);
+    ui->databitsComboBox->addItem(QStringLiteral("8"), 8);
+    ui->parityComboBox->addItem(QStringLiteral("odd"), QChar('O'));
+    ui->stopbitsComboBox->addItem(QStringLiteral("1"), 1);
+    ui->resultLabel->hide();
+}
+
+RTUPortEditor::~RTUPortEditor()
+{
+    delete ui;
+}
+
+// The control handlers run while the page is filled; changed() is not yet
+// connected then, so filling a page marks nothing modified.
+void RTUPortEditor::setItem(ServerItem *item)
+{
+    DQ_INFO;
+    if (!item || item->type() != 2)
+        return;
+    update_serials();
+    m_port = static_cast<Port *>(item);
+
+    const int index = ui->portChoiceComboBox->findText(m_port->serialName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    DQ_INFO << "port search: " << m_port->serialName() << (index >= 0 ? "true" : "false");
+    ui->portChoiceComboBox->setCurrentIndex(index);
+
+    ui->baudrateComboBox->setCurrentIndex(ui->baudrateComboBox->findData(m_port->baudrate()));
+    ui->databitsComboBox->setCurrentIndex(ui->databitsComboBox->findData(m_port->dataBits()));
+    ui->parityComboBox->setCurrentIndex(ui->parityComboBox->findData(m_port->parity()));
+    ui->stopbitsComboBox->setCurrentIndex(ui->stopbitsComboBox->findData(m_port->stopBits()));
+
+    const bool polled = m_port->hasPeriodicallyRequestedDevices();
+    ui->b_check->setEnabled(!polled && index >= 0);
+    ui->btnRefresh->setEnabled(!polled);
+
+    ui->chkTransactionClosePort->setChecked(m_port->property("close_port_after_transaction").toBool());
+
+    ui->spnRequestTimeout->setValue(m_port->m_hart.property("request_timeout").toInt());
+    ui->spnResponseTimeout->setValue(m_port->m_hart.property("response_timeout").toInt());
+    ui->spnByteTimeout->setValue(m_port->m_hart.property("byte_timeout").toInt());
+    ui->spnStartPreamblesCount->setValue(m_port->m_hart.m_longPreambles);
+
+    ui->resultLabel->hide();
+}
+
+void RTUPortEditor::updateButtons()
+{
+    DQ_INFO;
+    if (!m_port)
+        return;
+    const bool polled = m_port->hasPeriodicallyRequestedDevices();
+    ui->b_check->setEnabled(!polled && ui->portChoiceComboBox->currentIndex() >= 0);
+    ui->btnRefresh->setEnabled(!polled);
+}
+
+void RTUPortEditor::update_serials()
+{
+    DQ_INFO;
+    QStringList list = Port::devices_available();
+    DQ_INFO << "list1 =" << list;
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    DQ_INFO << "list =" << list;
+
+    const QString choice = ui->portChoiceComboBox->currentText();
+    const QSignalBlocker blocker(ui->portChoiceComboBox);
+    ui->portChoiceComboBox->clear();
+    ui->portChoiceComboBox->addItems(list);
+    ui->resultLabel->clear();
+    if (choice.isEmpty()) {
+        ui->portChoiceComboBox->setCurrentIndex(-1);
+        ui->b_check->setEnabled(false);
+        return;
+    }
+    const int index = ui->portChoiceComboBox->findText(choice, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ui->portChoiceComboBox->setCurrentIndex(index);
+    on_portChoiceComboBox_currentTextChanged(choice);
+    ui->b_check->setEnabled(index >= 0);
+}
+
+void RTUPortEditor::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        ui->retranslateUi(this);
+    QWidget::changeEvent(event);
+}
+
+void RTUPortEditor::on_portChoiceComboBox_currentTextChanged(const QString &arg1)
+{
+    DQ_INFO << arg1;
+    if (!m_port || arg1 == m_port->serialName()) {
+        ui->b_check->setEnabled(false);
+        return;
+    }
+    switch (m_port->changeSerialName(arg1)) {
+    case Port::SerialNameChanged:
+        if (!arg1.isEmpty())
+            m_port->setName(arg1);
+        ui->b_check->setEnabled(!arg1.isEmpty());
+        emit changed();
+        ui->resultLabel->clear();
+        return;
+    case Port::SerialNameTaken:
+        if (!arg1.isEmpty())
+            UserDialogs::instance()->message(this, QMessageBox::Warning, tr("Port configuration"),
+                                             tr("Port %1 already exists!").arg(arg1));
+        break;
+    case Port::SerialNameBusy:
+        UserDialogs::instance()->message(this, QMessageBox::Warning, tr("Port configuration"),
+                                         m_port->busyText());
+        break;
+    case Port::SerialNameUnchanged:
+        break;
+    }
+    showPortSerialName();
+}
+
+// Puts the list back on the port's own serial device (none when unlisted).
+void RTUPortEditor::showPortSerialName()
+{
+    const QSignalBlocker blocker(ui->portChoiceComboBox);
+    const int index = ui->portChoiceComboBox->findText(m_port->serialName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ui->portChoiceComboBox->setCurrentIndex(index);
+    ui->b_check->setEnabled(index >= 0);
+}
+
+// A stored value that the list does not hold leaves the list without a
+// current item; the port keeps its value then.
+void RTUPortEditor::storeLineSetting(const char *name, QComboBox *comboBox, int index)
+{
+    if (!m_port || index < 0)
+        return;
+    m_port->setProperty(name, comboBox->itemData(index));
+    emit changed();
+}
+
+void RTUPortEditor::on_baudrateComboBox_currentIndexChanged(int index)
+{
+    storeLineSetting("baudrate", ui->baudrateComboBox, index);
+}
+
+void RTUPortEditor::on_databitsComboBox_currentIndexChanged(int index)
+{
+    storeLineSetting("databits", ui->databitsComboBox, index);
+}
+
+void RTUPortEditor::on_parityComboBox_currentIndexChanged(int index)
+{
+    storeLineSetting("parity", ui->parityComboBox, index);
+}
+
+void RTUPortEditor::on_stopbitsComboBox_currentIndexChanged(int index)
+{
+    storeLineSetting("stopbits", ui->stopbitsComboBox, index);
+}
+
+void RTUPortEditor::on_b_check_clicked()
+{
+    if (!m_port)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    switch (m_port->testLine()) {
+    case Port::LineDone:
+        showResult(tr("<p style=\"color: green;\">Success.</p>"));
+        break;
+    case Port::LineFailed:
+        showResult(tr("<p style=\"color: red;\">Failure: %1.</p>").arg(m_port->m_errorString.toHtmlEscaped()));
+        break;
+    case Port::LineBusy:
+        showResult(tr("<p style=\"color: red;\">Failure: %1.</p>").arg(m_port->busyText().toHtmlEscaped()));
+        break;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void RTUPortEditor::showResult(const QString &text)
+{
+    ui->resultLabel->setText(text);
+    ui->resultLabel->show();
+}
+
+void RTUPortEditor::on_spnRequestTimeout_valueChanged(int value)
+{
+    if (!m_port)
+        return;
+    m_port->m_hart.setProperty("request_timeout", value < 1 ? DefaultRequestTimeout : value);
+    emit changed();
+}
+
+void RTUPortEditor::on_spnResponseTimeout_valueChanged(int value)
+{
+    if (!m_port)
+        return;
+    m_port->m_hart.setResponseTimeout(value);
+    emit changed();
+}
+
+void RTUPortEditor::on_spnByteTimeout_valueChanged(int value)
+{
+    if (!m_port)
+        return;
+    m_port->m_hart.setByteTimeout(value);
+    emit changed();
+}
+
+void RTUPortEditor::on_spnStartPreamblesCount_valueChanged(int value)
+{
+    if (!m_port)
+        return;
+    m_port->m_hart.m_longPreambles = value < 1 ? DefaultLongPreambles : value;
+    emit changed();
+}
+
+// Closing goes through the port's lock, so a transaction that runs on the
+// line keeps it open.
+void RTUPortEditor::on_chkTransactionClosePort_stateChanged(int state)
+{
+    if (!m_port)
+        return;
+    m_port->setProperty("close_port_after_transaction", state == Qt::Checked);
+    m_port->closeLine();
+    emit changed();
+}
+
+void RTUPortEditor::on_btnRefresh_clicked()
+{
+    DQ_INFO;
+    update_serials();
+}

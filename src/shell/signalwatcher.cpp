@@ -1,0 +1,111 @@
+#include "shell/signalwatcher.h"
+
+#include "shell/bt.h"
+#include "core/debugqt.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+const int CrashExitStatus = 139;
+const unsigned int CrashWatchdogSeconds = 5;
+constexpr size_t AlternateStackSize = 256 * 1024;
+const char CrashHeader[] = "\n*** Segmentation fault ***\n";
+
+// The handler's end of the self-pipe is s_pipe[1]; the watcher reads s_pipe[0].
+int s_pipe[2] = { -1, -1 };
+
+void endCrashedProcess(int)
+{
+    _exit(CrashExitStatus);
+}
+
+void writeCrashTrace()
+{
+    // The crash may have left a lock of the allocator or of the loader
+    // taken; should the trace get stuck on it, the alarm still ends the
+    // process with the crash status.
+    struct sigaction watchdog = {};
+    watchdog.sa_handler = endCrashedProcess;
+    sigaction(SIGALRM, &watchdog, nullptr);
+    alarm(CrashWatchdogSeconds);
+
+    ssize_t written = write(STDERR_FILENO, CrashHeader, sizeof CrashHeader - 1);
+    (void)written;
+    BackTrace::writeCrashTrace(STDERR_FILENO);
+}
+
+// Lets the crash trace run on the main thread after a stack overflow. The
+// stack lives as long as the process, so it is static rather than allocated.
+void installAlternateStack()
+{
+    alignas(16) static char alternateStack[AlternateStackSize];
+    stack_t stack = {};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = AlternateStackSize;
+    sigaltstack(&stack, nullptr);
+}
+
+void installHandler(int sig, int flags)
+{
+    struct sigaction action = {};
+    action.sa_handler = sig_handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+}
+
+} // namespace
+
+void sig_handler(int sig)
+{
+    if (sig == SIGSEGV) {
+        writeCrashTrace();
+        _exit(CrashExitStatus);
+    }
+    const int savedErrno = errno;
+    const unsigned char note = static_cast<unsigned char>(sig);
+    ssize_t written = write(s_pipe[1], &note, 1);
+    (void)written;
+    errno = savedErrno;
+}
+
+void SignalWatcher::install()
+{
+    BackTrace::prepareCrashTrace();
+    installAlternateStack();
+    if (s_pipe[0] < 0 && pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        s_pipe[0] = s_pipe[1] = -1;
+
+    installHandler(SIGTERM, SA_RESTART);
+    installHandler(SIGHUP, SA_RESTART);
+    // One shot: a fault inside the crash trace ends the process at once.
+    installHandler(SIGSEGV, SA_ONSTACK | SA_RESETHAND);
+}
+
+SignalWatcher::SignalWatcher(QObject *parent)
+    : QObject(parent), m_notifier(nullptr)
+{
+    if (s_pipe[0] < 0)
+        return;
+    m_notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SignalWatcher::onSignalNoted);
+}
+
+SignalWatcher::~SignalWatcher() = default;
+
+void SignalWatcher::onSignalNoted()
+{
+    unsigned char sig = 0;
+    while (read(s_pipe[0], &sig, 1) == 1)
+        DQ_WARN << qPrintable(QString::asprintf("signal %d('%s') catched", sig, strsignal(sig)));
+    QCoreApplication::exit(0);
+}

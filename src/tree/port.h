@@ -1,0 +1,143 @@
+#ifndef PORT_H
+#define PORT_H
+
+#include "hartcomm/hartport.h"
+#include "tree/serialportsettings.h"
+#include "tree/serveritem.h"
+
+#include <QChar>
+#include <QSemaphore>
+#include <QStringList>
+
+class Device;
+class Server;
+
+// One serial line with a HART modem on it: a node under the server and the
+// parent of the devices reached through the line. The port owns the line's
+// HART channel and the transaction lock that keeps two transactions off the
+// line at once; its settings are dynamic properties named like the keys of
+// its configuration record.
+class Port : public ServerItem
+{
+    Q_OBJECT
+
+public:
+    enum PortType {
+        HART = 0,
+        MODBUS_TCP = 1
+    };
+
+    // Outcome of a line operation run outside a device transaction.
+    enum LineAccess {
+        LineDone,
+        LineFailed,
+        LineBusy
+    };
+
+    enum SerialNameChange {
+        SerialNameChanged,
+        SerialNameUnchanged,
+        SerialNameTaken,
+        SerialNameBusy
+    };
+
+    // How long line operations outside a transaction wait for the lock.
+    static constexpr int LineLockWaitMs = 500;
+
+    explicit Port(Server *parent);
+    ~Port() override;
+
+    QString fullName() const override;
+    QIcon icon() const override;
+    bool load(const QVariantMap &record) override;
+    QVariantMap save() const override;
+    int type() const override;
+    ServerItem *createChild() override;
+
+    Server *server() const;
+
+    Device *createDevice(const QString &templateName);
+    Device *addDevice(const QString &name, const QString &templateName, int index);
+    void removeDevice(const QString &name);
+    Device *device(const QString &name) const;
+    Device *device(int pollingAddress) const;
+    QStringList deviceIds() const;
+    QList<Device *> devices() const;
+    bool hasPeriodicallyRequestedDevices();
+    bool hasArchivatedDevices();
+    bool hasConnectionDevices();
+    QList<Device *> connectionDevices() const;
+
+    bool checkUniqSerialName(const QString &name);
+    bool setSerialName(const QString &name);
+    // setSerialName with the reason of a refusal; a line that another
+    // thread's transaction is using is left alone (SerialNameBusy).
+    SerialNameChange changeSerialName(const QString &name);
+
+    QString serialName() const;
+    int baudrate() const;
+    void setBaudrate(int baudrate);
+    QChar parity() const;
+    void setParity(QChar parity);
+    int dataBits() const;
+    void setDatabits(int dataBits);
+    int stopBits() const;
+    void setStopbits(int stopBits);
+
+    static QString portTypeToString(PortType type);
+    static PortType portTypeFromString(const QString &text);
+
+    // Line control. Inside a device transaction (which holds
+    // m_transactionLock) the device model calls these directly.
+    bool openHart();
+    void closeHart();
+    bool isOpened();
+
+    // Line control outside a device transaction: each first takes the
+    // transaction lock and answers LineBusy, changing nothing, while another
+    // transaction holds it.
+    LineAccess closeLine();
+    // The port page's check: reopens the line on the serial device and
+    // closes it again; LineFailed leaves the reason in m_errorString.
+    LineAccess testLine();
+    QString busyText() const;
+
+    bool sendHartCommand(QByteArray &address, unsigned char command, QByteArray &request,
+                         QByteArray &answer);
+    bool checkHartDevice(int pollingAddress, QVariantMap &info);
+    bool checkHartDeviceByTag(const QString &tag, QVariantMap &info);
+    bool checkHartDeviceByLongTag(const QString &longTag, QVariantMap &info);
+    bool findHartDeviceBy73(QVariantMap &info);
+    int statusByte(int index);
+    QStringList statusText();
+    QByteArray packAscii(const QString &text, int size);
+    QString unpackAscii(const QByteArray &bytes, int size);
+    QString configName() const;
+
+    // Big-endian values of HART request and reply data.
+    QByteArray getBufferFromInt(int value, int size);
+    quint32 getIntFromBufferByOffset(const QByteArray &buffer, int offset, int size);
+    QByteArray getBufferFromFloat(float value);
+    float getFloatFromBufferByOffset(const QByteArray &buffer, int offset);
+
+    int baudrateIndex(int baudrate) const;
+    void setBaudrateByIndex(int index);
+    int parityIndex(QChar parity) const;
+    void setParityByIndex(int index);
+    static QStringList devices_available();
+
+    QSemaphore m_transactionLock;
+    HartPort m_hart;
+
+signals:
+    void serialNameChanged();
+
+private:
+    void storeSerialName(const QString &name);
+    Port *portUsingSerialName(const QString &name) const;
+    bool primaryMaster() const;
+    bool decodeIdentity(const QByteArray &reply, QVariantMap &info);
+    void loadTimeout(const QVariantMap &record, const char *key, int defaultValue);
+};
+
+#endif // PORT_H

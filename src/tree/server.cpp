@@ -1,0 +1,150 @@
+#include "tree/server.h"
+
+#include "core/debugqt.h"
+#include "tree/port.h"
+
+#include <QVariantList>
+
+Server::Server(ServerItem *parent)
+    : ServerItem(parent)
+{
+    setName(QStringLiteral("Server"));
+    m_bPrimaryMaster = true;
+}
+
+Server::~Server()
+{
+    DQ_INFO << m_name;
+}
+
+QString Server::fullName() const
+{
+    return m_name;
+}
+
+QIcon Server::icon() const
+{
+    return QIcon();
+}
+
+int Server::type() const
+{
+    return 1;
+}
+
+ServerItem *Server::createChild()
+{
+    Port *port = new Port(this);
+    connect(port, &ServerItem::modified, this, &ServerItem::modified);
+    return port;
+}
+
+Port *Server::portByName(const QString &name) const
+{
+    return static_cast<Port *>(m_childrenByName.value(name, nullptr));
+}
+
+QStringList Server::portNames() const
+{
+    return m_childrenByName.keys();
+}
+
+QList<Port *> Server::ports() const
+{
+    QList<Port *> result;
+    result.reserve(m_children.size());
+    for (ServerItem *item : m_children)
+        result << static_cast<Port *>(item);
+    return result;
+}
+
+int Server::portCount() const
+{
+    return int(m_children.size());
+}
+
+int Server::deviceCount() const
+{
+    int count = 0;
+    for (const Port *port : ports())
+        count += int(port->devices().size());
+    return count;
+}
+
+Port *Server::addPort(const QString &name, int index)
+{
+    DQ_INFO << "trying to add to ports: " << name;
+    if (name.isEmpty())
+        return nullptr;
+    if (Port *existing = portByName(name))
+        return existing;
+    if (index < 0 || index > m_children.size())
+        index = int(m_children.size());
+
+    Port *port = static_cast<Port *>(createChild());
+    DQ_INFO << "create port with default name" << port->m_name;
+    if (port->isNameValid(name))
+        port->setName(name);
+    insertChild(index, port);
+    return port;
+}
+
+void Server::removePort(const QString &name)
+{
+    ServerItem *item = m_childrenByName.value(name, nullptr);
+    if (!item)
+        return;
+    m_childrenByName.remove(name);
+    m_children.removeAll(item);
+    delete item;
+}
+
+void Server::clear()
+{
+    for (const Port *port : ports())
+        removePort(port->m_name);
+}
+
+void Server::fillServer()
+{
+}
+
+QVariantMap Server::save() const
+{
+    QVariantList records;
+    for (const Port *port : ports())
+        records << port->save();
+    QVariantMap map;
+    map.insert(QStringLiteral("ports"), records);
+    return map;
+}
+
+bool Server::load(const QVariantMap &map)
+{
+    DQ_INFO << "begin";
+    if (!map.contains(QStringLiteral("ports")))
+        return false;
+    const QVariant ports = map.value(QStringLiteral("ports"));
+    const QVariantList records = ports.typeId() == QMetaType::QVariantList ? ports.toList()
+                                                                           : QVariantList();
+    if (records.isEmpty()) {
+        DQ_INFO << "ports.count() = 0  ---> Invalid or empty configuration";
+        return false;
+    }
+
+    removeChildren();
+    for (const QVariant &value : records) {
+        const QVariantMap record = value.toMap();
+        const QString name = record.value(QStringLiteral("name")).toString();
+        // A record named as the tree would not store it ("COM 1") must find
+        // the port that an earlier record of the same name made.
+        Port *port = portByName(validName(name));
+        if (!port)
+            port = addPort(name, -1);
+        if (port)
+            port->load(record);
+    }
+    DQ_INFO << "emit loaded()";
+    emit loaded();
+    return true;
+}

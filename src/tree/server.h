@@ -1,0 +1,45 @@
+#ifndef SERVER_H
+#define SERVER_H
+
+#include "tree/serveritem.h"
+
+#include <QStringList>
+
+class Port;
+
+// The top node of the visible configuration tree: it holds the serial ports,
+// turns the whole tree into the "srv" section of the configuration file and
+// back, and carries the master address flag of every HART request.
+class Server : public ServerItem
+{
+    Q_OBJECT
+
+public:
+    explicit Server(ServerItem *parent);
+    ~Server() override;
+
+    QString fullName() const override;
+    QIcon icon() const override;
+    bool load(const QVariantMap &map) override;
+    QVariantMap save() const override;
+    int type() const override;
+    ServerItem *createChild() override;
+
+    Port *portByName(const QString &name) const;
+    QStringList portNames() const;
+    QList<Port *> ports() const;
+    int portCount() const;
+    int deviceCount() const;
+
+    Port *addPort(const QString &name, int index);
+    void removePort(const QString &name);
+    void clear();
+    void fillServer();
+
+    bool m_bPrimaryMaster;
+
+signals:
+    void loaded();
+};
+
+#endif // SERVER_H
