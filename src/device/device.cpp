@@ -85,12 +85,28 @@ bool hasStatus(const QByteArray &bytes)
 // a write-back may start a new composition, which must not write back again.
 thread_local QSet<const Device *> t_writeBacks;
 
+// The quit flag of the poll thread running on this thread, if any.
+thread_local const std::atomic<bool> *t_lockWaitQuit = nullptr;
+
+// How long a poll thread waits for a busy port before it looks at its quit
+// flag again.
+const int LockWaitSliceMs = 50;
+
+// Command 33 fetches live values through the write path; it is a reading and
+// leaves the device's written mark alone.
+bool marksWritten(int command, bool writing)
+{
+    return writing && command != 33;
+}
+
 } // namespace
 
 // The port transaction lock held by this thread. The lock is not re-entrant,
 // and the GUI thread processes events while it holds one, so a transaction
 // started on a port that the thread already holds is refused instead of
-// waiting for itself.
+// waiting for itself. A poll thread waits in slices and gives up once it is
+// asked to quit: its stop may come from a GUI transaction on the same port
+// that is processing events while it holds the lock.
 class Device::TransactionLock
 {
 public:
@@ -99,7 +115,10 @@ public:
     {
         if (!m_port || heldPorts().contains(m_port))
             return;
-        m_port->m_transactionLock.acquire();
+        if (!acquire()) {
+            m_abandoned = true;
+            return;
+        }
         heldPorts().insert(m_port);
         m_held = true;
     }
@@ -113,8 +132,23 @@ public:
     }
 
     bool isHeld() const { return m_held; }
+    bool isAbandoned() const { return m_abandoned; }
 
 private:
+    bool acquire()
+    {
+        const std::atomic<bool> *quit = t_lockWaitQuit;
+        if (!quit) {
+            m_port->m_transactionLock.acquire();
+            return true;
+        }
+        while (!quit->load()) {
+            if (m_port->m_transactionLock.tryAcquire(1, LockWaitSliceMs))
+                return true;
+        }
+        return false;
+    }
+
     static QSet<const Port *> &heldPorts()
     {
         thread_local QSet<const Port *> ports;
@@ -123,6 +157,7 @@ private:
 
     Port *m_port;
     bool m_held = false;
+    bool m_abandoned = false;
 };
 
 // The outcome of one identification request, taken from the port while the
@@ -456,6 +491,33 @@ void Device::checkOffDevice()
     }
     m_tagState = StateFromFile;
     resetState();
+}
+
+void Device::beginPolling()
+{
+    QMutexLocker locker(&m_mutex);
+    ++m_pollCount;
+    m_tagState |= StatePolled;
+}
+
+void Device::endPolling()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_pollCount > 0)
+        --m_pollCount;
+    if (m_pollCount == 0)
+        m_tagState &= ~StatePolled;
+}
+
+bool Device::isPolled() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_pollCount > 0;
+}
+
+void Device::setLockWaitQuitFlag(const std::atomic<bool> *quit)
+{
+    t_lockWaitQuit = quit;
 }
 
 // The node state and error text are changed under the device's mutex, also
@@ -1150,6 +1212,9 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
     timer.start();
     Port *port = this->port();
     TransactionLock lock(port);
+    // A poller that was stopped while it waited has nothing to report.
+    if (lock.isAbandoned())
+        return LinkError;
     if (!lock.isHeld()) {
         refuse(LinkError, port ? port->busyText() : QString());
         return LinkError;
@@ -1194,7 +1259,7 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
         return result;
     }
     sendModbusMessage(tr("Success (processing time: %1ms)").arg(m_processingTime));
-    m_tagState |= writing ? StateWritten : StateRead;
+    m_tagState |= marksWritten(command, writing) ? StateWritten : StateRead;
     return result;
 }
 

@@ -105,6 +105,19 @@ public:
     QString deviceTagsStateToLongString() const;
     void checkOffDevice();
 
+    // Every poller (the measurement page, live readings) counts itself in
+    // while it polls the device: the device carries StatePolled, and its
+    // port keeps the line open, until the last one has counted itself out.
+    void beginPolling();
+    void endPolling();
+    bool isPolled() const;
+
+    // The transactions of the calling thread wait for a busy port in short
+    // slices and give up, sending nothing, once *quit is set; null waits
+    // without limit. The poll threads set their quit flag, so that stopping
+    // one never waits behind another thread's transaction.
+    static void setLockWaitQuitFlag(const std::atomic<bool> *quit);
+
     // The outcome of the last transaction.
     QString errorText() const;
     void setErrorText(const QString &text);
@@ -254,6 +267,7 @@ private:
     QByteArray m_statusBytes;
     QByteArray m_cmd48Response;
     QString m_additionalStatusText;
+    int m_pollCount = 0;
 };
 
 #endif // DEVICE_H

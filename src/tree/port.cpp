@@ -222,7 +222,7 @@ QList<Device *> Port::devices() const
 bool Port::hasPeriodicallyRequestedDevices()
 {
     for (const Device *device : devices()) {
-        if (device->m_tagState & Device::StatePolled)
+        if (device->isPolled())
             return true;
     }
     return false;

@@ -1,0 +1,95 @@
+#include "measure/pollthread.h"
+
+#include "core/debugqt.h"
+#include "core/utils.h"
+#include "device/device.h"
+
+PollThread::PollThread(QObject *parent)
+    : QThread(parent)
+{
+    connect(&m_timer, &QTimer::timeout, this, &PollThread::timerPeriod);
+}
+
+bool PollThread::quitRequested() const
+{
+    return m_quit;
+}
+
+void PollThread::startLocked(Device *device, int periodMs)
+{
+    DQ_INFO << "period" << periodMs;
+    m_period = periodMs;
+    m_timer.stop();
+    retarget(device);
+    m_quit = false;
+    m_timer.start(m_period);
+    if (isRunning())
+        cond.wakeOne();
+    else
+        start(QThread::InheritPriority);
+}
+
+// A poller counts itself in at the device it polls and out at the one it
+// leaves, so that another poller of the same device keeps it polled.
+void PollThread::retarget(Device *device)
+{
+    m_device = device;
+    if (m_polled == device)
+        return;
+    if (m_polled)
+        m_polled->endPolling();
+    device->beginPolling();
+    m_polled = device;
+}
+
+void PollThread::timerPeriod()
+{
+    if (m_quit)
+        return;
+    QMutexLocker locker(&mutex);
+    cond.wakeOne();
+}
+
+void PollThread::stopThread()
+{
+    if (!isRunning() && !m_polled)
+        return;
+    DQ_INFO << "stop";
+    m_timer.stop();
+    {
+        QMutexLocker locker(&mutex);
+        m_quit = true;
+        cond.wakeOne();
+    }
+    wait();
+    if (m_polled) {
+        m_polled->endPolling();
+        m_polled = nullptr;
+    }
+}
+
+void PollThread::run()
+{
+    Device::setLockWaitQuitFlag(&m_quit);
+    while (!m_quit) {
+        poll();
+        QMutexLocker locker(&mutex);
+        if (!m_quit)
+            cond.wait(&mutex);
+    }
+    Device::setLockWaitQuitFlag(nullptr);
+}
+
+QString PollThread::statusCodeText(Device *device)
+{
+    return byteBufferToString(device->statusBytes()).toUpper();
+}
+
+QString PollThread::statusText(Device *device)
+{
+    const QStringList texts = device->statusTexts();
+    const QString additional = device->additionalStatusText();
+    if (texts.isEmpty())
+        return additional;
+    return texts.join(QLatin1Char('\n')) + QLatin1Char('\n') + additional;
+}
