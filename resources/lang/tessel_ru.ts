@@ -959,6 +959,37 @@
     </message>
 </context>
 <context>
+    <name>FileThread</name>
+    <message>
+        <source>Name is empty.</source>
+        <translation>Имя не задано.</translation>
+    </message>
+    <message>
+        <source>Date is invalid.</source>
+        <translation>Неверная дата.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create archive path %1</source>
+        <translation>Не удалось создать папку архива %1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open %1 for write, error code %2</source>
+        <translation>Не удалось открыть %1 для записи, код ошибки %2</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open %1 for append, error code %2</source>
+        <translation>Не удалось открыть %1 для дозаписи, код ошибки %2</translation>
+    </message>
+    <message>
+        <source>Write error in file %1, error code %2</source>
+        <translation>Ошибка записи в файл %1, код ошибки %2</translation>
+    </message>
+    <message>
+        <source>Reinitialization error - File %1 was deleted, %2</source>
+        <translation>Ошибка повторного создания - файл %1 был удалён, %2</translation>
+    </message>
+</context>
+<context>
     <name>FindDeviceDialog</name>
     <message>
         <source>Search device ...</source>
@@ -1379,6 +1410,20 @@ Do you want to save your changes?</source>
     <message>
         <source>Help</source>
         <translation>Справка</translation>
+    </message>
+</context>
+<context>
+    <name>PeriodThread</name>
+    <message>
+        <source>Command %1 failed</source>
+        <translation>Ошибка выполнения команды %1</translation>
+    </message>
+</context>
+<context>
+    <name>PeriodThread33</name>
+    <message>
+        <source>Command %1 failed</source>
+        <translation>Ошибка выполнения команды %1</translation>
     </message>
 </context>
 <context>

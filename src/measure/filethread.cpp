@@ -35,8 +35,9 @@ QString safeFileNameComponent(const QString &name)
     return safe;
 }
 
-// Lines of a file as reading it line by line finds them: a last line
-// without its line break counts too.
+// Lines of a file as reading it line by line finds them. A last line
+// without its line break counts too, and gets the break, so that the next
+// line does not run on from it.
 int countLines(QFile &file)
 {
     int lines = 0;
@@ -48,7 +49,10 @@ int countLines(QFile &file)
         lines += int(chunk.count('\n'));
         last = chunk.back();
     }
-    return last == '\n' ? lines : lines + 1;
+    if (last == '\n')
+        return lines;
+    file.write("\n");
+    return lines + 1;
 }
 
 } // namespace

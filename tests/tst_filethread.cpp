@@ -1,0 +1,517 @@
+#include "core/debugqt.h"
+#include "measure/filethread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <unistd.h>
+
+// The archive writer: the file it makes, the lines it writes, continuing a
+// file, a new file per date, a deleted or unwritable file, and that no
+// queued line is lost.
+class tst_FileThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void archiveText();
+    void lineFields_data();
+    void lineFields();
+    void fileLocation_data();
+    void fileLocation();
+    void continuation_data();
+    void continuation();
+    void restartRightAfterFlushContinues();
+    void batches();
+    void noLineLostWhileWriting();
+    void newFilePerDate_data();
+    void newFilePerDate();
+    void deletedFileIsRecreated();
+    void failedAppendKeepsItsLines();
+    void setUpFailures_data();
+    void setUpFailures();
+    void destructorWritesWhatIsQueued();
+
+private:
+    QVariantMap parameters() const;
+    static QStringList fileLines(const QString &fileName);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+// A writer whose clock the test sets.
+class ClockedFileThread : public FileThread
+{
+public:
+    QDateTime now;
+
+protected:
+    QDateTime currentDateTime() const override { return now; }
+};
+
+namespace {
+
+const QDateTime Start(QDate(2024, 5, 14), QTime(9, 30, 0));
+const char Header[] =
+    "Boiler1 ; FEED WATER ; General ; /dev/ttyUSB0 ; 0 ; 5sec ; 14.05.2024 09:30:00 ; @ ; -1 ;";
+
+QVariantMap poll(const QDateTime &time, float pv, float current, const QString &status)
+{
+    QVariantMap result;
+    result.insert("PV", pv);
+    result.insert("output_current", current);
+    if (time.isValid())
+        result.insert("DateTime", time);
+    result.insert("statusCode", status);
+    result.insert("statusText", QString());
+    return result;
+}
+
+} // namespace
+
+void tst_FileThread::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+}
+
+void tst_FileThread::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_FileThread::cleanup()
+{
+    m_dir.reset();
+}
+
+// The measurement page's parameters for the device Boiler1, polled every
+// 5 s from 14 May 2024 09:30:00, archived under the test's folder.
+QVariantMap tst_FileThread::parameters() const
+{
+    QVariantMap map;
+    map.insert("name", "Boiler1");
+    map.insert("full_name", "Boiler1 ; FEED WATER ; General ; /dev/ttyUSB0 ; 0");
+    map.insert("archive_type", "5sec");
+    map.insert("date", Start);
+    map.insert("archive_path", m_dir->path());
+    return map;
+}
+
+QStringList tst_FileThread::fileLines(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void tst_FileThread::archiveText()
+{
+    FileThread writer;
+    QSignalSpy written(&writer, &FileThread::writeLines);
+    QVERIFY2(writer.setParameters(parameters()), qPrintable(writer.errorString()));
+    const QString fileName = m_dir->path() + "/2024/05/14/Boiler1_09_30_00.csv";
+    QCOMPARE(writer.fileName(), fileName);
+
+    QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(1), 21.47f, 7.44f, "00 00")));
+    QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(6), 21.49f, 7.45f, "00 00")));
+    QVariantMap failed = poll(Start.addSecs(11), 0.0f, 7.45f, QString());
+    failed.remove("statusText");
+    failed.insert("PV", 0.0);
+    failed.insert("errorText", "\n*** no answer");
+    QVERIFY(writer.appendHARTDataToWrite(failed));
+    QVariantMap full = poll(Start.addSecs(16), 21.5f, 12.34f, "00 40");
+    full.insert("SV", 19.8f);
+    full.insert("TV", 0.0f);
+    full.insert("QV", 1.25f);
+    QVERIFY(writer.appendHARTDataToWrite(full));
+    writer.flushData();
+
+    const QStringList expected {
+        QLatin1String(Header),
+        "1;2024-05-14 09:30:01;21.47;7.44;00 00;",
+        "2;2024-05-14 09:30:06;21.49;7.45;00 00;",
+        "3;2024-05-14 09:30:11;0.00;7.45;;",
+        "4;2024-05-14 09:30:16;21.50;12.34;00 40;19.80;0.00;1.25;",
+    };
+    QTRY_COMPARE(fileLines(fileName), expected);
+    QTRY_VERIFY(!written.isEmpty());
+    QCOMPARE(written.last().at(0).toString(), fileName);
+    QCOMPARE(written.last().at(1).toInt(), 4);
+}
+
+void tst_FileThread::lineFields_data()
+{
+    QTest::addColumn<QVariantMap>("result");
+    QTest::addColumn<QString>("line");
+
+    QVariantMap rounded = poll(Start, 21.475f, 4.0f, "00 00");
+    QTest::newRow("rounding") << rounded << "1;2024-05-14 09:30:00;21.48;4.00;00 00;";
+    QTest::newRow("negative") << poll(Start, -0.5f, 3.9f, "00 00")
+                              << "1;2024-05-14 09:30:00;-0.50;3.90;00 00;";
+    QVariantMap bare;
+    bare.insert("DateTime", Start);
+    QTest::newRow("no values, no status") << bare << "1;2024-05-14 09:30:00;0.00;0.00;";
+    QTest::newRow("no time stamp") << poll(QDateTime(), 1.0f, 2.0f, "00 00")
+                                   << "1;2024-05-14 09:45:07;1.00;2.00;00 00;";
+    QVariantMap tvOnly = poll(Start, 1.0f, 2.0f, "00 00");
+    tvOnly.insert("TV", 3.0f);
+    QTest::newRow("TV alone") << tvOnly << "1;2024-05-14 09:30:00;1.00;2.00;00 00;3.00;";
+}
+
+void tst_FileThread::lineFields()
+{
+    QFETCH(QVariantMap, result);
+    QFETCH(QString, line);
+
+    ClockedFileThread writer;
+    writer.now = QDateTime(QDate(2024, 5, 14), QTime(9, 45, 7));
+    QVERIFY(writer.setParameters(parameters()));
+    QVERIFY(writer.appendHARTDataToWrite(result));
+    writer.flushData();
+    QTRY_COMPARE(fileLines(writer.fileName()).size(), 2);
+    QCOMPARE(fileLines(writer.fileName()).last(), line);
+}
+
+void tst_FileThread::fileLocation_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("archivePath");
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("default folder") << "Boiler1" << QString()
+                                    << "archives/2024/05/14/Boiler1_09_30_00.csv";
+    QTest::newRow("relative folder") << "Boiler1" << "data/arch"
+                                     << "data/arch/2024/05/14/Boiler1_09_30_00.csv";
+    QTest::newRow("separators and dots in the name")
+        << "../../up/x\\y" << QString() << "archives/2024/05/14/____up_x_y_09_30_00.csv";
+}
+
+// Relative folders are taken from the working directory; the device name
+// stays one file name in the dated folder.
+void tst_FileThread::fileLocation()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, archivePath);
+    QFETCH(QString, fileName);
+
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVariantMap map = parameters();
+    map.insert("name", name);
+    map.insert("archive_path", archivePath);
+    FileThread writer;
+    const bool ok = writer.setParameters(map);
+    QDir::setCurrent(previous);
+
+    QVERIFY2(ok, qPrintable(writer.errorString()));
+    QCOMPARE(writer.fileName(), m_dir->path() + QLatin1Char('/') + fileName);
+    QCOMPARE(fileLines(writer.fileName()), QStringList { QLatin1String(Header) });
+}
+
+void tst_FileThread::continuation_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString line = "%1;2024-05-14 09:30:01;1.00;2.00;00 00;";
+    QTest::newRow("new file") << QByteArray() << QStringList { Header, line.arg(1) };
+    QTest::newRow("empty file") << QByteArray("") << QStringList { Header, line.arg(1) };
+    QTest::newRow("header and two lines")
+        << QByteArray("old header\n1;a;\n2;b;\n")
+        << QStringList { "old header", "1;a;", "2;b;", line.arg(4) };
+    QTest::newRow("last line without its break")
+        << QByteArray("old header\n1;a;") << QStringList { "old header", "1;a;", line.arg(3) };
+}
+
+// A fixed file with content is continued: no new header, and the next
+// number follows the lines found, header included.
+void tst_FileThread::continuation()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, lines);
+
+    const QString fileName = m_dir->filePath("fixed.csv");
+    if (!content.isNull()) {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QVariantMap map = parameters();
+    map.insert("file_name", fileName);
+    FileThread writer;
+    QVERIFY2(writer.setParameters(map), qPrintable(writer.errorString()));
+    QCOMPARE(writer.fileName(), fileName);
+    QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(1), 1.0f, 2.0f, "00 00")));
+    writer.flushData();
+    QTRY_COMPARE(fileLines(fileName), lines);
+}
+
+// Stop (flush) and start again on the same file at once: the lines of the
+// flush are counted before the next number is given.
+void tst_FileThread::restartRightAfterFlushContinues()
+{
+    QVariantMap map = parameters();
+    map.insert("file_name", m_dir->filePath("fixed.csv"));
+    map.insert("write_line_count", 1000);
+    FileThread writer;
+    QVERIFY(writer.setParameters(map));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(i), 1.0f, 2.0f, "00 00")));
+    writer.flushData();
+    QVERIFY(writer.setParameters(map));
+    QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(9), 1.0f, 2.0f, "00 00")));
+    writer.flushData();
+
+    QTRY_COMPARE(fileLines(writer.fileName()).size(), 7);
+    QVERIFY(fileLines(writer.fileName()).last().startsWith("7;"));
+}
+
+// A full batch wakes the writer; a flush writes a partial one; a batch size
+// of 0 keeps the previous one.
+void tst_FileThread::batches()
+{
+    QVariantMap map = parameters();
+    map.insert("write_line_count", 3);
+    FileThread writer;
+    QSignalSpy written(&writer, &FileThread::writeLines);
+    QVERIFY(writer.setParameters(map));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(i), 1.0f, 2.0f, "00 00")));
+    QTRY_COMPARE(fileLines(writer.fileName()).size(), 4);
+    QTRY_COMPARE(written.count(), 1);
+    QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(4), 1.0f, 2.0f, "00 00")));
+    writer.flushData();
+    QTRY_COMPARE(fileLines(writer.fileName()).size(), 5);
+
+    map.insert("write_line_count", 0);
+    map.insert("date", Start.addSecs(60));
+    QVERIFY(writer.setParameters(map));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(60 + i), 1.0f, 2.0f, "00 00")));
+    QTRY_COMPARE(fileLines(writer.fileName()).size(), 4);
+}
+
+// Lines that arrive while the writer is busy are written by its next pass,
+// without a flush.
+void tst_FileThread::noLineLostWhileWriting()
+{
+    QVariantMap map = parameters();
+    map.insert("write_line_count", 1);
+    FileThread writer;
+    QVERIFY(writer.setParameters(map));
+    const int count = 2000;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(i % 3600), 1.0f, 2.0f, "00 00")));
+    QTRY_COMPARE(fileLines(writer.fileName()).size(), count + 1);
+    const QStringList lines = fileLines(writer.fileName());
+    for (int i = 1; i <= count; ++i)
+        QVERIFY(lines.at(i).startsWith(QString::number(i) + QLatin1Char(';')));
+}
+
+void tst_FileThread::newFilePerDate_data()
+{
+    QTest::addColumn<QDateTime>("later");
+    QTest::addColumn<bool>("fixedFile");
+    QTest::addColumn<QString>("newFile");
+    QTest::addColumn<QString>("newHeaderDate");
+
+    const QDateTime midnight(QDate(2024, 5, 15), QTime(0, 0, 1));
+    QTest::newRow("after midnight") << midnight << false << "2024/05/15/Boiler1_00_00_01.csv"
+                                    << "15.05.2024 00:00:01";
+    QTest::newRow("clock set back") << QDateTime(QDate(2024, 5, 13), QTime(12, 0, 0)) << false
+                                    << "2024/05/13/Boiler1_12_00_00.csv" << "13.05.2024 12:00:00";
+    QTest::newRow("fixed file") << midnight << true << QString() << QString();
+}
+
+// The first sample of another date, stamped by the writer's clock, starts
+// the file of that date; the lines queued before it go to the old file.
+void tst_FileThread::newFilePerDate()
+{
+    QFETCH(QDateTime, later);
+    QFETCH(bool, fixedFile);
+    QFETCH(QString, newFile);
+    QFETCH(QString, newHeaderDate);
+
+    QVariantMap map = parameters();
+    map.insert("date", QDateTime(QDate(2024, 5, 14), QTime(23, 59, 58)));
+    if (fixedFile)
+        map.insert("file_name", m_dir->filePath("fixed.csv"));
+    ClockedFileThread writer;
+    QSignalSpy changed(&writer, &FileThread::changeFile);
+    QVERIFY(writer.setParameters(map));
+    const QString oldFile = writer.fileName();
+    writer.now = QDateTime(QDate(2024, 5, 14), QTime(23, 59, 59));
+    QVERIFY(writer.appendHARTDataToWrite(poll(QDateTime(), 1.0f, 2.0f, "00 00")));
+    writer.now = later;
+    QVERIFY(writer.appendHARTDataToWrite(poll(QDateTime(), 3.0f, 4.0f, "00 00")));
+
+    const QString first = "1;2024-05-14 23:59:59;1.00;2.00;00 00;";
+    const QString second = "%1;" + later.toString("yyyy-MM-dd hh:mm:ss") + ";3.00;4.00;00 00;";
+    if (fixedFile) {
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(writer.fileName(), oldFile);
+        writer.flushData();
+        QTRY_COMPARE(fileLines(oldFile).size(), 3);
+        QCOMPARE(fileLines(oldFile).at(2), second.arg(2));
+        return;
+    }
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(writer.fileName(), m_dir->path() + QLatin1Char('/') + newFile);
+    QTRY_COMPARE(fileLines(oldFile).size(), 2);
+    QCOMPARE(fileLines(oldFile).at(1), first);
+    writer.flushData();
+    QTRY_COMPARE(fileLines(writer.fileName()).size(), 2);
+    QCOMPARE(fileLines(writer.fileName()).at(0),
+             "Boiler1 ; FEED WATER ; General ; /dev/ttyUSB0 ; 0 ; 5sec ; " + newHeaderDate
+                 + " ; @ ; -1 ;");
+    QCOMPARE(fileLines(writer.fileName()).at(1), second.arg(1));
+}
+
+// The next pass makes a deleted file again with a new header; lines
+// numbered before keep their numbers, newer ones start from 1.
+void tst_FileThread::deletedFileIsRecreated()
+{
+    QVariantMap map = parameters();
+    map.insert("write_line_count", 2);
+    FileThread writer;
+    QVERIFY(writer.setParameters(map));
+    const QString fileName = writer.fileName();
+    for (int i = 1; i <= 2; ++i)
+        QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(i), i, 0.0f, "00 00")));
+    QTRY_COMPARE(fileLines(fileName).size(), 3);
+
+    QVERIFY(QFile::remove(fileName));
+    for (int i = 3; i <= 4; ++i)
+        QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(i), i, 0.0f, "00 00")));
+    QTRY_COMPARE(fileLines(fileName).size(), 3);
+    for (int i = 5; i <= 6; ++i)
+        QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(i), i, 0.0f, "00 00")));
+    QTRY_COMPARE(fileLines(fileName).size(), 5);
+
+    const QStringList lines = fileLines(fileName);
+    QCOMPARE(lines.at(0), QLatin1String(Header));
+    QVERIFY(lines.at(1).startsWith("3;2024-05-14 09:30:03;3.00"));
+    QVERIFY(lines.at(2).startsWith("4;2024-05-14 09:30:04;4.00"));
+    QVERIFY(lines.at(3).startsWith("1;2024-05-14 09:30:05;5.00"));
+    QVERIFY(lines.at(4).startsWith("2;2024-05-14 09:30:06;6.00"));
+}
+
+// A batch that cannot be appended is reported and written by a later pass.
+void tst_FileThread::failedAppendKeepsItsLines()
+{
+    QVariantMap map = parameters();
+    map.insert("write_line_count", 2);
+    FileThread writer;
+    QSignalSpy errors(&writer, &FileThread::error);
+    QVERIFY(writer.setParameters(map));
+    const QString fileName = writer.fileName();
+
+    // A folder in the place of the file: it exists, but cannot be appended to.
+    QVERIFY(QFile::remove(fileName));
+    QVERIFY(QDir().mkdir(fileName));
+    for (int i = 1; i <= 2; ++i)
+        QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(i), i, 0.0f, "00 00")));
+    QTRY_COMPARE(errors.count(), 1);
+    QVERIFY2(errors.first().first().toString().startsWith(
+                 QStringLiteral("Can't open %1 for append, error code ").arg(fileName)),
+             qPrintable(errors.first().first().toString()));
+    QCOMPARE(writer.errorString(), errors.first().first().toString());
+
+    QVERIFY(QDir().rmdir(fileName));
+    writer.flushData();
+    QTRY_COMPARE(fileLines(fileName).size(), 3);
+    QVERIFY(fileLines(fileName).at(1).startsWith("1;"));
+    QVERIFY(fileLines(fileName).at(2).startsWith("2;"));
+}
+
+void tst_FileThread::setUpFailures_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("signalled");
+
+    QTest::newRow("empty map") << QString() << QString() << QString() << false;
+    QTest::newRow("no name") << "name" << QString() << "Name is empty." << false;
+    QTest::newRow("no date") << "date" << QString() << "Date is invalid." << false;
+    QTest::newRow("path through a file") << "archive_path" << "plain/sub"
+                                         << "Can't create archive path %1/plain/sub/2024/05/14"
+                                         << false;
+    QTest::newRow("read-only folder") << "archive_path" << "readonly/sub"
+                                      << "Can't create archive path %1/readonly/sub/2024/05/14"
+                                      << false;
+    QTest::newRow("file is a folder") << "file_name" << "folder"
+                                      << "Can't open %1/folder for write, error code 5" << true;
+}
+
+void tst_FileThread::setUpFailures()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    QFETCH(bool, signalled);
+
+    const QString root = m_dir->path();
+    QFile plain(root + "/plain");
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY(QDir(root).mkdir("folder"));
+    QVERIFY(QDir(root).mkdir("readonly"));
+    QVERIFY(QFile::setPermissions(root + "/readonly", QFile::ReadOwner | QFile::ExeOwner));
+    if (value.startsWith("readonly") && geteuid() == 0)
+        QSKIP("root writes into read-only folders");
+
+    QVariantMap map;
+    if (!key.isEmpty()) {
+        map = parameters();
+        map.insert(key, value.isEmpty() ? QVariant() : QVariant(root + QLatin1Char('/') + value));
+    }
+    FileThread writer;
+    QSignalSpy errors(&writer, &FileThread::error);
+    QVERIFY(!writer.setParameters(map));
+    QCOMPARE(writer.errorString(), error.contains("%1") ? error.arg(root) : error);
+    QCOMPARE(errors.count(), signalled ? 1 : 0);
+    QVERIFY(!writer.appendHARTDataToWrite(poll(Start, 1.0f, 2.0f, "00 00")));
+    QFile::setPermissions(root + "/readonly", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Shutting down writes every queued line, flushed or not.
+void tst_FileThread::destructorWritesWhatIsQueued()
+{
+    auto writer = std::make_unique<FileThread>();
+    QVERIFY(writer->setParameters(parameters()));
+    const QString fileName = writer->fileName();
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(writer->appendHARTDataToWrite(poll(Start.addSecs(i), 1.0f, 2.0f, "00 00")));
+    writer.reset();
+    QCOMPARE(fileLines(fileName).size(), 4);
+
+    // Also when the writer runs and sleeps between batches.
+    QVariantMap map = parameters();
+    map.insert("write_line_count", 2);
+    map.insert("date", Start.addSecs(60));
+    writer = std::make_unique<FileThread>();
+    QVERIFY(writer->setParameters(map));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(writer->appendHARTDataToWrite(poll(Start.addSecs(60 + i), 1.0f, 2.0f, "00 00")));
+    const QString second = writer->fileName();
+    writer.reset();
+    QCOMPARE(fileLines(second).size(), 4);
+}
+
+QTEST_GUILESS_MAIN(tst_FileThread)
+#include "tst_filethread.moc"
