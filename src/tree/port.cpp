@@ -222,7 +222,7 @@ QList<Device *> Port::devices() const
 bool Port::hasPeriodicallyRequestedDevices()
 {
     for (const Device *device : devices()) {
-        if (device->isPolled())
+        if (device->m_tagState & Device::StatePolled)
             return true;
     }
     return false;
