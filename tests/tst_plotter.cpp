@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QToolButton>
 #include <QtTest>
 
@@ -169,6 +170,7 @@ private slots:
     void imageFiles();
     void imageFileFailures_data();
     void imageFileFailures();
+    void tooltipsFollowTheLanguage();
 };
 
 void tst_Plotter::pointMapping_data()
@@ -919,6 +921,20 @@ void tst_Plotter::imageFileFailures()
     QVERIFY(!plot.plotter.saveInFile(dir.filePath(name)));
     QCOMPARE(QFileInfo(dir.filePath(name)).isFile(), pictureWritten);
     QVERIFY(!QFileInfo(Plotter::blackWhiteFileName(dir.filePath(name))).isFile());
+}
+
+void tst_Plotter::tooltipsFollowTheLanguage()
+{
+    Plot plot;
+    QToolButton *left = plot.button("leftButton");
+    QCOMPARE(left->toolTip(), QString("Move plot left"));
+    QTranslator russian;
+    QVERIFY(russian.load(":/lang/ru_ru.qm"));
+    QCoreApplication::installTranslator(&russian);
+    QTRY_COMPARE(left->toolTip(), QString("Сдвинуть график влево"));
+    QCOMPARE(plot.button("zoomInButton")->toolTip(), QString("Следующий масштаб"));
+    QCoreApplication::removeTranslator(&russian);
+    QTRY_COMPARE(left->toolTip(), QString("Move plot left"));
 }
 
 QTEST_MAIN(tst_Plotter)

@@ -30,7 +30,8 @@ constexpr int Left = 80;
 constexpr int Top = 30;
 constexpr int Right = 35;
 constexpr int Bottom = 50;
-// The smallest widget that shows the plot area.
+// The smallest widget that shows the plot area; the widget's size less
+// these is the pixel distance between the plot area's edges.
 constexpr int MinPlotWidth = Left + Right + 1;
 constexpr int MinPlotHeight = Top + Bottom + 1;
 
@@ -775,16 +776,17 @@ qint64 Plotter::cursorTime(int x) const
     const PlotSettings &view = currentView();
     const int plotWidth = width() - MinPlotWidth;
     const double spanX = view.maxX - view.minX;
-    const double perPixel = spanX / plotWidth;
-    double time = (x - Left) * perPixel + view.minX;
-    time = perPixel < 1 ? std::ceil(time - 0.5) : std::ceil(time);
     if (x == Left)
         return wholeSeconds(std::ceil(view.minX));
     for (int i = 1; i <= view.numXTicks; ++i) {
         if (Left + (qint64(i) * plotWidth) / view.numXTicks == x)
             return wholeSeconds(std::ceil(view.minX + i * spanX / view.numXTicks));
     }
-    return wholeSeconds(time);
+    // Below a second a pixel the nearest second, a half rounding down;
+    // otherwise the next whole second.
+    const double perPixel = spanX / plotWidth;
+    const double time = (x - Left) * perPixel + view.minX;
+    return wholeSeconds(perPixel < 1 ? std::ceil(time - 0.5) : std::ceil(time));
 }
 
 void Plotter::drawCursorReadout(QPainter *painter) const
