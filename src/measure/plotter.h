@@ -43,10 +43,12 @@ public:
     PlotSettings getPlotSettings() const;
     void scrollPlot(int dx, int dy);
 
-    // Appends one point to curve id. With maxPoints set, a curve holding
-    // more than maxPoints + 60 points first loses its oldest points 60 at a
-    // time; the result is true only when that moved the view's left edge.
-    // A point whose time or value is not finite is not stored.
+    // Appends one point to curve id and draws it onto the picture; the
+    // drawing mode stays. With maxPoints set, a curve holding more than
+    // maxPoints + 60 points first loses its oldest points 60 at a time: a
+    // view starting before the oldest point kept moves its left edge there
+    // (the result is true), otherwise minXChanged() carries that point's
+    // time. A point whose time or value is not finite is not stored.
     bool addpendCurveData(int id, const QPointF &point);
     // Replaces curve id with the given points (their finite ones).
     void setCurveData(int id, const QVector<QPointF> &points);
@@ -61,7 +63,10 @@ public:
     void setDrawPolyline(bool on);
     void showDrawModeButton(bool visible);
 
+    // Draws the whole picture again.
     void refreshPixmap();
+    // Draws the last point of curve id onto the picture: exactly the pixels
+    // that a full redraw adds for it.
     void refreshPixmapAfterAppend(int id);
 
     // Writes the picture as PNG under fileName and a black-and-white copy
