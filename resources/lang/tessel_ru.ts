@@ -1427,6 +1427,37 @@ Do you want to save your changes?</source>
     </message>
 </context>
 <context>
+    <name>Plotter</name>
+    <message>
+        <source>Next zoom</source>
+        <translation>Следующий масштаб</translation>
+    </message>
+    <message>
+        <source>Previous zoom</source>
+        <translation>Предыдущий масштаб</translation>
+    </message>
+    <message>
+        <source>Curves draw mode - line/point</source>
+        <translation>Режим отрисовки кривых - линии/точки</translation>
+    </message>
+    <message>
+        <source>Move plot up</source>
+        <translation>Сдвинуть график вверх</translation>
+    </message>
+    <message>
+        <source>Move plot down</source>
+        <translation>Сдвинуть график вниз</translation>
+    </message>
+    <message>
+        <source>Move plot left</source>
+        <translation>Сдвинуть график влево</translation>
+    </message>
+    <message>
+        <source>Move plot right</source>
+        <translation>Сдвинуть график вправо</translation>
+    </message>
+</context>
+<context>
     <name>Port</name>
     <message>
         <source>Can&apos;t open %1!
