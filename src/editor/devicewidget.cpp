@@ -90,6 +90,8 @@ int DeviceWidget::setWidgetInTab(QWidget *page, QTabWidget *tabWidget, const QSt
 {
     if (!m_tabMainWidget)
         m_tabMainWidget = tabWidget;
+    if (!m_tabMainWidget)
+        return -1;
     const int index = m_tabMainWidget->addTab(page, key);
     m_tabWidgets.insert(page, key);
     return index;
