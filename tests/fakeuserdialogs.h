@@ -5,13 +5,17 @@
 
 #include <QDialog>
 #include <QList>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QStringList>
 
 #include <functional>
 
 // A scripted user: records every message box and answers it from a queue
 // (the box's escape button, else Ok, when the queue is empty), hands out file
-// names from a queue, and runs dialogs through a test function instead of a
+// names, folders and typed numbers from queues (an empty queue cancels),
+// presses Cancel of a progress dialog once its value reaches
+// cancelProgressAt, and runs dialogs through a test function instead of a
 // modal loop. Installed for its lifetime.
 class FakeUserDialogs : public UserDialogs
 {
@@ -40,16 +44,53 @@ public:
         return escapeButton != QMessageBox::NoButton ? escapeButton : QMessageBox::Ok;
     }
 
-    QString openFileName(QWidget *, const QString &caption, const QString &dir) override
+    double getDouble(QWidget *, const QString &title, const QString &label, double value, double minimum,
+                     double maximum, int, bool *ok) override
+    {
+        captions.append(title);
+        inputLabels.append(label);
+        *ok = !numbers.isEmpty();
+        return *ok ? qBound(minimum, numbers.takeFirst(), maximum) : value;
+    }
+
+    QString openFileName(QWidget *, const QString &caption, const QString &dir, const QString &filter) override
     {
         captions.append(caption);
         dirs.append(dir);
+        filters.append(filter);
         return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
     }
 
-    QString saveFileName(QWidget *, const QString &caption, const QString &dir) override
+    QString saveFileName(QWidget *, const QString &caption, const QString &dir, const QString &filter) override
     {
-        return openFileName(nullptr, caption, dir);
+        return openFileName(nullptr, caption, dir, filter);
+    }
+
+    QString existingDirectory(QWidget *, const QString &caption, const QString &dir) override
+    {
+        captions.append(caption);
+        dirs.append(dir);
+        return folders.isEmpty() ? QString() : folders.takeFirst();
+    }
+
+    // A real dialog that is never shown; its bar tells when to cancel.
+    QProgressDialog *progressDialog(QWidget *parent, const QString &title, const QString &cancelText,
+                                    int minimum, int maximum) override
+    {
+        auto *dialog = new QProgressDialog(parent);
+        dialog->setWindowTitle(title);
+        dialog->setCancelButtonText(cancelText);
+        dialog->setRange(minimum, maximum);
+        progressTitles.append(title);
+        if (cancelProgressAt >= 0) {
+            const int cancelAt = cancelProgressAt;
+            auto *bar = dialog->findChild<QProgressBar *>();
+            QObject::connect(bar, &QProgressBar::valueChanged, dialog, [dialog, cancelAt](int value) {
+                if (value >= cancelAt && !dialog->wasCanceled())
+                    dialog->cancel();
+            });
+        }
+        return dialog;
     }
 
     int exec(QDialog *dialog) override
@@ -69,8 +110,14 @@ public:
     QList<Message> messages;
     QList<QMessageBox::StandardButton> answers;
     QStringList fileNames;
+    QStringList folders;
+    QList<double> numbers;
     QStringList captions;
     QStringList dirs;
+    QStringList filters;
+    QStringList inputLabels;
+    QStringList progressTitles;
+    int cancelProgressAt = -1;
     QStringList executed;
     std::function<int(QDialog *)> onExec;
 };

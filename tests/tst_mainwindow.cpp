@@ -125,6 +125,8 @@ private slots:
     void removingPortRemovesDevicesAndPages();
     void removeRefusedWhilePolledOrArchived_data();
     void removeRefusedWhilePolledOrArchived();
+    void structuralChangesRefusedDuringTransaction_data();
+    void structuralChangesRefusedDuringTransaction();
     void foundDevicesJoinPortOfTheirSerialDevice();
 
     void saveMakesBackupFirst();
@@ -548,6 +550,61 @@ void tst_MainWindow::removeRefusedWhilePolledOrArchived()
     select(top());
     select(item(node));
     QVERIFY(action("actionRemove")->isEnabled());
+}
+
+void tst_MainWindow::structuralChangesRefusedDuringTransaction_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *command : { "remove", "new", "open", "find", "test", "settings", "close" })
+        QTest::newRow(command) << command;
+}
+
+// While an editor's device operation runs (the user reached the window
+// through the events its status line lets through), the tree, its pages and
+// the serial lines stay as they are.
+void tst_MainWindow::structuralChangesRefusedDuringTransaction()
+{
+    QFETCH(QString, command);
+
+    loadSample();
+    m_window->show();
+    QPointer<Device> general = device("Port_1/General_{0}");
+    select(item("Port_1/General_{0}"));
+    auto *editor = qobject_cast<DeviceWidget *>(currentPage());
+    QVERIFY(editor);
+    QSignalSpy closing(m_window.get(), &MainWindow::closeApplication);
+    QVERIFY(editor->initProgressBar("Check", 1));
+
+    if (command == "remove")
+        m_window->deleteItem();
+    else if (command == "new")
+        m_window->newTree();
+    else if (command == "open")
+        m_window->open();
+    else if (command == "find")
+        m_window->find();
+    else if (command == "test")
+        m_window->testDevice();
+    else if (command == "settings")
+        m_window->changeSettings();
+    else
+        QVERIFY(!m_window->close());
+
+    QCOMPARE(m_user->texts(), QStringList { "A device operation is running. Try again when it has finished." });
+    QCOMPARE(m_user->messages.first().icon, QMessageBox::Information);
+    QVERIFY(m_user->executed.isEmpty());
+    QVERIFY(m_user->captions.isEmpty());
+    QVERIFY(general);
+    QCOMPARE(currentPage(), editor);
+    QCOMPARE(countText(), QStringLiteral("ports: 2, devices: 3"));
+    QCOMPARE(closing.count(), 0);
+    QVERIFY(m_window->isVisible());
+
+    editor->showFinalMessage(1);
+    m_user->messages.clear();
+    m_window->deleteItem();
+    QVERIFY(general.isNull());
+    QVERIFY(m_user->messages.isEmpty());
 }
 
 void tst_MainWindow::foundDevicesJoinPortOfTheirSerialDevice()

@@ -959,6 +959,25 @@
     </message>
 </context>
 <context>
+    <name>DeviceWidget</name>
+    <message>
+        <source>Custom</source>
+        <translation>Произвольная команда</translation>
+    </message>
+    <message>
+        <source>Measurement</source>
+        <translation>Измерения</translation>
+    </message>
+    <message>
+        <source>Metrologic</source>
+        <translation>Метрология</translation>
+    </message>
+    <message>
+        <source>Hart Log</source>
+        <translation>Журнал HART</translation>
+    </message>
+</context>
+<context>
     <name>FileThread</name>
     <message>
         <source>Name is empty.</source>
@@ -1270,6 +1289,57 @@
     </message>
 </context>
 <context>
+    <name>LogWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Lines:</source>
+        <translation>Строк:</translation>
+    </message>
+    <message>
+        <source>Search:</source>
+        <translation>Поиск:</translation>
+    </message>
+    <message>
+        <source>search up</source>
+        <translation>искать вверх</translation>
+    </message>
+    <message>
+        <source>&lt;</source>
+        <translation>&lt;</translation>
+    </message>
+    <message>
+        <source>search down</source>
+        <translation>искать вниз</translation>
+    </message>
+    <message>
+        <source>&gt;</source>
+        <translation>&gt;</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Очистить</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>Сохранить как...</translation>
+    </message>
+    <message>
+        <source>Cannot open file for writing log: %1</source>
+        <translation>Не удаётся открыть файл для записи журнала: %1</translation>
+    </message>
+    <message>
+        <source>Cannot write log to file %1: %2</source>
+        <translation>Не удаётся записать журнал в файл %1: %2</translation>
+    </message>
+    <message>
+        <source>Save report</source>
+        <translation>Сохранение журнала</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Tessel</source>
@@ -1410,6 +1480,10 @@ Do you want to save your changes?</source>
     <message>
         <source>Help</source>
         <translation>Справка</translation>
+    </message>
+    <message>
+        <source>A device operation is running. Try again when it has finished.</source>
+        <translation>Выполняется операция с прибором. Повторите, когда она завершится.</translation>
     </message>
 </context>
 <context>
@@ -1697,6 +1771,29 @@ the transaction</source>
     <message>
         <source>Changes w&apos;ll take effect after the program is restarted.</source>
         <translation>Настройки вступят в силу после перезапуска приложения.</translation>
+    </message>
+</context>
+<context>
+    <name>StatusWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Статус</translation>
+    </message>
+    <message>
+        <source>&lt;p style=&quot;color: green;&quot;&gt;completed successfully&lt;/p&gt;</source>
+        <translation>&lt;p style=&quot;color: green;&quot;&gt;успешно завершено&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p style=&quot;color: red;&quot;&gt;completed with errors&lt;/p&gt;</source>
+        <translation>&lt;p style=&quot;color: red;&quot;&gt;завершено с ошибками&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>The operation was stopped before all of its steps were done.</source>
+        <translation>Операция прервана до выполнения всех её шагов.</translation>
     </message>
 </context>
 <context>

@@ -1,13 +1,27 @@
 #ifndef DEVICEWIDGET_H
 #define DEVICEWIDGET_H
 
+#include <QDate>
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
 #include <QWidget>
 
 class Device;
+class QComboBox;
+class QLabel;
+class QTabWidget;
+class StatusWidget;
 
-// Base of every device editor page. A page works on one device, fills its
-// fields from the device's parameter map and reports with changed() when it
-// has changed the device or its stored values.
+// Base of every device editor page. Pages form a tree: the editor of one
+// device at the top, its child pages attached under a key, and plain tab
+// pages whose titles follow the language. The editor and its child pages
+// share one transaction slot: one device operation at a time, announced to
+// the status line through init_progress_bar(), next_step() and
+// show_final_message(). The page also binds its input fields to the
+// parameters of its device: it fills them from the device's parameter map
+// and marks the ones the user changed.
 class DeviceWidget : public QWidget
 {
     Q_OBJECT
@@ -16,16 +30,77 @@ public:
     DeviceWidget(QWidget *parent, Device *device);
     ~DeviceWidget() override;
 
-    // Fills every field of the page from the device's parameter map.
+    // The page tree.
+    void setStatusWidget(StatusWidget *statusWidget);
+    void setChildWidget(DeviceWidget *child, const QString &key);
+    int setWidgetInTab(QWidget *page, QTabWidget *tabWidget, const QString &key);
+    int setChildWidgetInTab(DeviceWidget *child, QTabWidget *tabWidget, const QString &key);
+    void retranslateTabWidget();
+
+    // The transaction protocol: initProgressBar() first (false: an operation
+    // of this editor is running, do nothing), nextStep() after each step that
+    // succeeded, showFinalMessage() at the end, also after an early stop,
+    // with the steps done or 0 for as far as the progress got.
+    bool initProgressBar(const QString &title, int steps);
+    void nextStep();
+    void showFinalMessage(int steps);
+    bool isActiveTransaction() const;
+    // True while an operation of any editor runs: the window then leaves the
+    // tree, the pages and the serial lines alone.
+    static bool anyActiveTransaction();
+
+    QString deviceTag() const;
+    QString deviceID() const;
+
+    virtual bool isValid();
+    virtual void initWidget();
+    // Fills every field of the page and of its child pages from the device.
     virtual void showDeviceInfoInFields();
+
+    // Field binding.
+    void showDeviceInfoInField(const QString &name, QWidget *widget, bool connect);
+    virtual void setFieldColorModified(QWidget *widget, bool modified);
+    virtual void onWidgetStateChanged();
+    void loadComboBoxItems(const QStringList &items, QComboBox *combo);
+    void loadComboBoxItemsWithItemData(const QVariantList &items, QComboBox *combo);
+    void setFieldUsed(QWidget *widget, bool used, QLabel *label);
 
 signals:
     void serialNameChanged();
     void deviceChanged(Device *device);
     void changed();
+    void init_progress_bar(QString title, int steps);
+    void next_step();
+    void show_final_message(int steps);
+    void resetWidget();
+    void updateButtons(bool enabled);
+
+public slots:
+    void onComboBoxCurrentIndexChanged(int index);
+    void onSpnIntBoxValueChanged(int arg1);
+    void onSpnDoubleBoxValueChanged(double arg1);
+    void onTxtEditBoxTextChanged(QString text);
+    void onDateEditBoxDateChanged(QDate date);
 
 protected:
+    void changeEvent(QEvent *event) override;
+
+    QTabWidget *m_tabMainWidget;
     Device *m_device;
+    QMap<DeviceWidget *, QString> m_includedWidgets;
+    QMap<QWidget *, QString> m_tabWidgets;
+    QMap<QString, QWidget *> m_inputFields;
+    bool m_bIsModifyBlocking;
+    // The top editor; a page that was never attached is its own.
+    QPointer<DeviceWidget> m_parentWidget;
+    bool m_activeTransaction;
+    StatusWidget *m_statusWidget;
+
+private:
+    DeviceWidget *topEditor() const;
+    void endTransaction();
+    QVariant deviceValue(const QString &name) const;
+    bool registerField(const QString &name, QWidget *widget);
 };
 
 #endif // DEVICEWIDGET_H

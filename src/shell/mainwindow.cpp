@@ -5,6 +5,7 @@
 #include "shell/appsettings.h"
 #include "models/brisa1widget.h"
 #include "core/debugqt.h"
+#include "editor/devicewidget.h"
 #include "models/defaultdevicewidget.h"
 #include "device/device.h"
 #include "shell/deviceadddialog.h"
@@ -389,7 +390,7 @@ void MainWindow::setCurrentFile(const QString &fileName)
 void MainWindow::open()
 {
     DQ_INFO;
-    if (!okToContinue(false))
+    if (refusedDuringTransaction() || !okToContinue(false))
         return;
     const QString fileName = UserDialogs::instance()->openFileName(this, tr("Open cfg.."), AppSettings::cfg_dir());
     if (fileName.isEmpty())
@@ -435,7 +436,8 @@ bool MainWindow::loadConfigFile(const QString &fileName)
 
 void MainWindow::newTree()
 {
-    newTree(false);
+    if (!refusedDuringTransaction())
+        newTree(false);
 }
 
 // The current file stays: the next save writes the empty tree over it.
@@ -641,7 +643,7 @@ void MainWindow::onChanged()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (okToContinue(true)) {
+    if (!refusedDuringTransaction() && okToContinue(true)) {
         emit closeApplication();
         event->accept();
     } else {
@@ -652,6 +654,17 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::showError(const QString &title, const QString &text)
 {
     UserDialogs::instance()->message(this, QMessageBox::Critical, title, text);
+}
+
+// While an editor's device operation runs, the window keeps the tree, the
+// pages and the serial lines as they are: the operation is still using them.
+bool MainWindow::refusedDuringTransaction()
+{
+    if (!DeviceWidget::anyActiveTransaction())
+        return false;
+    UserDialogs::instance()->information(this, m_appName,
+                                         tr("A device operation is running. Try again when it has finished."));
+    return true;
 }
 
 // ---------------------------------------------------------------- commands
@@ -722,7 +735,7 @@ void MainWindow::addItem()
 void MainWindow::deleteItem()
 {
     ServerItem *node = currentNode();
-    if (!canRemove(node))
+    if (!canRemove(node) || refusedDuringTransaction())
         return;
     if (node->type() == PortNode)
         removePort(node);
@@ -781,6 +794,8 @@ void MainWindow::deleteTreeItem(QTreeWidgetItem *item)
 void MainWindow::find()
 {
     DQ_INFO;
+    if (refusedDuringTransaction())
+        return;
     // The search drives the serial devices through a channel of its own.
     const QList<Port *> portList = m_server->ports();
     for (Port *port : portList)
@@ -836,6 +851,8 @@ QString MainWindow::freePortName(const QString &wanted) const
 
 void MainWindow::testDevice()
 {
+    if (refusedDuringTransaction())
+        return;
     ServerItem *node = currentNode();
     if (!node || node->type() != DeviceNode)
         return;
@@ -873,6 +890,8 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 void MainWindow::changeSettings()
 {
     DQ_INFO;
+    if (refusedDuringTransaction())
+        return;
     SettingsDialog dialog(this);
     dialog.setFont(m_settings->font);
     dialog.setSettings(*m_settings);

@@ -105,6 +105,7 @@ private:
     void setCurrentFile(const QString &fileName);
     void resetAllDeviceStatusAfterSave();
     void showError(const QString &title, const QString &text);
+    bool refusedDuringTransaction();
 
     void applyAppSettings();
     void retranslateUi();

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QProgressDialog>
 
 namespace {
 UserDialogs interactiveDialogs;
@@ -36,14 +38,72 @@ QMessageBox::StandardButton UserDialogs::message(QWidget *parent, QMessageBox::I
     return QMessageBox::StandardButton(box.exec());
 }
 
-QString UserDialogs::openFileName(QWidget *parent, const QString &caption, const QString &dir)
+QMessageBox::StandardButton UserDialogs::question(QWidget *parent, const QString &title, const QString &text,
+                                                  QMessageBox::StandardButtons buttons,
+                                                  QMessageBox::StandardButton defaultButton,
+                                                  QMessageBox::StandardButton escapeButton)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir);
+    return message(parent, QMessageBox::Question, title, text, buttons, defaultButton, escapeButton);
 }
 
-QString UserDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &dir)
+QMessageBox::StandardButton UserDialogs::information(QWidget *parent, const QString &title, const QString &text,
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton,
+                                                     QMessageBox::StandardButton escapeButton)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir);
+    return message(parent, QMessageBox::Information, title, text, buttons, defaultButton, escapeButton);
+}
+
+QMessageBox::StandardButton UserDialogs::warning(QWidget *parent, const QString &title, const QString &text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton,
+                                                 QMessageBox::StandardButton escapeButton)
+{
+    return message(parent, QMessageBox::Warning, title, text, buttons, defaultButton, escapeButton);
+}
+
+QMessageBox::StandardButton UserDialogs::critical(QWidget *parent, const QString &title, const QString &text,
+                                                  QMessageBox::StandardButtons buttons,
+                                                  QMessageBox::StandardButton defaultButton,
+                                                  QMessageBox::StandardButton escapeButton)
+{
+    return message(parent, QMessageBox::Critical, title, text, buttons, defaultButton, escapeButton);
+}
+
+double UserDialogs::getDouble(QWidget *parent, const QString &title, const QString &label, double value,
+                              double minimum, double maximum, int decimals, bool *ok)
+{
+    return QInputDialog::getDouble(parent, title, label, value, minimum, maximum, decimals, ok);
+}
+
+QString UserDialogs::openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                  const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString UserDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                  const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString UserDialogs::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
+}
+
+QProgressDialog *UserDialogs::progressDialog(QWidget *parent, const QString &title,
+                                             const QString &cancelText, int minimum, int maximum)
+{
+    auto *dialog = new QProgressDialog(parent);
+    dialog->setWindowTitle(title);
+    dialog->setCancelButtonText(cancelText);
+    dialog->setRange(minimum, maximum);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(0);
+    dialog->show();
+    return dialog;
 }
 
 int UserDialogs::exec(QDialog *dialog)

@@ -5,11 +5,13 @@
 #include <QString>
 
 class QDialog;
+class QProgressDialog;
 class QWidget;
 
-// The questions, messages and file choices that the windows put to the user,
-// and the modal runs of their dialogs. They all go through the one instance,
-// so that a test can put a scripted user in place of the interactive one.
+// The questions, messages, inputs and file choices that the windows put to
+// the user, and the modal runs of their dialogs. They all go through the one
+// instance, so that a test can put a scripted user in place of the
+// interactive one.
 class UserDialogs
 {
 public:
@@ -26,9 +28,41 @@ public:
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                                 QMessageBox::StandardButton escapeButton = QMessageBox::NoButton);
-    // The chosen file, or an empty text when the user cancelled.
-    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir);
-    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir);
+    // message() with the icon of its kind.
+    QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                         QMessageBox::StandardButton escapeButton = QMessageBox::NoButton);
+    QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
+                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                            QMessageBox::StandardButton escapeButton = QMessageBox::NoButton);
+    QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                        QMessageBox::StandardButton escapeButton = QMessageBox::NoButton);
+    QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                         QMessageBox::StandardButton escapeButton = QMessageBox::NoButton);
+
+    // A number typed by the user; *ok false when the user cancelled.
+    virtual double getDouble(QWidget *parent, const QString &title, const QString &label, double value,
+                             double minimum, double maximum, int decimals, bool *ok);
+
+    // The chosen file or folder, or an empty text when the user cancelled.
+    // A filter lists the offered file types as "Logs (*.log);;All files (*.*)".
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter = QString());
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter = QString());
+    virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
+
+    // A progress dialog with a Cancel button, window-modal to its parent and
+    // shown at once; the caller owns it and asks it wasCanceled().
+    virtual QProgressDialog *progressDialog(QWidget *parent, const QString &title,
+                                            const QString &cancelText, int minimum, int maximum);
+
     // Runs a dialog modally and returns its result code.
     virtual int exec(QDialog *dialog);
 };

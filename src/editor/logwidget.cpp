@@ -1,0 +1,120 @@
+#include "editor/logwidget.h"
+
+#include "core/debugqt.h"
+#include "shell/userdialogs.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QStringConverter>
+#include <QTextStream>
+
+namespace {
+
+const int DefaultLogDepth = 5000;
+const QLatin1String Marker("***");
+
+} // namespace
+
+LogWidget::LogWidget(QWidget *parent)
+    : QWidget(parent)
+    , m_modbusLogDepth(DefaultLogDepth)
+{
+    setupUi(this);
+    initWidget();
+}
+
+LogWidget::~LogWidget() = default;
+
+void LogWidget::initWidget()
+{
+    modbusLogTextEdit->moveCursor(QTextCursor::End);
+    spnLines->setValue(m_modbusLogDepth);
+    modbusLogTextEdit->setMaximumBlockCount(m_modbusLogDepth);
+    if (parentWidget())
+        modbusLogTextEdit->setFont(parentWidget()->font());
+    on_txtSearch_textChanged(QString());
+}
+
+void LogWidget::setLinesCount(int n)
+{
+    spnLines->setValue(n);
+}
+
+// Every error or status text after the first gets a line of its own; a
+// message that begins with the marker is one line as it stands.
+void LogWidget::appendLogMessage(int addr, QString msg)
+{
+    Q_UNUSED(addr)
+    if (msg.indexOf(Marker) > 0)
+        msg.replace(Marker, QLatin1String("\n***"));
+    modbusLogTextEdit->appendPlainText(msg);
+    modbusLogTextEdit->moveCursor(QTextCursor::End);
+}
+
+void LogWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi(this);
+    QWidget::changeEvent(event);
+}
+
+void LogWidget::on_btnClear_clicked()
+{
+    modbusLogTextEdit->clear();
+}
+
+void LogWidget::on_txtSearch_textChanged(const QString &text)
+{
+    btnSearchUp->setEnabled(!text.isEmpty());
+    btnSearchDown->setEnabled(!text.isEmpty());
+}
+
+void LogWidget::on_btnSearchUp_clicked()
+{
+    modbusLogTextEdit->find(txtSearch->text(), QTextDocument::FindBackward);
+}
+
+void LogWidget::on_btnSearchDown_clicked()
+{
+    modbusLogTextEdit->find(txtSearch->text());
+}
+
+void LogWidget::on_spnLines_valueChanged(int i)
+{
+    m_modbusLogDepth = i;
+    modbusLogTextEdit->setMaximumBlockCount(i);
+}
+
+void LogWidget::on_btnSaveAs_clicked()
+{
+    const QString fileName = UserDialogs::instance()->saveFileName(
+        this, tr("Save As..."), QDir::current().absolutePath() + QLatin1Char('/'),
+        QStringLiteral("Logs (*.log);;All files (*.*)"));
+    if (fileName.isEmpty())
+        return;
+    DQ_INFO << fileName;
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        reportSaveError(tr("Cannot open file for writing log: %1").arg(file.errorString()));
+        return;
+    }
+    btnSaveAs->setEnabled(false);
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    out << modbusLogTextEdit->toPlainText();
+    out.flush();
+    const bool written = out.status() == QTextStream::Ok && file.flush();
+    const QString errorText = file.errorString();
+    file.close();
+    btnSaveAs->setEnabled(true);
+    if (!written)
+        reportSaveError(tr("Cannot write log to file %1: %2").arg(fileName, errorText));
+}
+
+void LogWidget::reportSaveError(const QString &text)
+{
+    DQ_WARN << text;
+    UserDialogs::instance()->warning(this, tr("Save report"), text, QMessageBox::Cancel);
+}

@@ -1,0 +1,54 @@
+#ifndef STATUSWIDGET_H
+#define STATUSWIDGET_H
+
+#include "ui_statuswidget.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QWidget>
+
+class Device;
+class DeviceWidget;
+
+// The strip under a device editor: the HART status bytes of the last reply,
+// the progress of the editor's running operation and a message cell with
+// the device's log lines, errors and the operation's result. While an
+// operation runs on the GUI thread the strip lets the window handle pending
+// events for a moment at every step, log line and error, so that it stays
+// usable.
+class StatusWidget : public QWidget, public Ui_StatusWidget
+{
+    Q_OBJECT
+
+public:
+    explicit StatusWidget(DeviceWidget *editor);
+    ~StatusWidget() override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void onDeviceChanged(Device *device);
+    void onInitProgressBar(const QString &title, int max);
+    void onNextStep();
+    void onShowFinalMessage(int steps);
+    void onShowLogMessage(int addr, const QString &msg);
+    void onAppendDeviceError(QString errorText);
+    void onAppendDeviceStatus(QString statusText, QByteArray statusCode);
+
+private:
+    // The editor wires its child pages' operations to the slots above.
+    friend class DeviceWidget;
+
+    void processEvents();
+    void showFailure();
+    void releaseCursor();
+
+    bool m_busy;
+    QPointer<Device> m_device;
+    QString m_title;
+    // The wait cursor that this strip pushed and has not popped yet.
+    bool m_cursorPushed;
+};
+
+#endif // STATUSWIDGET_H

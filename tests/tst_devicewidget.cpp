@@ -1,0 +1,770 @@
+#include "core/debugqt.h"
+#include "devicetest.h"
+#include "editor/devicewidget.h"
+#include "editor/statuswidget.h"
+#include "editor/unibaseinput.h"
+#include "fakeuserdialogs.h"
+#include "fieldsim.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QThread>
+#include <QTranslator>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+// A page that counts what its editor asks of it.
+class Page : public DeviceWidget
+{
+public:
+    Page(QWidget *parent, Device *device, bool valid = true)
+        : DeviceWidget(parent, device), m_valid(valid)
+    {
+    }
+
+    bool isValid() override
+    {
+        ++asked;
+        return m_valid && DeviceWidget::isValid();
+    }
+    void initWidget() override { ++inits; }
+    void showDeviceInfoInFields() override
+    {
+        DeviceWidget::showDeviceInfoInFields();
+        ++fills;
+    }
+
+    int asked = 0;
+    int inits = 0;
+    int fills = 0;
+
+private:
+    bool m_valid;
+};
+
+// An editor as the model editors build one: the status line first, then
+// the child pages.
+struct Editor
+{
+    explicit Editor(Device *device)
+        : top(new DeviceWidget(nullptr, device))
+    {
+        status = new StatusWidget(top.get());
+        top->setStatusWidget(status);
+        pv = new Page(top.get(), device);
+        common = new Page(top.get(), device);
+        top->setChildWidget(pv, "PV");
+        top->setChildWidget(common, "Common");
+        emit top->deviceChanged(device);
+    }
+
+    std::unique_ptr<DeviceWidget> top;
+    StatusWidget *status;
+    Page *pv;
+    Page *common;
+};
+
+// Reads the dynamic variables of a device again and again, as the
+// measurement page's poll thread does at each tick of its timer.
+class PollThread : public QThread
+{
+public:
+    static constexpr int TickMs = 20;
+
+    explicit PollThread(Device *device) : m_device(device) {}
+
+    void run() override
+    {
+        while (!stop) {
+            if (m_device->readDevice(3))
+                ++reads;
+            else
+                ++failures;
+            msleep(TickMs);
+        }
+    }
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> reads { 0 };
+    std::atomic<int> failures { 0 };
+
+private:
+    Device *m_device;
+};
+
+QWidget *makeField(const QString &kind)
+{
+    if (kind == "QComboBox") {
+        auto *combo = new QComboBox;
+        for (int i = 0; i < 3; ++i)
+            combo->addItem(QString("item %1").arg(i), i);
+        combo->setCurrentIndex(2);
+        return combo;
+    }
+    if (kind == "QSpinBox") {
+        auto *spin = new QSpinBox;
+        spin->setRange(-1000, 1000);
+        spin->setValue(9);
+        return spin;
+    }
+    if (kind == "QDoubleSpinBox") {
+        auto *spin = new QDoubleSpinBox;
+        spin->setRange(-1000, 1000);
+        spin->setValue(1.25);
+        return spin;
+    }
+    if (kind == "UniBaseInput") {
+        auto *input = new UniBaseInput;
+        input->setIntValue(77);
+        return input;
+    }
+    if (kind == "QLineEdit")
+        return new QLineEdit("keep");
+    if (kind == "QDateEdit")
+        return new QDateEdit(QDate(2001, 1, 1));
+    if (kind == "QLabel")
+        return new QLabel("keep");
+    auto *check = new QCheckBox;
+    check->setChecked(true);
+    return check;
+}
+
+QString shownIn(QWidget *field)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(field))
+        return QString::number(combo->currentIndex());
+    if (auto *spin = qobject_cast<QSpinBox *>(field))
+        return QString::number(spin->value());
+    if (auto *spin = qobject_cast<QDoubleSpinBox *>(field))
+        return QString::number(spin->value());
+    if (auto *date = qobject_cast<QDateEdit *>(field))
+        return date->date().toString(Qt::ISODate);
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        return edit->text();
+    if (auto *label = qobject_cast<QLabel *>(field))
+        return label->text();
+    return qobject_cast<QCheckBox *>(field)->isChecked() ? "checked" : "unchecked";
+}
+
+QColor textColour(QWidget *field)
+{
+    return field->palette().color(QPalette::Active, QPalette::Text);
+}
+
+} // namespace
+
+// The editor page base: the page tree, the transaction protocol with its
+// status line and port handling, and the binding of fields to the device's
+// parameters.
+class tst_DeviceWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void tabsGoIntoFirstTabWidget();
+    void knownTabTitlesFollowLanguage();
+    void childPagesAreAskedAndFilled();
+    void deviceTagAndId();
+
+    void fieldShowsParameter_data();
+    void fieldShowsParameter();
+    void userEditMarksFieldOncePerChange_data();
+    void userEditMarksFieldOncePerChange();
+    void nameIsWiredOnce();
+    void loadComboBoxItems_data();
+    void loadComboBoxItems();
+    void loadComboBoxItemsWithItemData();
+    void setFieldUsed();
+
+    void secondStartRefusedFromAnyPage();
+    void unattachedPageIsIndependent();
+    void changedOnlyAfterErrors_data();
+    void changedOnlyAfterErrors();
+    void destroyedEditorFreesItsSlot();
+
+    void lineClosedAfterTransaction_data();
+    void lineClosedAfterTransaction();
+    void lineStaysOpenWhileAnotherDeviceIsPolled();
+    void closeLeavesLineOfRunningTransaction();
+    void samePortRefusalShowsBusyText();
+
+private:
+    void startSimulator();
+
+    std::unique_ptr<FakeUserDialogs> m_user;
+    std::unique_ptr<DeviceFixture> m_fixture;
+    TestDevice *m_device = nullptr;
+    std::unique_ptr<FieldSim> m_sim;
+};
+
+void tst_DeviceWidget::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+}
+
+void tst_DeviceWidget::init()
+{
+    m_user = std::make_unique<FakeUserDialogs>();
+    m_fixture = std::make_unique<DeviceFixture>();
+    m_device = m_fixture->addTestDevice("General");
+}
+
+void tst_DeviceWidget::cleanup()
+{
+    QVERIFY(!DeviceWidget::anyActiveTransaction());
+    QCOMPARE(m_fixture->port()->m_transactionLock.available(), 1);
+    m_fixture.reset();
+    m_sim.reset();
+    m_user.reset();
+}
+
+static const char Devices[] = R"({
+  "pacing": false,
+  "devices": [
+    { "polling_address": 0, "tag": "TT-100", "device_id": "00 00 10" },
+    { "polling_address": 1, "tag": "TT-101", "device_id": "00 00 11" }
+  ]
+})";
+
+void tst_DeviceWidget::startSimulator()
+{
+    m_sim = std::make_unique<FieldSim>();
+    m_sim->setQuiet(true);
+    QVERIFY2(m_sim->start(QString::fromLatin1(Devices)), qPrintable(m_sim->errorString()));
+    QVERIFY(m_fixture->port()->setSerialName(m_sim->slavePath()));
+}
+
+// ----------------------------------------------------------------- page tree
+
+void tst_DeviceWidget::tabsGoIntoFirstTabWidget()
+{
+    DeviceWidget editor(nullptr, nullptr);
+    QTabWidget first;
+    QTabWidget second;
+    QWidget measurement;
+    QWidget log;
+    QCOMPARE(editor.setWidgetInTab(&measurement, &first, "Measurement"), 0);
+    QCOMPARE(editor.setWidgetInTab(&log, &second, "Hart Log"), 1);
+    QCOMPARE(first.count(), 2);
+    QCOMPARE(second.count(), 0);
+    QCOMPARE(first.tabText(1), QString("Hart Log"));
+    auto *child = new Page(&editor, nullptr);
+    QCOMPARE(editor.setChildWidgetInTab(child, &second, "Common"), 2);
+    QCOMPARE(first.widget(2), child);
+}
+
+void tst_DeviceWidget::knownTabTitlesFollowLanguage()
+{
+    DeviceWidget editor(nullptr, nullptr);
+    QTabWidget tabs;
+    QWidget pages[5];
+    const QStringList keys { "Measurement", "Hart Log", "Custom", "Metrologic", "Extra" };
+    for (int i = 0; i < keys.size(); ++i)
+        editor.setWidgetInTab(&pages[i], &tabs, keys.at(i));
+
+    QTranslator russian;
+    QVERIFY(russian.load(":/lang/ru_ru.qm"));
+    QCoreApplication::installTranslator(&russian);
+    QEvent event(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&editor, &event);
+    QStringList titles;
+    for (int i = 0; i < tabs.count(); ++i)
+        titles.append(tabs.tabText(i));
+    QCoreApplication::removeTranslator(&russian);
+
+    QCOMPARE(titles, (QStringList { "Измерения", "Журнал HART", "Произвольная команда", "Метрология", "Extra" }));
+}
+
+void tst_DeviceWidget::childPagesAreAskedAndFilled()
+{
+    DeviceWidget editor(nullptr, nullptr);
+    QVERIFY(editor.isValid());
+    auto *invalid = new Page(&editor, nullptr, false);
+    auto *valid = new Page(&editor, nullptr);
+    editor.setChildWidget(invalid, "PV");
+    editor.setChildWidget(valid, "Common");
+    editor.setChildWidget(valid, "Common"); // once more: one entry
+
+    QVERIFY(!editor.isValid());
+    QCOMPARE(invalid->asked, 1);
+    QCOMPARE(valid->asked, 1);
+    editor.initWidget();
+    editor.showDeviceInfoInFields();
+    QCOMPARE(invalid->inits + valid->inits, 2);
+    QCOMPARE(invalid->fills + valid->fills, 2);
+}
+
+void tst_DeviceWidget::deviceTagAndId()
+{
+    m_device->setDeviceInfo("tag", "TT-7");
+    m_device->setDeviceInfo("deviceID", QByteArray::fromHex("010203"));
+    DeviceWidget page(nullptr, m_device);
+    QCOMPARE(page.deviceTag(), QString("TT-7"));
+    QCOMPARE(page.deviceID(), QString::fromLatin1(QByteArray::fromHex("010203")));
+    DeviceWidget empty(nullptr, nullptr);
+    QCOMPARE(empty.deviceTag(), QString());
+}
+
+// ------------------------------------------------------------- field binding
+
+void tst_DeviceWidget::fieldShowsParameter_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVariant>("value"); // invalid: the device never sent it
+    QTest::addColumn<QString>("shown");
+
+    const QVariant missing;
+    QTest::newRow("combo int") << "QComboBox" << QVariant(1) << "1";
+    QTest::newRow("combo unknown") << "QComboBox" << QVariant(7) << "-1";
+    QTest::newRow("combo double") << "QComboBox" << QVariant(0.0) << "0";
+    QTest::newRow("combo missing") << "QComboBox" << missing << "2";
+    QTest::newRow("spin int") << "QSpinBox" << QVariant(42) << "42";
+    QTest::newRow("spin missing") << "QSpinBox" << missing << "0";
+    QTest::newRow("dspin float") << "QDoubleSpinBox" << QVariant(4.5f) << "4.5";
+    QTest::newRow("dspin double") << "QDoubleSpinBox" << QVariant(2.25) << "2.25";
+    QTest::newRow("dspin int") << "QDoubleSpinBox" << QVariant(3) << "1.25";
+    QTest::newRow("numeric float") << "UniBaseInput" << QVariant(4.5f) << "4.500";
+    QTest::newRow("numeric double") << "UniBaseInput" << QVariant(1.5) << "1.500";
+    QTest::newRow("numeric int") << "UniBaseInput" << QVariant(-1) << "-1";
+    QTest::newRow("numeric uint") << "UniBaseInput" << QVariant(4294967295u) << "4294967295";
+    QTest::newRow("numeric qlonglong") << "UniBaseInput" << QVariant(Q_INT64_C(4294967295)) << "4294967295";
+    // The field holds 32 bits: a wider value leaves it as it was.
+    QTest::newRow("numeric qlonglong beyond 32 bits") << "UniBaseInput" << QVariant(Q_INT64_C(123456789012)) << "77";
+    QTest::newRow("numeric qulonglong") << "UniBaseInput" << QVariant(Q_UINT64_C(5)) << "5";
+    QTest::newRow("numeric bytes") << "UniBaseInput" << QVariant(QByteArray::fromHex("001f")) << "0x001F";
+    QTest::newRow("numeric text") << "UniBaseInput" << QVariant(QString("12")) << "12";
+    QTest::newRow("numeric bool") << "UniBaseInput" << QVariant(true) << "77";
+    QTest::newRow("numeric missing") << "UniBaseInput" << missing << "77";
+    QTest::newRow("line bytes") << "QLineEdit" << QVariant(QByteArray::fromHex("0aff")) << "0x0AFF";
+    QTest::newRow("line text") << "QLineEdit" << QVariant(QString("TT-101")) << "TT-101";
+    QTest::newRow("line int") << "QLineEdit" << QVariant(5) << "keep";
+    QTest::newRow("line missing") << "QLineEdit" << missing << "keep";
+    QTest::newRow("date") << "QDateEdit" << QVariant(QDate(2020, 5, 17)) << "2020-05-17";
+    QTest::newRow("date text") << "QDateEdit" << QVariant(QString("2021-02-03")) << "2021-02-03";
+    QTest::newRow("date missing") << "QDateEdit" << missing << "2001-01-01";
+    QTest::newRow("label float") << "QLabel" << QVariant(4.5f) << "4.5";
+    QTest::newRow("label long float") << "QLabel" << QVariant(12.3456789) << "12.3457";
+    QTest::newRow("label int") << "QLabel" << QVariant(3) << "keep";
+    QTest::newRow("check true") << "QCheckBox" << QVariant(true) << "checked";
+    QTest::newRow("check 0") << "QCheckBox" << QVariant(0) << "unchecked";
+    QTest::newRow("check missing") << "QCheckBox" << missing << "unchecked";
+}
+
+void tst_DeviceWidget::fieldShowsParameter()
+{
+    QFETCH(QString, kind);
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+
+    if (value.isValid())
+        m_device->setDeviceInfo("value", value);
+    const QVariantMap before = m_device->deviceInfo();
+    DeviceWidget page(nullptr, m_device);
+    std::unique_ptr<QWidget> field(makeField(kind));
+    QSignalSpy changed(&page, &DeviceWidget::changed);
+
+    page.showDeviceInfoInField("value", field.get(), true);
+    QCOMPARE(shownIn(field.get()), shown);
+    QCOMPARE(textColour(field.get()), QColor(Qt::black));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_device->m_tagState & Device::StateChanged, 0);
+    // Filling never adds a key that the configuration would then save.
+    QCOMPARE(m_device->deviceInfo(), before);
+}
+
+void tst_DeviceWidget::userEditMarksFieldOncePerChange_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVariant>("value");
+
+    QTest::newRow("line edit") << "QLineEdit" << QVariant(QString("TT-101"));
+    QTest::newRow("numeric field") << "UniBaseInput" << QVariant(12);
+    QTest::newRow("combo box") << "QComboBox" << QVariant(1);
+    QTest::newRow("spin box") << "QSpinBox" << QVariant(3);
+    QTest::newRow("double spin box") << "QDoubleSpinBox" << QVariant(2.5);
+    QTest::newRow("date") << "QDateEdit" << QVariant(QDate(2020, 5, 17));
+}
+
+void tst_DeviceWidget::userEditMarksFieldOncePerChange()
+{
+    QFETCH(QString, kind);
+    QFETCH(QVariant, value);
+
+    m_device->setDeviceInfo("value", value);
+    DeviceWidget page(nullptr, m_device);
+    std::unique_ptr<QWidget> field(makeField(kind));
+    page.showDeviceInfoInField("value", field.get(), true);
+    const QString filled = shownIn(field.get());
+    QSignalSpy changed(&page, &DeviceWidget::changed);
+
+    auto edit = [&field](int round) {
+        if (auto *combo = qobject_cast<QComboBox *>(field.get()))
+            combo->setCurrentIndex(round % 2 == 0 ? 0 : 2);
+        else if (auto *spin = qobject_cast<QSpinBox *>(field.get()))
+            spin->stepUp();
+        else if (auto *spin = qobject_cast<QDoubleSpinBox *>(field.get()))
+            spin->stepUp();
+        else if (auto *date = qobject_cast<QDateEdit *>(field.get()))
+            date->setDate(date->date().addDays(1));
+        else
+            QTest::keyClick(field.get(), Qt::Key_1);
+    };
+    edit(0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(textColour(field.get()), QColor(Qt::blue));
+    QVERIFY(m_device->m_tagState & Device::StateChanged);
+    edit(1);
+    QCOMPARE(changed.count(), 2);
+
+    page.showDeviceInfoInField("value", field.get(), true);
+    QCOMPARE(shownIn(field.get()), filled);
+    QCOMPARE(textColour(field.get()), QColor(Qt::black));
+    QCOMPARE(changed.count(), 2);
+}
+
+void tst_DeviceWidget::nameIsWiredOnce()
+{
+    m_device->setDeviceInfo("tag", QString("TT-101"));
+    DeviceWidget page(nullptr, m_device);
+    QLineEdit first;
+    QLineEdit second;
+    QLineEdit unwired;
+    page.showDeviceInfoInField("tag", &first, true);
+    page.showDeviceInfoInField("tag", &second, true);
+    page.showDeviceInfoInField("descriptor", &unwired, false);
+    page.showDeviceInfoInField("descriptor", &unwired, true);
+    QCOMPARE(second.text(), QString("TT-101"));
+    QSignalSpy changed(&page, &DeviceWidget::changed);
+
+    QTest::keyClick(&second, Qt::Key_X);
+    QTest::keyClick(&unwired, Qt::Key_X);
+    QCOMPARE(changed.count(), 0);
+    QTest::keyClick(&first, Qt::Key_X);
+    QCOMPARE(changed.count(), 1);
+}
+
+void tst_DeviceWidget::loadComboBoxItems_data()
+{
+    QTest::addColumn<int>("itemsBefore");
+    QTest::addColumn<int>("indexBefore");
+    QTest::addColumn<int>("indexAfter");
+
+    QTest::newRow("index beyond the new items") << 6 << 5 << 0;
+    QTest::newRow("index kept") << 6 << 1 << 1;
+    QTest::newRow("empty combo box") << 0 << -1 << 0;
+    QTest::newRow("no selection") << 6 << -1 << 0;
+}
+
+void tst_DeviceWidget::loadComboBoxItems()
+{
+    QFETCH(int, itemsBefore);
+    QFETCH(int, indexBefore);
+    QFETCH(int, indexAfter);
+
+    DeviceWidget page(nullptr, m_device);
+    QComboBox combo;
+    for (int i = 0; i < itemsBefore; ++i)
+        combo.addItem(QString::number(i));
+    combo.setCurrentIndex(indexBefore);
+    page.showDeviceInfoInField("mode", &combo, true);
+    QSignalSpy changed(&page, &DeviceWidget::changed);
+    QSignalSpy indexChanged(&combo, &QComboBox::currentIndexChanged);
+
+    page.loadComboBoxItems({ "a", "b", "c" }, &combo);
+    QCOMPARE(combo.count(), 3);
+    QCOMPARE(combo.currentIndex(), indexAfter);
+    QCOMPARE(combo.itemData(2), QVariant(2));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(indexChanged.count(), 0);
+    QVERIFY(!combo.signalsBlocked());
+}
+
+void tst_DeviceWidget::loadComboBoxItemsWithItemData()
+{
+    DeviceWidget page(nullptr, m_device);
+    QComboBox combo;
+    combo.blockSignals(true); // a caller's own block outlives the refill
+    const QVariantList units {
+        QVariantMap { { "id", 32 }, { "name", "°C" } },
+        QVariantMap { { "id", 33 } },
+        QVariantMap { { "name", "K" } },
+    };
+    page.loadComboBoxItemsWithItemData(units, &combo);
+    QCOMPARE(combo.count(), 3);
+    QCOMPARE(combo.itemText(0), QString("°C"));
+    QCOMPARE(combo.itemData(0), QVariant(32));
+    QCOMPARE(combo.itemText(1), QString());
+    QVERIFY(!combo.itemData(2).isValid());
+    QVERIFY(combo.signalsBlocked());
+
+    m_device->setDeviceInfo("PV_unit_code", 33);
+    page.showDeviceInfoInField("PV_unit_code", &combo, true);
+    QCOMPARE(combo.currentIndex(), 1);
+}
+
+void tst_DeviceWidget::setFieldUsed()
+{
+    DeviceWidget page(nullptr, m_device);
+    QLineEdit field;
+    QLabel label;
+    field.setEnabled(false);
+    label.setEnabled(false);
+    QSignalSpy changed(&page, &DeviceWidget::changed);
+
+    page.setFieldUsed(&field, true, &label);
+    QVERIFY(field.isEnabled() && !field.isHidden());
+    QVERIFY(label.isEnabled() && !label.isHidden());
+    QCOMPARE(textColour(&field), QColor(Qt::blue));
+    QCOMPARE(changed.count(), 1);
+
+    page.setFieldUsed(&field, true, &label);
+    QCOMPARE(changed.count(), 1);
+
+    page.setFieldUsed(&field, false, &label);
+    QVERIFY(!field.isEnabled() && field.isHidden());
+    QVERIFY(label.isHidden());
+    QCOMPARE(textColour(&field), QColor(Qt::black));
+    QCOMPARE(changed.count(), 1);
+}
+
+// -------------------------------------------------------------- transactions
+
+void tst_DeviceWidget::secondStartRefusedFromAnyPage()
+{
+    Editor editor(m_device);
+    QSignalSpy relayed(editor.top.get(), &DeviceWidget::init_progress_bar);
+
+    QVERIFY(editor.pv->initProgressBar("Reading variables", 3));
+    QCOMPARE(relayed.count(), 1);
+    QVERIFY(QApplication::overrideCursor());
+    editor.pv->nextStep();
+    QVERIFY(editor.top->isActiveTransaction());
+    QVERIFY(editor.common->isActiveTransaction());
+    QVERIFY(DeviceWidget::anyActiveTransaction());
+
+    m_device->setErrorText("kept");
+    QVERIFY(!editor.top->initProgressBar("Write", 5));
+    QVERIFY(!editor.common->initProgressBar("Check", 6));
+    QVERIFY(!editor.pv->initProgressBar("Again", 2));
+    QCOMPARE(relayed.count(), 1);
+    QCOMPARE(m_device->errorText(), QString("kept")); // the device was not touched
+    QCOMPARE(editor.status->progressBar->maximum(), 3);
+    QCOMPARE(editor.status->progressBar->value(), 1);
+
+    editor.pv->nextStep();
+    editor.pv->nextStep();
+    editor.pv->showFinalMessage(3);
+    // The start reached the line twice, the cursor was pushed once.
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(!editor.top->isActiveTransaction());
+    QVERIFY(editor.common->initProgressBar("Check", 6));
+    editor.common->showFinalMessage(6);
+}
+
+void tst_DeviceWidget::unattachedPageIsIndependent()
+{
+    Editor editor(m_device);
+    DeviceWidget loose(nullptr, m_device);
+    QVERIFY(editor.top->initProgressBar("Write", 1));
+    QVERIFY(loose.initProgressBar("Loose", 1));
+    QVERIFY(loose.isActiveTransaction());
+    loose.showFinalMessage(1);
+    QVERIFY(editor.top->isActiveTransaction());
+    QVERIFY(DeviceWidget::anyActiveTransaction());
+    editor.top->showFinalMessage(1);
+}
+
+void tst_DeviceWidget::changedOnlyAfterErrors_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("changedCount");
+
+    QTest::newRow("no error") << 0 << 0;
+    QTest::newRow("one failed operation") << 1 << 1;
+    QTest::newRow("two failed operations") << 2 << 1;
+}
+
+void tst_DeviceWidget::changedOnlyAfterErrors()
+{
+    QFETCH(int, failures);
+    QFETCH(int, changedCount);
+
+    Editor editor(m_device);
+    m_device->updateState(ServerItem::LinkError); // before the start: reset by it
+    QSignalSpy changed(editor.common, &DeviceWidget::changed);
+    QVERIFY(editor.common->initProgressBar("Check", 2));
+    for (int i = 0; i < failures; ++i)
+        m_device->updateState(ServerItem::LinkError);
+    editor.common->showFinalMessage(0);
+    QCOMPARE(changed.count(), changedCount);
+}
+
+void tst_DeviceWidget::destroyedEditorFreesItsSlot()
+{
+    auto editor = std::make_unique<Editor>(m_device);
+    QVERIFY(editor->common->initProgressBar("Check", 6));
+    QVERIFY(DeviceWidget::anyActiveTransaction());
+    editor.reset();
+    QVERIFY(!DeviceWidget::anyActiveTransaction());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+// ------------------------------------------------------- the port's line
+
+void tst_DeviceWidget::lineClosedAfterTransaction_data()
+{
+    QTest::addColumn<QVariant>("closeAfter");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("openAfter");
+
+    QTest::newRow("property absent") << QVariant() << false << true;
+    QTest::newRow("kept open") << QVariant(false) << false << true;
+    QTest::newRow("closed") << QVariant(true) << false << false;
+    QTest::newRow("closed after a failure") << QVariant(true) << true << false;
+}
+
+void tst_DeviceWidget::lineClosedAfterTransaction()
+{
+    QFETCH(QVariant, closeAfter);
+    QFETCH(bool, fails);
+    QFETCH(bool, openAfter);
+
+    startSimulator();
+    Port *port = m_fixture->port();
+    port->setProperty("close_port_after_transaction", closeAfter);
+    Editor editor(m_device);
+    if (fails)
+        m_sim->injectFault(0, QJsonObject { { "no_reply", true } });
+
+    QVERIFY(editor.common->initProgressBar("Check", 1));
+    const bool read = m_device->readDevice(0);
+    QCOMPARE(read, !fails);
+    if (read)
+        editor.common->nextStep();
+    QVERIFY(port->isOpened());
+    editor.common->showFinalMessage(0);
+    QCOMPARE(port->isOpened(), openAfter);
+    QCOMPARE(m_user->messages.size(), fails ? 1 : 0);
+}
+
+void tst_DeviceWidget::lineStaysOpenWhileAnotherDeviceIsPolled()
+{
+    startSimulator();
+    Port *port = m_fixture->port();
+    port->setProperty("close_port_after_transaction", true);
+    TestDevice *polled = m_fixture->addTestDevice("General");
+    polled->setAddress(1);
+    QVERIFY(polled->readDevice(0));
+    Editor editor(m_device);
+
+    polled->m_tagState |= Device::StatePolled;
+    PollThread poll(polled);
+    poll.start();
+    QTRY_VERIFY(poll.reads > 0);
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(editor.top->initProgressBar("Check", 1));
+        QVERIFY2(m_device->readDevice(0), qPrintable(m_device->errorText()));
+        editor.top->nextStep();
+        editor.top->showFinalMessage(1);
+        QVERIFY(port->isOpened());
+    }
+    const int readsBefore = poll.reads;
+    QTRY_VERIFY(poll.reads > readsBefore);
+    poll.stop = true;
+    poll.wait();
+    polled->m_tagState &= ~Device::StatePolled;
+    QCOMPARE(poll.failures.load(), 0);
+
+    QVERIFY(editor.top->initProgressBar("Check", 1));
+    QVERIFY(m_device->readDevice(0));
+    editor.top->showFinalMessage(0);
+    QVERIFY(!port->isOpened());
+}
+
+// The line is closed through the port's lock: a transaction that holds it
+// (here the test itself, as another thread's operation would) keeps its line.
+void tst_DeviceWidget::closeLeavesLineOfRunningTransaction()
+{
+    startSimulator();
+    Port *port = m_fixture->port();
+    port->setProperty("close_port_after_transaction", true);
+    Editor editor(m_device);
+
+    QVERIFY(editor.top->initProgressBar("Check", 1));
+    QVERIFY(m_device->readDevice(0));
+    editor.top->nextStep();
+    port->m_transactionLock.acquire();
+    editor.top->showFinalMessage(1);
+    QVERIFY(port->isOpened());
+    port->m_transactionLock.release();
+
+    QVERIFY(editor.top->initProgressBar("Check", 1));
+    editor.top->showFinalMessage(1);
+    QVERIFY(!port->isOpened());
+}
+
+// An operation on another device of the port, started from input handled
+// while this editor's operation holds the port, is refused at once; its
+// editor shows the port's busy text and no error box.
+void tst_DeviceWidget::samePortRefusalShowsBusyText()
+{
+    startSimulator();
+    TestDevice *other = m_fixture->addTestDevice("General");
+    other->setAddress(1);
+    Editor first(m_device);
+    Editor second(other);
+
+    bool otherResult = true;
+    bool otherStarted = false;
+    auto otherOperation = [&] {
+        otherStarted = second.common->initProgressBar("Check", 1);
+        otherResult = other->readDevice(0);
+        if (otherResult)
+            second.common->nextStep();
+        second.common->showFinalMessage(0);
+    };
+    // Posted once the first operation holds the port: the status line's
+    // event processing after the next log line runs it.
+    QMetaObject::Connection posting = connect(m_device, &Device::modbusMessage, this, [&] {
+        QObject::disconnect(posting);
+        QMetaObject::invokeMethod(second.common, otherOperation, Qt::QueuedConnection);
+    });
+
+    QVERIFY(first.top->initProgressBar("Check", 1));
+    QVERIFY(m_device->readDevice(0));
+    first.top->nextStep();
+    first.top->showFinalMessage(1);
+
+    QVERIFY(otherStarted);
+    QVERIFY(!otherResult);
+    const QString busy = m_fixture->port()->busyText();
+    QCOMPARE(other->errorText(), busy);
+    QCOMPARE(second.status->lbError->text(), QString("<p style=\"color: red;\">%1</p>").arg(busy));
+    QVERIFY(m_user->messages.isEmpty());
+    QCOMPARE(first.status->lbError->text(), QString("<p style=\"color: green;\">completed successfully</p>"));
+
+    // Afterwards the other device is reached as usual.
+    QVERIFY(second.common->initProgressBar("Check", 1));
+    QVERIFY2(other->readDevice(0), qPrintable(other->errorText()));
+    second.common->nextStep();
+    second.common->showFinalMessage(0);
+}
+
+QTEST_MAIN(tst_DeviceWidget)
+#include "tst_devicewidget.moc"
