@@ -166,6 +166,7 @@ void tst_AppSettings::readsAppSection()
         { "primary_master", false },
         { "tests_path", "/opt/tests" },
         { "log_file_enabled", true },
+        { "factory_guard", "0BADF00D" },
     };
     const QJsonObject srv { { "ports", QJsonArray() } };
     writeJson("cfg/tessel.cfg", QJsonObject { { "app", app }, { "srv", srv } });
@@ -183,6 +184,7 @@ void tst_AppSettings::readsAppSection()
     QVERIFY(settings.font.italic());
     QVERIFY(!settings.bPrimaryMaster);
     QCOMPARE(settings.testsPath, QString("/opt/tests"));
+    QCOMPARE(settings.factoryGuard, QString("0BADF00D"));
     QVERIFY(settings.log_file_enabled);
     QVERIFY(settings.serverData.contains("ports"));
 }
@@ -220,6 +222,7 @@ void tst_AppSettings::saveKeepsKeysItDoesNotWrite()
     const QJsonObject app { { "log_file_enabled", true },
                             { "log_view_lines_limit", 50 },
                             { "future_option", "kept" },
+                            { "factory_guard", "0BADF00D" },
                             { "language", "en_US" } };
     const QJsonObject extra { { "a", 1 } };
     writeJson("cfg/tessel.cfg", QJsonObject { { "app", app }, { "extra", extra } });
@@ -233,6 +236,7 @@ void tst_AppSettings::saveKeepsKeysItDoesNotWrite()
     QCOMPARE(savedApp.value("log_file_enabled").toBool(), true);
     QCOMPARE(savedApp.value("log_view_lines_limit").toInt(), 50);
     QCOMPARE(savedApp.value("future_option").toString(), QString("kept"));
+    QCOMPARE(savedApp.value("factory_guard").toString(), QString("0BADF00D"));
     QCOMPARE(savedApp.value("language").toString(), QString("ru_RU"));
     QCOMPARE(saved.value("extra").toObject().value("a").toInt(), 1);
 }

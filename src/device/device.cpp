@@ -1,6 +1,7 @@
 #include "device/device.h"
 
 #include "core/debugqt.h"
+#include "hartcomm/hartcommand.h"
 #include "tree/port.h"
 #include "tree/tag.h"
 #include "core/utils.h"
@@ -66,6 +67,16 @@ QString maskFrameData(const QString &line, int dataLength)
     for (int i = qMax(0, last - dataLength); i < last; ++i)
         bytes[i] = QStringLiteral("**");
     return line.left(start + 2) + bytes.join(QLatin1Char(' '));
+}
+
+// The data bytes of a logged reply masked as the trace masks them: a device
+// may echo a secret request.
+QString maskReplyData(const QString &line, const QByteArray &reply, int dataLength)
+{
+    const int start = int(line.indexOf(QLatin1String(": ")));
+    if (start < 0 || dataLength < 1)
+        return line;
+    return line.left(start + 2) + HartCommand::traceText(reply, dataLength);
 }
 
 QByteArray statusBytesOf(Port *port)
@@ -1229,8 +1240,10 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
     }
 
     sendModbusMessage(QLatin1Char('\n') + exchangeHeader(title, command, writing));
-    // A secret request (an access code) reaches neither the trace nor the log.
-    const int secretLength = secretRequestKey(command).isEmpty() ? 0 : int(request.size());
+    // A secret request (an access code, the factory guard) reaches neither
+    // the trace nor the log.
+    const bool secret = command == FactoryIdentityCommand || !secretRequestKey(command).isEmpty();
+    const int secretLength = secret ? int(request.size()) : 0;
     port->m_hart.m_secretDataLength = secretLength;
     QByteArray address = hartAddress();
     port->sendHartCommand(address, quint8(command), request, answer);
@@ -1240,8 +1253,9 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
     const QString txLog = maskFrameData(port->m_hart.m_txLog, secretLength);
     if (!txLog.isEmpty())
         sendModbusMessage(txLog);
-    if (!port->m_hart.m_rxLog.isEmpty())
-        sendModbusMessage(port->m_hart.m_rxLog);
+    const QString rxLog = maskReplyData(port->m_hart.m_rxLog, port->m_hart.m_response, secretLength);
+    if (!rxLog.isEmpty())
+        sendModbusMessage(rxLog);
 
     const QByteArray status = statusBytesOf(port);
     const QStringList texts = port->statusText();

@@ -38,6 +38,11 @@ public:
         StateArchived = 0x40
     };
 
+    // The maker's command that writes a device's factory identity behind a
+    // guard value; its request is masked in the log and the trace for every
+    // device class.
+    static constexpr int FactoryIdentityCommand = 253;
+
     explicit Device(Port *port);
     ~Device() override;
 

@@ -1,11 +1,18 @@
 #ifndef FACTORYNUMBERDIALOG_H
 #define FACTORYNUMBERDIALOG_H
 
+#include <QByteArray>
 #include <QDialog>
 
 class Device;
+class UniBaseInput;
+class Ui_FactoryNumberDialog;
 
-// Service dialog that writes a device's factory identity.
+// Service dialog that writes a device's factory identity (manufacturer code,
+// device type code, device number) with the maker's command 253 and checks,
+// by identifying the device again, that the device has taken it. The guard
+// value that the command needs comes from the settings, never from the
+// program.
 class FactoryNumberDialog : public QDialog
 {
     Q_OBJECT
@@ -14,15 +21,26 @@ public:
     FactoryNumberDialog(QWidget *parent, Device *device);
     ~FactoryNumberDialog() override;
 
-    // Set once a factory identity was written to the device and verified.
+    // Set once the last press of the save button ended with a verified identity.
     bool m_bSaved;
+
+public slots:
+    void on_btnSave_clicked();
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void retranslateUi();
+    bool deviceAccepted();
+    bool readGuard(QByteArray *guard);
+    bool readField(const UniBaseInput *field, const QString &name, int maximum, int *value);
+    bool readIdentity(QByteArray *identity);
+    bool confirmed(const QByteArray &identity);
+    QString writeAndVerify(QByteArray &request, const QByteArray &expected);
+    void restoreParameterMap(const QVariantMap &previous);
+    void refuse(const QString &text);
 
+    Ui_FactoryNumberDialog *ui;
     Device *m_device;
 };
 

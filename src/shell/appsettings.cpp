@@ -202,6 +202,7 @@ bool AppSettings::loadConfig(const QString &fileName)
     currentItemName = app.value(QStringLiteral("current_item")).toString();
     language = app.value(QStringLiteral("language")).toString();
     testsPath = app.value(QStringLiteral("tests_path")).toString();
+    factoryGuard = app.value(QStringLiteral("factory_guard")).toString();
 
     if (testsPath.isEmpty())
         testsPath = m_testsDir;

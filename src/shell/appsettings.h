@@ -50,6 +50,10 @@ public:
     QString currentItemName;
     int logViewLinesLimit;
     bool bPrimaryMaster;
+    // The guard value that the maker's instruments require in front of a
+    // factory identity, as the "app" member "factory_guard" holds it (eight
+    // hexadecimal digits). Only read: save() keeps the file's text.
+    QString factoryGuard;
 
 private:
     static QString resolvedFileName(const QString &fileName);

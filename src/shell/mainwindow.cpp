@@ -81,6 +81,21 @@ bool isConfigFile(const QString &fileName)
     return readConfigObject(fileName, &object, &reason);
 }
 
+// Whether a device of the port has this long address, from the configuration
+// or from an identification in this run.
+bool hasDeviceWithLongAddress(Port *port, const QByteArray &longAddress)
+{
+    if (longAddress.isEmpty())
+        return false;
+    const QList<Device *> devices = port->devices();
+    for (Device *device : devices) {
+        if (device->hartAddress() == longAddress
+            || device->deviceInfo().value(QStringLiteral("address")).toByteArray() == longAddress)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -796,15 +811,22 @@ void MainWindow::find()
     DQ_INFO;
     if (refusedDuringTransaction())
         return;
-    // The search drives the serial devices through a channel of its own.
+    // The search drives the serial devices through a channel of its own; a
+    // line that a polled device keeps open is not offered to it.
+    QStringList busy;
     const QList<Port *> portList = m_server->ports();
-    for (Port *port : portList)
-        port->closeLine();
+    for (Port *port : portList) {
+        if (port->closeLine() != Port::LineDone || port->hasPeriodicallyRequestedDevices())
+            busy << port->serialName();
+    }
     FindDeviceDialog *dialog = FindDeviceDialog::instance(this);
+    dialog->setBusySerialDevices(busy);
     dialog->setFont(m_settings->font);
     if (UserDialogs::instance()->exec(dialog) != QDialog::Accepted)
         return;
-    addFoundDevices(dialog->userSelection());
+    const QList<QVariantMap> selection = dialog->userSelection();
+    dialog->clearUserSelection();
+    addFoundDevices(selection);
 }
 
 void MainWindow::addFoundDevices(const QList<QVariantMap> &selection)
@@ -812,9 +834,13 @@ void MainWindow::addFoundDevices(const QList<QVariantMap> &selection)
     DQ_INFO << selection.size();
     QTreeWidgetItem *previous = ui->treeWidget->currentItem();
     const bool selectNew = selection.size() == 1;
+    int added = 0;
     for (const QVariantMap &found : selection) {
         const QString serialName = found.value(QStringLiteral("port")).toString();
         Port *port = portBySerialName(serialName);
+        const QByteArray longAddress = found.value(QStringLiteral("address")).toByteArray();
+        if (port && hasDeviceWithLongAddress(port, longAddress))
+            continue;
         if (!port) {
             port = m_server->addPort(freePortName(serialName), -1);
             if (!port)
@@ -833,10 +859,11 @@ void MainWindow::addFoundDevices(const QList<QVariantMap> &selection)
             device->setDeviceInfo(QLatin1String(key), found.value(QLatin1String(key)));
         device->updateDeviceName();
         addDeviceInTree(port, device, selectNew);
+        ++added;
     }
     if (!selectNew)
         ui->treeWidget->setCurrentItem(previous ? previous : topItem());
-    if (!selection.isEmpty())
+    if (added > 0)
         serverModified();
 }
 

@@ -297,6 +297,8 @@ bool SimDevice::builtInWrite(quint8 command, const QByteArray &data, Answer &ans
         if (data == answer.data)
             set("more_status_available", false);
         return true;
+    case 253:
+        return writeFactoryIdentity(data, answer);
     case 129:
         if (data.isEmpty()) {
             answer.responseCode = 5;
@@ -419,6 +421,31 @@ bool SimDevice::writeConfiguration(quint8 command, const QByteArray &data, Answe
     }
     if (command != 6 && command != 51)
         answer.data = echo;
+    countChange();
+    return true;
+}
+
+// Command 253 of the maker's instruments: a guard value of four bytes, then
+// the manufacturer code, the device type code and the three bytes of the
+// device number, which become the device's identity. A device without a
+// "factory_guard" does not know the command.
+bool SimDevice::writeFactoryIdentity(const QByteArray &data, Answer &answer)
+{
+    const QByteArray guard = bytes("factory_guard", QByteArray());
+    if (guard.isEmpty())
+        return false;
+    if (data.size() < 9) {
+        answer.responseCode = 5;
+        return true;
+    }
+    if (data.left(4) != guard) {
+        answer.responseCode = 16;                // access restricted
+        return true;
+    }
+    set("manufacturer_code", quint8(data.at(4)));
+    set("device_type_code", quint8(data.at(5)));
+    set("device_id", toHex(data.mid(6, 3)));
+    answer.data = data.left(9);
     countChange();
     return true;
 }

@@ -184,6 +184,8 @@ private slots:
     void faults_data();
     void faults();
     void cannedReplies();
+    void factoryIdentity();
+    void severalDevicesOnOneLine();
     void delayChunksAndNoise();
     void pacing();
     void clientMayCloseAndReopen();
@@ -392,6 +394,42 @@ void tst_FieldSim::cannedReplies()
              hex("ff ff ff ff ff 86 a0 91 12 34 56 aa 04 00 00 80 00 e9").toHex(' '));
     QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 aa 04 00 00 00 00 6d")).toHex(' '),
              hex("ff ff ff ff ff 86 a0 91 12 34 56 aa 04 00 00 00 00 69").toHex(' '));
+}
+
+// Command 253 takes a new identity behind the device's guard value (a
+// made-up one here): a wrong guard or a short request changes nothing.
+void tst_FieldSim::factoryIdentity()
+{
+    const QByteArray write253 = hex("ff ff ff ff ff 82 a0 91 12 34 56 fd 09 a5 5a 0f f0 e0 90 00 00 07 40");
+    QCOMPARE(m_line->exchange(write253).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 fd 02 40 00 78").toHex(' '));
+
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"factory_guard", "a5 5a 0f f0"}}));
+    QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 fd 09 a5 5a 0f f1 e0 90 00 00 07 41"))
+                     .toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 fd 02 10 00 28").toHex(' '));
+    QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 fd 04 a5 5a 0f f0 3a")).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 fd 02 05 00 3d").toHex(' '));
+    QCOMPARE(m_sim->device(TestAddress).value("device_type_code").toString(), QString("0x91"));
+
+    QCOMPARE(m_line->exchange(write253).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 fd 0b 00 40 a5 5a 0f f0 e0 90 00 00 07 06").toHex(' '));
+    // The device now answers under its new long address only.
+    QVERIFY(m_line->exchange(hex(Cmd1Request), 200).isEmpty());
+    const QByteArray reply = m_line->exchange(hex("ff ff ff ff ff 82 a0 90 00 00 07 01 00 b4"));
+    QCOMPARE(reply.mid(5, 7).toHex(' '), hex("86 a0 90 00 00 07 01").toHex(' '));
+}
+
+// Devices at different polling addresses share the line; each answers
+// its own address, and an address without a device stays silent.
+void tst_FieldSim::severalDevicesOnOneLine()
+{
+    QVERIFY(m_sim->setDevice(5, QJsonObject{{"device_id", "00 00 05"}}));
+    const QByteArray reply5 = m_line->exchange(hex("ff ff ff ff ff 02 85 00 00 87"));
+    QCOMPARE(reply5.mid(5, 2).toHex(' '), hex("06 85").toHex(' '));
+    QCOMPARE(quint8(reply5.at(12)), quint8(0x3A));
+    QCOMPARE(m_line->exchange(hex(Cmd0Request)).toHex(' '), hex(Cmd0Reply).toHex(' '));
+    QVERIFY(m_line->exchange(hex("ff ff ff ff ff 02 83 00 00 81"), 200).isEmpty());
 }
 
 void tst_FieldSim::delayChunksAndNoise()
