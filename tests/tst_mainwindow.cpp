@@ -9,6 +9,7 @@
 #include "shell/mainwindow.h"
 #include "tree/port.h"
 #include "shell/rtuporteditor.h"
+#include "service/finddevicedialog.h"
 #include "service/testdevicedialog.h"
 #include "models/toron2widget.h"
 
@@ -17,9 +18,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -128,6 +131,7 @@ private slots:
     void structuralChangesRefusedDuringTransaction_data();
     void structuralChangesRefusedDuringTransaction();
     void foundDevicesJoinPortOfTheirSerialDevice();
+    void findAddsTickedDevicesOnce();
 
     void saveMakesBackupFirst();
     void failedWriteKeepsFileAndMark();
@@ -648,6 +652,62 @@ void tst_MainWindow::foundDevicesJoinPortOfTheirSerialDevice()
     QCOMPARE(port7->m_name, QStringLiteral("/dev/ttyTESSEL7"));
     QCOMPARE(port7->devices().size(), 1);
     QCOMPARE(tree()->currentItem()->data(0, Qt::UserRole).value<ServerItem *>(), port7->devices().first());
+}
+
+// The search offers no line that a polled device holds open; the ticked
+// finds join the tree once: a second OK adds nothing, nor does a device that
+// is found again.
+void tst_MainWindow::findAddsTickedDevicesOnce()
+{
+    FieldSim sim;
+    sim.setQuiet(true);
+    QVERIFY2(sim.start(QStringLiteral(R"({"pacing": false, "devices": [
+        {"polling_address": 1, "manufacturer_code": "0xE0", "device_type_code": "0x91", "device_id": "00 01 01",
+         "tag": "TT9"},
+        {"polling_address": 2, "manufacturer_code": "0x3A", "device_type_code": "0x05", "device_id": "00 01 02"}]})")),
+             qPrintable(sim.errorString()));
+    loadSample();
+    Device *polled = device("Port_0/Toron-C_{TT1}");
+    polled->m_tagState |= Device::StatePolled;
+    FindDeviceDialog::instance(m_window.get())->setSerialDevices({ "/dev/ttyTESSEL0", sim.slavePath() });
+
+    bool scan = true;
+    bool busyOffered = true;
+    m_user->onExec = [&scan, &busyOffered](QDialog *dialog) {
+        auto *ports = dialog->findChild<QListWidget *>("lstPorts");
+        busyOffered = ports->item(0)->flags() & Qt::ItemIsSelectable;
+        if (scan) {
+            ports->item(1)->setSelected(true);
+            dialog->findChild<QSpinBox *>("spnResponseTimeout")->setValue(40);
+            dialog->findChild<QSpinBox *>("spnAddrTo")->setValue(3);
+            dialog->findChild<QPushButton *>("btnStart")->click();
+            auto *table = dialog->findChild<QTableWidget *>("tableWidget");
+            for (int row = 0; row < table->rowCount(); ++row)
+                table->item(row, 0)->setCheckState(Qt::Checked);
+        }
+        return int(QDialog::Accepted);
+    };
+    action("actionFind")->trigger();
+
+    QVERIFY(!busyOffered);
+    Port *port = m_window->portBySerialName(sim.slavePath());
+    QVERIFY(port);
+    QCOMPARE(port->devices().size(), 2);
+    QCOMPARE(port->devices().at(0)->deviceTemplateName(), QStringLiteral("Toron-C"));
+    QCOMPARE(port->devices().at(0)->getDeviceInfo("tag").toString(), QStringLiteral("TT9"));
+    QCOMPARE(port->devices().at(1)->deviceTemplateName(), QStringLiteral("General"));
+    QCOMPARE(port->devices().at(1)->address(), 2);
+    QCOMPARE(countText(), QStringLiteral("ports: 3, devices: 5"));
+
+    scan = false;
+    action("actionFind")->trigger();
+    QCOMPARE(countText(), QStringLiteral("ports: 3, devices: 5"));
+
+    scan = true;
+    action("actionFind")->trigger();
+    QCOMPARE(countText(), QStringLiteral("ports: 3, devices: 5"));
+    QCOMPARE(m_user->executed, QStringList({ "FindDeviceDialog", "FindDeviceDialog", "FindDeviceDialog" }));
+    polled->m_tagState &= ~Device::StatePolled;
 }
 
 // ------------------------------------------------------ configuration files

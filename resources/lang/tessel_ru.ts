@@ -978,6 +978,75 @@
     </message>
 </context>
 <context>
+    <name>FactoryNumberDialog</name>
+    <message>
+        <source>Factory number</source>
+        <translation>Заводской номер</translation>
+    </message>
+    <message>
+        <source>Success!</source>
+        <translation>Успешно!</translation>
+    </message>
+    <message>
+        <source>manufacturer 0x%1, device type 0x%2, device number %3</source>
+        <translation>производитель 0x%1, тип устройства 0x%2, заводской номер %3</translation>
+    </message>
+    <message>
+        <source>The guard value of the factory identity is not set. Enter it as eight hexadecimal digits under &quot;factory_guard&quot; in the &quot;app&quot; section of the configuration file.</source>
+        <translation>Не задан защитный код для записи заводского номера. Укажите его восемью шестнадцатеричными цифрами в параметре &quot;factory_guard&quot; раздела &quot;app&quot; файла конфигурации.</translation>
+    </message>
+    <message>
+        <source>Identify the device first: a factory identity is written only to an identified device.</source>
+        <translation>Сначала выполните идентификацию устройства: заводской номер записывается только в идентифицированное устройство.</translation>
+    </message>
+    <message>
+        <source>The device&apos;s manufacturer code is 0x%1; a factory identity is written only to a device with the code 0x%2.</source>
+        <translation>Код производителя устройства 0x%1; заводской номер записывается только в устройство с кодом 0x%2.</translation>
+    </message>
+    <message>
+        <source>Manufacturer identification code</source>
+        <translation>Идентификатор производителя</translation>
+    </message>
+    <message>
+        <source>Device type code</source>
+        <translation>Код типа устройства</translation>
+    </message>
+    <message>
+        <source>Device number</source>
+        <translation>Заводской номер прибора</translation>
+    </message>
+    <message>
+        <source>%1: enter an integer from 0 to %2.</source>
+        <translation>%1: введите целое число от 0 до %2.</translation>
+    </message>
+    <message>
+        <source>Write a new factory identity to the device %1?
+
+Now: %2
+New: %3</source>
+        <translation>Записать новый заводской номер в устройство %1?
+
+Сейчас: %2
+Новый: %3</translation>
+    </message>
+    <message>
+        <source>factory code</source>
+        <translation>заводского кода</translation>
+    </message>
+    <message>
+        <source>The write failed: %1</source>
+        <translation>Ошибка записи: %1</translation>
+    </message>
+    <message>
+        <source>The device did not answer the identification after the write: %1</source>
+        <translation>Устройство не ответило на идентификацию после записи: %1</translation>
+    </message>
+    <message>
+        <source>The device reports the long address %1 instead of %2.</source>
+        <translation>Устройство сообщает полный адрес %1 вместо %2.</translation>
+    </message>
+</context>
+<context>
     <name>FileThread</name>
     <message>
         <source>Name is empty.</source>
@@ -1013,6 +1082,82 @@
     <message>
         <source>Search device ...</source>
         <translation>Поиск устройства...</translation>
+    </message>
+    <message>
+        <source>Ports</source>
+        <translation>Порты</translation>
+    </message>
+    <message>
+        <source>Address from:</source>
+        <translation>Адрес с:</translation>
+    </message>
+    <message>
+        <source>to:</source>
+        <translation>по:</translation>
+    </message>
+    <message>
+        <source>Response timeout:</source>
+        <translation>Тайм-аут ответа:</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>мс</translation>
+    </message>
+    <message>
+        <source>Refresh Port List</source>
+        <translation>Обновить список портов</translation>
+    </message>
+    <message>
+        <source>Start Find</source>
+        <translation>Старт поиска</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Порт</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Адрес</translation>
+    </message>
+    <message>
+        <source>Long Address</source>
+        <translation>Полный адрес</translation>
+    </message>
+    <message>
+        <source>Template</source>
+        <translation>Шаблон</translation>
+    </message>
+    <message>
+        <source>Tag</source>
+        <translation>Тег</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Дескриптор</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Scanning ...</source>
+        <translation>Сканирование...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Search by address %1 via %2 ...</source>
+        <translation>Поиск по адресу %1 через %2 ...</translation>
+    </message>
+    <message>
+        <source>Open port...</source>
+        <translation>Открытие порта...</translation>
+    </message>
+    <message>
+        <source>Busy: a device on this port is being polled.</source>
+        <translation>Занят: устройство на этом порту опрашивается.</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,378 @@
+#include "core/debugqt.h"
+#include "device/device.h"
+#include "editor/unibaseinput.h"
+#include "fakeuserdialogs.h"
+#include "fieldsim.h"
+#include "service/factorynumberdialog.h"
+#include "shell/appsettings.h"
+#include "tracelines.h"
+#include "tree/port.h"
+#include "tree/server.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A made-up guard value: the simulated instrument takes a factory identity
+// behind it.
+const char Guard[] = "A55A0FF0";
+const char GuardBytes[] = "a5 5a 0f f0";
+
+const int DeviceAddress = 2;
+
+const char Devices[] = R"({
+  "pacing": false,
+  "devices": [
+    { "polling_address": 2, "manufacturer_code": "0xE0", "device_type_code": "0x91", "device_id": "12 34 56",
+      "tag": "TT-5", "factory_guard": "a5 5a 0f f0" },
+    { "polling_address": 3, "manufacturer_code": "0x3A", "device_type_code": "0x05", "device_id": "00 00 01",
+      "factory_guard": "a5 5a 0f f0" }
+  ]
+})";
+
+} // namespace
+
+class tst_FactoryNumberDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void opensWithProposedIdentity();
+    void requestBytes_data();
+    void requestBytes();
+    void refusesInput_data();
+    void refusesInput();
+    void guardSettingMissing_data();
+    void guardSettingMissing();
+    void refusesDeviceNotOfMaker();
+    void declinedConfirmationSendsNothing();
+    void verificationDecides();
+    void failedIdentificationKeepsParameterMap();
+    void guardMaskedForEveryDeviceClass_data();
+    void guardMaskedForEveryDeviceClass();
+
+private:
+    Device *addDevice(const QString &templateName, int address, bool identify = true);
+    UniBaseInput *field(const char *name) const { return m_dialog->findChild<UniBaseInput *>(name); }
+    void save() { m_dialog->findChild<QPushButton *>("btnSave")->click(); }
+    QList<QByteArray> factoryRequests() const;
+
+    std::unique_ptr<FakeUserDialogs> m_user;
+    std::unique_ptr<FieldSim> m_sim;
+    std::unique_ptr<Server> m_server;
+    Port *m_port = nullptr;
+    Device *m_device = nullptr;
+    std::unique_ptr<FactoryNumberDialog> m_dialog;
+};
+
+void tst_FactoryNumberDialog::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+}
+
+void tst_FactoryNumberDialog::init()
+{
+    m_user = std::make_unique<FakeUserDialogs>();
+    m_sim = std::make_unique<FieldSim>();
+    m_sim->setQuiet(true);
+    QVERIFY2(m_sim->start(QString::fromLatin1(Devices)), qPrintable(m_sim->errorString()));
+    m_server = std::make_unique<Server>(nullptr);
+    m_port = m_server->addPort(QStringLiteral("COM1"), -1);
+    QVERIFY(m_port->setSerialName(m_sim->slavePath()));
+    AppSettings::instance()->factoryGuard = QLatin1String(Guard);
+    m_device = addDevice(QStringLiteral("Toron-C"), DeviceAddress);
+    m_dialog = std::make_unique<FactoryNumberDialog>(nullptr, m_device);
+}
+
+void tst_FactoryNumberDialog::cleanup()
+{
+    m_dialog.reset();
+    m_server.reset();
+    m_sim.reset();
+    m_user.reset();
+    AppSettings::instance()->factoryGuard.clear();
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+Device *tst_FactoryNumberDialog::addDevice(const QString &templateName, int address, bool identify)
+{
+    Device *device = m_port->addDevice(templateName + QString::number(address), templateName, -1);
+    device->setAddress(address);
+    if (identify && !device->checkHartDevice(QString(), QString(), true))
+        qWarning() << device->errorText();
+    m_sim->clearRequests();
+    return device;
+}
+
+QList<QByteArray> tst_FactoryNumberDialog::factoryRequests() const
+{
+    QList<QByteArray> data;
+    const QList<fieldsim::Request> frames = m_sim->requestFrames();
+    for (const fieldsim::Request &frame : frames) {
+        if (frame.command == Device::FactoryIdentityCommand)
+            data.append(frame.data);
+    }
+    return data;
+}
+
+void tst_FactoryNumberDialog::opensWithProposedIdentity()
+{
+    QCOMPARE(m_dialog->objectName(), QStringLiteral("FactoryNumberDialog"));
+    QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Заводской номер"));
+    QCOMPARE(field("txtFactoryCode")->text(), QStringLiteral("0xE0"));
+    QCOMPARE(field("txtDeviceCode")->text(), QStringLiteral("0x90"));
+    QCOMPARE(field("txtDeviceNumber")->text(), QString());
+    QCOMPARE(field("txtFactoryCode")->maxLength(), 4);
+    QCOMPARE(field("txtDeviceNumber")->maxLength(), 8);
+    QVERIFY(!m_dialog->m_bSaved);
+}
+
+void tst_FactoryNumberDialog::requestBytes_data()
+{
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<QString>("deviceType");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QByteArray>("identity");
+    QTest::addColumn<QByteArray>("longAddress");
+
+    QTest::newRow("as opened") << "0xE0" << "0x90" << "" << QByteArray::fromHex("E090000000")
+                               << QByteArray::fromHex("2090000000");
+    QTest::newRow("E0h") << "E0h" << "0x91" << "7" << QByteArray::fromHex("E091000007")
+                         << QByteArray::fromHex("2091000007");
+    QTest::newRow("224") << "224" << "145" << "0x123456" << QByteArray::fromHex("E091123456")
+                         << QByteArray::fromHex("2091123456");
+    QTest::newRow("largest number hex") << "0xE0" << "0x93" << "0xFFFFFF" << QByteArray::fromHex("E093FFFFFF")
+                                        << QByteArray::fromHex("2093FFFFFF");
+    QTest::newRow("largest number decimal") << "0xE0" << "0x93" << "16777215"
+                                            << QByteArray::fromHex("E093FFFFFF")
+                                            << QByteArray::fromHex("2093FFFFFF");
+    QTest::newRow("another maker") << "0x3A" << "5" << "1" << QByteArray::fromHex("3A05000001")
+                                   << QByteArray::fromHex("3A05000001");
+}
+
+// The request is the guard and the identity, most significant byte first;
+// the device's new long address confirms it.
+void tst_FactoryNumberDialog::requestBytes()
+{
+    QFETCH(QString, manufacturer);
+    QFETCH(QString, deviceType);
+    QFETCH(QString, number);
+    QFETCH(QByteArray, identity);
+    QFETCH(QByteArray, longAddress);
+
+    field("txtFactoryCode")->setText(manufacturer);
+    field("txtDeviceCode")->setText(deviceType);
+    field("txtDeviceNumber")->setText(number);
+    m_user->answers = { QMessageBox::Yes };
+    save();
+
+    QCOMPARE(factoryRequests(), QList<QByteArray> { QByteArray::fromHex(Guard) + identity });
+    QCOMPARE(m_device->getDeviceInfoByteArray("address"), longAddress);
+    QVERIFY(m_dialog->m_bSaved);
+    QCOMPARE(m_user->messages.size(), 2);
+    QCOMPARE(m_user->messages.at(0).icon, QMessageBox::Question);
+    const FakeUserDialogs::Message done = m_user->messages.at(1);
+    QCOMPARE(done.icon, QMessageBox::Warning);
+    QCOMPARE(done.title, QStringLiteral("Factory number"));
+    QCOMPARE(done.text, QStringLiteral("Success!"));
+    QCOMPARE(done.buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+    // The map holds the keys of the new identification only.
+    QVERIFY(!m_device->hasDeviceInfoParam("tag"));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void tst_FactoryNumberDialog::refusesInput_data()
+{
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<QString>("deviceType");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("999 manufacturer") << "999" << "0x90" << "1" << "Manufacturer identification code";
+    QTest::newRow("negative manufacturer") << "-1" << "0x90" << "1" << "Manufacturer identification code";
+    QTest::newRow("fraction") << "1.5" << "0x90" << "1" << "Manufacturer identification code";
+    QTest::newRow("256 device type") << "0xE0" << "256" << "1" << "Device type code";
+    QTest::newRow("number 16777216") << "0xE0" << "0x90" << "16777216" << "Device number";
+    QTest::newRow("number 1000000h") << "0xE0" << "0x90" << "1000000h" << "Device number";
+}
+
+// Nothing is cut to the field's bytes: a value out of range is refused and
+// nothing is sent.
+void tst_FactoryNumberDialog::refusesInput()
+{
+    QFETCH(QString, manufacturer);
+    QFETCH(QString, deviceType);
+    QFETCH(QString, number);
+    QFETCH(QString, named);
+
+    field("txtFactoryCode")->setText(manufacturer);
+    field("txtDeviceCode")->setText(deviceType);
+    field("txtDeviceNumber")->setText(number);
+    m_user->answers = { QMessageBox::Yes };
+    save();
+
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().icon, QMessageBox::Warning);
+    QVERIFY2(m_user->messages.first().text.startsWith(named), qPrintable(m_user->messages.first().text));
+    QVERIFY(m_sim->requests().isEmpty());
+    QVERIFY(!m_dialog->m_bSaved);
+}
+
+void tst_FactoryNumberDialog::guardSettingMissing_data()
+{
+    QTest::addColumn<QString>("guard");
+
+    QTest::newRow("missing") << "";
+    QTest::newRow("too short") << "A55A0F";
+    QTest::newRow("not hexadecimal") << "A55A0FFG";
+}
+
+void tst_FactoryNumberDialog::guardSettingMissing()
+{
+    QFETCH(QString, guard);
+
+    AppSettings::instance()->factoryGuard = guard;
+    m_user->answers = { QMessageBox::Yes };
+    save();
+
+    QCOMPARE(m_user->messages.size(), 1);
+    QVERIFY(m_user->messages.first().text.contains("\"factory_guard\""));
+    QVERIFY(m_user->messages.first().text.contains("\"app\""));
+    QVERIFY(m_sim->requests().isEmpty());
+    QVERIFY(!m_dialog->m_bSaved);
+}
+
+// Only an identified instrument of the maker takes a factory identity.
+void tst_FactoryNumberDialog::refusesDeviceNotOfMaker()
+{
+    Device *foreign = addDevice(QStringLiteral("General"), 3);
+    FactoryNumberDialog foreignDialog(nullptr, foreign);
+    m_user->answers = { QMessageBox::Yes };
+    foreignDialog.findChild<QPushButton *>("btnSave")->click();
+    QCOMPARE(m_user->messages.size(), 1);
+    QVERIFY2(m_user->messages.first().text.contains("0x3A"), qPrintable(m_user->messages.first().text));
+
+    Device *unknown = addDevice(QStringLiteral("Toron-C"), 4, false);
+    FactoryNumberDialog unknownDialog(nullptr, unknown);
+    unknownDialog.findChild<QPushButton *>("btnSave")->click();
+    QCOMPARE(m_user->messages.size(), 2);
+    QVERIFY(m_sim->requests().isEmpty());
+    QVERIFY(!foreignDialog.m_bSaved && !unknownDialog.m_bSaved);
+}
+
+void tst_FactoryNumberDialog::declinedConfirmationSendsNothing()
+{
+    field("txtDeviceNumber")->setText("5");
+    m_user->answers = { QMessageBox::No };
+    save();
+
+    QCOMPARE(m_user->messages.size(), 1);
+    const FakeUserDialogs::Message question = m_user->messages.first();
+    QCOMPARE(question.icon, QMessageBox::Question);
+    QCOMPARE(question.title, QStringLiteral("Factory number"));
+    QVERIFY2(question.text.contains("manufacturer 0xE0, device type 0x91, device number 1193046"),
+             qPrintable(question.text));
+    QVERIFY2(question.text.contains("manufacturer 0xE0, device type 0x90, device number 5"), qPrintable(question.text));
+    QCOMPARE(question.escapeButton, QMessageBox::No);
+    QVERIFY(m_sim->requests().isEmpty());
+    QVERIFY(!m_dialog->m_bSaved);
+}
+
+// The identity the device reports afterwards decides, whatever the write
+// answered; a failure is reported in a box.
+void tst_FactoryNumberDialog::verificationDecides()
+{
+    // The reply to the write is lost, but the device took the identity.
+    m_sim->injectFault(DeviceAddress, QJsonObject { { "command", 253 }, { "no_reply", true } });
+    m_user->answers = { QMessageBox::Yes };
+    save();
+    QCOMPARE(factoryRequests().size(), 1);
+    QVERIFY(m_dialog->m_bSaved);
+    QCOMPARE(m_user->texts().last(), QStringLiteral("Success!"));
+
+    // The device refuses the write and keeps its identity.
+    m_sim->injectFault(DeviceAddress, QJsonObject { { "command", 253 }, { "response_code", 16 } });
+    field("txtDeviceNumber")->setText("9");
+    m_user->answers = { QMessageBox::Yes };
+    save();
+    QVERIFY(!m_dialog->m_bSaved);
+    const FakeUserDialogs::Message failed = m_user->messages.last();
+    QCOMPARE(failed.icon, QMessageBox::Critical);
+    QCOMPARE(failed.title, QStringLiteral("Factory number"));
+    QVERIFY2(failed.text.contains("20 90 00 00 00") && failed.text.contains("20 90 00 00 09"),
+             qPrintable(failed.text));
+    QVERIFY2(failed.text.contains("The write failed"), qPrintable(failed.text));
+    QCOMPARE(m_device->getDeviceInfoByteArray("address"), QByteArray::fromHex("2090000000"));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+// Without an identification after the write the values known before stay.
+void tst_FactoryNumberDialog::failedIdentificationKeepsParameterMap()
+{
+    m_device->setDeviceInfo("tag", "TT-5");
+    const QVariantMap before = m_device->deviceInfo();
+    m_sim->injectFault(DeviceAddress, QJsonObject { { "command", 0 }, { "no_reply", true } });
+    m_user->answers = { QMessageBox::Yes };
+    save();
+
+    QCOMPARE(factoryRequests().size(), 1);
+    QVERIFY(!m_dialog->m_bSaved);
+    QCOMPARE(m_user->messages.last().icon, QMessageBox::Critical);
+    QCOMPARE(m_device->deviceInfo(), before);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void tst_FactoryNumberDialog::guardMaskedForEveryDeviceClass_data()
+{
+    QTest::addColumn<QString>("templateName");
+
+    for (const char *name : { "Toron-C", "Brisa-1C", "Quell-7", "General", "Mystery" })
+        QTest::newRow(name) << name;
+}
+
+// The guard reaches neither the communication log nor the trace, also where
+// the device echoes it.
+void tst_FactoryNumberDialog::guardMaskedForEveryDeviceClass()
+{
+    QFETCH(QString, templateName);
+
+    Device *device = addDevice(templateName, 5, false);
+    QVERIFY(m_sim->setDevice(5, QJsonObject { { "manufacturer_code", "0xE0" }, { "device_type_code", "0x93" },
+                                              { "factory_guard", GuardBytes } }));
+    QVERIFY2(device->checkHartDevice(QString(), QString(), true), qPrintable(device->errorText()));
+    QStringList log;
+    connect(device, &Device::modbusMessage, this, [&log](int, const QString &line) { log << line; });
+    FactoryNumberDialog dialog(nullptr, device);
+    m_user->answers = { QMessageBox::Yes };
+    QStringList trace;
+    {
+        TraceLines lines(DebugQt::Error | DebugQt::Warning | DebugQt::Info);
+        dialog.findChild<QPushButton *>("btnSave")->click();
+        trace = lines.lines();
+    }
+    QVERIFY(dialog.m_bSaved);
+    QCOMPARE(factoryRequests().size(), 1);
+
+    const QStringList exposed { GuardBytes, QString(GuardBytes).toUpper(), Guard, QString(Guard).toLower() };
+    for (const QString &line : log + trace) {
+        for (const QString &guard : exposed)
+            QVERIFY2(!line.contains(guard), qPrintable(line));
+    }
+    const QStringList sent = log.filter(" TX (");
+    QVERIFY(!sent.isEmpty());
+    QVERIFY2(sent.first().contains("fd 09 ** ** ** ** ** ** ** ** ** "), qPrintable(sent.first()));
+    QVERIFY(log.filter(" RX (").first().contains("** ** ** ** ** ** ** ** **"));
+    QVERIFY(!trace.isEmpty());
+}
+
+QTEST_MAIN(tst_FactoryNumberDialog)
+#include "tst_factorynumberdialog.moc"
