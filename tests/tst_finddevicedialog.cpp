@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -123,6 +124,7 @@ private slots:
     void userSelectionTypesAndOrder();
     void reopeningKeepsRowsButNotPortSelection();
     void busyPortCannotBeChosen();
+    void languageChangeRetranslatesForm();
 
 private:
     QListWidget *ports() const { return m_dialog->findChild<QListWidget *>("lstPorts"); }
@@ -593,6 +595,22 @@ void tst_FindDeviceDialog::busyPortCannotBeChosen()
     QCOMPARE(ports()->selectedItems().size(), 1);
     QVERIFY(startButton()->isEnabled());
     m_dialog->hide();
+}
+
+// The form follows a language change; the table headings keep the language
+// the dialog was built in.
+void tst_FindDeviceDialog::languageChangeRetranslatesForm()
+{
+    QTranslator russian;
+    QVERIFY(russian.load(":/lang/ru_ru.qm"));
+    QCoreApplication::installTranslator(&russian);
+    QTRY_COMPARE(m_dialog->windowTitle(), QStringLiteral("Поиск устройства..."));
+    QCOMPARE(startButton()->text(), QStringLiteral("Старт поиска"));
+    QCOMPARE(m_dialog->findChild<QPushButton *>("btnRefreshPortList")->text(),
+             QStringLiteral("Обновить список портов"));
+    QCOMPARE(table()->horizontalHeaderItem(0)->text(), QStringLiteral("Port"));
+    QCoreApplication::removeTranslator(&russian);
+    QTRY_COMPARE(startButton()->text(), QStringLiteral("Start Find"));
 }
 
 QTEST_MAIN(tst_FindDeviceDialog)

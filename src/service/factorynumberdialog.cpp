@@ -79,7 +79,6 @@ void FactoryNumberDialog::on_btnSave_clicked()
         const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         failure = writeAndVerify(request, expected);
     }
-    request.fill('\0');
 
     if (!failure.isEmpty()) {
         UserDialogs::instance()->critical(this, tr("Factory number"), failure);

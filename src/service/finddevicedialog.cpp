@@ -69,11 +69,9 @@ FindDeviceDialog::FindDeviceDialog(QWidget *parent)
     table->setHorizontalHeaderLabels({ tr("Port"), tr("Address"), tr("Long Address"), tr("Template"),
                                        tr("Tag"), tr("Description"), tr("Date") });
     table->resizeColumnsToContents();
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setAlternatingRowColors(true);
+    // Nothing found yet, so there is nothing to accept.
     ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
-    ui->btnStart->setEnabled(false);
     connect(ui->lstPorts, &QListWidget::itemSelectionChanged, this, &FindDeviceDialog::updateStartButton);
     connect(table, &QTableWidget::itemChanged, this, &FindDeviceDialog::updateOkButton);
     ui->spnAddrTo->setValue(15);
