@@ -1222,6 +1222,10 @@
         <source>*** polling address %1 is out of range 0..%2</source>
         <translation>*** адрес опроса %1 вне диапазона 0..%2</translation>
     </message>
+    <message>
+        <source>The program is ending: the exchange was abandoned.</source>
+        <translation>Программа завершается: обмен прерван.</translation>
+    </message>
 </context>
 <context>
     <name>HelpViewer</name>

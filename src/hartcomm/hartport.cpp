@@ -1,6 +1,7 @@
 #include "hartcomm/hartport.h"
 
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "hartcomm/hartcommand.h"
 #include "core/utils.h"
 
@@ -106,8 +107,14 @@ bool HartPort::waitThreadAnswer()
         m_rxLog.clear();
         m_response.clear();
         m_error = PortThread::TimeoutError;
-        m_errorString = tr("The port did not answer within %1ms").arg(PortThread::HandOffTimeout);
-        DQ_ERR << QStringLiteral("The port did not answer within %1ms").arg(PortThread::HandOffTimeout);
+        if (QuitRequest::isRequested()) {
+            m_errorString = tr("The program is ending: the exchange was abandoned.");
+            DQ_ERR << "The program is ending: the exchange was abandoned.";
+            return false;
+        }
+        const int limit = m_thread.handOffTimeout();
+        m_errorString = tr("The port did not answer within %1ms").arg(limit);
+        DQ_ERR << QStringLiteral("The port did not answer within %1ms").arg(limit);
         return false;
     }
     m_txLog = m_thread.m_txLog;
@@ -192,12 +199,14 @@ bool HartPort::sendCommand(HartCommand &request, QByteArray &reply)
     HartCommand answer;
     answer.setSecretDataLength(m_secretDataLength);
     if (!answer.fromByteArray(m_response, m_bFindStartOfMessage)) {
+        m_thread.drainBeforeNextRequest();
         m_error = ParseError;
         m_errorString = tr("Response command parsing error: ") + answer.errorText();
         DQ_ERR << "*** Response command parsing error:";
         return false;
     }
     if (!request.checkAnswer(answer)) {
+        m_thread.drainBeforeNextRequest();
         m_error = AnswerError;
         m_errorString = tr("Invalid command response: ") + request.errorText();
         DQ_ERR << "Command response check error:";
