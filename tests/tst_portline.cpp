@@ -23,7 +23,8 @@ private slots:
     void init();
     void cleanup();
     void identifyByPollingAddress();
-    void pollingAddressLowByte();
+    void pollingAddressOutOfRangeIsRefused_data();
+    void pollingAddressOutOfRangeIsRefused();
     void secondaryMaster();
     void identifyByTag_data();
     void identifyByTag();
@@ -34,6 +35,7 @@ private slots:
     void shortIdentityReply();
     void exchangeResults_data();
     void exchangeResults();
+    void shortAddressSendsNothing_data();
     void shortAddressSendsNothing();
     void closeKeepsPolledLineOpen();
     void renameMovesTheOpenLine();
@@ -123,12 +125,24 @@ void tst_PortLine::identifyByPollingAddress()
     QVERIFY(!m_port->m_hart.m_rxLog.isEmpty());
 }
 
-void tst_PortLine::pollingAddressLowByte()
+void tst_PortLine::pollingAddressOutOfRangeIsRefused_data()
 {
+    QTest::addColumn<int>("address");
+    QTest::newRow("64") << 64;
+    // Its low byte is 44, the address of a device on the line.
+    QTest::newRow("300") << 300;
+    QTest::newRow("-1") << -1;
+}
+
+void tst_PortLine::pollingAddressOutOfRangeIsRefused()
+{
+    QFETCH(int, address);
     QVariantMap info;
-    QVERIFY(m_port->checkHartDevice(300, info));
-    QCOMPARE(lastFrame().address, QByteArray::fromHex("ac"));
-    QCOMPARE(info.value("deviceID").toByteArray(), QByteArray::fromHex("000044"));
+    QVERIFY(!m_port->checkHartDevice(address, info));
+    QCOMPARE(m_port->m_lastResult, 4);
+    QCOMPARE(m_port->m_errorString, QString("*** polling address %1 is out of range 0..63").arg(address));
+    QVERIFY(info.isEmpty());
+    QVERIFY(m_sim->requests().isEmpty());
 }
 
 void tst_PortLine::secondaryMaster()
@@ -299,14 +313,26 @@ void tst_PortLine::exchangeResults()
         QCOMPARE(m_port->m_errorString, QStringLiteral("Response timeout (370ms)"));
 }
 
+void tst_PortLine::shortAddressSendsNothing_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QString>("errorText");
+    QTest::newRow("four bytes") << QByteArray::fromHex("26120102")
+                                << "Invalid device address '26 12 01 02': a long address has 5 bytes.";
+    QTest::newRow("never identified") << QByteArray()
+                                      << "The device has no address: it must be identified (checked) first.";
+}
+
 void tst_PortLine::shortAddressSendsNothing()
 {
+    QFETCH(QByteArray, address);
+    QFETCH(QString, errorText);
     m_sim->clearRequests();
-    QByteArray address = QByteArray::fromHex("26120102");
     QByteArray request;
     QByteArray answer;
     QVERIFY(!m_port->sendHartCommand(address, 13, request, answer));
     QCOMPARE(m_port->m_lastResult, 3);
+    QCOMPARE(m_port->m_errorString, errorText);
     QTest::qWait(100);
     QVERIFY(m_sim->requests().isEmpty());
 }

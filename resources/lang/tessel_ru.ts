@@ -882,6 +882,10 @@
         <source>writing</source>
         <translation>запись</translation>
     </message>
+    <message>
+        <source>The program is ending: the request was not sent.</source>
+        <translation>Программа завершается: запрос не отправлен.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddDialog</name>
@@ -1408,6 +1412,10 @@ Do you want to save your changes?</source>
     <message>
         <source>Invalid chars in device tag!</source>
         <translation>Недопустимые символы в теге прибора!</translation>
+    </message>
+    <message>
+        <source>The device has no address: it must be identified (checked) first.</source>
+        <translation>У прибора нет адреса: сначала его нужно идентифицировать (проверить).</translation>
     </message>
 </context>
 <context>

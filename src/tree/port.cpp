@@ -460,15 +460,18 @@ bool Port::sendHartCommand(QByteArray &address, unsigned char command, QByteArra
                            QByteArray &answer)
 {
     // Without its five-byte long address a device cannot be addressed; a
-    // frame built from anything else would reach the wrong device.
+    // frame built from anything else would reach the wrong device. A device
+    // without any address has not been identified yet (or lost its identity).
     if (address.size() != 5) {
         m_hart.m_statusCode.clear();
         m_hart.m_statusText.clear();
         m_hart.m_txLog.clear();
         m_hart.m_rxLog.clear();
         m_lastResult = ConfigError;
-        m_errorString = tr("Invalid device address '%1': a long address has 5 bytes.")
-                            .arg(byteBufferToString(address));
+        m_errorString = address.isEmpty()
+                ? tr("The device has no address: it must be identified (checked) first.")
+                : tr("Invalid device address '%1': a long address has 5 bytes.")
+                          .arg(byteBufferToString(address));
         DQ_WARN << m_errorString;
         return false;
     }
@@ -505,7 +508,7 @@ bool Port::checkHartDevice(int pollingAddress, QVariantMap &info)
     }
     m_errorString = QString();
     QByteArray reply;
-    if (!m_hart.sendZeroCommand(quint8(pollingAddress & 0xFF), reply, primaryMaster())) {
+    if (!m_hart.sendZeroCommand(pollingAddress, reply, primaryMaster())) {
         m_errorString = m_hart.m_errorString;
         updateState(LinkError);
         return false;
