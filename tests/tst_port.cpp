@@ -448,7 +448,7 @@ void tst_Port::addressMustHaveFiveBytes()
     QByteArray answer = QByteArray::fromHex("aa");
     QVERIFY(!port->sendHartCommand(address, 1, request, answer));
     QCOMPARE(port->m_lastResult, 3);
-    QVERIFY(port->m_errorString.contains("long address"));
+    QVERIFY(port->m_errorString.contains(address.isEmpty() ? "identified" : "long address"));
     QCOMPARE(answer, QByteArray::fromHex("aa"));
     // Nothing of an earlier exchange is reported as this one's.
     QCOMPARE(port->statusByte(1), 0);

@@ -6,8 +6,13 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QThread>
 #include <QtTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -41,6 +46,7 @@ private slots:
     void renameMovesTheOpenLine();
     void renameToMissingDevice();
     void openAfterFailureKeepsRecord();
+    void permissionDeniedNamesTheGroup();
     void testLineLeavesLineClosed();
     void busyWhileAnotherThreadTransacts();
 
@@ -430,5 +436,66 @@ void tst_PortLine::busyWhileAnotherThreadTransacts()
     QVERIFY(!m_port->isOpened());
 }
 
-QTEST_GUILESS_MAIN(tst_PortLine)
+namespace {
+
+const char OpenChildVariable[] = "TESSEL_PORTLINE_OPEN";
+
+// The child's part of permissionDeniedNamesTheGroup: it opens the line
+// without the rights for the device and prints the port's error text.
+int openAsAnotherUser(int argc, char *argv[], const QString &serialName)
+{
+    // The superuser may open any device; the child gives up its rights.
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        return 2;
+    QCoreApplication app(argc, argv);
+    Server server(nullptr);
+    Port *port = server.addPort(QStringLiteral("COM1"), -1);
+    if (!port->setSerialName(serialName) || port->openHart())
+        return 3;
+    std::fputs(port->m_errorString.toUtf8().constData(), stdout);
+    return 0;
+}
+
+} // namespace
+
+// A serial device the user may not open: the error says which group the
+// user must join, as the system names the device's group.
+void tst_PortLine::permissionDeniedNamesTheGroup()
+{
+    m_port->closeHart();
+    const QString path = m_sim->slavePath();
+    // The owner's rights are taken away too, for a test that does not run
+    // as the superuser.
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), geteuid() == 0 ? 0660 : 0060), 0);
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    const group *owner = getgrgid(info.st_gid);
+    QVERIFY(owner);
+    const QString groupName = QString::fromLocal8Bit(owner->gr_name);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(OpenChildVariable, path);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitCode(), 0);
+    const QString text = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(text.startsWith(QStringLiteral("Can't open %1!\n error code: 2 - ").arg(path)), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\nThe user needs to be a member of the group '%1' that owns %2.")
+                                   .arg(groupName, path)),
+             qPrintable(text));
+}
+
+int main(int argc, char *argv[])
+{
+    const QByteArray serialName = qgetenv(OpenChildVariable);
+    if (!serialName.isEmpty())
+        return openAsAnotherUser(argc, argv, QString::fromLocal8Bit(serialName));
+
+    QCoreApplication app(argc, argv);
+    tst_PortLine test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_portline.moc"

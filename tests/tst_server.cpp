@@ -262,10 +262,11 @@ void tst_Server::emptyPortRecord()
     QCOMPARE(record.value("enabled"), QVariant(false));
     QCOMPARE(record.value("priority"), QVariant(0));
     QCOMPARE(record.value("serial_name"), QVariant(QString()));
-    QCOMPARE(record.value("baudrate"), QVariant(0));
-    QCOMPARE(record.value("parity"), QVariant(0));
-    QCOMPARE(record.value("databits"), QVariant(0));
-    QCOMPARE(record.value("stopbits"), QVariant(0));
+    // A record without line settings leaves the port's own.
+    QCOMPARE(record.value("baudrate"), QVariant(1200));
+    QCOMPARE(record.value("parity"), QVariant(int('O')));
+    QCOMPARE(record.value("databits"), QVariant(8));
+    QCOMPARE(record.value("stopbits"), QVariant(1));
     QCOMPARE(record.value("request_timeout"), QVariant(200));
     QCOMPARE(record.value("response_timeout"), QVariant(370));
     QCOMPARE(record.value("byte_timeout"), QVariant(50));
@@ -314,7 +315,8 @@ void tst_Server::parityCode_data()
     QTest::newRow("integer code") << QVariant(69) << QChar('E');
     QTest::newRow("code read back from JSON") << QVariant(78.0) << QChar('N');
     QTest::newRow("letter as text") << QVariant("E") << QChar();
-    QTest::newRow("missing") << QVariant() << QChar();
+    QTest::newRow("missing") << QVariant() << QChar('O');
+    QTest::newRow("null") << QVariant::fromValue(nullptr) << QChar();
     QTest::newRow("out of range") << QVariant(70000) << QChar();
 }
 

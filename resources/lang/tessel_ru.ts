@@ -1417,6 +1417,10 @@ Do you want to save your changes?</source>
         <source>The device has no address: it must be identified (checked) first.</source>
         <translation>У прибора нет адреса: сначала его нужно идентифицировать (проверить).</translation>
     </message>
+    <message>
+        <source>The user needs to be a member of the group &apos;%1&apos; that owns %2.</source>
+        <translation>Пользователь должен входить в группу &apos;%1&apos;, которой принадлежит %2.</translation>
+    </message>
 </context>
 <context>
     <name>PortThread</name>

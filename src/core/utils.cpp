@@ -55,7 +55,7 @@ QString byteBufferToString16(const QByteArray &data)
 QByteArray stringToByteArray(const QString &text)
 {
     static const QRegularExpression token(
-        QStringLiteral("^(0[xX][0-9a-fA-F][0-9a-fA-F][hH])$"));
+        QRegularExpression::anchoredPattern(QStringLiteral("0[xX][0-9a-fA-F][0-9a-fA-F][hH]")));
     DQ_SINFO << text;
     QByteArray result;
     const QStringList pieces = text.split(QLatin1Char(' '));
@@ -191,7 +191,8 @@ bool saveConfig(const QVariantMap &config, const QString &fileName)
         if (config.contains(section))
             settings.setValue(section, config.value(section).toMap());
     }
-    return true;
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 QVariantMap loadConfig(const QString &fileName)

@@ -11,8 +11,10 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -63,6 +65,20 @@ bool isTerminalDevice(const QString &path)
             return true;
     }
     return false;
+}
+
+// The group that owns a device file, by name when the system knows one.
+QString owningGroup(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    struct group entry;
+    struct group *found = nullptr;
+    char buffer[4096];
+    if (getgrgid_r(info.st_gid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(info.st_gid);
 }
 
 QVariantList listValue(const QVariant &value)
@@ -398,6 +414,8 @@ bool Port::openHart()
         m_lastResult = LinkError;
         m_errorString = tr("Can't open %1!\n error code: %2 - %3")
                             .arg(name, QString::number(m_hart.m_error), m_hart.m_errorString);
+        if (m_hart.m_error == QSerialPort::PermissionError)
+            m_errorString += QLatin1Char('\n') + permissionHint(name);
         return false;
     }
     return true;
@@ -409,6 +427,16 @@ void Port::closeHart()
     if (!hasPeriodicallyRequestedDevices())
         m_hart.close();
     DQ_INFO << (m_hart.isOpen() ? "false" : "true");
+}
+
+// Serial devices are usually open to the members of one group ("dialout");
+// a user who is not one of them is told which group to join.
+QString Port::permissionHint(const QString &path)
+{
+    const QString group = owningGroup(path);
+    if (group.isEmpty())
+        return QString();
+    return tr("The user needs to be a member of the group '%1' that owns %2.").arg(group, path);
 }
 
 bool Port::isOpened()
@@ -773,10 +801,14 @@ bool Port::load(const QVariantMap &record)
                 << serialName();
     }
 
-    setBaudrate(record.value(QStringLiteral("baudrate")).toInt());
-    setParity(parityFromRecord(record.value(QStringLiteral("parity"))));
-    setStopbits(record.value(QStringLiteral("stopbits")).toInt());
-    setDatabits(record.value(QStringLiteral("databits")).toInt());
+    // A hand-written record may leave the line settings out: the port keeps
+    // its own then.
+    for (const char *key : { "baudrate", "stopbits", "databits" }) {
+        if (record.contains(QLatin1String(key)))
+            setProperty(key, record.value(QLatin1String(key)).toInt());
+    }
+    if (record.contains(QStringLiteral("parity")))
+        setParity(parityFromRecord(record.value(QStringLiteral("parity"))));
 
     loadTimeout(record, "request_timeout", DefaultRequestTimeout);
     loadTimeout(record, "response_timeout", DefaultResponseTimeout);
