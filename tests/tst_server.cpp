@@ -1,6 +1,7 @@
 #include "device/device.h"
 #include "tree/port.h"
 #include "core/qjsonsettings.h"
+#include "core/quitrequest.h"
 #include "tree/server.h"
 #include "tracelines.h"
 
@@ -34,6 +35,7 @@ private slots:
     void parityCode();
     void duplicateSerialNameWarns();
     void namelessDeviceEntryWarns();
+    void programEndStopsLoad();
 };
 
 static QVariantMap portRecord(const QString &name, const QVariantMap &extra = {})
@@ -365,6 +367,18 @@ void tst_Server::namelessDeviceEntryWarns()
     QCOMPARE(port->devices().at(0)->address(), 1);
     QCOMPARE(port->devices().at(1)->address(), 3);
     QCOMPARE(trace.matching("without a name").size(), 1);
+}
+
+void tst_Server::programEndStopsLoad()
+{
+    Server server(nullptr);
+    QSignalSpy loaded(&server, &Server::loaded);
+    QuitRequest::request();
+    const bool done = server.load({ { "ports", QVariantList { portRecord("COM1"), portRecord("COM2") } } });
+    QuitRequest::reset();
+    QVERIFY(!done);
+    QCOMPARE(server.portCount(), 0);
+    QCOMPARE(loaded.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Server)

@@ -1388,6 +1388,14 @@ Do you want to save your changes?</source>
         <source>Help</source>
         <translation>Справка</translation>
     </message>
+    <message>
+        <source>the file is not a regular file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>The file is kept as &apos;%1&apos;.</source>
+        <translation>Файл сохранён под именем &apos;%1&apos;.</translation>
+    </message>
 </context>
 <context>
     <name>Port</name>

@@ -5,6 +5,8 @@
 #include "shell/appsettings.h"
 #include "models/brisa1widget.h"
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
+#include "core/utils.h"
 #include "models/defaultdevicewidget.h"
 #include "device/device.h"
 #include "shell/deviceadddialog.h"
@@ -34,7 +36,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QStatusBar>
 
@@ -54,6 +55,12 @@ ServerItem *nodeOf(QTreeWidgetItem *item)
 // JSON object.
 bool readConfigObject(const QString &fileName, QJsonObject *object, QString *reason)
 {
+    // Opening a FIFO would wait for a writer for good.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile()) {
+        *reason = MainWindow::tr("the file is not a regular file");
+        return false;
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         *reason = MainWindow::tr("the file can't be read (%1)").arg(file.errorString());
@@ -78,6 +85,27 @@ bool isConfigFile(const QString &fileName)
     QJsonObject object;
     QString reason;
     return readConfigObject(fileName, &object, &reason);
+}
+
+QByteArray fileContent(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The date and time now, as the program's language writes them.
+QString currentTimeText()
+{
+    return QLocale(Application::language()).toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+}
+
+// "<name>.damaged", or with a number when that is taken.
+QString freeDamagedName(const QString &fileName)
+{
+    QString name = fileName + QLatin1String(".damaged");
+    for (int number = 2; QFileInfo::exists(name); ++number)
+        name = fileName + QStringLiteral(".damaged.%1").arg(number);
+    return name;
 }
 
 } // namespace
@@ -154,6 +182,9 @@ void MainWindow::onServerLoaded()
     DQ_INFO;
     const QList<Port *> portList = m_server->ports();
     for (Port *port : portList) {
+        // A program asked to end does not build the pages of a large tree.
+        if (QuitRequest::isRequested())
+            break;
         addPortInTree(port, false);
         const QList<Device *> deviceList = port->devices();
         for (Device *device : deviceList)
@@ -363,8 +394,28 @@ bool MainWindow::loadConfig()
     m_settings->load();
     const bool loaded = loadConfigData();
     applyAppSettings();
+    setDamagedConfigAside();
     DQ_INFO << "end";
     return loaded;
+}
+
+// A configuration file that is there but does not read as one starts an
+// empty tree; it is renamed aside first, so that no save can overwrite it,
+// and the user is told why. An empty file holds nothing to keep.
+void MainWindow::setDamagedConfigAside()
+{
+    const QString fileName = AppSettings::cfg_fn();
+    const QFileInfo info(fileName);
+    QJsonObject object;
+    QString reason;
+    if (!info.isFile() || info.size() == 0 || readConfigObject(fileName, &object, &reason))
+        return;
+    QString text = tr("Can't load the configuration from file '%1':\n%2").arg(fileName, reason);
+    const QString aside = freeDamagedName(fileName);
+    if (QFile::rename(fileName, aside))
+        text += QLatin1Char('\n') + tr("The file is kept as '%1'.").arg(aside);
+    DQ_WARN << text;
+    showError(m_appName, text);
 }
 
 bool MainWindow::loadConfigData()
@@ -498,7 +549,7 @@ bool MainWindow::save()
     setCurrentFile(fileName);
     updateActions();
     resetAllDeviceStatusAfterSave();
-    statusBar()->showMessage(tr("Configuration saved on %1").arg(QDateTime::currentDateTime().toString(Qt::TextDate)));
+    statusBar()->showMessage(tr("Configuration saved on %1").arg(currentTimeText()));
     return true;
 }
 
@@ -521,7 +572,7 @@ bool MainWindow::saveAs()
     setCurrentFile(previous);
     resetAllDeviceStatusAfterSave();
     statusBar()->showMessage(tr("Configuration saved on %1 in file %2")
-                                 .arg(QDateTime::currentDateTime().toString(Qt::TextDate), fileName));
+                                 .arg(currentTimeText(), fileName));
     updateActions();
     return true;
 }
@@ -537,9 +588,11 @@ bool MainWindow::saveConfigFile(const QString &fileName)
         m_settings->currentItemName = parentName + QLatin1Char('/') + node->m_name;
     }
     AppSettings::set_cfg_fn(fileName);
-    const bool saved = m_settings->save();
+    QString reason;
+    const bool saved = m_settings->save(&reason);
     if (!saved)
-        showError(m_appName, tr("Config file write error!"));
+        showError(m_appName, tr("Config file write error!") + QLatin1Char('\n')
+                                     + QStringLiteral("%1: %2").arg(fileName, reason));
     return saved;
 }
 
@@ -584,8 +637,9 @@ bool MainWindow::backupConfigFile()
     return true;
 }
 
-// Restores the backup that the save just made. The file is replaced in one
-// step, so a failure leaves it as it was rather than missing.
+// Restores the backup that the save just made, when the save changed the
+// file. The file is replaced in one checked step, so a failure leaves it as
+// it was rather than missing or cut short.
 bool MainWindow::rollbackBackupConfigFile()
 {
     const QString fileName = AppSettings::cfg_fn();
@@ -597,12 +651,14 @@ bool MainWindow::rollbackBackupConfigFile()
         showError(tr("Error"), tr("backup file '%1' not exists!").arg(backupName));
         return false;
     }
-    QSaveFile file(fileName);
     QString errorText;
-    if (!backup.open(QIODevice::ReadOnly))
+    if (!backup.open(QIODevice::ReadOnly)) {
         errorText = backup.errorString();
-    else if (!file.open(QIODevice::WriteOnly) || file.write(backup.readAll()) < 0 || !file.commit())
-        errorText = file.errorString();
+    } else {
+        const QByteArray saved = backup.readAll();
+        if (saved != fileContent(fileName))
+            writeFileAtomically(fileName, saved, &errorText);
+    }
     if (!errorText.isEmpty()) {
         const QString text = tr("can't copy file '%1' to '%2', '%3'").arg(backupName, fileName, errorText);
         DQ_INFO << text;

@@ -101,6 +101,7 @@ private:
 
     bool loadConfig();
     bool loadConfigData();
+    void setDamagedConfigAside();
     bool checkConfigFile(const QString &fileName, QString *reason) const;
     void setCurrentFile(const QString &fileName);
     void resetAllDeviceStatusAfterSave();

@@ -1,6 +1,7 @@
 #include "tree/server.h"
 
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "tree/port.h"
 
 #include <QVariantList>
@@ -134,6 +135,9 @@ bool Server::load(const QVariantMap &map)
 
     removeChildren();
     for (const QVariant &value : records) {
+        // A program asked to end does not go on with a large load.
+        if (QuitRequest::isRequested())
+            return false;
         const QVariantMap record = value.toMap();
         const QString name = record.value(QStringLiteral("name")).toString();
         // A record named as the tree would not store it ("COM 1") must find
