@@ -211,6 +211,13 @@ void tst_Port::setSerialName()
     QVERIFY(!second->isOpened());
     QVERIFY(first->checkUniqSerialName("Port_2"));
     QVERIFY(!first->checkUniqSerialName("Port_1"));
+
+    // A device is free again once its port uses another one, or is gone.
+    QVERIFY(first->setSerialName("/dev/ttyS4"));
+    QVERIFY(second->setSerialName("Port_1"));
+    server.removePort(first->m_name);
+    QVERIFY(second->checkUniqSerialName("/dev/ttyS4"));
+    QVERIFY(second->setSerialName("/dev/ttyS4"));
 }
 
 void tst_Port::drawnNameUsedAsSerialName()

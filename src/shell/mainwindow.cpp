@@ -37,6 +37,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QStatusBar>
 
 namespace {
@@ -146,8 +147,13 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     disconnect(ui->treeWidget, nullptr, this, nullptr);
-    for (QWidget *page : std::as_const(m_pages))
-        delete page;
+    // The front page stays until the last: the stack then never brings
+    // another page to the front. The pages go from the first one in the
+    // stack, where the stack finds each at once.
+    QStackedWidget *stack = ui->stackedWidget;
+    stack->setCurrentIndex(stack->count() - 1);
+    while (stack->count() > 0)
+        delete stack->widget(0);
     m_pages.clear();
     m_treeItems.clear();
     delete m_rootServer;
@@ -180,6 +186,9 @@ void MainWindow::createServer()
 void MainWindow::onServerLoaded()
 {
     DQ_INFO;
+    // Each page added comes to the front; with updates on, every change of
+    // the front page walks all the pages of the stack.
+    ui->stackedWidget->setUpdatesEnabled(false);
     const QList<Port *> portList = m_server->ports();
     for (Port *port : portList) {
         // A program asked to end does not build the pages of a large tree.
@@ -190,6 +199,7 @@ void MainWindow::onServerLoaded()
         for (Device *device : deviceList)
             addDeviceInTree(port, device, false);
     }
+    ui->stackedWidget->setUpdatesEnabled(true);
     QTreeWidgetItem *top = topItem();
     top->setSelected(true);
     if (ui->treeWidget->currentItem() == top)
@@ -215,8 +225,7 @@ void MainWindow::addPortInTree(Port *port, bool select)
     m_pages.insert(port, page);
     page->setItem(port);
     connect(page, &RTUPortEditor::changed, this, &MainWindow::onChanged);
-    ui->stackedWidget->addWidget(page);
-    ui->stackedWidget->setCurrentWidget(page);
+    ui->stackedWidget->setCurrentIndex(ui->stackedWidget->addWidget(page));
 
     if (select)
         ui->treeWidget->setCurrentItem(item);
@@ -239,8 +248,7 @@ void MainWindow::addDeviceInTree(Port *port, Device *device, bool select)
         // Connected only now: filling the editor reports no change.
         connect(editor, &DeviceWidget::changed, this, &MainWindow::onChanged);
         connect(this, &MainWindow::closeApplication, editor, &MainDeviceWidget::closeApplication);
-        ui->stackedWidget->addWidget(editor);
-        ui->stackedWidget->setCurrentWidget(editor);
+        ui->stackedWidget->setCurrentIndex(ui->stackedWidget->addWidget(editor));
     }
 
     if (select)

@@ -134,6 +134,8 @@ Port::~Port()
     DQ_INFO << m_name;
     if (isOpened())
         closeHart();
+    if (Server *owner = server())
+        owner->forgetSerialName(this, serialName());
 }
 
 QString Port::fullName() const
@@ -283,13 +285,7 @@ bool Port::checkUniqSerialName(const QString &name)
 Port *Port::portUsingSerialName(const QString &name) const
 {
     const Server *owner = server();
-    if (!owner)
-        return nullptr;
-    for (Port *port : owner->ports()) {
-        if (port->serialName() == name)
-            return port;
-    }
-    return nullptr;
+    return owner ? owner->portUsingSerialName(name) : nullptr;
 }
 
 bool Port::setSerialName(const QString &name)
@@ -316,6 +312,8 @@ Port::SerialNameChange Port::changeSerialName(const QString &name)
 // The caller holds the transaction lock, or the port is being built.
 void Port::storeSerialName(const QString &name)
 {
+    if (Server *owner = server())
+        owner->recordSerialName(this, serialName(), name);
     setProperty("serial_name", name);
     if (isOpened()) {
         closeHart();

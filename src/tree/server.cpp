@@ -13,9 +13,11 @@ Server::Server(ServerItem *parent)
     m_bPrimaryMaster = true;
 }
 
+// The ports go while the index they leave is still there.
 Server::~Server()
 {
     DQ_INFO << m_name;
+    removeChildren();
 }
 
 QString Server::fullName() const
@@ -98,6 +100,22 @@ void Server::removePort(const QString &name)
     m_childrenByName.remove(name);
     m_children.removeAll(item);
     delete item;
+}
+
+Port *Server::portUsingSerialName(const QString &serialName) const
+{
+    return m_portsBySerialName.value(serialName, nullptr);
+}
+
+void Server::recordSerialName(Port *port, const QString &oldName, const QString &newName)
+{
+    m_portsBySerialName.remove(oldName, port);
+    m_portsBySerialName.insert(newName, port);
+}
+
+void Server::forgetSerialName(Port *port, const QString &serialName)
+{
+    m_portsBySerialName.remove(serialName, port);
 }
 
 void Server::clear()
