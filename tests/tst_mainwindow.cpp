@@ -997,12 +997,17 @@ void tst_MainWindow::closeAsksBeforeExit()
 void tst_MainWindow::newTreeKeepsCurrentFile()
 {
     loadSample();
+    const QPointer<Device> device = this->device("Port_0/Toron-C_{TT1}");
+    select(item("Port_0/Toron-C_{TT1}"));
+    const QPointer<QWidget> page = currentPage();
     select(item("Port_0"));
     action("actionAdd")->trigger();
     m_user->answers = { QMessageBox::No };
 
     action("actionNew")->trigger();
 
+    QVERIFY(!device);
+    QVERIFY(!page);
     QCOMPARE(top()->childCount(), 0);
     QCOMPARE(tree()->currentItem(), top());
     QVERIFY(qobject_cast<HelpViewer *>(currentPage()));

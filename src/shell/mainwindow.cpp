@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -506,11 +507,45 @@ void MainWindow::newTree(bool noQuestion)
     QTreeWidgetItem *top = topItem();
     top->setSelected(true);
     ui->treeWidget->setCurrentItem(top);
-    const QList<Port *> portList = m_server->ports();
-    for (Port *port : portList)
-        removePort(port);
+    removeAllPorts();
     serverModified();
     updateActions();
+}
+
+// Everything below the top item goes, in time linear in the tree: the pages
+// first, from the front of the stack, then the tree items at once, then each
+// device before its port.
+void MainWindow::removeAllPorts()
+{
+    QWidget *helpPage = m_pages.take(m_server);
+    QSet<QWidget *> pages(m_pages.cbegin(), m_pages.cend());
+    m_pages.clear();
+    m_pages.insert(m_server, helpPage);
+    QStackedWidget *stack = ui->stackedWidget;
+    for (int index = 0; index < stack->count();) {
+        QWidget *page = stack->widget(index);
+        if (pages.contains(page))
+            delete page;
+        else
+            ++index;
+    }
+
+    QTreeWidgetItem *top = topItem();
+    qDeleteAll(top->takeChildren());
+    m_treeItems.clear();
+    m_treeItems.insert(m_server, top);
+
+    const QList<Port *> portList = m_server->ports();
+    for (Port *port : portList) {
+        const QList<Device *> deviceList = port->devices();
+        for (Device *device : deviceList) {
+            const QPointer<Device> removed(device);
+            port->removeDevice(device->m_name);
+            if (removed)
+                QCoreApplication::sendPostedEvents(removed, QEvent::DeferredDelete);
+        }
+    }
+    m_server->clear();
 }
 
 bool MainWindow::okToContinue(bool askExit)

@@ -97,6 +97,7 @@ private:
     bool canRemove(ServerItem *node) const;
     QString freePortName(const QString &wanted) const;
     void removePage(ServerItem *node);
+    void removeAllPorts();
     void deleteTreeItem(QTreeWidgetItem *item);
 
     bool loadConfig();
