@@ -54,8 +54,8 @@ PortThread::~PortThread()
         m_quit = true;
         cond.wakeAll();
     }
-    // A pass looks at m_quit between its waits, so the body ends within the
-    // longest single wait of a pass.
+    // Every wait of a pass looks at m_quit at least every QuitCheckInterval,
+    // so the body ends at once.
     wait();
     DQ_INFO << "OK";
 }
