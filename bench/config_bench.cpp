@@ -4,10 +4,11 @@
 // window's construction, which loads the file, until the shown window has
 // processed its pending events, and from the start of its destruction until
 // it is gone. Both are printed in total and per device, the median of three
-// runs: a per-device time that stays flat from size to size means linear
-// work. A small load goes first, unmeasured, so that the one-off costs of a
-// first window (fonts, the scan of the system's serial devices) count for
-// no size.
+// runs; the per-device times leave out what a window with an empty tree
+// costs (measured first, the "0" line). A per-device time that stays flat
+// from size to size means linear work. A small load goes first, unmeasured,
+// so that the one-off costs of a first window (fonts, the scan of the
+// system's serial devices) count for no size.
 //
 // Usage: config_bench [devices...]   (default: 256 1024 4096)
 
@@ -46,9 +47,13 @@ QJsonObject deviceRecord(int port, int address)
              { "polling_address", address }, { "parameters", parameters } };
 }
 
+// A configuration without ports reads as none; one port without devices
+// stands for the empty tree.
 QJsonObject configuration(int deviceCount)
 {
     QJsonArray ports;
+    if (deviceCount == 0)
+        ports.append(QJsonObject { { "name", "Line" }, { "devices", QJsonArray() } });
     for (int port = 0; port * DevicesPerPort < deviceCount; ++port) {
         QJsonArray devices;
         for (int address = 0; address < DevicesPerPort; ++address)
@@ -132,6 +137,8 @@ int main(int argc, char *argv[])
 
     std::printf("%8s %6s %10s %12s %14s %16s\n", "devices", "ports", "load ms", "load ms/dev",
                 "teardown ms", "teardown ms/dev");
+    Times empty;
+    sizes.prepend(0);
     for (const int size : std::as_const(sizes)) {
         if (!prepare(dir, size))
             return 1;
@@ -142,11 +149,17 @@ int main(int argc, char *argv[])
             loads.append(times.loadMs);
             teardowns.append(times.teardownMs);
         }
-        const double loadMs = median(loads);
-        const double teardownMs = median(teardowns);
+        const Times measured { median(loads), median(teardowns) };
         const int devices = (size + DevicesPerPort - 1) / DevicesPerPort * DevicesPerPort;
+        if (devices == 0) {
+            empty = measured;
+            std::printf("%8d %6d %10.1f %12s %14.1f %16s\n", 0, 1, measured.loadMs, "-",
+                        measured.teardownMs, "-");
+            continue;
+        }
         std::printf("%8d %6d %10.1f %12.3f %14.1f %16.3f\n", devices, devices / DevicesPerPort,
-                    loadMs, loadMs / devices, teardownMs, teardownMs / devices);
+                    measured.loadMs, (measured.loadMs - empty.loadMs) / devices,
+                    measured.teardownMs, (measured.teardownMs - empty.teardownMs) / devices);
         std::fflush(stdout);
     }
     return 0;
