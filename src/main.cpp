@@ -1,6 +1,7 @@
 #include "shell/application.h"
 #include "shell/appsettings.h"
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "shell/mainwindow.h"
 #include "shell/signalwatcher.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char *argv[])
     Application::loadTranslations(QStringLiteral(":/lang"));
 
     MainWindow window;
+    // A signal while a start-up message box ran its own event loop.
+    if (QuitRequest::isRequested())
+        return 0;
     if (AppSettings::instance()->bApplyCss)
         app.loadCss();
 

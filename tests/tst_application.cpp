@@ -3,6 +3,8 @@
 #include "shell/deviceadddialog.h"
 
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,6 +20,7 @@ private slots:
     void keyFromFileName_data();
     void keyFromFileName();
     void switchLanguage();
+    void qtTextsFollowLanguage();
     void languageChangeRetitlesDialog();
     void loadCss_data();
     void loadCss();
@@ -91,6 +94,25 @@ void tst_Application::switchLanguage()
     broken.close();
     Application::loadTranslations(dir.path());
     QVERIFY(!Application::availableLanguages().contains("zz_ZZ"));
+}
+
+// The standard buttons and the file dialogs speak the program's language.
+void tst_Application::qtTextsFollowLanguage()
+{
+    const auto cancelText = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+        return box.button(QMessageBox::Cancel)->text();
+    };
+    Application::setLanguage("ru_RU");
+    QCOMPARE(cancelText(), QString("Отмена"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Save As"), QString("Сохранить как"));
+
+    Application::setLanguage("en_US");
+    QCOMPARE(cancelText(), QString("Cancel"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Save As"), QString("Save As"));
+    Application::setLanguage("xx_XX");
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Save As"), QString("Save As"));
 }
 
 void tst_Application::languageChangeRetitlesDialog()

@@ -8,8 +8,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 // The settings object in a fresh working directory per test: the first
 // start, "startup.cfg" naming missing or relative files, reading the "app"
@@ -25,6 +31,8 @@ private slots:
     void firstStart();
     void startupWithoutName();
     void missingNamedFile();
+    void namedFileThatIsNotRegular_data();
+    void namedFileThatIsNotRegular();
     void relativeNameIsInsideCfg();
     void readsAppSection();
     void logViewLinesLimit_data();
@@ -131,6 +139,51 @@ void tst_AppSettings::missingNamedFile()
     QVERIFY(settings.save());
     QVERIFY(QFile::exists(path("plant/missing.cfg")));
     QCOMPARE(startupName(), path("plant/missing.cfg"));
+}
+
+void tst_AppSettings::namedFileThatIsNotRegular_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("folder") << false;
+}
+
+// Only a regular file is a configuration: a FIFO would block the start for
+// good (nothing ever writes to it), so it counts as missing.
+void tst_AppSettings::namedFileThatIsNotRegular()
+{
+    QFETCH(bool, fifo);
+    const QString name = path("cfg/plant.cfg");
+    QVERIFY(QDir().mkpath(path("cfg")));
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkpath(name));
+    writeJson("cfg/startup.cfg", QJsonObject { { "cfg_filename", name } });
+
+    // A reader stuck on the FIFO is let go after a while, so that the fault
+    // fails the test rather than hanging it.
+    std::atomic<bool> loaded { false };
+    std::thread release([&loaded, name] {
+        const QDeadlineTimer deadline(3000);
+        while (!loaded && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int writer = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    AppSettings settings;
+    settings.load();
+    const qint64 elapsed = timer.elapsed();
+    loaded = true;
+    release.join();
+
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(AppSettings::cfg_fn(), name);
+    QVERIFY(settings.serverData.isEmpty());
+    QCOMPARE(settings.language, QString("ru_RU"));
 }
 
 // The name is taken inside "cfg" for the test, the read and the record
@@ -308,9 +361,11 @@ void tst_AppSettings::failedSaveIsNotReadBack()
     rlimit limit = old;
     limit.rlim_cur = 2048;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool saved = settings.save();
+    QString reason;
+    const bool saved = settings.save(&reason);
     setrlimit(RLIMIT_FSIZE, &old);
     QVERIFY(!saved);
+    QCOMPARE(reason, QString::fromLocal8Bit(strerror(EFBIG)));
 
     AppSettings reader;
     reader.loadConfig(path("cfg/tessel.cfg"));

@@ -75,6 +75,7 @@ void tst_ByteHelpers::parseConfigForm_data()
     QTest::newRow("trailing tab") << "0x0Ah\t 0x01h" << QByteArray("\x01");
     QTest::newRow("double blank") << "0x01h  0x02h" << QByteArray("\x01\x02");
     QTest::newRow("comma") << "0x01h, 0x02h" << QByteArray("\x02");
+    QTest::newRow("line break after a token") << "0x01h\n 0x02h" << QByteArray("\x02");
     QTest::newRow("empty") << "" << QByteArray();
 }
 

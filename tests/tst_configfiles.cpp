@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 // Moving the "app" and "srv" sections between a map and a file, and
 // finding configuration and help files.
 class tst_ConfigFiles : public QObject
@@ -19,6 +22,8 @@ private slots:
     void saveWritesOnlyTheSections_data();
     void saveWritesOnlyTheSections();
     void saveKeepsOtherFileKeys();
+    void saveReportsFailure_data();
+    void saveReportsFailure();
     void loadMissingFile();
     void searchOrder();
     void searchAppendsTheName();
@@ -89,6 +94,35 @@ void tst_ConfigFiles::saveKeepsOtherFileKeys()
     saveConfig(QVariantMap { { "app", QVariantMap { { "new", 3 } } } }, name);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray(R"({"app":{"new":3},"extra":{"k":2}})"));
+}
+
+void tst_ConfigFiles::saveReportsFailure_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("sizeLimit");
+    QTest::newRow("folder is a file") << "plain-file/x.cfg" << -1;
+    QTest::newRow("no room for the file") << "full.cfg" << 8;
+}
+
+void tst_ConfigFiles::saveReportsFailure()
+{
+    QFETCH(QString, name);
+    QFETCH(int, sizeLimit);
+    touch(m_dir.filePath(QStringLiteral("plain-file")));
+    const QVariantMap config { { "srv", QVariantMap { { "ports", QVariantList { 1, 2, 3 } } } } };
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    if (sizeLimit >= 0)
+        limit.rlim_cur = rlim_t(sizeLimit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool saved = saveConfig(config, m_dir.filePath(name));
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    QVERIFY(!saved);
+    QVERIFY(!QFile::exists(m_dir.filePath(name)));
 }
 
 void tst_ConfigFiles::loadMissingFile()

@@ -335,7 +335,8 @@ void tst_Device::mapIsSharedBetweenThreads()
 {
     TestDevice *device = m_fixture->addTestDevice();
     std::atomic<bool> stop { false };
-    QThread *poller = QThread::create([device, &stop] {
+    std::atomic<int> rounds { 0 };
+    QThread *poller = QThread::create([device, &stop, &rounds] {
         int i = 0;
         while (!stop) {
             device->storeReadAnswer(3, hex("40900000 20 41200000 21 3f800000"));
@@ -343,10 +344,13 @@ void tst_Device::mapIsSharedBetweenThreads()
             ++i;
             device->sendModbusMessage(QStringLiteral("line"));
             device->m_tagState |= Device::StateRead;
+            ++rounds;
         }
     });
     poller->start();
-    for (int i = 0; i < 2000; ++i) {
+    // Both sides work at the same time for a while, and the poller has
+    // stored its values before it is stopped, however late it started.
+    for (int i = 0; i < 2000 || rounds < 100; ++i) {
         const QVariantMap saved = device->save();
         QVERIFY(saved.contains(QStringLiteral("parameters")));
         device->getDeviceInfoFloat(QStringLiteral("PV"));

@@ -33,6 +33,8 @@ private slots:
     void missingParameterReadsZero();
     void dateIsRefused_data();
     void dateIsRefused();
+    void pollingAddressOutOfRangeIsRefused_data();
+    void pollingAddressOutOfRangeIsRefused();
     void echo_data();
     void echo();
     void echoMismatchIsReported();
@@ -260,9 +262,9 @@ void tst_DeviceCodec::writeRequest_data()
 
     QTest::newRow("6") << 6 << QVariantMap { { "polling_address", 5 }, { "current_loop_mode", 1 } }
                        << hex("05 01") << true << true;
-    QTest::newRow("6 low 8 bits") << 6 << QVariantMap { { "polling_address", 300 },
-                                                        { "current_loop_mode", 1.0 } }
-                                  << hex("2c 01") << true << true;
+    QTest::newRow("6 highest address") << 6 << QVariantMap { { "polling_address", 63 },
+                                                             { "current_loop_mode", 1.0 } }
+                                       << hex("3f 01") << true << true;
     QTest::newRow("9 skips unused slots")
         << 9 << QVariantMap { { "slot_0_code", 0 }, { "slot_1_code", 250 }, { "slot_2_code", 1 } }
         << hex("00 01") << false << false;
@@ -385,6 +387,29 @@ void tst_DeviceCodec::dateIsRefused()
     QCOMPARE(m_device->errorText(), errors.at(0).at(0).toString());
     QCOMPARE(m_device->logMessages(), QStringList { m_device->errorText() });
     QCOMPARE(m_device->m_state, int(ServerItem::StateFailed));
+}
+
+void tst_DeviceCodec::pollingAddressOutOfRangeIsRefused_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::newRow("64") << 64;
+    // Its low byte is 44: the device would take another device's address.
+    QTest::newRow("300") << 300;
+    QTest::newRow("-1") << -1;
+}
+
+// Command 6 never sends the low byte of an address the line cannot carry.
+void tst_DeviceCodec::pollingAddressOutOfRangeIsRefused()
+{
+    QFETCH(int, address);
+    m_device->setDeviceInfo(QStringLiteral("polling_address"), address);
+    const QString text = QStringLiteral("*** polling address %1 is out of range 0..63").arg(address);
+    QCOMPARE(m_device->buildWriteRequest(6).refusal, text);
+
+    QVERIFY(!m_device->writeDevice(6));
+    QCOMPARE(m_device->m_lastResult, 4);
+    QCOMPARE(m_device->errorText(), text);
+    QCOMPARE(m_device->logMessages(), QStringList { text });
 }
 
 void tst_DeviceCodec::echo_data()

@@ -1,4 +1,5 @@
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "devicetest.h"
 #include "tracelines.h"
 #include "fieldsim.h"
@@ -30,9 +31,12 @@ private slots:
     void identifiedDeviceWhosePortIsGone();
     void unidentifiedDeviceKeepsPortSettings();
     void openFailureOfUnidentifiedDevice();
+    void openFailureKeepsPollMarks();
+    void unidentifiedDeviceMustBeCheckedFirst();
     void readAddressesTheLongAddress();
     void readTimesOut();
     void deviceErrorInStatusBytes();
+    void skippedCommandLeavesNoEarlierOutcome();
     void moreStatusAvailable();
     void readAdditionalStatusAlways();
     void writeBackRunsOncePerFollowUp();
@@ -40,6 +44,7 @@ private slots:
     void resetFailureLine();
     void reentrantTransactionIsRefused();
     void accessCodeIsMasked();
+    void programEndRefusesTransactions();
 
 private:
     using Frame = fieldsim::Request;
@@ -306,6 +311,30 @@ void tst_DeviceTransaction::openFailureOfUnidentifiedDevice()
     QVERIFY(m_sim->requests().isEmpty());
 }
 
+// The poll and archive threads still work on a device whose port failed to
+// open; Remove, Test and the line's closing keep respecting them.
+void tst_DeviceTransaction::openFailureKeepsPollMarks()
+{
+    identify();
+    m_port->closeHart();
+    QVERIFY(m_port->setSerialName(QStringLiteral("/nonexistent/tty")));
+    m_device->m_tagState |= Device::StatePolled | Device::StateArchived;
+
+    QVERIFY(!m_device->readDevice(1));
+    QVERIFY(m_device->hartDeviceID().isEmpty());
+    QCOMPARE(int(m_device->m_tagState),
+             Device::StateFromFile | Device::StatePolled | Device::StateArchived);
+}
+
+void tst_DeviceTransaction::unidentifiedDeviceMustBeCheckedFirst()
+{
+    QByteArray answer;
+    QCOMPARE(m_device->read(QStringLiteral("PV"), 1, answer), 3);
+    QCOMPARE(m_device->errorText(),
+             QStringLiteral("The device has no address: it must be identified (checked) first."));
+    QVERIFY(m_sim->requests().isEmpty());
+}
+
 // ------------------------------------------------------------ read, write
 
 void tst_DeviceTransaction::readAddressesTheLongAddress()
@@ -363,6 +392,24 @@ void tst_DeviceTransaction::deviceErrorInStatusBytes()
     QCOMPARE(status.at(0).at(1).toByteArray(), QByteArray::fromHex("4000"));
     QVERIFY(m_device->errorText().contains(QLatin1String("command not implemented")));
     QVERIFY(!m_device->hasDeviceInfoParam(QStringLiteral("PV")));
+}
+
+// A command that a HART 5 device does not know is skipped; the status and
+// error of the transaction before it do not stay on the device.
+void tst_DeviceTransaction::skippedCommandLeavesNoEarlierOutcome()
+{
+    identify();
+    m_sim->injectFault(0, QJsonObject { { "response_code", 64 } });
+    QVERIFY(!m_device->readDevice(1));
+    QCOMPARE(m_device->statusBytes(), QByteArray::fromHex("4000"));
+    m_device->setDeviceInfo(QStringLiteral("universal_cmd_version"), 5);
+    const int sent = int(m_sim->requests().size());
+
+    QVERIFY(m_device->readDevice(7));
+    QCOMPARE(m_sim->requests().size(), sent);
+    QCOMPARE(m_device->statusBytes(), QByteArray(2, '\0'));
+    QVERIFY(m_device->statusTexts().isEmpty());
+    QCOMPARE(m_device->errorText(), QString());
 }
 
 void tst_DeviceTransaction::moreStatusAvailable()
@@ -532,6 +579,28 @@ void tst_DeviceTransaction::accessCodeIsMasked()
     QVERIFY(!m_device->hasDeviceInfoParam(QStringLiteral("adjust_code")));
     for (const QString &line : m_device->logMessages())
         QVERIFY2(!line.contains(QLatin1String("44 9a 40 00")), qPrintable(line));
+}
+
+// Once the program is asked to end, every further step of an operation is
+// refused at once, without touching the line.
+void tst_DeviceTransaction::programEndRefusesTransactions()
+{
+    identify();
+    const int sent = int(m_sim->requests().size());
+    QuitRequest::request();
+    QElapsedTimer timer;
+    timer.start();
+    const bool read = m_device->readDevice(1);
+    const bool checked = m_device->readDevice(0);
+    const qint64 elapsed = timer.elapsed();
+    QuitRequest::reset();
+
+    QVERIFY(!read);
+    QVERIFY(!checked);
+    QVERIFY2(elapsed < 100, qPrintable(QString::number(elapsed)));
+    QCOMPARE(m_device->errorText(), QStringLiteral("The program is ending: the request was not sent."));
+    QCOMPARE(m_device->m_lastResult, 4);
+    QCOMPARE(m_sim->requests().size(), sent);
 }
 
 QTEST_GUILESS_MAIN(tst_DeviceTransaction)

@@ -1,4 +1,5 @@
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "fieldsim.h"
 #include "hartcomm/hartport.h"
 #include "tracelines.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <thread>
 
 // The HART channel on a pseudo-terminal against the field-device simulator:
 // the I/O thread's timing and time-outs, opening and reopening the line, and
@@ -42,8 +44,11 @@ private slots:
     void overlongReplyIsCut();
     void endlessReplyIsCut();
     void secretDataStaysOutOfTrace();
-    void lateResultIsNotTaken();
-    void destructionWhileTransactionRuns();
+    void faultNeverShiftsReplies_data();
+    void faultNeverShiftsReplies();
+    void replyWithinLongTimeoutIsTaken();
+    void lineWhoseOtherEndIsGoneFailsWrite();
+    void programEndStopsWaitingAtOnce();
 
 private:
     HartPort *openedPort();
@@ -198,7 +203,6 @@ void tst_HartLink::gapEndsReply()
     QVERIFY(port->m_statusCode.isEmpty());
 
     // The rest of that reply comes late; it must not spoil the next one.
-    QTest::qWait(100);
     QVERIFY2(port->sendCommand(quint8(0), 3, QByteArray(), reply, true), qPrintable(port->m_errorString));
 }
 
@@ -449,38 +453,117 @@ void tst_HartLink::secretDataStaysOutOfTrace()
     QCOMPARE(masked, 5);
 }
 
-// The hand-off gives up after 5 s while the pass goes on; its result must
-// not be taken as the answer to the next request.
-void tst_HartLink::lateResultIsNotTaken()
+void tst_HartLink::faultNeverShiftsReplies_data()
 {
-    HartPort *port = openedPort();
-    port->setResponseTimeout(5600);
-    m_sim->injectFault(0, QJsonObject { { "command", 1 }, { "no_reply", true } });
-    QByteArray reply;
-    QVERIFY(!port->sendCommand(quint8(0), 1, QByteArray(), reply, true));
-    QCOMPARE(port->m_error, 12);
-    QCOMPARE(port->m_errorString, QString("The port did not answer within 5000ms"));
-    QVERIFY(port->m_txLog.isEmpty());
+    QTest::addColumn<QJsonObject>("fault");
 
-    QVERIFY2(port->sendZeroCommand(0, reply, true), qPrintable(port->m_errorString));
-    QCOMPARE(port->m_request, hex("ffffffffffffffffffff0280000082"));
-    QVERIFY(port->m_rxLog.contains("06 80 00 "));
-    QVERIFY(reply.size() >= 12);
+    // The reply to command 1 would come 141 + 370 = 511 ms after the request
+    // was written at the latest.
+    QTest::newRow("reply 90 ms after the time-out") << QJsonObject { { "reply_delay_ms", 600 } };
+    QTest::newRow("reply 290 ms after the time-out") << QJsonObject { { "reply_delay_ms", 800 } };
+    QTest::newRow("reply in pieces")
+            << QJsonObject { { "chunks", QJsonArray { 9 } }, { "chunk_gap_ms", 300 } };
+    QTest::newRow("noise, then the reply")
+            << QJsonObject { { "noise", "001234" }, { "chunks", QJsonArray { 3 } }, { "chunk_gap_ms", 300 } };
 }
 
-void tst_HartLink::destructionWhileTransactionRuns()
+// After a reply that came late or in pieces, the next read of the same
+// command gives the device's new value or fails; it never gives the old
+// value, and the replies after it answer their own requests.
+void tst_HartLink::faultNeverShiftsReplies()
+{
+    QFETCH(QJsonObject, fault);
+    const auto setPV = [this](double value) {
+        const QJsonObject variable { { "code", 0 }, { "unit", 32 }, { "value", value } };
+        QVERIFY(m_sim->updateDevice(0, QJsonObject { { "device_variables", QJsonArray { variable } } }));
+    };
+    const auto readPV = [this](QByteArray &data) {
+        return m_port->sendCommand(quint8(0), 1, QByteArray(), data, true);
+    };
+    const auto pv = [](float value) {
+        QByteArray data(1, char(32));
+        const quint32 bits = qFromUnaligned<quint32>(&value);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            data.append(char(bits >> shift));
+        return data;
+    };
+
+    openedPort();
+    setPV(1.5);
+    m_sim->injectFault(0, fault);
+    QByteArray data;
+    QVERIFY(!readPV(data));
+
+    setPV(2.5);
+    if (readPV(data))
+        QCOMPARE(data, pv(2.5f));
+    for (const float value : { 3.5f, 4.5f, 5.5f }) {
+        setPV(value);
+        QVERIFY2(readPV(data), qPrintable(m_port->m_errorString));
+        QCOMPARE(data, pv(value));
+    }
+}
+
+// The caller waits as long as the pass may take: a reply within a long
+// response time-out is taken, and a silent device ends with the time-out.
+void tst_HartLink::replyWithinLongTimeoutIsTaken()
 {
     HartPort *port = openedPort();
-    port->setResponseTimeout(5600);
-    m_sim->injectFault(0, QJsonObject { { "no_reply", true } });
+    port->setResponseTimeout(5000);
+    m_sim->injectFault(0, QJsonObject { { "reply_delay_ms", 4960 } });
     QByteArray reply;
-    QVERIFY(!port->sendCommand(quint8(0), 1, QByteArray(), reply, true));
-    QVERIFY(port->m_thread.isRunning());
+    QVERIFY2(port->sendZeroCommand(0, reply, true), qPrintable(port->m_errorString));
+    QVERIFY(reply.size() >= 12);
 
+    m_sim->injectFault(0, QJsonObject { { "no_reply", true } });
+    QVERIFY(!port->sendZeroCommand(0, reply, true));
+    QCOMPARE(port->m_error, 12);
+    QCOMPARE(port->m_errorString, QString("Response timeout (5000ms)"));
+}
+
+void tst_HartLink::lineWhoseOtherEndIsGoneFailsWrite()
+{
+    HartPort *port = openedPort();
+    QVERIFY(port->isOpen());
+    m_sim->stop();
+
+    QByteArray reply;
+    QVERIFY(!port->sendZeroCommand(0, reply, true));
+    QCOMPARE(port->m_error, 7);
+    const QRegularExpression text(QStringLiteral("^Write error %1, error code: \\d+ - .+$")
+                                          .arg(QRegularExpression::escape(port->m_serialName)));
+    QVERIFY2(text.match(port->m_errorString).hasMatch(), qPrintable(port->m_errorString));
+}
+
+// Asked to end, the program stops waiting for a pass at once, and the I/O
+// thread ends within one of its short waits.
+void tst_HartLink::programEndStopsWaitingAtOnce()
+{
+    HartPort *port = openedPort();
+    port->setResponseTimeout(5000);
+    m_sim->injectFault(0, QJsonObject { { "no_reply", true } });
+    std::thread signalSender([this] {
+        m_sim->waitForRequests(1, 5000);
+        QuitRequest::request();
+    });
+    QByteArray reply;
     QElapsedTimer timer;
     timer.start();
+    const bool ok = port->sendZeroCommand(0, reply, true);
+    signalSender.join();
+    const qint64 waited = timer.elapsed();
+    const QString errorText = port->m_errorString;
+    const bool passRunning = port->m_thread.isRunning();
+    timer.restart();
     m_port.reset();
-    QVERIFY(timer.elapsed() < 3000);
+    const qint64 teardown = timer.elapsed();
+    QuitRequest::reset();
+
+    QVERIFY(!ok);
+    QVERIFY2(waited < 1000, qPrintable(QString::number(waited)));
+    QCOMPARE(errorText, QString("The program is ending: the exchange was abandoned."));
+    QVERIFY(passRunning);
+    QVERIFY2(teardown < 500, qPrintable(QString::number(teardown)));
 }
 
 QTEST_GUILESS_MAIN(tst_HartLink)

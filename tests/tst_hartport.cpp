@@ -109,6 +109,8 @@ void tst_HartPort::pollingAddressAbove63IsRefused_data()
     QTest::newRow("64, command 0") << 64 << true;
     QTest::newRow("0x45, command 0") << 0x45 << true;
     QTest::newRow("255, command 1") << 255 << false;
+    QTest::newRow("300, command 0") << 300 << true;
+    QTest::newRow("-1, command 1") << -1 << false;
 }
 
 void tst_HartPort::pollingAddressAbove63IsRefused()
@@ -121,8 +123,8 @@ void tst_HartPort::pollingAddressAbove63IsRefused()
     port.m_txLog = "old TX";
     port.m_statusText = QStringList { "old" };
     QByteArray reply = "kept";
-    const bool sent = zeroCommand ? port.sendZeroCommand(quint8(address), reply, true)
-                                  : port.sendCommand(quint8(address), 1, QByteArray(), reply, true);
+    const bool sent = zeroCommand ? port.sendZeroCommand(address, reply, true)
+                                  : port.sendCommand(address, 1, QByteArray(), reply, true);
     QVERIFY(!sent);
     QCOMPARE(port.m_error, int(HartPort::AddressError));
     QCOMPARE(port.m_errorString,

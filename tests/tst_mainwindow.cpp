@@ -30,9 +30,15 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <memory>
-#include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -84,6 +90,39 @@ int portCountIn(const QString &fileName)
     return int(object.value("srv").toObject().value("ports").toArray().size());
 }
 
+ino_t inodeOf(const QString &fileName)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(fileName).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Lets a reader stuck on a FIFO go after a while, so that such a fault
+// fails a test rather than hanging it.
+class FifoRelease
+{
+public:
+    explicit FifoRelease(const QString &fileName)
+        : m_thread([this, fileName] {
+              const QDeadlineTimer deadline(3000);
+              while (!m_done && !deadline.hasExpired())
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              const int writer = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_NONBLOCK);
+              if (writer >= 0)
+                  ::close(writer);
+          })
+    {
+    }
+    ~FifoRelease()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done { false };
+    std::thread m_thread;
+};
+
 // Lowers the largest file the process may write, for the lifetime of the object.
 class FileSizeLimit
 {
@@ -133,9 +172,14 @@ private slots:
     void foundDevicesJoinPortOfTheirSerialDevice();
     void findAddsTickedDevicesOnce();
 
+    void damagedConfigurationIsKeptAside_data();
+    void damagedConfigurationIsKeptAside();
+    void fifoCountsAsMissingAndIsRefused();
+
     void saveMakesBackupFirst();
     void failedWriteKeepsFileAndMark();
     void rollbackRestoresBackupOfThisSave();
+    void failedRollbackKeepsFile();
     void backupFailureStillMarksModified();
     void backupKeepsOlderBackupOfNonConfiguration_data();
     void backupKeepsOlderBackupOfNonConfiguration();
@@ -712,6 +756,84 @@ void tst_MainWindow::findAddsTickedDevicesOnce()
 
 // ------------------------------------------------------ configuration files
 
+void tst_MainWindow::damagedConfigurationIsKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("olderCopy");
+
+    QTest::newRow("truncated") << QByteArray(R"({"srv": {"ports": [{"name": "Port_0", "ser)")
+                               << "the file is not a JSON document (unterminated string)" << false;
+    QTest::newRow("garbage") << QByteArray("\x01\x02 not a configuration")
+                             << "the file is not a JSON document (illegal value)" << false;
+    QTest::newRow("no object") << QByteArray("[1, 2]") << "the file holds no ports" << false;
+    QTest::newRow("older damaged copy") << QByteArray("{") << "the file is not a JSON document (unterminated object)"
+                                        << true;
+}
+
+// A configuration that does not read starts an empty tree, says why, and is
+// kept aside before any save could overwrite it.
+void tst_MainWindow::damagedConfigurationIsKeptAside()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QFETCH(bool, olderCopy);
+
+    startWith("a.cfg");
+    writeAll(cfgPath("a.cfg"), content);
+    if (olderCopy)
+        writeAll(cfgPath("a.cfg.damaged"), "older");
+    const QString aside = cfgPath(olderCopy ? "a.cfg.damaged.2" : "a.cfg.damaged");
+    m_window = openWindow();
+
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().icon, QMessageBox::Critical);
+    QCOMPARE(m_user->messages.first().text,
+             QStringLiteral("Can't load the configuration from file '%1':\n%2\nThe file is kept as '%3'.")
+                 .arg(cfgPath("a.cfg"), reason, aside));
+    QCOMPARE(readAll(aside), content);
+    QVERIFY(!QFile::exists(cfgPath("a.cfg")));
+    QCOMPARE(top()->childCount(), 0);
+    QVERIFY(!m_window->isWindowModified());
+
+    select(top());
+    action("actionAdd")->trigger();
+    QVERIFY(m_window->save());
+    QCOMPARE(portCountIn(cfgPath("a.cfg")), 1);
+    QCOMPARE(readAll(aside), content);
+}
+
+// A FIFO never ends a read nobody writes to: at start-up it counts as a
+// missing file, and Open refuses it.
+void tst_MainWindow::fifoCountsAsMissingAndIsRefused()
+{
+    const QString fifo = cfgPath("fifo.cfg");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    startWith("fifo.cfg");
+    {
+        FifoRelease release(fifo);
+        QElapsedTimer timer;
+        timer.start();
+        m_window = openWindow();
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    }
+    QVERIFY(m_user->messages.isEmpty());
+    QCOMPARE(top()->childCount(), 0);
+    select(top());
+    action("actionAdd")->trigger();
+    QVERIFY(m_user->messages.isEmpty());
+
+    m_user->answers = { QMessageBox::No };
+    m_user->fileNames = { fifo };
+    {
+        FifoRelease release(fifo);
+        action("actionOpen")->trigger();
+    }
+    QCOMPARE(m_user->messages.last().text,
+             QStringLiteral("Can't load the configuration from file '%1':\nthe file is not a regular file").arg(fifo));
+    QCOMPARE(top()->childCount(), 1);
+}
+
 void tst_MainWindow::saveMakesBackupFirst()
 {
     loadSample();
@@ -755,6 +877,7 @@ void tst_MainWindow::failedWriteKeepsFileAndMark()
         select(top());
         action("actionAdd")->trigger();
     }
+    const ino_t file = inodeOf(cfgPath("a.cfg"));
     bool saved = true;
     {
         // The old file and "startup.cfg" fit, the grown configuration does not.
@@ -762,9 +885,12 @@ void tst_MainWindow::failedWriteKeepsFileAndMark()
         saved = m_window->save();
     }
     QVERIFY(!saved);
-    QVERIFY(m_user->texts().contains("Config file write error!"));
+    QVERIFY(m_user->texts().contains(QStringLiteral("Config file write error!\n%1: %2")
+                                         .arg(cfgPath("a.cfg"), QString::fromLocal8Bit(strerror(EFBIG)))));
     QCOMPARE(m_user->messages.last().icon, QMessageBox::Critical);
     QCOMPARE(readAll(cfgPath("a.cfg")), original);
+    // The failed save left the file alone, so nothing was written back.
+    QCOMPARE(inodeOf(cfgPath("a.cfg")), file);
     QCOMPARE(readAll(cfgPath("a.cfg.bak")), original);
     QVERIFY(m_window->isWindowModified());
     QCOMPARE(AppSettings::cfg_fn(), cfgPath("a.cfg"));
@@ -790,6 +916,23 @@ void tst_MainWindow::rollbackRestoresBackupOfThisSave()
     QVERIFY(QFile::remove(cfgPath("a.cfg.bak")));
     QVERIFY(!m_window->rollbackBackupConfigFile());
     QCOMPARE(m_user->messages.last().text, QStringLiteral("backup file '%1' not exists!").arg(cfgPath("a.cfg.bak")));
+}
+
+// A rollback that cannot write (the disk is full) leaves the file as it was
+// rather than empty.
+void tst_MainWindow::failedRollbackKeepsFile()
+{
+    loadSample();
+    QVERIFY(m_window->backupConfigFile());
+    writeAll(cfgPath("a.cfg"), "half written");
+    bool restored = true;
+    {
+        FileSizeLimit limit(8);
+        restored = m_window->rollbackBackupConfigFile();
+    }
+    QVERIFY(!restored);
+    QCOMPARE(readAll(cfgPath("a.cfg")), QByteArray("half written"));
+    QCOMPARE(m_user->messages.last().title, QStringLiteral("Rollback config file"));
 }
 
 void tst_MainWindow::backupFailureStillMarksModified()
@@ -831,10 +974,11 @@ void tst_MainWindow::backupKeepsOlderBackupOfNonConfiguration()
     QFETCH(QByteArray, content);
 
     startWith("a.cfg");
-    if (!content.isEmpty())
-        writeAll(cfgPath("a.cfg"), content);
     writeAll(cfgPath("a.cfg.bak"), "the only copy");
     m_window = openWindow();
+    // Written after the start, which would have set a damaged file aside.
+    if (!content.isEmpty())
+        writeAll(cfgPath("a.cfg"), content);
 
     select(top());
     action("actionAdd")->trigger();
@@ -970,12 +1114,17 @@ void tst_MainWindow::closeAsksBeforeExit()
 void tst_MainWindow::newTreeKeepsCurrentFile()
 {
     loadSample();
+    const QPointer<Device> device = this->device("Port_0/Toron-C_{TT1}");
+    select(item("Port_0/Toron-C_{TT1}"));
+    const QPointer<QWidget> page = currentPage();
     select(item("Port_0"));
     action("actionAdd")->trigger();
     m_user->answers = { QMessageBox::No };
 
     action("actionNew")->trigger();
 
+    QVERIFY(!device);
+    QVERIFY(!page);
     QCOMPARE(top()->childCount(), 0);
     QCOMPARE(tree()->currentItem(), top());
     QVERIFY(qobject_cast<HelpViewer *>(currentPage()));
@@ -1086,6 +1235,13 @@ void tst_MainWindow::showsRussianTexts()
     // Only the item's text follows the language; the saved item is still found.
     QCOMPARE(tree()->currentItem(), item("Port_1"));
     QCOMPARE(currentPage()->findChild<QPushButton *>("b_check")->text(), QStringLiteral("Проверить"));
+
+    // Qt's own texts and the dates follow the program's language.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    QVERIFY(m_window->save());
+    const QString saved = m_window->statusBar()->currentMessage();
+    const QRegularExpression russianDate(QStringLiteral(" \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$"));
+    QVERIFY2(russianDate.match(saved).hasMatch(), qPrintable(saved));
 }
 
 QTEST_MAIN(tst_MainWindow)

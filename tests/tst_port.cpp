@@ -211,6 +211,13 @@ void tst_Port::setSerialName()
     QVERIFY(!second->isOpened());
     QVERIFY(first->checkUniqSerialName("Port_2"));
     QVERIFY(!first->checkUniqSerialName("Port_1"));
+
+    // A device is free again once its port uses another one, or is gone.
+    QVERIFY(first->setSerialName("/dev/ttyS4"));
+    QVERIFY(second->setSerialName("Port_1"));
+    server.removePort(first->m_name);
+    QVERIFY(second->checkUniqSerialName("/dev/ttyS4"));
+    QVERIFY(second->setSerialName("/dev/ttyS4"));
 }
 
 void tst_Port::drawnNameUsedAsSerialName()
@@ -448,7 +455,7 @@ void tst_Port::addressMustHaveFiveBytes()
     QByteArray answer = QByteArray::fromHex("aa");
     QVERIFY(!port->sendHartCommand(address, 1, request, answer));
     QCOMPARE(port->m_lastResult, 3);
-    QVERIFY(port->m_errorString.contains("long address"));
+    QVERIFY(port->m_errorString.contains(address.isEmpty() ? "identified" : "long address"));
     QCOMPARE(answer, QByteArray::fromHex("aa"));
     // Nothing of an earlier exchange is reported as this one's.
     QCOMPARE(port->statusByte(1), 0);

@@ -6,8 +6,13 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QThread>
 #include <QtTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -23,7 +28,8 @@ private slots:
     void init();
     void cleanup();
     void identifyByPollingAddress();
-    void pollingAddressLowByte();
+    void pollingAddressOutOfRangeIsRefused_data();
+    void pollingAddressOutOfRangeIsRefused();
     void secondaryMaster();
     void identifyByTag_data();
     void identifyByTag();
@@ -34,11 +40,13 @@ private slots:
     void shortIdentityReply();
     void exchangeResults_data();
     void exchangeResults();
+    void shortAddressSendsNothing_data();
     void shortAddressSendsNothing();
     void closeKeepsPolledLineOpen();
     void renameMovesTheOpenLine();
     void renameToMissingDevice();
     void openAfterFailureKeepsRecord();
+    void permissionDeniedNamesTheGroup();
     void testLineLeavesLineClosed();
     void busyWhileAnotherThreadTransacts();
 
@@ -123,12 +131,24 @@ void tst_PortLine::identifyByPollingAddress()
     QVERIFY(!m_port->m_hart.m_rxLog.isEmpty());
 }
 
-void tst_PortLine::pollingAddressLowByte()
+void tst_PortLine::pollingAddressOutOfRangeIsRefused_data()
 {
+    QTest::addColumn<int>("address");
+    QTest::newRow("64") << 64;
+    // Its low byte is 44, the address of a device on the line.
+    QTest::newRow("300") << 300;
+    QTest::newRow("-1") << -1;
+}
+
+void tst_PortLine::pollingAddressOutOfRangeIsRefused()
+{
+    QFETCH(int, address);
     QVariantMap info;
-    QVERIFY(m_port->checkHartDevice(300, info));
-    QCOMPARE(lastFrame().address, QByteArray::fromHex("ac"));
-    QCOMPARE(info.value("deviceID").toByteArray(), QByteArray::fromHex("000044"));
+    QVERIFY(!m_port->checkHartDevice(address, info));
+    QCOMPARE(m_port->m_lastResult, 4);
+    QCOMPARE(m_port->m_errorString, QString("*** polling address %1 is out of range 0..63").arg(address));
+    QVERIFY(info.isEmpty());
+    QVERIFY(m_sim->requests().isEmpty());
 }
 
 void tst_PortLine::secondaryMaster()
@@ -299,14 +319,26 @@ void tst_PortLine::exchangeResults()
         QCOMPARE(m_port->m_errorString, QStringLiteral("Response timeout (370ms)"));
 }
 
+void tst_PortLine::shortAddressSendsNothing_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QString>("errorText");
+    QTest::newRow("four bytes") << QByteArray::fromHex("26120102")
+                                << "Invalid device address '26 12 01 02': a long address has 5 bytes.";
+    QTest::newRow("never identified") << QByteArray()
+                                      << "The device has no address: it must be identified (checked) first.";
+}
+
 void tst_PortLine::shortAddressSendsNothing()
 {
+    QFETCH(QByteArray, address);
+    QFETCH(QString, errorText);
     m_sim->clearRequests();
-    QByteArray address = QByteArray::fromHex("26120102");
     QByteArray request;
     QByteArray answer;
     QVERIFY(!m_port->sendHartCommand(address, 13, request, answer));
     QCOMPARE(m_port->m_lastResult, 3);
+    QCOMPARE(m_port->m_errorString, errorText);
     QTest::qWait(100);
     QVERIFY(m_sim->requests().isEmpty());
 }
@@ -404,5 +436,66 @@ void tst_PortLine::busyWhileAnotherThreadTransacts()
     QVERIFY(!m_port->isOpened());
 }
 
-QTEST_GUILESS_MAIN(tst_PortLine)
+namespace {
+
+const char OpenChildVariable[] = "TESSEL_PORTLINE_OPEN";
+
+// The child's part of permissionDeniedNamesTheGroup: it opens the line
+// without the rights for the device and prints the port's error text.
+int openAsAnotherUser(int argc, char *argv[], const QString &serialName)
+{
+    // The superuser may open any device; the child gives up its rights.
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        return 2;
+    QCoreApplication app(argc, argv);
+    Server server(nullptr);
+    Port *port = server.addPort(QStringLiteral("COM1"), -1);
+    if (!port->setSerialName(serialName) || port->openHart())
+        return 3;
+    std::fputs(port->m_errorString.toUtf8().constData(), stdout);
+    return 0;
+}
+
+} // namespace
+
+// A serial device the user may not open: the error says which group the
+// user must join, as the system names the device's group.
+void tst_PortLine::permissionDeniedNamesTheGroup()
+{
+    m_port->closeHart();
+    const QString path = m_sim->slavePath();
+    // The owner's rights are taken away too, for a test that does not run
+    // as the superuser.
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), geteuid() == 0 ? 0660 : 0060), 0);
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    const group *owner = getgrgid(info.st_gid);
+    QVERIFY(owner);
+    const QString groupName = QString::fromLocal8Bit(owner->gr_name);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(OpenChildVariable, path);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitCode(), 0);
+    const QString text = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(text.startsWith(QStringLiteral("Can't open %1!\n error code: 2 - ").arg(path)), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\nThe user needs to be a member of the group '%1' that owns %2.")
+                                   .arg(groupName, path)),
+             qPrintable(text));
+}
+
+int main(int argc, char *argv[])
+{
+    const QByteArray serialName = qgetenv(OpenChildVariable);
+    if (!serialName.isEmpty())
+        return openAsAnotherUser(argc, argv, QString::fromLocal8Bit(serialName));
+
+    QCoreApplication app(argc, argv);
+    tst_PortLine test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_portline.moc"

@@ -27,6 +27,9 @@ private slots:
     void storedValueOutsideListIsKept();
     void editsStoreDefaults_data();
     void editsStoreDefaults();
+    void editsStayWithinLoaderBounds_data();
+    void editsStayWithinLoaderBounds();
+    void listsPortsOwnDevice();
     void closeAfterTransactionIsStored();
     void choosingDeviceRenamesPort();
     void choosingDeviceOfAnotherPortIsRefused();
@@ -68,8 +71,8 @@ void tst_RTUPortEditor::choose(const QString &serialName)
                                       Q_ARG(QString, serialName)));
 }
 
-// Check is disabled for a device the system does not list (a pseudo-terminal
-// is not listed), so the tests call its slot.
+// Check is disabled while the list has no current entry; the tests call its
+// slot, whatever the list shows.
 void tst_RTUPortEditor::check()
 {
     QVERIFY(QMetaObject::invokeMethod(m_page.get(), "on_b_check_clicked"));
@@ -149,6 +152,61 @@ void tst_RTUPortEditor::editsStoreDefaults()
         { "spnStartPreamblesCount", m_port->m_hart.m_longPreambles },
     };
     QCOMPARE(channelValue.value(box), stored);
+}
+
+void tst_RTUPortEditor::editsStayWithinLoaderBounds_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("stored");
+
+    QTest::newRow("response timeout 9000") << "spnResponseTimeout" << 9000 << 5000;
+    QTest::newRow("preambles 1") << "spnStartPreamblesCount" << 1 << 2;
+    QTest::newRow("preambles 99") << "spnStartPreamblesCount" << 99 << 20;
+}
+
+// What the page stores, the next load takes as it is.
+void tst_RTUPortEditor::editsStayWithinLoaderBounds()
+{
+    QFETCH(QString, box);
+    QFETCH(int, value);
+    QFETCH(int, stored);
+
+    m_page->setItem(m_port);
+    control<QSpinBox>(qPrintable(box))->setValue(value);
+    const QVariantMap record = m_port->save();
+    const QString key = box == QLatin1String("spnResponseTimeout") ? "response_timeout"
+                                                                   : "initial_number_of_preambles";
+    QCOMPARE(record.value(key).toInt(), stored);
+
+    Port *reloaded = m_server->addPort(QStringLiteral("Port 1"), -1);
+    reloaded->load(record);
+    QCOMPARE(reloaded->save().value(key).toInt(), stored);
+}
+
+// A serial device the system does not list (a pseudo-terminal, a device
+// unplugged at the moment) is still the port's: the list shows it, and
+// Check works on it.
+void tst_RTUPortEditor::listsPortsOwnDevice()
+{
+    FieldSim sim;
+    sim.setQuiet(true);
+    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0}]})")), qPrintable(sim.errorString()));
+    QVERIFY(m_port->setSerialName(sim.slavePath()));
+    m_page->setItem(m_port);
+
+    auto *list = control<QComboBox>("portChoiceComboBox");
+    QCOMPARE(list->currentText(), sim.slavePath());
+    auto *checkButton = control<QPushButton>("b_check");
+    QVERIFY(checkButton->isEnabled());
+    checkButton->click();
+    QCOMPARE(resultText(), QStringLiteral("<p style=\"color: green;\">Success.</p>"));
+
+    // Refresh keeps it, also when it is gone.
+    sim.stop();
+    control<QPushButton>("btnRefresh")->click();
+    QCOMPARE(list->currentText(), sim.slavePath());
+    QCOMPARE(m_port->serialName(), sim.slavePath());
 }
 
 void tst_RTUPortEditor::closeAfterTransactionIsStored()

@@ -1,6 +1,7 @@
 #include "device/device.h"
 #include "tree/port.h"
 #include "core/qjsonsettings.h"
+#include "core/quitrequest.h"
 #include "tree/server.h"
 #include "tracelines.h"
 
@@ -34,6 +35,7 @@ private slots:
     void parityCode();
     void duplicateSerialNameWarns();
     void namelessDeviceEntryWarns();
+    void programEndStopsLoad();
 };
 
 static QVariantMap portRecord(const QString &name, const QVariantMap &extra = {})
@@ -262,10 +264,11 @@ void tst_Server::emptyPortRecord()
     QCOMPARE(record.value("enabled"), QVariant(false));
     QCOMPARE(record.value("priority"), QVariant(0));
     QCOMPARE(record.value("serial_name"), QVariant(QString()));
-    QCOMPARE(record.value("baudrate"), QVariant(0));
-    QCOMPARE(record.value("parity"), QVariant(0));
-    QCOMPARE(record.value("databits"), QVariant(0));
-    QCOMPARE(record.value("stopbits"), QVariant(0));
+    // A record without line settings leaves the port's own.
+    QCOMPARE(record.value("baudrate"), QVariant(1200));
+    QCOMPARE(record.value("parity"), QVariant(int('O')));
+    QCOMPARE(record.value("databits"), QVariant(8));
+    QCOMPARE(record.value("stopbits"), QVariant(1));
     QCOMPARE(record.value("request_timeout"), QVariant(200));
     QCOMPARE(record.value("response_timeout"), QVariant(370));
     QCOMPARE(record.value("byte_timeout"), QVariant(50));
@@ -314,7 +317,8 @@ void tst_Server::parityCode_data()
     QTest::newRow("integer code") << QVariant(69) << QChar('E');
     QTest::newRow("code read back from JSON") << QVariant(78.0) << QChar('N');
     QTest::newRow("letter as text") << QVariant("E") << QChar();
-    QTest::newRow("missing") << QVariant() << QChar();
+    QTest::newRow("missing") << QVariant() << QChar('O');
+    QTest::newRow("null") << QVariant::fromValue(nullptr) << QChar();
     QTest::newRow("out of range") << QVariant(70000) << QChar();
 }
 
@@ -363,6 +367,18 @@ void tst_Server::namelessDeviceEntryWarns()
     QCOMPARE(port->devices().at(0)->address(), 1);
     QCOMPARE(port->devices().at(1)->address(), 3);
     QCOMPARE(trace.matching("without a name").size(), 1);
+}
+
+void tst_Server::programEndStopsLoad()
+{
+    Server server(nullptr);
+    QSignalSpy loaded(&server, &Server::loaded);
+    QuitRequest::request();
+    const bool done = server.load({ { "ports", QVariantList { portRecord("COM1"), portRecord("COM2") } } });
+    QuitRequest::reset();
+    QVERIFY(!done);
+    QCOMPARE(server.portCount(), 0);
+    QCOMPARE(loaded.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Server)

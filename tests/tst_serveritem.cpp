@@ -81,6 +81,8 @@ void tst_ServerItem::validName_data()
     QTest::newRow("server") << "Ports & Devices" << "Ports_&_Devices";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("nothing to do") << "Port-1.(a)" << "Port-1.(a)";
+    QTest::newRow("no-break space") << QString::fromUtf8("COM\u00a01") << "COM_1";
+    QTest::newRow("em space run") << QString::fromUtf8("a\u2003 \u2003b") << "a_b";
 }
 
 void tst_ServerItem::validName()

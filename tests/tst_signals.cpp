@@ -1,12 +1,18 @@
 #include "core/debugqt.h"
+#include "device/device.h"
+#include "fieldsim.h"
 #include "shell/signalwatcher.h"
+#include "tree/port.h"
+#include "tree/server.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <thread>
@@ -29,6 +35,40 @@ protected:
     }
 };
 
+const int OperationSteps = 10;
+
+void printLine(const char *text)
+{
+    std::puts(text);
+    std::fflush(stdout);
+}
+
+// Identifies a device that never answers, step after step; each step would
+// wait for its two-second response time-out.
+int runLongOperation(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    SignalWatcher watcher;
+    FieldSim sim;
+    sim.setQuiet(true);
+    if (!sim.start(QStringLiteral(R"({"pacing": false, "devices": [{"polling_address": 0, "no_reply": true}]})")))
+        return 2;
+    Server server(nullptr);
+    Port *port = server.addPort(QStringLiteral("COM1"), -1);
+    port->setSerialName(sim.slavePath());
+    port->m_hart.setResponseTimeout(2000);
+    Device *device = port->addDevice(QStringLiteral("device"), QStringLiteral("General"), -1);
+    int steps = 0;
+    QTimer::singleShot(0, [device, &steps] {
+        printLine("ready");
+        for (; steps < OperationSteps; ++steps)
+            device->checkHartDevice(QString(), QString(), false);
+    });
+    const int status = app.exec();
+    std::printf("steps run: %d\n", steps);
+    return status;
+}
+
 } // namespace
 
 // Non-static and not inlined, so that its name shows in the crash trace;
@@ -48,6 +88,13 @@ static int runChild(int argc, char *argv[], const QByteArray &mode)
         std::thread(crashChild).join();
         return 1;
     }
+    if (mode == "before-loop") {
+        printLine("ready");
+        for (;;)
+            ::pause();
+    }
+    if (mode == "operation")
+        return runLongOperation(argc, argv);
 
     QCoreApplication app(argc, argv);
     SignalWatcher watcher;
@@ -73,6 +120,9 @@ private slots:
     void segmentationFault();
     void orderlyEnd_data();
     void orderlyEnd();
+    void endBeforeEventLoop_data();
+    void endBeforeEventLoop();
+    void endDuringLongOperation();
 
 private:
     static void startChild(QProcess &child, const QString &mode);
@@ -113,8 +163,8 @@ void tst_Signals::orderlyEnd_data()
 {
     QTest::addColumn<int>("sig");
     QTest::addColumn<QString>("trace");
-    QTest::newRow("SIGTERM") << int(SIGTERM) << "signal 15('Terminated') catched";
-    QTest::newRow("SIGHUP") << int(SIGHUP) << "signal 1('Hangup') catched";
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "static::sig_handler() : signal 15('Terminated') catched";
+    QTest::newRow("SIGHUP") << int(SIGHUP) << "static::sig_handler() : signal 1('Hangup') catched";
 }
 
 void tst_Signals::orderlyEnd()
@@ -133,6 +183,54 @@ void tst_Signals::orderlyEnd()
     QCOMPARE(child.readAllStandardOutput(), QByteArray("joined\n"));
     const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
     QVERIFY2(errors.contains(trace), qPrintable(errors));
+}
+
+void tst_Signals::endBeforeEventLoop_data()
+{
+    orderlyEnd_data();
+}
+
+// Before the event loop runs nothing would read the signal's note: the
+// process ends at once.
+void tst_Signals::endBeforeEventLoop()
+{
+    QFETCH(int, sig);
+    QFETCH(QString, trace);
+    QProcess child;
+    startChild(child, "before-loop");
+    QTRY_VERIFY_WITH_TIMEOUT(child.waitForReadyRead(100) || child.canReadLine(), 20000);
+    QCOMPARE(child.readLine(), QByteArray("ready\n"));
+
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(::kill(pid_t(child.processId()), sig), 0);
+    QVERIFY(child.waitForFinished(20000));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(errors.contains(trace), qPrintable(errors));
+}
+
+// An operation of many device transactions stops at its next step; the
+// program ends in order within a second, not after every step ran.
+void tst_Signals::endDuringLongOperation()
+{
+    QProcess child;
+    startChild(child, "operation");
+    QTRY_VERIFY_WITH_TIMEOUT(child.waitForReadyRead(100) || child.canReadLine(), 20000);
+    QCOMPARE(child.readLine(), QByteArray("ready\n"));
+
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+    QVERIFY(child.waitForFinished(30000));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QByteArray output = child.readAllStandardOutput();
+    QVERIFY2(output.startsWith("steps run: "), output.constData());
+    QVERIFY2(output.mid(11).trimmed().toInt() == OperationSteps, output.constData());
 }
 
 int main(int argc, char *argv[])

@@ -882,6 +882,10 @@
         <source>writing</source>
         <translation>запись</translation>
     </message>
+    <message>
+        <source>The program is ending: the request was not sent.</source>
+        <translation>Программа завершается: запрос не отправлен.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddDialog</name>
@@ -1417,6 +1421,10 @@ New: %3</source>
         <source>*** polling address %1 is out of range 0..%2</source>
         <translation>*** адрес опроса %1 вне диапазона 0..%2</translation>
     </message>
+    <message>
+        <source>The program is ending: the exchange was abandoned.</source>
+        <translation>Программа завершается: обмен прерван.</translation>
+    </message>
 </context>
 <context>
     <name>HelpViewer</name>
@@ -1630,6 +1638,14 @@ Do you want to save your changes?</source>
         <source>A device operation is running. Try again when it has finished.</source>
         <translation>Выполняется операция с прибором. Повторите, когда она завершится.</translation>
     </message>
+    <message>
+        <source>the file is not a regular file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>The file is kept as &apos;%1&apos;.</source>
+        <translation>Файл сохранён под именем &apos;%1&apos;.</translation>
+    </message>
 </context>
 <context>
     <name>PeriodThread</name>
@@ -1699,6 +1715,14 @@ Do you want to save your changes?</source>
     <message>
         <source>Invalid chars in device tag!</source>
         <translation>Недопустимые символы в теге прибора!</translation>
+    </message>
+    <message>
+        <source>The device has no address: it must be identified (checked) first.</source>
+        <translation>У прибора нет адреса: сначала его нужно идентифицировать (проверить).</translation>
+    </message>
+    <message>
+        <source>The user needs to be a member of the group &apos;%1&apos; that owns %2.</source>
+        <translation>Пользователь должен входить в группу &apos;%1&apos;, которой принадлежит %2.</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QList>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -55,7 +56,7 @@ QString byteBufferToString16(const QByteArray &data)
 QByteArray stringToByteArray(const QString &text)
 {
     static const QRegularExpression token(
-        QStringLiteral("^(0[xX][0-9a-fA-F][0-9a-fA-F][hH])$"));
+        QRegularExpression::anchoredPattern(QStringLiteral("0[xX][0-9a-fA-F][0-9a-fA-F][hH]")));
     DQ_SINFO << text;
     QByteArray result;
     const QStringList pieces = text.split(QLatin1Char(' '));
@@ -184,6 +185,28 @@ void vmap_merge_new(const QVariantMap &source, QVariantMap &destination)
     }
 }
 
+bool writeFileAtomically(const QString &fileName, const QByteArray &data, QString *error)
+{
+    // Unbuffered, so that every write reaches the file at once: a buffered
+    // save file's commit does not report a failing final flush, and a full
+    // disk would replace the file with a truncated one. A short write is
+    // followed by another one, which gives the system's reason.
+    QSaveFile file(fileName);
+    qint64 written = 0;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        while (written < data.size()) {
+            const qint64 chunk = file.write(data.constData() + written, data.size() - written);
+            if (chunk <= 0)
+                break;
+            written += chunk;
+        }
+    }
+    const bool saved = written == data.size() && file.commit();
+    if (!saved && error)
+        *error = file.errorString();
+    return saved;
+}
+
 bool saveConfig(const QVariantMap &config, const QString &fileName)
 {
     QSettings settings(fileName, QJsonSettings::format());
@@ -191,7 +214,8 @@ bool saveConfig(const QVariantMap &config, const QString &fileName)
         if (config.contains(section))
             settings.setValue(section, config.value(section).toMap());
     }
-    return true;
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 QVariantMap loadConfig(const QString &fileName)

@@ -31,6 +31,11 @@ void vmap_put(QVariantMap &tree, const QString &path, const QVariant &value);
 void vmap_merge(const QVariantMap &source, QVariantMap &destination);
 void vmap_merge_new(const QVariantMap &source, QVariantMap &destination);
 
+// Replaces the file with data in one step: the old file stays unless all of
+// the new content reached the disk. False, with the reason in *error, when
+// the write failed.
+bool writeFileAtomically(const QString &fileName, const QByteArray &data, QString *error = nullptr);
+
 // The "app" and "srv" sections of a configuration file.
 bool saveConfig(const QVariantMap &config, const QString &fileName);
 QVariantMap loadConfig(const QString &fileName);

@@ -2,6 +2,7 @@
 
 #include "core/debugqt.h"
 #include "hartcomm/hartcommand.h"
+#include "core/quitrequest.h"
 #include "tree/port.h"
 #include "tree/tag.h"
 #include "core/utils.h"
@@ -992,9 +993,13 @@ bool Device::openPort(int baudIndex, int parityIndex)
     }
 
     // The identity goes first: forgetting it resets the node, which must
-    // still show this failure afterwards.
-    if (!hartDeviceID().isEmpty())
+    // still show this failure afterwards. A running poll or archive keeps
+    // its marks: its threads still work on the device.
+    if (!hartDeviceID().isEmpty()) {
+        const int running = m_tagState & (StatePolled | StateArchived);
         checkOffDevice();
+        m_tagState |= running;
+    }
     const QString text =
         QStringLiteral("error open port '%1' - %2").arg(port->m_name, port->m_errorString);
     DQ_INFO << text;
@@ -1010,6 +1015,16 @@ bool Device::openHartPort()
     Port *port = this->port();
     port->setDatabits(8);
     port->setStopbits(1);
+    return true;
+}
+
+// Once the program is asked to end no transaction starts, so an operation
+// of many transactions ends at its next step.
+bool Device::refusedAtProgramEnd()
+{
+    if (!QuitRequest::isRequested())
+        return false;
+    refuse(LinkError, tr("The program is ending: the request was not sent."));
     return true;
 }
 
@@ -1074,6 +1089,8 @@ void Device::recordIdentification(const Identification &outcome)
 bool Device::checkHartDevice(const QString &tag, const QString &longTag, bool clearInfo)
 {
     resetState();
+    if (refusedAtProgramEnd())
+        return false;
     Port *port = this->port();
     TransactionLock lock(port);
     if (!lock.isHeld()) {
@@ -1152,6 +1169,8 @@ bool Device::checkHartDevice(const QString &tag, const QString &longTag, bool cl
 bool Device::checkHartDeviceBy73()
 {
     resetState();
+    if (refusedAtProgramEnd())
+        return false;
     Port *port = this->port();
     TransactionLock lock(port);
     if (!lock.isHeld()) {
@@ -1219,6 +1238,8 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
                      bool writing)
 {
     m_processingTime = 0;
+    if (refusedAtProgramEnd())
+        return LinkError;
     QElapsedTimer timer;
     timer.start();
     Port *port = this->port();
@@ -1380,6 +1401,10 @@ bool Device::skippedByVersion5(int command)
         return false;
     if (getDeviceInfo(QStringLiteral("universal_cmd_version")).toInt() != 5)
         return false;
+    // Nothing is exchanged: no status or error of an earlier transaction
+    // may stand for this read.
+    setStatus(QByteArray(2, '\0'), QStringList());
+    setErrorText(QString());
     sendModbusMessage(tr("Device command version is 5. Command #%1 not supported").arg(command));
     return true;
 }
@@ -1605,7 +1630,7 @@ bool Device::writeDevice(int command)
 
     const WriteRequest request = buildWriteRequest(command);
     if (!request.refusal.isEmpty()) {
-        refuse(ConfigError, request.refusal);
+        refuse(request.refusalResult, request.refusal);
         return false;
     }
     QByteArray data = request.data;
@@ -1631,10 +1656,19 @@ Device::WriteRequest Device::buildWriteRequest(int command)
     WriteRequest request;
     QByteArray &data = request.data;
     switch (command) {
-    case 6:
+    case 6: {
+        // Only the low byte is sent: a larger number would give the device
+        // another device's address.
+        const int pollingAddress = getDeviceInfo(QStringLiteral("polling_address")).toInt();
+        if (pollingAddress < 0 || pollingAddress > HartPort::MaxPollingAddress) {
+            request.refusal = HartPort::pollingAddressRangeText(pollingAddress);
+            request.refusalResult = LinkError;
+            break;
+        }
         data += byte("polling_address");
         data += byte("current_loop_mode");
         break;
+    }
     case 9:
         data = slotCodes(7);
         request.compareEcho = request.countModify = false;

@@ -199,8 +199,10 @@ protected:
         QByteArray data;
         bool compareEcho = true;
         bool countModify = true;
-        // Not empty: the request cannot be built and is not sent.
+        // Not empty: the request cannot be built and is not sent; the
+        // transaction ends with refusalResult.
         QString refusal;
+        int refusalResult = ConfigError;
     };
 
     // Gives the device the name drawn from its model's pattern and the
@@ -238,6 +240,7 @@ private:
     QString exchangeHeader(const QString &title, int command, bool writing) const;
     void reportExchangeError(const QString &title, int command, int result, bool writing);
     void refuse(int result, const QString &text);
+    bool refusedAtProgramEnd();
     Identification identify(Port *port, int command,
                             const std::function<bool(QVariantMap &)> &request);
     void logIdentityExchange(const Identification &outcome);

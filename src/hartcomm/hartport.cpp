@@ -1,6 +1,7 @@
 #include "hartcomm/hartport.h"
 
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "hartcomm/hartcommand.h"
 #include "core/utils.h"
 
@@ -106,8 +107,14 @@ bool HartPort::waitThreadAnswer()
         m_rxLog.clear();
         m_response.clear();
         m_error = PortThread::TimeoutError;
-        m_errorString = tr("The port did not answer within %1ms").arg(PortThread::HandOffTimeout);
-        DQ_ERR << QStringLiteral("The port did not answer within %1ms").arg(PortThread::HandOffTimeout);
+        if (QuitRequest::isRequested()) {
+            m_errorString = tr("The program is ending: the exchange was abandoned.");
+            DQ_ERR << "The program is ending: the exchange was abandoned.";
+            return false;
+        }
+        const int limit = m_thread.handOffTimeout();
+        m_errorString = tr("The port did not answer within %1ms").arg(limit);
+        DQ_ERR << QStringLiteral("The port did not answer within %1ms").arg(limit);
         return false;
     }
     m_txLog = m_thread.m_txLog;
@@ -151,12 +158,12 @@ bool HartPort::sendCommand(const QByteArray &address, quint8 command, const QByt
     return sendCommand(frame, reply);
 }
 
-bool HartPort::sendCommand(quint8 pollingAddress, quint8 command, const QByteArray &request,
+bool HartPort::sendCommand(int pollingAddress, quint8 command, const QByteArray &request,
                            QByteArray &reply, bool primaryMaster)
 {
-    // The address byte has room for 0..63 only; a larger number would be
+    // The address byte has room for 0..63 only; any other number would be
     // cut and reach another device.
-    if (pollingAddress > MaxPollingAddress) {
+    if (pollingAddress < 0 || pollingAddress > MaxPollingAddress) {
         m_secretDataLength = 0;
         startCommand();
         m_request.clear();
@@ -164,15 +171,13 @@ bool HartPort::sendCommand(quint8 pollingAddress, quint8 command, const QByteArr
         m_txLog.clear();
         m_rxLog.clear();
         m_error = AddressError;
-        m_errorString = tr("*** polling address %1 is out of range 0..%2")
-                                .arg(pollingAddress)
-                                .arg(MaxPollingAddress);
+        m_errorString = pollingAddressRangeText(pollingAddress);
         DQ_ERR << QStringLiteral("*** polling address %1 is out of range 0..%2")
                           .arg(pollingAddress)
                           .arg(MaxPollingAddress);
         return false;
     }
-    HartCommand frame(nullptr, command == 0 ? m_longPreambles : m_preambles, pollingAddress,
+    HartCommand frame(nullptr, command == 0 ? m_longPreambles : m_preambles, quint8(pollingAddress),
                       command, request, primaryMaster);
     return sendCommand(frame, reply);
 }
@@ -192,12 +197,14 @@ bool HartPort::sendCommand(HartCommand &request, QByteArray &reply)
     HartCommand answer;
     answer.setSecretDataLength(m_secretDataLength);
     if (!answer.fromByteArray(m_response, m_bFindStartOfMessage)) {
+        m_thread.drainBeforeNextRequest();
         m_error = ParseError;
         m_errorString = tr("Response command parsing error: ") + answer.errorText();
         DQ_ERR << "*** Response command parsing error:";
         return false;
     }
     if (!request.checkAnswer(answer)) {
+        m_thread.drainBeforeNextRequest();
         m_error = AnswerError;
         m_errorString = tr("Invalid command response: ") + request.errorText();
         DQ_ERR << "Command response check error:";
@@ -220,7 +227,12 @@ bool HartPort::sendCommand(HartCommand &request, QByteArray &reply)
     return true;
 }
 
-bool HartPort::sendZeroCommand(quint8 pollingAddress, QByteArray &reply, bool primaryMaster)
+QString HartPort::pollingAddressRangeText(int pollingAddress)
+{
+    return tr("*** polling address %1 is out of range 0..%2").arg(pollingAddress).arg(MaxPollingAddress);
+}
+
+bool HartPort::sendZeroCommand(int pollingAddress, QByteArray &reply, bool primaryMaster)
 {
     const bool ok = sendCommand(pollingAddress, 0, QByteArray(), reply, primaryMaster);
     if (ok) {

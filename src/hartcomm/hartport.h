@@ -62,11 +62,16 @@ public:
     // (after the two status bytes), on failure it is left as passed.
     bool sendCommand(const QByteArray &address, quint8 command, const QByteArray &request,
                      QByteArray &reply, bool primaryMaster);
-    bool sendCommand(quint8 pollingAddress, quint8 command, const QByteArray &request,
+    // A polling address outside 0..MaxPollingAddress is refused
+    // (AddressError) and nothing is sent.
+    bool sendCommand(int pollingAddress, quint8 command, const QByteArray &request,
                      QByteArray &reply, bool primaryMaster);
     bool sendCommand(HartCommand &request, QByteArray &reply);
-    bool sendZeroCommand(quint8 pollingAddress, QByteArray &reply, bool primaryMaster);
+    bool sendZeroCommand(int pollingAddress, QByteArray &reply, bool primaryMaster);
     QString buildLogString(const QString &direction);
+
+    // The refusal of a polling address outside 0..MaxPollingAddress.
+    static QString pollingAddressRangeText(int pollingAddress);
 
     // The identity record of commands 0, 11, 21 and 73 into the identity keys.
     bool parseCommandZeroResponse(const QByteArray &data, QVariantMap &map);

@@ -1,6 +1,7 @@
 #include "hartcomm/portthread.h"
 
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "hartcomm/hartcommand.h"
 #include "core/utils.h"
 
@@ -15,12 +16,27 @@ const int ReadBufferSize = 256;
 const int BreakDuration = 50;
 const int PauseAfterOpen = 70;
 const int PauseBeforeWrite = 5;
+// The longest single wait: a thread asked to end, or a caller whose program
+// is asked to end, notices it within this time.
+const int QuitCheckInterval = 50;
 
 // A HART modem is half duplex: it needs about 9.15 ms a byte to put the
 // frame on the line, and a margin before it listens again.
 int pauseAfterWrite(qsizetype frameLength)
 {
     return int(double(frameLength) * 9.1525 + 50);
+}
+
+// The longest pass these time-outs allow: reopening the line, draining it
+// after a failed exchange, writing the request, the pause after it and the
+// longest reception.
+int longestPass(int requestTimeout, int responseTimeout, int byteTimeout, qsizetype requestLength)
+{
+    const int reopen = BreakDuration + PauseAfterOpen;
+    const int drain = responseTimeout + PortThread::ReceptionGrace;
+    const int write = PauseBeforeWrite + requestTimeout + pauseAfterWrite(requestLength);
+    const int reception = responseTimeout + PortThread::ReceptionGrace + byteTimeout;
+    return reopen + drain + write + reception;
 }
 
 } // namespace
@@ -38,8 +54,8 @@ PortThread::~PortThread()
         m_quit = true;
         cond.wakeAll();
     }
-    // A pass looks at m_quit between its waits, so the body ends within the
-    // longest single wait of a pass.
+    // Every wait of a pass looks at m_quit at least every QuitCheckInterval,
+    // so the body ends at once.
     wait();
     DQ_INFO << "OK";
 }
@@ -59,6 +75,8 @@ void PortThread::transaction(const QString &name, int requestTimeout, int respon
     m_request = request;
     m_secretDataLength = secretDataLength;
     ++m_sequence;
+    m_handOffTimeout = longestPass(requestTimeout, responseTimeout, byteTimeout, request.size())
+            + HandOffMargin;
     if (m_bodyRunning) {
         cond.wakeAll();
     } else {
@@ -73,13 +91,26 @@ void PortThread::transaction(const QString &name, int requestTimeout, int respon
 bool PortThread::waitResponse()
 {
     DQ_INFO << "wait response ...";
-    QDeadlineTimer deadline(HandOffTimeout, Qt::PreciseTimer);
-    while (m_publishedSequence != m_sequence && !deadline.hasExpired())
-        respCond.wait(&respMutex, deadline);
+    const QDeadlineTimer deadline(m_handOffTimeout, Qt::PreciseTimer);
+    while (m_publishedSequence != m_sequence && !deadline.hasExpired()
+           && !QuitRequest::isRequested()) {
+        const qint64 slice = qMin<qint64>(deadline.remainingTime(), QuitCheckInterval);
+        respCond.wait(&respMutex, QDeadlineTimer(slice, Qt::PreciseTimer));
+    }
     const bool ready = m_publishedSequence == m_sequence;
     respMutex.unlock();
     DQ_INFO << "response unlock (rv: " << ready << " )";
     return ready;
+}
+
+int PortThread::handOffTimeout() const
+{
+    return m_handOffTimeout;
+}
+
+void PortThread::drainBeforeNextRequest()
+{
+    m_drainPending = true;
 }
 
 QString PortThread::buildLogString(const QString &type, const QByteArray &data) const
@@ -100,6 +131,7 @@ void PortThread::run()
 {
     QSerialPort serial;
     m_currentName.clear();
+    m_listenedLast.start();
 
     Work work;
     bool haveWork;
@@ -245,31 +277,29 @@ void PortThread::clearExchange()
 
 void PortThread::requestPass(QSerialPort &serial, const Work &work)
 {
+    exchange(serial, work);
+    // Bytes of a failed exchange may still be on their way.
+    if (m_error != NoError)
+        m_drainPending = true;
+    m_listenedLast.start();
+}
+
+void PortThread::exchange(QSerialPort &serial, const Work &work)
+{
     serial.clearError();
-    // Whatever is still waiting (a late reply to an earlier request) must
-    // not be taken for the reply to this one.
-    serial.clear(QSerialPort::AllDirections);
+    if (m_drainPending.exchange(false) && !drain(serial, work))
+        return;
     if (!pause(PauseBeforeWrite))
         return;
+    // The reply to this request begins after it is on the wire: whatever
+    // came before (a late reply to an earlier request) is not part of it.
+    serial.clear(QSerialPort::AllDirections);
 
     QElapsedTimer timer;
     timer.start();
-    if (serial.write(work.request) != work.request.size()) {
-        DQ_INFO << "*** Serial port" << m_currentName << "write error - " << serial.errorString();
-        const int code = serial.error() != QSerialPort::NoError ? int(serial.error()) : WriteError;
-        m_error = WriteError;
-        m_errorString = tr("Write error %1, error code: %2 - %3")
-                                .arg(m_currentName)
-                                .arg(code)
-                                .arg(serial.errorString());
-        return;
-    }
-    if (!serial.waitForBytesWritten(work.requestTimeout)) {
-        m_error = TimeoutError;
-        m_errorString = tr("Request timeout (%1ms)").arg(work.requestTimeout);
-        DQ_INFO << QStringLiteral("Request timeout (%1ms)").arg(work.requestTimeout);
-        // The next transaction closes and reopens the line.
-        m_currentName.clear();
+    const bool taken = serial.write(work.request) == work.request.size();
+    if (!taken || !waitForOutput(serial, work.requestTimeout)) {
+        failWrite(serial, taken, work.requestTimeout);
         return;
     }
     serial.flush();
@@ -293,20 +323,72 @@ void PortThread::requestPass(QSerialPort &serial, const Work &work)
     m_response = reply;
 }
 
+// The request did not get onto the line. A line that only did not take it
+// in time ends with a time-out; a line that failed (its other end gone) or
+// refused the bytes, with a write error. Either way the next transaction
+// reopens the line.
+void PortThread::failWrite(QSerialPort &serial, bool taken, int requestTimeout)
+{
+    const QSerialPort::SerialPortError error = serial.error();
+    const bool lineFailed = error != QSerialPort::NoError && error != QSerialPort::TimeoutError;
+    DQ_INFO << "*** Serial port" << m_currentName << "write error - " << serial.errorString();
+    const QString name = m_currentName;
+    m_currentName.clear();
+    if (taken && !lineFailed) {
+        m_error = TimeoutError;
+        m_errorString = tr("Request timeout (%1ms)").arg(requestTimeout);
+        DQ_INFO << QStringLiteral("Request timeout (%1ms)").arg(requestTimeout);
+        return;
+    }
+    m_error = WriteError;
+    m_errorString = tr("Write error %1, error code: %2 - %3")
+                            .arg(name)
+                            .arg(lineFailed ? int(error) : int(WriteError))
+                            .arg(serial.errorString());
+}
+
+// After a failed exchange the rest of a reply in pieces, or a reply that
+// came after its time-out, may still be on its way; it answers no later
+// request. The line is read and the bytes dropped until it has been silent
+// for a response time-out since it was last listened to, within a bound for
+// a line that never falls silent. False when the thread is asked to end.
+bool PortThread::drain(QSerialPort &serial, const Work &work)
+{
+    const QDeadlineTimer limit(work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
+    qint64 dropped = 0;
+    // Bytes that came while nobody listened came at an unknown time.
+    if (waitForInput(serial, 0)) {
+        dropped += serial.readAll().size();
+        m_listenedLast.start();
+    }
+    for (;;) {
+        const qint64 silenceLeft = work.responseTimeout - m_listenedLast.elapsed();
+        if (silenceLeft <= 0 || limit.hasExpired()
+            || !waitForInput(serial, qMin(silenceLeft, limit.remainingTime())))
+            break;
+        dropped += serial.readAll().size();
+        m_listenedLast.start();
+    }
+    if (dropped > 0)
+        DQ_INFO << "*** dropped" << dropped << "bytes that came after a failed exchange";
+    serial.clearError();
+    return !m_quit;
+}
+
 // Collects one reply: it ends at the first gap longer than the byte
 // time-out. False, with the error set, when no reply came or when it grew
 // beyond its bounds.
 bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &reply)
 {
     const QDeadlineTimer limit(work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
-    if (!serial.waitForReadyRead(work.responseTimeout)) {
+    if (!waitForInput(serial, work.responseTimeout)) {
         m_error = TimeoutError;
         m_errorString = tr("Response timeout (%1ms)").arg(work.responseTimeout);
         DQ_INFO << QStringLiteral("Response timeout (%1ms)").arg(work.responseTimeout);
         return false;
     }
     reply = serial.readAll();
-    while (!m_quit && serial.waitForReadyRead(work.byteTimeout)) {
+    while (waitForInput(serial, work.byteTimeout)) {
         reply += serial.readAll();
         if (reply.size() > MaxReplyLength) {
             m_error = ReadError;
@@ -323,6 +405,39 @@ bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &repl
         }
     }
     return !m_quit;
+}
+
+// Waits at most the given time for bytes to read, in short slices, so that
+// a thread asked to end stops waiting at once. False on a time-out, a line
+// failure or the end of the thread.
+bool PortThread::waitForInput(QSerialPort &serial, qint64 milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds, Qt::PreciseTimer);
+    while (!m_quit) {
+        if (serial.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), QuitCheckInterval))))
+            return true;
+        if (serial.error() != QSerialPort::TimeoutError || deadline.hasExpired())
+            return false;
+        serial.clearError();
+    }
+    return false;
+}
+
+// The same for the request to leave: false when it has not all left in
+// time, the line failed or the thread is asked to end.
+bool PortThread::waitForOutput(QSerialPort &serial, qint64 milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds, Qt::PreciseTimer);
+    while (serial.bytesToWrite() > 0) {
+        if (m_quit || deadline.hasExpired())
+            return false;
+        if (!serial.waitForBytesWritten(int(qMin<qint64>(deadline.remainingTime(), QuitCheckInterval)))) {
+            if (serial.error() != QSerialPort::TimeoutError)
+                return false;
+            serial.clearError();
+        }
+    }
+    return true;
 }
 
 // Sleeps, but wakes up early when the thread is asked to end; false then.

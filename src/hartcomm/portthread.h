@@ -2,6 +2,7 @@
 #define PORTTHREAD_H
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -33,8 +34,9 @@ public:
         TimeoutError = 12
     };
 
-    // Longest wait of the caller for the result of one transaction.
-    static constexpr int HandOffTimeout = 5000;
+    // What the caller waits for a result beyond the longest pass that the
+    // transaction's time-outs allow.
+    static constexpr int HandOffMargin = 1000;
     // Bounds of one reception.
     static constexpr int MaxReplyLength = 512;
     static constexpr int ReceptionGrace = 2000;
@@ -48,8 +50,16 @@ public:
     void transaction(const QString &name, int requestTimeout, int responseTimeout,
                      int byteTimeout, const QByteArray &request, int secretDataLength = 0);
     // True when the result of the transaction handed over last has come
-    // within HandOffTimeout ms; only then may the result fields be read.
+    // within handOffTimeout() ms; only then may the result fields be read.
+    // False at once when the program is asked to end.
     bool waitResponse();
+    // The caller's limit for the transaction handed over last: the longest
+    // pass its time-outs allow, and a margin.
+    int handOffTimeout() const;
+    // The caller found the last reply faulty (cut short, or not the answer
+    // to its request): the rest of it, or a late reply, may still come, so
+    // the next request first waits for the line to fall silent.
+    void drainBeforeNextRequest();
 
     QString buildLogString(const QString &type, const QByteArray &data) const;
 
@@ -90,7 +100,12 @@ private:
     bool openPort(QSerialPort &serial);
     void clearExchange();
     void requestPass(QSerialPort &serial, const Work &work);
+    void exchange(QSerialPort &serial, const Work &work);
+    void failWrite(QSerialPort &serial, bool taken, int requestTimeout);
+    bool drain(QSerialPort &serial, const Work &work);
     bool receive(QSerialPort &serial, const Work &work, QByteArray &reply);
+    bool waitForInput(QSerialPort &serial, qint64 milliseconds);
+    bool waitForOutput(QSerialPort &serial, qint64 milliseconds);
     bool pause(int milliseconds);
 
     // Hand-over fields, guarded by mutex.
@@ -112,10 +127,18 @@ private:
     QMutex respMutex;
     QWaitCondition respCond;
 
+    // Used by the caller only.
+    int m_handOffTimeout = HandOffMargin;
+    // Set by a failed exchange, taken by the next request pass.
+    std::atomic<bool> m_drainPending { false };
+
     // Used by the thread body only: the port it has opened or last tried,
     // and the data bytes of the current pass that the trace must not show.
     QString m_currentName;
     int m_traceSecretLength = 0;
+    // Since the end of the last request pass, the last moment the body
+    // listened to the line.
+    QElapsedTimer m_listenedLast;
 };
 
 #endif // PORTTHREAD_H

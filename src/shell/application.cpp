@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 QHash<QString, QTranslator *> Application::translators;
 QTranslator *Application::current = nullptr;
 QString Application::currentLocale;
+QHash<QString, QTranslator *> Application::qtTranslators;
+QTranslator *Application::currentQt = nullptr;
 
 namespace {
 
@@ -70,11 +74,35 @@ void Application::setLanguage(const QString &locale)
 {
     if (current)
         removeTranslator(current);
+    if (currentQt)
+        removeTranslator(currentQt);
     current = translators.value(locale, nullptr);
+    currentQt = nullptr;
     if (current) {
         currentLocale = locale;
+        currentQt = qtTranslator(locale);
+        if (currentQt)
+            installTranslator(currentQt);
         installTranslator(current);
     }
+}
+
+// The catalogue of Qt's own texts that comes with Qt (Debian's
+// qt6-translations-l10n), for the language of a locale key.
+QTranslator *Application::qtTranslator(const QString &locale)
+{
+    const auto found = qtTranslators.constFind(locale);
+    if (found != qtTranslators.constEnd())
+        return found.value();
+    auto *translator = new QTranslator(instance());
+    if (!translator->load(QLocale(locale), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        DQ_CINFO("Application") << "no Qt catalogue for" << qPrintable(locale);
+        delete translator;
+        translator = nullptr;
+    }
+    qtTranslators.insert(locale, translator);
+    return translator;
 }
 
 bool Application::loadCss()

@@ -9,8 +9,9 @@ class QDir;
 class QTranslator;
 
 // The application object. It keeps the user interface translations, one
-// per locale key such as "ru_RU", switches between them, and applies the
-// style sheets of the "css" folder.
+// per locale key such as "ru_RU", switches between them together with Qt's
+// own catalogue of that language, and applies the style sheets of the
+// "css" folder.
 class Application : public QApplication
 {
     Q_OBJECT
@@ -31,9 +32,15 @@ public slots:
     static void setLanguage(const QString &locale);
 
 private:
+    static QTranslator *qtTranslator(const QString &locale);
+
     static QHash<QString, QTranslator *> translators;
     static QTranslator *current;
     static QString currentLocale;
+    // Qt's own texts (standard buttons, file dialogs) by locale key, loaded
+    // when a language is first chosen; null where Qt has no catalogue.
+    static QHash<QString, QTranslator *> qtTranslators;
+    static QTranslator *currentQt;
 };
 
 #endif // APPLICATION_H

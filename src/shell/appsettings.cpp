@@ -2,11 +2,12 @@
 
 #include "core/debugqt.h"
 #include "core/qjsonsettings.h"
+#include "core/utils.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -23,11 +24,14 @@ const char *const WrittenAppKeys[] = { "log_flags", "language", "geometry", "spl
 // one cache per file, and after a failed write that cache still holds the
 // unwritten values, which the next store on the file would return, and write,
 // in place of what the file holds.
+//
+// Only a regular file is read: opening a FIFO would wait for a writer for
+// good, and a device file may act on being opened.
 QVariantMap readJsonFile(const QString &fileName)
 {
     QVariantMap content;
     QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() == 0)
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly) || file.size() == 0)
         return content;
     if (!QJsonSettings::jsonReadFunc(file, content))
         content.clear();
@@ -36,15 +40,16 @@ QVariantMap readJsonFile(const QString &fileName)
 
 // Sets the given top-level members, keeping the file's others, in one atomic
 // step: a write that fails leaves the file as it was.
-bool writeJsonMembers(const QString &fileName, const QVariantMap &members)
+bool writeJsonMembers(const QString &fileName, const QVariantMap &members, QString *error = nullptr)
 {
     QVariantMap content = readJsonFile(fileName);
     for (auto it = members.cbegin(); it != members.cend(); ++it)
         content.insert(it.key(), it.value());
+    QBuffer data;
+    data.open(QIODevice::WriteOnly);
+    QJsonSettings::jsonWriteFunc(data, content);
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    QSaveFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && QJsonSettings::jsonWriteFunc(file, content)
-            && file.commit();
+    return writeFileAtomically(fileName, data.data(), error);
 }
 
 const QString &makePath(const QString &dir)
@@ -174,7 +179,8 @@ bool AppSettings::load()
     const QVariantMap startup = readJsonFile(m_startupFn);
     const QString fileName = resolvedFileName(startup.value(QLatin1String(StartupKey)).toString());
     DQ_CINFO("AppSettings") << "cfg_filename:" << fileName;
-    if (fileName.isEmpty() || !QFile::exists(fileName))
+    // Only a regular file is a configuration: anything else counts as missing.
+    if (!QFileInfo(fileName).isFile())
         createDefaultConfig();
 
     loadConfig(fileName);
@@ -221,7 +227,7 @@ bool AppSettings::loadConfig(const QString &fileName)
     return true;
 }
 
-bool AppSettings::save()
+bool AppSettings::save(QString *error)
 {
     DQ_CINFO("AppSettings") << m_cfgFn;
     if (m_cfgFn.isEmpty())
@@ -239,7 +245,7 @@ bool AppSettings::save()
 
     const QVariantMap sections { { QStringLiteral("srv"), serverData },
                                  { QStringLiteral("app"), app } };
-    if (!writeJsonMembers(m_cfgFn, sections)) {
+    if (!writeJsonMembers(m_cfgFn, sections, error)) {
         DQ_CERR("AppSettings") << "can't write" << m_cfgFn;
         return false;
     }

@@ -34,7 +34,9 @@ public:
 
     bool load();
     bool loadConfig(const QString &fileName);
-    bool save();
+    // False, with the system's reason in *error, when the file could not
+    // be written.
+    bool save(QString *error = nullptr);
     void setLogViewLinesLimit(int n);
 
     QStringList log_flags;

@@ -6,6 +6,8 @@
 #include "models/brisa1widget.h"
 #include "core/debugqt.h"
 #include "editor/devicewidget.h"
+#include "core/quitrequest.h"
+#include "core/utils.h"
 #include "models/defaultdevicewidget.h"
 #include "device/device.h"
 #include "shell/deviceadddialog.h"
@@ -35,8 +37,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
-#include <QSaveFile>
+#include <QSet>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QStatusBar>
 
 namespace {
@@ -55,6 +58,12 @@ ServerItem *nodeOf(QTreeWidgetItem *item)
 // JSON object.
 bool readConfigObject(const QString &fileName, QJsonObject *object, QString *reason)
 {
+    // Opening a FIFO would wait for a writer for good.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile()) {
+        *reason = MainWindow::tr("the file is not a regular file");
+        return false;
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         *reason = MainWindow::tr("the file can't be read (%1)").arg(file.errorString());
@@ -96,6 +105,27 @@ bool hasDeviceWithLongAddress(Port *port, const QByteArray &longAddress)
     return false;
 }
 
+QByteArray fileContent(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The date and time now, as the program's language writes them.
+QString currentTimeText()
+{
+    return QLocale(Application::language()).toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+}
+
+// "<name>.damaged", or with a number when that is taken.
+QString freeDamagedName(const QString &fileName)
+{
+    QString name = fileName + QLatin1String(".damaged");
+    for (int number = 2; QFileInfo::exists(name); ++number)
+        name = fileName + QStringLiteral(".damaged.%1").arg(number);
+    return name;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -134,8 +164,13 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     disconnect(ui->treeWidget, nullptr, this, nullptr);
-    for (QWidget *page : std::as_const(m_pages))
-        delete page;
+    // The front page stays until the last: the stack then never brings
+    // another page to the front. The pages go from the first one in the
+    // stack, where the stack finds each at once.
+    QStackedWidget *stack = ui->stackedWidget;
+    stack->setCurrentIndex(stack->count() - 1);
+    while (stack->count() > 0)
+        delete stack->widget(0);
     m_pages.clear();
     m_treeItems.clear();
     delete m_rootServer;
@@ -168,13 +203,20 @@ void MainWindow::createServer()
 void MainWindow::onServerLoaded()
 {
     DQ_INFO;
+    // Each page added comes to the front; with updates on, every change of
+    // the front page walks all the pages of the stack.
+    ui->stackedWidget->setUpdatesEnabled(false);
     const QList<Port *> portList = m_server->ports();
     for (Port *port : portList) {
+        // A program asked to end does not build the pages of a large tree.
+        if (QuitRequest::isRequested())
+            break;
         addPortInTree(port, false);
         const QList<Device *> deviceList = port->devices();
         for (Device *device : deviceList)
             addDeviceInTree(port, device, false);
     }
+    ui->stackedWidget->setUpdatesEnabled(true);
     QTreeWidgetItem *top = topItem();
     top->setSelected(true);
     if (ui->treeWidget->currentItem() == top)
@@ -200,8 +242,7 @@ void MainWindow::addPortInTree(Port *port, bool select)
     m_pages.insert(port, page);
     page->setItem(port);
     connect(page, &RTUPortEditor::changed, this, &MainWindow::onChanged);
-    ui->stackedWidget->addWidget(page);
-    ui->stackedWidget->setCurrentWidget(page);
+    ui->stackedWidget->setCurrentIndex(ui->stackedWidget->addWidget(page));
 
     if (select)
         ui->treeWidget->setCurrentItem(item);
@@ -224,8 +265,7 @@ void MainWindow::addDeviceInTree(Port *port, Device *device, bool select)
         // Connected only now: filling the editor reports no change.
         connect(editor, &DeviceWidget::changed, this, &MainWindow::onChanged);
         connect(this, &MainWindow::closeApplication, editor, &MainDeviceWidget::closeApplication);
-        ui->stackedWidget->addWidget(editor);
-        ui->stackedWidget->setCurrentWidget(editor);
+        ui->stackedWidget->setCurrentIndex(ui->stackedWidget->addWidget(editor));
     }
 
     if (select)
@@ -379,8 +419,28 @@ bool MainWindow::loadConfig()
     m_settings->load();
     const bool loaded = loadConfigData();
     applyAppSettings();
+    setDamagedConfigAside();
     DQ_INFO << "end";
     return loaded;
+}
+
+// A configuration file that is there but does not read as one starts an
+// empty tree; it is renamed aside first, so that no save can overwrite it,
+// and the user is told why. An empty file holds nothing to keep.
+void MainWindow::setDamagedConfigAside()
+{
+    const QString fileName = AppSettings::cfg_fn();
+    const QFileInfo info(fileName);
+    QJsonObject object;
+    QString reason;
+    if (!info.isFile() || info.size() == 0 || readConfigObject(fileName, &object, &reason))
+        return;
+    QString text = tr("Can't load the configuration from file '%1':\n%2").arg(fileName, reason);
+    const QString aside = freeDamagedName(fileName);
+    if (QFile::rename(fileName, aside))
+        text += QLatin1Char('\n') + tr("The file is kept as '%1'.").arg(aside);
+    DQ_WARN << text;
+    showError(m_appName, text);
 }
 
 bool MainWindow::loadConfigData()
@@ -464,11 +524,45 @@ void MainWindow::newTree(bool noQuestion)
     QTreeWidgetItem *top = topItem();
     top->setSelected(true);
     ui->treeWidget->setCurrentItem(top);
-    const QList<Port *> portList = m_server->ports();
-    for (Port *port : portList)
-        removePort(port);
+    removeAllPorts();
     serverModified();
     updateActions();
+}
+
+// Everything below the top item goes, in time linear in the tree: the pages
+// first, from the front of the stack, then the tree items at once, then each
+// device before its port.
+void MainWindow::removeAllPorts()
+{
+    QWidget *helpPage = m_pages.take(m_server);
+    QSet<QWidget *> pages(m_pages.cbegin(), m_pages.cend());
+    m_pages.clear();
+    m_pages.insert(m_server, helpPage);
+    QStackedWidget *stack = ui->stackedWidget;
+    for (int index = 0; index < stack->count();) {
+        QWidget *page = stack->widget(index);
+        if (pages.contains(page))
+            delete page;
+        else
+            ++index;
+    }
+
+    QTreeWidgetItem *top = topItem();
+    qDeleteAll(top->takeChildren());
+    m_treeItems.clear();
+    m_treeItems.insert(m_server, top);
+
+    const QList<Port *> portList = m_server->ports();
+    for (Port *port : portList) {
+        const QList<Device *> deviceList = port->devices();
+        for (Device *device : deviceList) {
+            const QPointer<Device> removed(device);
+            port->removeDevice(device->m_name);
+            if (removed)
+                QCoreApplication::sendPostedEvents(removed, QEvent::DeferredDelete);
+        }
+    }
+    m_server->clear();
 }
 
 bool MainWindow::okToContinue(bool askExit)
@@ -515,7 +609,7 @@ bool MainWindow::save()
     setCurrentFile(fileName);
     updateActions();
     resetAllDeviceStatusAfterSave();
-    statusBar()->showMessage(tr("Configuration saved on %1").arg(QDateTime::currentDateTime().toString(Qt::TextDate)));
+    statusBar()->showMessage(tr("Configuration saved on %1").arg(currentTimeText()));
     return true;
 }
 
@@ -538,7 +632,7 @@ bool MainWindow::saveAs()
     setCurrentFile(previous);
     resetAllDeviceStatusAfterSave();
     statusBar()->showMessage(tr("Configuration saved on %1 in file %2")
-                                 .arg(QDateTime::currentDateTime().toString(Qt::TextDate), fileName));
+                                 .arg(currentTimeText(), fileName));
     updateActions();
     return true;
 }
@@ -554,9 +648,11 @@ bool MainWindow::saveConfigFile(const QString &fileName)
         m_settings->currentItemName = parentName + QLatin1Char('/') + node->m_name;
     }
     AppSettings::set_cfg_fn(fileName);
-    const bool saved = m_settings->save();
+    QString reason;
+    const bool saved = m_settings->save(&reason);
     if (!saved)
-        showError(m_appName, tr("Config file write error!"));
+        showError(m_appName, tr("Config file write error!") + QLatin1Char('\n')
+                                     + QStringLiteral("%1: %2").arg(fileName, reason));
     return saved;
 }
 
@@ -601,8 +697,9 @@ bool MainWindow::backupConfigFile()
     return true;
 }
 
-// Restores the backup that the save just made. The file is replaced in one
-// step, so a failure leaves it as it was rather than missing.
+// Restores the backup that the save just made, when the save changed the
+// file. The file is replaced in one checked step, so a failure leaves it as
+// it was rather than missing or cut short.
 bool MainWindow::rollbackBackupConfigFile()
 {
     const QString fileName = AppSettings::cfg_fn();
@@ -614,12 +711,14 @@ bool MainWindow::rollbackBackupConfigFile()
         showError(tr("Error"), tr("backup file '%1' not exists!").arg(backupName));
         return false;
     }
-    QSaveFile file(fileName);
     QString errorText;
-    if (!backup.open(QIODevice::ReadOnly))
+    if (!backup.open(QIODevice::ReadOnly)) {
         errorText = backup.errorString();
-    else if (!file.open(QIODevice::WriteOnly) || file.write(backup.readAll()) < 0 || !file.commit())
-        errorText = file.errorString();
+    } else {
+        const QByteArray saved = backup.readAll();
+        if (saved != fileContent(fileName))
+            writeFileAtomically(fileName, saved, &errorText);
+    }
     if (!errorText.isEmpty()) {
         const QString text = tr("can't copy file '%1' to '%2', '%3'").arg(backupName, fileName, errorText);
         DQ_INFO << text;

@@ -97,10 +97,12 @@ private:
     bool canRemove(ServerItem *node) const;
     QString freePortName(const QString &wanted) const;
     void removePage(ServerItem *node);
+    void removeAllPorts();
     void deleteTreeItem(QTreeWidgetItem *item);
 
     bool loadConfig();
     bool loadConfigData();
+    void setDamagedConfigAside();
     bool checkConfigFile(const QString &fileName, QString *reason) const;
     void setCurrentFile(const QString &fileName);
     void resetAllDeviceStatusAfterSave();

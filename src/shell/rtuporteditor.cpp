@@ -41,8 +41,8 @@ void RTUPortEditor::setItem(ServerItem *item)
     DQ_INFO;
     if (!item || item->type() != 2)
         return;
-    update_serials();
     m_port = static_cast<Port *>(item);
+    fillSerialList(systemSerialDevices(false));
 
     const int index = ui->portChoiceComboBox->findText(m_port->serialName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     DQ_INFO << "port search: " << m_port->serialName() << (index >= 0 ? "true" : "false");
@@ -80,11 +80,38 @@ void RTUPortEditor::updateButtons()
 void RTUPortEditor::update_serials()
 {
     DQ_INFO;
+    fillSerialList(systemSerialDevices(true));
+}
+
+// One scan of the system's serial devices, sorted and without repeats, is
+// shared by every page: a scan takes milliseconds, and a plant has hundreds
+// of ports. Refresh scans again.
+QStringList RTUPortEditor::systemSerialDevices(bool rescan)
+{
+    static QStringList devices;
+    static bool scanned = false;
+    if (scanned && !rescan)
+        return devices;
     QStringList list = Port::devices_available();
-    DQ_INFO << "list1 =" << list;
+    DQ_CINFO("RTUPortEditor") << "list1 =" << list;
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
-    DQ_INFO << "list =" << list;
+    DQ_CINFO("RTUPortEditor") << "list =" << list;
+    devices = list;
+    scanned = true;
+    return devices;
+}
+
+// The system's serial devices and the port's own one, which the system may
+// not list (a pseudo-terminal, a device unplugged at the moment). A new
+// port's name from its naming pattern is no device and is not listed.
+void RTUPortEditor::fillSerialList(QStringList list)
+{
+    const QString own = m_port ? m_port->serialName() : QString();
+    if (own.startsWith(QLatin1Char('/')) && !list.contains(own)) {
+        list.append(own);
+        std::sort(list.begin(), list.end());
+    }
 
     const QString choice = ui->portChoiceComboBox->currentText();
     const QSignalBlocker blocker(ui->portChoiceComboBox);
@@ -231,7 +258,10 @@ void RTUPortEditor::on_spnStartPreamblesCount_valueChanged(int value)
 {
     if (!m_port)
         return;
-    m_port->m_hart.m_longPreambles = value < 1 ? DefaultLongPreambles : value;
+    // The loader takes 2..20 preambles; a device needs at least 2 to find
+    // the start of a frame.
+    m_port->m_hart.m_longPreambles = value < 1 ? DefaultLongPreambles
+                                               : qBound(HartPort::MinPreambles, value, HartPort::MaxPreambles);
     emit changed();
 }
 

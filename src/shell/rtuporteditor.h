@@ -49,6 +49,8 @@ private slots:
     void on_btnRefresh_clicked();
 
 private:
+    static QStringList systemSerialDevices(bool rescan);
+    void fillSerialList(QStringList list);
     void showPortSerialName();
     void storeLineSetting(const char *name, QComboBox *comboBox, int index);
     void showResult(const QString &text);

@@ -2,15 +2,18 @@
 
 #include "shell/bt.h"
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -22,6 +25,10 @@ const char CrashHeader[] = "\n*** Segmentation fault ***\n";
 
 // The handler's end of the self-pipe is s_pipe[1]; the watcher reads s_pipe[0].
 int s_pipe[2] = { -1, -1 };
+
+// Set once the watcher's event loop has run: before, no loop would read the
+// pipe, and the handler ends the process itself.
+std::atomic<bool> s_loopRunning { false };
 
 void endCrashedProcess(int)
 {
@@ -54,6 +61,33 @@ void installAlternateStack()
     sigaltstack(&stack, nullptr);
 }
 
+// The handler's trace line, written with write(2) alone: before the event
+// loop runs, the handler ends the process from inside the signal.
+void writeSignalLine(int sig)
+{
+    char line[160];
+    size_t length = 0;
+    const auto append = [&line, &length](const char *text) {
+        while (*text && length < sizeof line)
+            line[length++] = *text++;
+    };
+    char number[12] = {};
+    size_t digits = 0;
+    for (unsigned value = unsigned(sig); digits == 0 || value > 0; value /= 10)
+        ++digits;
+    for (unsigned value = unsigned(sig), i = digits; i > 0; value /= 10)
+        number[--i] = char('0' + value % 10);
+    const char *description = sigdescr_np(sig);
+
+    append("warn: static::sig_handler() : signal ");
+    append(number);
+    append("('");
+    append(description ? description : "");
+    append("') catched\n");
+    ssize_t written = write(STDERR_FILENO, line, length);
+    (void)written;
+}
+
 void installHandler(int sig, int flags)
 {
     struct sigaction action = {};
@@ -70,6 +104,11 @@ void sig_handler(int sig)
     if (sig == SIGSEGV) {
         writeCrashTrace();
         _exit(CrashExitStatus);
+    }
+    QuitRequest::request();
+    if (!s_loopRunning) {
+        writeSignalLine(sig);
+        _exit(0);
     }
     const int savedErrno = errno;
     const unsigned char note = static_cast<unsigned char>(sig);
@@ -98,6 +137,7 @@ SignalWatcher::SignalWatcher(QObject *parent)
         return;
     m_notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SignalWatcher::onSignalNoted);
+    QTimer::singleShot(0, this, [] { s_loopRunning = true; });
 }
 
 SignalWatcher::~SignalWatcher() = default;
@@ -105,7 +145,11 @@ SignalWatcher::~SignalWatcher() = default;
 void SignalWatcher::onSignalNoted()
 {
     unsigned char sig = 0;
-    while (read(s_pipe[0], &sig, 1) == 1)
-        DQ_WARN << qPrintable(QString::asprintf("signal %d('%s') catched", sig, strsignal(sig)));
+    // The line is the handler's, though written here, where the trace may run.
+    while (read(s_pipe[0], &sig, 1) == 1) {
+        if (DebugQt::enabled(DebugQt::Warning))
+            DebugQt::header(qDebug(), DebugQt::Warning, __FILE__, "sig_handler", __LINE__, "static")
+                    << qPrintable(QString::asprintf("signal %d('%s') catched", sig, sigdescr_np(sig)));
+    }
     QCoreApplication::exit(0);
 }

@@ -11,8 +11,10 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -63,6 +65,20 @@ bool isTerminalDevice(const QString &path)
             return true;
     }
     return false;
+}
+
+// The group that owns a device file, by name when the system knows one.
+QString owningGroup(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    struct group entry;
+    struct group *found = nullptr;
+    char buffer[4096];
+    if (getgrgid_r(info.st_gid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(info.st_gid);
 }
 
 QVariantList listValue(const QVariant &value)
@@ -118,6 +134,8 @@ Port::~Port()
     DQ_INFO << m_name;
     if (isOpened())
         closeHart();
+    if (Server *owner = server())
+        owner->forgetSerialName(this, serialName());
 }
 
 QString Port::fullName() const
@@ -267,13 +285,7 @@ bool Port::checkUniqSerialName(const QString &name)
 Port *Port::portUsingSerialName(const QString &name) const
 {
     const Server *owner = server();
-    if (!owner)
-        return nullptr;
-    for (Port *port : owner->ports()) {
-        if (port->serialName() == name)
-            return port;
-    }
-    return nullptr;
+    return owner ? owner->portUsingSerialName(name) : nullptr;
 }
 
 bool Port::setSerialName(const QString &name)
@@ -300,6 +312,8 @@ Port::SerialNameChange Port::changeSerialName(const QString &name)
 // The caller holds the transaction lock, or the port is being built.
 void Port::storeSerialName(const QString &name)
 {
+    if (Server *owner = server())
+        owner->recordSerialName(this, serialName(), name);
     setProperty("serial_name", name);
     if (isOpened()) {
         closeHart();
@@ -398,6 +412,8 @@ bool Port::openHart()
         m_lastResult = LinkError;
         m_errorString = tr("Can't open %1!\n error code: %2 - %3")
                             .arg(name, QString::number(m_hart.m_error), m_hart.m_errorString);
+        if (m_hart.m_error == QSerialPort::PermissionError)
+            m_errorString += QLatin1Char('\n') + permissionHint(name);
         return false;
     }
     return true;
@@ -409,6 +425,16 @@ void Port::closeHart()
     if (!hasPeriodicallyRequestedDevices())
         m_hart.close();
     DQ_INFO << (m_hart.isOpen() ? "false" : "true");
+}
+
+// Serial devices are usually open to the members of one group ("dialout");
+// a user who is not one of them is told which group to join.
+QString Port::permissionHint(const QString &path)
+{
+    const QString group = owningGroup(path);
+    if (group.isEmpty())
+        return QString();
+    return tr("The user needs to be a member of the group '%1' that owns %2.").arg(group, path);
 }
 
 bool Port::isOpened()
@@ -460,15 +486,18 @@ bool Port::sendHartCommand(QByteArray &address, unsigned char command, QByteArra
                            QByteArray &answer)
 {
     // Without its five-byte long address a device cannot be addressed; a
-    // frame built from anything else would reach the wrong device.
+    // frame built from anything else would reach the wrong device. A device
+    // without any address has not been identified yet (or lost its identity).
     if (address.size() != 5) {
         m_hart.m_statusCode.clear();
         m_hart.m_statusText.clear();
         m_hart.m_txLog.clear();
         m_hart.m_rxLog.clear();
         m_lastResult = ConfigError;
-        m_errorString = tr("Invalid device address '%1': a long address has 5 bytes.")
-                            .arg(byteBufferToString(address));
+        m_errorString = address.isEmpty()
+                ? tr("The device has no address: it must be identified (checked) first.")
+                : tr("Invalid device address '%1': a long address has 5 bytes.")
+                          .arg(byteBufferToString(address));
         DQ_WARN << m_errorString;
         return false;
     }
@@ -505,7 +534,7 @@ bool Port::checkHartDevice(int pollingAddress, QVariantMap &info)
     }
     m_errorString = QString();
     QByteArray reply;
-    if (!m_hart.sendZeroCommand(quint8(pollingAddress & 0xFF), reply, primaryMaster())) {
+    if (!m_hart.sendZeroCommand(pollingAddress, reply, primaryMaster())) {
         m_errorString = m_hart.m_errorString;
         updateState(LinkError);
         return false;
@@ -770,10 +799,14 @@ bool Port::load(const QVariantMap &record)
                 << serialName();
     }
 
-    setBaudrate(record.value(QStringLiteral("baudrate")).toInt());
-    setParity(parityFromRecord(record.value(QStringLiteral("parity"))));
-    setStopbits(record.value(QStringLiteral("stopbits")).toInt());
-    setDatabits(record.value(QStringLiteral("databits")).toInt());
+    // A hand-written record may leave the line settings out: the port keeps
+    // its own then.
+    for (const char *key : { "baudrate", "stopbits", "databits" }) {
+        if (record.contains(QLatin1String(key)))
+            setProperty(key, record.value(QLatin1String(key)).toInt());
+    }
+    if (record.contains(QStringLiteral("parity")))
+        setParity(parityFromRecord(record.value(QStringLiteral("parity"))));
 
     loadTimeout(record, "request_timeout", DefaultRequestTimeout);
     loadTimeout(record, "response_timeout", DefaultResponseTimeout);

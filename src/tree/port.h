@@ -138,6 +138,7 @@ private:
     bool primaryMaster() const;
     bool decodeIdentity(const QByteArray &reply, QVariantMap &info);
     void loadTimeout(const QVariantMap &record, const char *key, int defaultValue);
+    static QString permissionHint(const QString &path);
 };
 
 #endif // PORT_H

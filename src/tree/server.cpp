@@ -1,6 +1,7 @@
 #include "tree/server.h"
 
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "tree/port.h"
 
 #include <QVariantList>
@@ -12,9 +13,11 @@ Server::Server(ServerItem *parent)
     m_bPrimaryMaster = true;
 }
 
+// The ports go while the index they leave is still there.
 Server::~Server()
 {
     DQ_INFO << m_name;
+    removeChildren();
 }
 
 QString Server::fullName() const
@@ -99,6 +102,22 @@ void Server::removePort(const QString &name)
     delete item;
 }
 
+Port *Server::portUsingSerialName(const QString &serialName) const
+{
+    return m_portsBySerialName.value(serialName, nullptr);
+}
+
+void Server::recordSerialName(Port *port, const QString &oldName, const QString &newName)
+{
+    m_portsBySerialName.remove(oldName, port);
+    m_portsBySerialName.insert(newName, port);
+}
+
+void Server::forgetSerialName(Port *port, const QString &serialName)
+{
+    m_portsBySerialName.remove(serialName, port);
+}
+
 void Server::clear()
 {
     for (const Port *port : ports())
@@ -134,6 +153,9 @@ bool Server::load(const QVariantMap &map)
 
     removeChildren();
     for (const QVariant &value : records) {
+        // A program asked to end does not go on with a large load.
+        if (QuitRequest::isRequested())
+            return false;
         const QVariantMap record = value.toMap();
         const QString name = record.value(QStringLiteral("name")).toString();
         // A record named as the tree would not store it ("COM 1") must find

@@ -3,6 +3,7 @@
 
 #include "tree/serveritem.h"
 
+#include <QMultiHash>
 #include <QStringList>
 
 class Port;
@@ -36,10 +37,19 @@ public:
     void clear();
     void fillServer();
 
+    // The ports by the serial device they use, kept up to date by the ports
+    // themselves, so that a large tree finds a device's port at once.
+    Port *portUsingSerialName(const QString &serialName) const;
+    void recordSerialName(Port *port, const QString &oldName, const QString &newName);
+    void forgetSerialName(Port *port, const QString &serialName);
+
     bool m_bPrimaryMaster;
 
 signals:
     void loaded();
+
+private:
+    QMultiHash<QString, Port *> m_portsBySerialName;
 };
 
 #endif // SERVER_H

@@ -24,7 +24,9 @@ ServerItem::~ServerItem()
 
 QString ServerItem::validName(const QString &name)
 {
-    static const QRegularExpression separators(QStringLiteral("(\\s|\\\\)+"));
+    // Any blank, the no-break and typographic spaces included.
+    static const QRegularExpression separators(QStringLiteral("(\\s|\\\\)+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
     QString result = name;
     result.replace(separators, QStringLiteral("_"));
     return result;
