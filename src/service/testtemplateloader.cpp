@@ -46,10 +46,10 @@ QStringList TestTemplateLoader::templateFiles(const QString &folder)
 TestTemplateLoader::Result TestTemplateLoader::load(Device *device, const QString &path,
                                                     Entry &entry, QString &reason)
 {
-    // A file that cannot be read counts as a file without keys.
+    // A file that cannot be read, or is empty, counts as a file without keys.
     QSettings::SettingsMap map;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && !QJsonSettings::jsonReadFunc(file, map))
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && !QJsonSettings::jsonReadFunc(file, map))
         return FormatError;
 
     for (const char *key : RequiredKeys) {
