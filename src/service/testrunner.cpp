@@ -112,7 +112,7 @@ bool TestRunner::isCanceled() const
 
 bool TestRunner::isFinished() const
 {
-    return m_currentRow >= m_steps.size() && m_round == m_rounds - 1;
+    return !m_bCanceled && m_currentRow >= m_steps.size() && m_round >= m_rounds - 1;
 }
 
 int TestRunner::round() const
