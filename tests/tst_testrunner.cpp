@@ -337,6 +337,17 @@ void tst_TestRunner::mapRestored()
     QVERIFY(m_device->deviceInfo() != before);
     m_runner->restoreDevice();
     QCOMPARE(m_device->deviceInfo(), before);
+
+    // Interrupted again, then bound to another device: the copy goes back
+    // to the device it was taken of.
+    m_runner->start();
+    QVERIFY(m_device->deviceInfo() != before);
+    Device *other = m_device->port()->addDevice(QStringLiteral("other"), QStringLiteral("General"), -1);
+    other->setDeviceInfo("tag", QStringLiteral("OTHER"));
+    const QVariantMap otherBefore = other->deviceInfo();
+    m_runner->setDevice(other);
+    QCOMPARE(m_device->deviceInfo(), before);
+    QCOMPARE(other->deviceInfo(), otherBefore);
 }
 
 QTEST_GUILESS_MAIN(tst_TestRunner)

@@ -72,6 +72,9 @@ TestRunner::~TestRunner() = default;
 
 void TestRunner::setDevice(Device *device)
 {
+    // A copy kept of the previous device goes back to that device.
+    if (device != m_device)
+        restoreDevice();
     m_device = device;
 }
 
