@@ -32,6 +32,9 @@ private slots:
     void missingKeyIsInserted();
     void incrementModifyCount();
     void removeAllSlotesInfo();
+    void deviceInfoSnapshot();
+    void writeFunParameters_data();
+    void writeFunParameters();
     void unitTextGetters();
     void shortMarks_data();
     void shortMarks();
@@ -178,6 +181,59 @@ void tst_Device::incrementModifyCount()
     device->setDeviceInfo(QStringLiteral("modify_count"), QStringLiteral("none"));
     device->incrementModifyCount();
     QCOMPARE(device->getDeviceInfo(QStringLiteral("modify_count")), QVariant(1));
+}
+
+// The copy comes back once, with the keys added and removed since, and is
+// then forgotten.
+void tst_Device::deviceInfoSnapshot()
+{
+    Device *device = m_fixture->addTestDevice();
+    QVERIFY(!device->checkAndRestoreDeviceInfo());
+    device->setDeviceInfo(QStringLiteral("tag"), QStringLiteral("TT-1"));
+    device->setDeviceInfo(QStringLiteral("PV"), 1.5f);
+    const QVariantMap before = device->deviceInfo();
+
+    device->backupDeviceInfo();
+    device->setDeviceInfo(QStringLiteral("tag"), QStringLiteral("TEST"));
+    device->removeDeviceInfo(QStringLiteral("PV"));
+    device->setDeviceInfo(QStringLiteral("fixed_current"), 4.0f);
+    QVERIFY(device->checkAndRestoreDeviceInfo());
+    QCOMPARE(device->deviceInfo(), before);
+
+    device->setDeviceInfo(QStringLiteral("tag"), QStringLiteral("LATER"));
+    QVERIFY(!device->checkAndRestoreDeviceInfo());
+    QCOMPARE(device->getDeviceInfo(QStringLiteral("tag")).toString(), QStringLiteral("LATER"));
+}
+
+// What a write command sends from the map: the generic commands on every
+// device, a model's own commands on the model.
+void tst_Device::writeFunParameters_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QStringList>("keys");
+
+    QTest::newRow("generic 6") << "General" << 6 << QStringList { "polling_address", "current_loop_mode" };
+    QTest::newRow("generic 18") << "General" << 18 << QStringList { "tag", "descriptor", "date" };
+    QTest::newRow("generic read 3") << "General" << 3 << QStringList();
+    QTest::newRow("generic 151") << "General" << 151 << QStringList();
+    QTest::newRow("model 35") << "Toron-C" << 35
+                              << QStringList { "range_unit_code", "range_max", "range_min" };
+    QTest::newRow("model 151") << "Toron-C" << 151 << QStringList { "input_signal_type" };
+    QTest::newRow("model read 130") << "Toron-C" << 130 << QStringList();
+    QTest::newRow("pH 131") << "Quell-7" << 131
+                            << QStringList { "input_units", "ei_isopotential_point",
+                                             "steepness", "phi_isopotential_point" };
+}
+
+void tst_Device::writeFunParameters()
+{
+    QFETCH(QString, templateName);
+    QFETCH(int, command);
+    QFETCH(QStringList, keys);
+
+    Device *device = m_fixture->port()->addDevice(QStringLiteral("dev"), templateName, -1);
+    QCOMPARE(device->writeFunParameters(command), keys);
 }
 
 void tst_Device::removeAllSlotesInfo()

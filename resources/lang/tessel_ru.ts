@@ -1971,6 +1971,298 @@ the transaction</source>
         <source>Device testing</source>
         <translation>Тестирование прибора</translation>
     </message>
+    <message>
+        <source>Device name:</source>
+        <translation>Имя прибора:</translation>
+    </message>
+    <message>
+        <source>Polling address:</source>
+        <translation>Адрес опроса:</translation>
+    </message>
+    <message>
+        <source>Full address</source>
+        <translation>Полный адрес</translation>
+    </message>
+    <message>
+        <source>Number:</source>
+        <translation>Номер:</translation>
+    </message>
+    <message>
+        <source>Test pattern:</source>
+        <translation>Шаблон:</translation>
+    </message>
+    <message>
+        <source>Cycles:</source>
+        <translation>раундов:</translation>
+    </message>
+    <message>
+        <source>Pause:</source>
+        <translation>Пауза:</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>мс</translation>
+    </message>
+    <message>
+        <source>Open from</source>
+        <translation>Открыть из</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>Сохранить как...</translation>
+    </message>
+    <message>
+        <source>Check All</source>
+        <translation>Выделить все</translation>
+    </message>
+    <message>
+        <source>Uncheck All</source>
+        <translation>Снять выделение со всех</translation>
+    </message>
+    <message>
+        <source>Hidden unchecked rows</source>
+        <translation>Скрыть невыбранные строки</translation>
+    </message>
+    <message>
+        <source>Show unchecked rows</source>
+        <translation>Показать скрытые строки</translation>
+    </message>
+    <message>
+        <source>Continue test</source>
+        <translation>Продолжить тест</translation>
+    </message>
+    <message>
+        <source>Start Test</source>
+        <translation>Старт теста</translation>
+    </message>
+    <message>
+        <source>Tests</source>
+        <translation>Тесты</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>Отчет</translation>
+    </message>
+    <message>
+        <source>File name:</source>
+        <translation>Имя файла отчета:</translation>
+    </message>
+    <message>
+        <source>Save report</source>
+        <translation>Сохранить отчет</translation>
+    </message>
+    <message>
+        <source>Hart Log</source>
+        <translation>Журнал HART</translation>
+    </message>
+    <message>
+        <source>Available read functions </source>
+        <translation>Доступные функции чтения</translation>
+    </message>
+    <message>
+        <source>Failed to load test %1</source>
+        <translation>Ошибка при загрузке шаблона теста %1</translation>
+    </message>
+    <message>
+        <source>Test template %1 refused: %2</source>
+        <translation>Шаблон теста %1 отклонён: %2</translation>
+    </message>
+    <message>
+        <source>Path for tests</source>
+        <translation>Путь к тестам</translation>
+    </message>
+    <message>
+        <source>Error copying the test template file</source>
+        <translation>Ошибка при копировании файла шаблона теста</translation>
+    </message>
+    <message>
+        <source>The test template file does not exist!</source>
+        <translation>Файл шаблона теста не существует!</translation>
+    </message>
+    <message>
+        <source>can&apos;t copy file &apos;%1&apos; to &apos;%2&apos;, &apos;%3&apos;</source>
+        <translation>Невозможно скопировать файл &apos;%1&apos; в &apos;%2&apos;, &apos;%3&apos;</translation>
+    </message>
+    <message>
+        <source>Cmd</source>
+        <translation>Команда</translation>
+    </message>
+    <message>
+        <source>Context</source>
+        <translation>Описание</translation>
+    </message>
+    <message>
+        <source>Values</source>
+        <translation>Значения</translation>
+    </message>
+    <message>
+        <source>Cycles</source>
+        <translation>Циклов</translation>
+    </message>
+    <message>
+        <source>Error count</source>
+        <translation>Кол-во ошибок</translation>
+    </message>
+    <message>
+        <source>Error text</source>
+        <translation>Текст ошибки</translation>
+    </message>
+    <message>
+        <source>Total:</source>
+        <translation>Итого:</translation>
+    </message>
+    <message>
+        <source>reading %1</source>
+        <translation>чтение %1</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>These steps of the test write into the device:
+
+%1
+
+Start the test?</source>
+        <translation>Эти шаги теста записывают значения в прибор:
+
+%1
+
+Начать тест?</translation>
+    </message>
+    <message>
+        <source>Test device %1 address:%2 number:%3
+</source>
+        <translation>Тестирование прибора %1 адрес:%2 номер:%3
+</translation>
+    </message>
+    <message>
+        <source>Cannot open file for writing data: %1</source>
+        <translation>Невозможно открыть файл для записи данных:%1</translation>
+    </message>
+    <message>
+        <source>Do you want to exit from test?</source>
+        <translation>Вы действительно хотите выйти из теста?</translation>
+    </message>
+</context>
+<context>
+    <name>TestRunner</name>
+    <message>
+        <source>###### Test round %1 ######
+</source>
+        <translation>###### Тестовый раунд %1 #####
+</translation>
+    </message>
+    <message>
+        <source>Test round %1...</source>
+        <translation>Тестовый раунд %1...</translation>
+    </message>
+    <message>
+        <source>Test command %1 - %2 (%3 cycles)...</source>
+        <translation>Тест команды %1 - %2 (%3 циклов)...</translation>
+    </message>
+    <message>
+        <source>Test command %1 - %2...
+%3</source>
+        <translation>Тест команды %1 - %2...
+%3</translation>
+    </message>
+    <message>
+        <source>Test command %1 - %2...
+check result by command %3</source>
+        <translation>Тест команды %1 - %2...
+проверка результата командой %3</translation>
+    </message>
+    <message>
+        <source>values - [%1]</source>
+        <translation>значений - [%1]</translation>
+    </message>
+    <message>
+        <source>writing </source>
+        <translation>запись </translation>
+    </message>
+    <message>
+        <source>--- cycle: %1 ---</source>
+        <translation>--- цикл: %1 ---</translation>
+    </message>
+    <message>
+        <source>when writing a values [%1], an error occurred:</source>
+        <translation>при записи значений [%1] возникла ошибка:</translation>
+    </message>
+    <message>
+        <source>Checking cmd %1: %2</source>
+        <translation>Проверочная команда %1: %2</translation>
+    </message>
+    <message>
+        <source>Checking cmd</source>
+        <translation>Проверочная команда</translation>
+    </message>
+    <message>
+        <source>%1 validation error: send:%2 recv:%3</source>
+        <translation>%1 ошибка валидации: отправ:%2 получ:%3</translation>
+    </message>
+    <message>
+        <source>validation error</source>
+        <translation>ошибка валидации</translation>
+    </message>
+    <message>
+        <source>validation errors</source>
+        <translation>ошибок валидации</translation>
+    </message>
+    <message>
+        <source>Test of command %1 %2.</source>
+        <translation>Тестирование команды %1 %2.</translation>
+    </message>
+    <message>
+        <source>completed</source>
+        <translation>завершено</translation>
+    </message>
+    <message>
+        <source>was interrupted</source>
+        <translation>было прервано</translation>
+    </message>
+    <message>
+        <source>No errors.</source>
+        <translation>Без ошибок.</translation>
+    </message>
+    <message>
+        <source>%1 errors: %2</source>
+        <translation>%1 ошибок: %2</translation>
+    </message>
+    <message>
+        <source>total command %1 errors: %2
+</source>
+        <translation>Итого по команде %1 ошибок: %2
+</translation>
+    </message>
+    <message>
+        <source>Total round errors: %1
+</source>
+        <translation>Итого ошибок за раунд: %1
+</translation>
+    </message>
+    <message>
+        <source>Total test errors: %1
+</source>
+        <translation>Итого по тесту ошибок: %1
+</translation>
+    </message>
+</context>
+<context>
+    <name>TestTemplateLoader</name>
+    <message>
+        <source>step %1: command %2 does not write the parameter &apos;%3&apos;</source>
+        <translation>шаг %1: команда %2 не записывает параметр &apos;%3&apos;</translation>
+    </message>
+    <message>
+        <source>step %1: the command number %2 is outside 0..255</source>
+        <translation>шаг %1: номер команды %2 вне диапазона 0..255</translation>
+    </message>
+    <message>
+        <source>step %1: command %2 is never sent from a test</source>
+        <translation>шаг %1: команда %2 не отправляется из теста</translation>
+    </message>
 </context>
 <context>
     <name>Toron2Device</name>

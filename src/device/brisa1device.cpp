@@ -88,6 +88,11 @@ QString Brisa1Device::writeFunContext(int command)
     return frame().writeFunContext(this, command);
 }
 
+QStringList Brisa1Device::writeFunParameters(int command)
+{
+    return frame().writeFunParameters(this, command);
+}
+
 bool Brisa1Device::readDevice(int command)
 {
     return ModelDeviceFrame::readDevice(this, command);

@@ -666,6 +666,22 @@ void Device::removeAllSlotesInfo()
     }
 }
 
+void Device::backupDeviceInfo()
+{
+    QMutexLocker locker(&m_mutex);
+    m_deviceInfoBackup = m_deviceInfo;
+}
+
+bool Device::checkAndRestoreDeviceInfo()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_deviceInfoBackup.isEmpty())
+        return false;
+    m_deviceInfo = m_deviceInfoBackup;
+    m_deviceInfoBackup.clear();
+    return true;
+}
+
 void Device::incrementModifyCount()
 {
     QMutexLocker locker(&m_mutex);
@@ -1638,6 +1654,51 @@ bool Device::writeDevice(int command)
     if (write(title, command, data, answer) != Success)
         return false;
     return completeWrite(command, request, answer);
+}
+
+// The keys that buildWriteRequest() reads for each command.
+QStringList Device::writeFunParameters(int command)
+{
+    switch (command) {
+    case 6:
+        return { QStringLiteral("polling_address"), QStringLiteral("current_loop_mode") };
+    case 17:
+        return { QStringLiteral("message") };
+    case 18:
+        return { QStringLiteral("tag"), QStringLiteral("descriptor"), QStringLiteral("date") };
+    case 19:
+        return { QStringLiteral("final_assembly_number") };
+    case 22:
+        return { QStringLiteral("long_tag") };
+    case 34:
+        return { QStringLiteral("damping_time") };
+    case 35:
+        return { QStringLiteral("range_unit_code"), QStringLiteral("range_max"),
+                 QStringLiteral("range_min") };
+    case 40:
+        return { QStringLiteral("fixed_current") };
+    case 44:
+        return { QStringLiteral("input_units") };
+    case 45:
+        return { QStringLiteral("adjust_4mA") };
+    case 46:
+        return { QStringLiteral("adjust_20mA") };
+    case 47:
+        return { QStringLiteral("conversion_function") };
+    case 49:
+        return { QStringLiteral("sensor_number") };
+    case 51:
+        return { QStringLiteral("PV_dev_variable_code"), QStringLiteral("SV_dev_variable_code"),
+                 QStringLiteral("TV_dev_variable_code"), QStringLiteral("QV_dev_variable_code") };
+    case 53:
+        return { QStringLiteral("dev_variable_code"), QStringLiteral("dev_variable_limits_unit_code") };
+    case 59:
+        return { QStringLiteral("preambles_count") };
+    case 129:
+        return { QStringLiteral("write_protection") };
+    default:
+        return {};
+    }
 }
 
 Device::WriteRequest Device::buildWriteRequest(int command)

@@ -62,6 +62,9 @@ public:
     // own commands from 130 on and hand the others to these.
     virtual QString readFunContext(int command);
     virtual QString writeFunContext(int command);
+    // The parameter-map keys from which a write command builds its request;
+    // empty for a command that sends none.
+    virtual QStringList writeFunParameters(int command);
     virtual bool readDevice(int command);
     virtual bool writeDevice(int command);
     virtual QString getADCCodeString(int code);
@@ -142,6 +145,13 @@ public:
     bool hasDeviceInfoParam(const QString &key) const;
     void removeAllSlotesInfo();
     void incrementModifyCount();
+
+    // A copy of the parameter map to come back to after work that fills the
+    // map with values of its own, such as a device test.
+    // checkAndRestoreDeviceInfo() puts the copy back and forgets it; false
+    // when no copy was kept.
+    void backupDeviceInfo();
+    bool checkAndRestoreDeviceInfo();
 
     QString getPVUnitCodeText();
     QString getSVUnitCodeText();
@@ -271,6 +281,7 @@ private:
     int m_logLimit;
     QStringList m_logMessages;
     QVariantMap m_deviceInfo;
+    QVariantMap m_deviceInfoBackup;
     QStringList m_statusTexts;
     QByteArray m_statusBytes;
     QByteArray m_cmd48Response;

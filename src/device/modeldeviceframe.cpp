@@ -62,6 +62,18 @@ QString ModelDeviceFrame::writeFunContext(Device *device, int command) const
     return write ? translated(write->text) : QString();
 }
 
+QStringList ModelDeviceFrame::writeFunParameters(Device *device, int command) const
+{
+    if (command <= LastBaseCommand)
+        return device->Device::writeFunParameters(command);
+    QStringList keys;
+    if (const WriteCommand *write = findWrite(command)) {
+        for (const Field &field : write->request)
+            keys.append(QLatin1String(field.key));
+    }
+    return keys;
+}
+
 bool ModelDeviceFrame::decodeReadAnswer(Device *device, int command,
                                         const QByteArray &answer) const
 {

@@ -64,6 +64,8 @@ public:
     // LastBaseCommand, the model's above it (empty when it lists none).
     QString readFunContext(Device *device, int command) const;
     QString writeFunContext(Device *device, int command) const;
+    // The parameter-map keys of a write command's request, split the same way.
+    QStringList writeFunParameters(Device *device, int command) const;
 
     // A model's readDevice and writeDevice: commands up to LastBaseCommand
     // are the generic device's, the others go through the model's own byte

@@ -113,6 +113,14 @@ QString Quell7Device::writeFunContext(int command)
     return frame().writeFunContext(this, command);
 }
 
+QStringList Quell7Device::writeFunParameters(int command)
+{
+    QStringList keys = frame().writeFunParameters(this, command);
+    if (command == ElectrodeParametersCommand)
+        keys.append(QStringLiteral("phi_isopotential_point"));
+    return keys;
+}
+
 bool Quell7Device::readDevice(int command)
 {
     return ModelDeviceFrame::readDevice(this, command);

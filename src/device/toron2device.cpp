@@ -96,6 +96,11 @@ QString Toron2Device::writeFunContext(int command)
     return frame().writeFunContext(this, command);
 }
 
+QStringList Toron2Device::writeFunParameters(int command)
+{
+    return frame().writeFunParameters(this, command);
+}
+
 bool Toron2Device::readDevice(int command)
 {
     return ModelDeviceFrame::readDevice(this, command);

@@ -17,6 +17,7 @@ public:
 
     QString readFunContext(int command) override;
     QString writeFunContext(int command) override;
+    QStringList writeFunParameters(int command) override;
     bool readDevice(int command) override;
     bool writeDevice(int command) override;
 

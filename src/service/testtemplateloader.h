@@ -1,0 +1,65 @@
+#ifndef TESTTEMPLATELOADER_H
+#define TESTTEMPLATELOADER_H
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class Device;
+
+// Device test templates: JSON files ("*.tpl") naming the device template
+// they are written for and the steps of the test, each one HART command to
+// read or to write. A template comes from outside, so a file is checked
+// before it is offered: a step may not send a command outside 0..255 nor
+// command 253, it may write only the parameters its command sends, and its
+// cycle count and pauses are held within bounds.
+class TestTemplateLoader
+{
+    Q_DECLARE_TR_FUNCTIONS(TestTemplateLoader)
+
+public:
+    enum Result {
+        Accepted,
+        FormatError,   // not valid JSON
+        MissingKey,    // "device", "description", "name" or "template" missing
+        OtherTemplate, // written for another device template
+        Refused        // a step breaks the rules above
+    };
+
+    struct Entry
+    {
+        QString description;
+        // The "device" object, its steps checked, with "file_name" added.
+        QVariantMap device;
+    };
+
+    static constexpr int MaxCycles = 10000;
+    static constexpr int MaxDelay = 99999;
+    // Never sent from a test: it writes the device's factory identity.
+    static constexpr int ForbiddenCommand = 253;
+
+    static QString builtInFolder();
+    // The folders searched, in order: the built-in one, the tests folder and
+    // the extra folder when it is given.
+    static QStringList folders(const QString &testsPath, const QString &extraFolder);
+    // The absolute paths of a folder's template files, sorted by name; none
+    // for a folder that does not exist.
+    static QStringList templateFiles(const QString &folder);
+
+    // Reads one file for the device. Accepted fills entry; Refused gives the
+    // reason.
+    static Result load(Device *device, const QString &path, Entry &entry, QString &reason);
+
+    // Copies a template file (a built-in one out of the resources). The
+    // destination is replaced only once the copy is complete, and copying a
+    // file onto itself leaves it alone. False with the error text on failure.
+    static bool copyTemplate(const QString &source, const QString &destination, QString &error);
+
+private:
+    static bool checkStep(Device *device, int index, QVariantMap &step, QString &reason);
+    static bool checkCommandNumber(int index, const QVariant &value, QString &reason);
+    static qlonglong clamped(const QVariant &value, qlonglong minimum, qlonglong maximum);
+};
+
+#endif // TESTTEMPLATELOADER_H

@@ -1,0 +1,549 @@
+#include "core/debugqt.h"
+#include "device/device.h"
+#include "fakeuserdialogs.h"
+#include "fieldsim.h"
+#include "service/testdevicedialog.h"
+#include "shell/appsettings.h"
+#include "tree/port.h"
+#include "tree/server.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class tst_TestDeviceDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void construction();
+    void fullAddress_data();
+    void fullAddress();
+    void reportHeader();
+    void reportFileName_data();
+    void reportFileName();
+    void proposedReportPath();
+    void saveReport();
+    void saveReportFailure();
+    void logRouting();
+    void templateList();
+    void openFrom();
+    void saveTemplateOntoItself();
+    void tableButtons();
+    void valuesBox();
+    void runEndToEnd();
+    void writesNeedConfirmation();
+    void interruptAndContinue();
+    void closing();
+
+private:
+    template<class T>
+    T *child(const char *name) const
+    {
+        T *widget = m_dialog->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no child %s", name);
+        return widget;
+    }
+    QString writeTemplate(const QString &folder, const QString &file, const QByteArray &content);
+    void chooseTemplate(const QString &description);
+    QStringList logLines() const;
+    QTableWidget *table() const { return child<QTableWidget>("tableWidget"); }
+
+    std::unique_ptr<Server> m_server;
+    std::unique_ptr<FieldSim> m_sim;
+    Device *m_device = nullptr;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeUserDialogs> m_user;
+    std::unique_ptr<TestDeviceDialog> m_dialog;
+};
+
+namespace {
+
+// A test of the generic device: a write of the polling address read back
+// by command 7, then a read of the dynamic variables.
+const char ReadAll[] = R"({
+  "name": "read all", "template": "General", "description": "Read all",
+  "device": { "commands": [
+    { "number": 6, "description": "address", "cycles": 1, "read_cmd": 7,
+      "parameters": { "polling_address": [2, 0] } },
+    { "number": 3, "description": "variables", "cycles": 2, "print": ["PV"] }
+  ] }
+})";
+
+} // namespace
+
+void tst_TestDeviceDialog::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+}
+
+// An identified generic transmitter on a simulated line, a tests folder
+// with one template for it, and the dialog on that device.
+void tst_TestDeviceDialog::init()
+{
+    m_server = std::make_unique<Server>(nullptr);
+    Port *port = m_server->addPort(QStringLiteral("COM1"), -1);
+    m_device = port->addDevice(QStringLiteral("dev"), QStringLiteral("General"), -1);
+
+    m_sim = std::make_unique<FieldSim>();
+    m_sim->setQuiet(true);
+    const QJsonObject device { { "polling_address", 0 }, { "device_id", "00 00 42" } };
+    QVERIFY2(m_sim->start(QJsonObject { { "pacing", false }, { "devices", QJsonArray { device } } }),
+             qPrintable(m_sim->errorString()));
+    QVERIFY(port->setSerialName(m_sim->slavePath()));
+    QVERIFY2(m_device->checkHartDevice(QString(), QString(), false), qPrintable(m_device->errorText()));
+
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    AppSettings::instance()->testsPath = m_dir->path() + QStringLiteral("/tests");
+    QVERIFY(!writeTemplate(AppSettings::instance()->testsPath, "read_all.tpl", ReadAll).isEmpty());
+
+    m_user = std::make_unique<FakeUserDialogs>();
+    m_dialog = std::make_unique<TestDeviceDialog>(nullptr, m_device);
+}
+
+void tst_TestDeviceDialog::cleanup()
+{
+    m_dialog.reset();
+    m_user.reset();
+    m_server.reset();
+    m_sim.reset();
+    m_dir.reset();
+}
+
+QString tst_TestDeviceDialog::writeTemplate(const QString &folder, const QString &file,
+                                            const QByteArray &content)
+{
+    QDir().mkpath(folder);
+    QFile out(folder + QLatin1Char('/') + file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size())
+        return QString();
+    return out.fileName();
+}
+
+void tst_TestDeviceDialog::chooseTemplate(const QString &description)
+{
+    auto *combo = child<QComboBox>("cmbTemplates");
+    const int index = combo->findText(description);
+    QVERIFY(index > 0);
+    combo->setCurrentIndex(index);
+}
+
+QStringList tst_TestDeviceDialog::logLines() const
+{
+    return child<QPlainTextEdit>("modbusLogTextEdit")->toPlainText().split('\n');
+}
+
+void tst_TestDeviceDialog::construction()
+{
+    QCOMPARE(m_dialog->objectName(), QStringLiteral("TestDeviceDialog"));
+    QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Device testing"));
+    QCOMPARE(m_dialog->windowModality(), Qt::ApplicationModal);
+
+    QTableWidget *tableWidget = table();
+    QCOMPARE(tableWidget->columnCount(), 6);
+    QStringList headers;
+    for (int column = 0; column < 6; ++column)
+        headers << tableWidget->horizontalHeaderItem(column)->text();
+    QCOMPARE(headers, QStringList({ "Cmd", "Context", "Values", "Cycles", "Error count", "Error text" }));
+
+    // Entry 0 is current: the device's read commands, 5 cycles each, and
+    // the total row.
+    auto *combo = child<QComboBox>("cmbTemplates");
+    QCOMPARE(combo->currentIndex(), 0);
+    QCOMPARE(combo->itemText(0), QStringLiteral("Available read functions "));
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(1), QStringLiteral("Read all"));
+    const int rows = tableWidget->rowCount();
+    QVERIFY(rows > 10);
+    QCOMPARE(tableWidget->item(0, 0)->data(Qt::DisplayRole).toInt(), 0);
+    QCOMPARE(tableWidget->item(0, 1)->text(), "reading " + m_device->readFunContext(0));
+    QCOMPARE(tableWidget->item(0, 3)->data(Qt::DisplayRole).toInt(), 5);
+    QCOMPARE(tableWidget->item(rows - 1, 3)->text(), QStringLiteral("Total:"));
+    QVERIFY(!tableWidget->item(rows - 1, 0));
+
+    QVERIFY(child<QPushButton>("btnStart")->isEnabled());
+    QVERIFY(!child<QPushButton>("btnSaveAs")->isEnabled());
+    QVERIFY(child<QPushButton>("btnContinue")->isHidden());
+    QCOMPARE(child<QLineEdit>("txtName")->text(), m_device->m_name);
+    QCOMPARE(child<QSpinBox>("spnPollingAddress")->value(), 0);
+}
+
+void tst_TestDeviceDialog::fullAddress_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("five bytes") << QByteArray::fromHex("1e05003ca7") << "0x1E05003CA7";
+    QTest::newRow("empty") << QByteArray() << "0x";
+}
+
+void tst_TestDeviceDialog::fullAddress()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QString, shown);
+
+    Device *other = m_device->port()->addDevice(QStringLiteral("other"), QStringLiteral("General"), -1);
+    other->setDeviceInfo("address", address);
+    m_dialog->setDevice(other);
+    QCOMPARE(child<QLineEdit>("txtFullAddress")->text(), shown);
+}
+
+void tst_TestDeviceDialog::reportHeader()
+{
+    m_dialog->appendStatisticHeader();
+    m_dialog->appendStatisticHeader();
+    const QStringList lines = child<QPlainTextEdit>("txtReport")->toPlainText().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$").match(lines.at(0)).hasMatch(),
+             qPrintable(lines.at(0)));
+    const QString address = child<QLineEdit>("txtFullAddress")->text();
+    QVERIFY(address.size() == 12);
+    QCOMPARE(lines.at(1), QStringLiteral("Test device %1 address:%2 number:").arg(m_device->m_name, address));
+    QCOMPARE(lines.at(2), QString());
+}
+
+void tst_TestDeviceDialog::reportFileName_data()
+{
+    QTest::addColumn<QString>("templateText");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("read all") << "Read all" << "Read_all_0x1E05003CA7_261214_1005.txt";
+    QTest::newRow("entry 0") << "Available read functions "
+                             << "Available_read_functions__0x1E05003CA7_261214_1005.txt";
+    QTest::newRow("Russian") << QString::fromUtf8("Тест прибора 4-20мА")
+                             << QString::fromUtf8("Тест_прибора_4-20мА_0x1E05003CA7_261214_1005.txt");
+    QTest::newRow("path characters") << "../up/and:away\\<x>*?"
+                                     << ".._up_and_away__x____0x1E05003CA7_261214_1005.txt";
+}
+
+void tst_TestDeviceDialog::reportFileName()
+{
+    QFETCH(QString, templateText);
+    QFETCH(QString, name);
+
+    const QDateTime time(QDate(2026, 12, 14), QTime(10, 5, 31));
+    QCOMPARE(TestDeviceDialog::reportFileName(templateText, "0x1E05003CA7", time), name);
+}
+
+void tst_TestDeviceDialog::proposedReportPath()
+{
+    chooseTemplate("Read all");
+    const QString address = child<QLineEdit>("txtFullAddress")->text();
+    const QDateTime before = QDateTime::currentDateTime();
+    child<QPushButton>("btnSaveReport")->click();
+    const QDateTime after = QDateTime::currentDateTime();
+
+    QCOMPARE(m_user->captions, QStringList { "Save As..." });
+    QCOMPARE(m_user->filters, QStringList { "Reports (*.txt);;All files (*.*)" });
+    const QString folder = QDir::currentPath() + QLatin1Char('/');
+    QVERIFY2(m_user->dirs.first() == folder + TestDeviceDialog::reportFileName("Read all", address, before)
+                 || m_user->dirs.first() == folder + TestDeviceDialog::reportFileName("Read all", address, after),
+             qPrintable(m_user->dirs.first()));
+    QVERIFY(child<QLineEdit>("txtFilename")->text().isEmpty());
+}
+
+// The report is written in UTF-8, replacing an older file.
+void tst_TestDeviceDialog::saveReport()
+{
+    auto *report = child<QPlainTextEdit>("txtReport");
+    report->setPlainText(QString::fromUtf8("Тестирование\nline 2"));
+    const QString path = m_dir->path() + QStringLiteral("/report.txt");
+    QVERIFY(!writeTemplate(m_dir->path(), "report.txt", "a much longer older report file").isEmpty());
+    m_user->fileNames << path;
+    child<QPushButton>("btnSaveReport")->click();
+
+    QVERIFY(m_user->messages.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QString::fromUtf8("Тестирование\nline 2").toUtf8());
+    QCOMPARE(child<QLineEdit>("txtFilename")->text(), path);
+    QVERIFY(child<QPushButton>("btnSaveReport")->isEnabled());
+}
+
+void tst_TestDeviceDialog::saveReportFailure()
+{
+    child<QLineEdit>("txtFilename")->setText("earlier.txt");
+    m_user->fileNames << m_dir->path() + QStringLiteral("/missing/report.txt");
+    child<QPushButton>("btnSaveReport")->click();
+
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().icon, QMessageBox::Warning);
+    QCOMPARE(m_user->messages.first().title, QStringLiteral("Save report"));
+    QVERIFY(m_user->messages.first().text.startsWith("Cannot open file for writing data: "));
+    QCOMPARE(child<QLineEdit>("txtFilename")->text(), QStringLiteral("earlier.txt"));
+    QVERIFY(child<QPushButton>("btnSaveReport")->isEnabled());
+}
+
+// Frame lines go to the log alone; other lines to the log and the message
+// line; device errors to the message line alone, on one line, as text.
+void tst_TestDeviceDialog::logRouting()
+{
+    auto *message = child<QLabel>("lbError");
+    emit m_device->modbusMessage(0, "Success (processing time: 12ms)");
+    QCOMPARE(message->text(), QStringLiteral("<p style=\"color: black;\">Success (processing time: 12ms)</p>"));
+
+    emit m_device->modbusMessage(0, "12:00:01.123 TX (0 ms): 82 a6 06");
+    emit m_device->modbusMessage(0, "12:00:01.200 RX (77 ms): 86 a6 06");
+    QCOMPARE(message->text(), QStringLiteral("<p style=\"color: black;\">Success (processing time: 12ms)</p>"));
+    QCOMPARE(logLines().mid(logLines().size() - 3),
+             QStringList({ "Success (processing time: 12ms)", "12:00:01.123 TX (0 ms): 82 a6 06",
+                           "12:00:01.200 RX (77 ms): 86 a6 06" }));
+
+    emit m_device->deviceError("line1\nline2");
+    QCOMPARE(message->text(), QStringLiteral("<p style=\"color: red;\">line1 - line2</p>"));
+    QVERIFY(!child<QPlainTextEdit>("modbusLogTextEdit")->toPlainText().contains("line1"));
+
+    emit m_device->deviceError("<b>not bold</b> & more");
+    QCOMPARE(message->text(),
+             QStringLiteral("<p style=\"color: red;\">&lt;b&gt;not bold&lt;/b&gt; &amp; more</p>"));
+}
+
+// Only templates of the device's template name are listed; a file with
+// bad JSON or an unsafe step is named in the message line.
+void tst_TestDeviceDialog::templateList()
+{
+    const QString tests = AppSettings::instance()->testsPath;
+    writeTemplate(tests, "a_other.tpl",
+                  R"({"name": "n", "template": "Toron-C", "description": "other", "device": {}})");
+    const QString broken = writeTemplate(tests, "b_broken.tpl", "{ broken");
+    writeTemplate(tests, "c_same.tpl", R"({"name": "n", "template": "General", "description": "Read all", "device": "text"})");
+    const QString unsafe = writeTemplate(tests, "d_unsafe.tpl",
+                                         R"({"name": "n", "template": "General", "description": "unsafe",
+                                             "device": {"commands": [{"number": 253}]}})");
+    m_dialog->setDevice(m_device);
+
+    auto *combo = child<QComboBox>("cmbTemplates");
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries << combo->itemText(i);
+    QCOMPARE(entries, QStringList({ "Available read functions ", "Read all", "Read all" }));
+    QCOMPARE(combo->itemData(1).toMap().value("file_name").toString(), tests + "/c_same.tpl");
+    QVERIFY(child<QLabel>("lbError")->text().contains(unsafe));
+    QVERIFY(child<QLabel>("lbError")->text().contains("command 253 is never sent from a test"));
+
+    // A device object that is no object gives an empty table.
+    combo->setCurrentIndex(1);
+    QCOMPARE(table()->rowCount(), 0);
+    QVERIFY(!child<QPushButton>("btnStart")->isEnabled());
+    QVERIFY(child<QPushButton>("btnSaveAs")->isEnabled());
+    Q_UNUSED(broken);
+}
+
+void tst_TestDeviceDialog::openFrom()
+{
+    QSignalSpy changed(m_dialog.get(), &TestDeviceDialog::changed);
+    auto *combo = child<QComboBox>("cmbTemplates");
+    chooseTemplate("Read all");
+    child<QSpinBox>("spnCycles")->setValue(3);
+
+    child<QPushButton>("btnOpenFrom")->click();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_user->captions, QStringList { "Path for tests" });
+
+    const QString other = m_dir->path() + QStringLiteral("/other");
+    writeTemplate(other, "x.tpl", R"({"name": "n", "template": "General", "description": "X", "device": {}})");
+    m_user->folders << other;
+    child<QPushButton>("btnOpenFrom")->click();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(AppSettings::instance()->testsPath, other);
+    QCOMPARE(combo->currentIndex(), 0);
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(1), QStringLiteral("X"));
+    QCOMPARE(child<QSpinBox>("spnCycles")->value(), 1);
+}
+
+void tst_TestDeviceDialog::saveTemplateOntoItself()
+{
+    chooseTemplate("Read all");
+    const QString path = AppSettings::instance()->testsPath + QStringLiteral("/read_all.tpl");
+    m_user->fileNames << path;
+    child<QPushButton>("btnSaveAs")->click();
+    QVERIFY(m_user->texts().isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray(ReadAll));
+
+    QVERIFY(QFile::remove(path));
+    child<QPushButton>("btnSaveAs")->click();
+    QCOMPARE(m_user->texts(), QStringList { "The test template file does not exist!" });
+}
+
+void tst_TestDeviceDialog::tableButtons()
+{
+    QTableWidget *tableWidget = table();
+    auto *hide = child<QPushButton>("btnHiddenUnchecked");
+    auto *start = child<QPushButton>("btnStart");
+    const int steps = tableWidget->rowCount() - 1;
+
+    hide->click();
+    QVERIFY(hide->isChecked());
+    QCOMPARE(hide->text(), QStringLiteral("Show unchecked rows"));
+    child<QPushButton>("btnUncheckAll")->click();
+    QVERIFY(!start->isEnabled());
+    for (int row = 0; row < steps; ++row)
+        QVERIFY(tableWidget->isRowHidden(row));
+    QVERIFY(!tableWidget->isRowHidden(steps));
+
+    tableWidget->item(1, 0)->setCheckState(Qt::Checked);
+    QVERIFY(start->isEnabled());
+    child<QPushButton>("btnCheckAll")->click();
+    QVERIFY(!hide->isChecked());
+    QCOMPARE(hide->text(), QStringLiteral("Hidden unchecked rows"));
+    for (int row = 0; row < steps; ++row) {
+        QVERIFY(!tableWidget->isRowHidden(row));
+        QCOMPARE(tableWidget->item(row, 0)->checkState(), Qt::Checked);
+    }
+}
+
+void tst_TestDeviceDialog::valuesBox()
+{
+    writeTemplate(AppSettings::instance()->testsPath, "values.tpl", R"({"name": "n", "template": "General",
+        "description": "values", "device": {"commands": [
+          {"number": 18, "description": "tags", "parameters": {"tag": ["A", "B", "C"], "date": ["2020-01-01", "2021-02-03"]}},
+          {"number": 3, "description": "read"}]}})");
+    m_dialog->setDevice(m_device);
+    chooseTemplate("values");
+
+    QTableWidget *tableWidget = table();
+    QCOMPARE(tableWidget->rowCount(), 3);
+    QCOMPARE(tableWidget->item(0, 2)->text(), QStringLiteral(" ... "));
+    emit tableWidget->itemDoubleClicked(tableWidget->item(1, 2));
+    QVERIFY(m_user->messages.isEmpty());
+    emit tableWidget->itemDoubleClicked(tableWidget->item(0, 2));
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().title, QStringLiteral("Values"));
+    QCOMPARE(m_user->messages.first().text,
+             QStringLiteral("tags:\n\ndate: 2020-01-01, 2021-02-03\ntag: A, B, C"));
+    QCOMPARE(m_user->messages.first().buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+}
+
+// One run against the simulated transmitter: the report, the table, the
+// log, and the parameter map as it was.
+void tst_TestDeviceDialog::runEndToEnd()
+{
+    chooseTemplate("Read all");
+    m_device->setDeviceInfo("tag", QStringLiteral("KEEP"));
+    const QVariantMap before = m_device->deviceInfo();
+    m_user->answers << QMessageBox::Yes;
+    child<QPushButton>("btnStart")->click();
+
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().title, QStringLiteral("Device testing"));
+    QVERIFY(m_user->messages.first().text.contains("6 - address: polling_address"));
+    QCOMPARE(m_user->progressTitles, QStringList { "Test round 1..." });
+
+    const QStringList report = child<QPlainTextEdit>("txtReport")->toPlainText().split('\n');
+    QVERIFY(report.at(1).startsWith("Test device "));
+    const QStringList rest = report.mid(3);
+    QCOMPARE(rest.mid(0, 5), QStringList({ "###### Test round 1 ######", "", "Test command 6 - address (1 cycles)...",
+                                           "\tvalues - [2]", "\tvalues - [0]" }));
+    QVERIFY(rest.contains("Test of command 3 completed."));
+    QCOMPARE(rest.count("No errors."), 2);
+    QVERIFY(rest.contains("Total round errors: 0"));
+    QCOMPARE(rest.count("\tPV: " + QString::number(0)), 2);
+
+    QTableWidget *tableWidget = table();
+    QCOMPARE(tableWidget->item(0, 4)->text(), QStringLiteral("No errors."));
+    QCOMPARE(tableWidget->item(1, 4)->text(), QStringLiteral("No errors."));
+    QCOMPARE(tableWidget->item(2, 4)->text(), QStringLiteral("0"));
+    QVERIFY(child<QDialogButtonBox>("buttonBox")->button(QDialogButtonBox::Close)->isEnabled());
+    QVERIFY(child<QPushButton>("btnContinue")->isHidden());
+    QVERIFY(child<QLabel>("lbError")->text().isEmpty());
+
+    const QStringList log = logLines();
+    QVERIFY(log.contains("\twriting values - [2]"));
+    QVERIFY(!log.filter(" TX ").isEmpty());
+    QVERIFY(!log.filter(" RX ").isEmpty());
+    QCOMPARE(m_device->deviceInfo(), before);
+}
+
+void tst_TestDeviceDialog::writesNeedConfirmation()
+{
+    chooseTemplate("Read all");
+    m_sim->clearRequests();
+    m_user->answers << QMessageBox::Cancel;
+    child<QPushButton>("btnStart")->click();
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().escapeButton, QMessageBox::Cancel);
+    QVERIFY(child<QPlainTextEdit>("txtReport")->toPlainText().isEmpty());
+    QVERIFY(m_sim->requestFrames().isEmpty());
+
+    // Without a write step ticked nothing is asked.
+    table()->item(0, 0)->setCheckState(Qt::Unchecked);
+    child<QPushButton>("btnStart")->click();
+    QCOMPARE(m_user->messages.size(), 1);
+    QVERIFY(!child<QPlainTextEdit>("txtReport")->toPlainText().isEmpty());
+}
+
+void tst_TestDeviceDialog::interruptAndContinue()
+{
+    auto *carryOn = child<QPushButton>("btnContinue");
+    auto *close = child<QDialogButtonBox>("buttonBox")->button(QDialogButtonBox::Close);
+    chooseTemplate("Read all");
+    child<QSpinBox>("spnCycles")->setValue(2);
+    m_user->cancelProgressAt = 2;
+    m_user->answers << QMessageBox::Yes;
+    child<QPushButton>("btnStart")->click();
+
+    QVERIFY(!carryOn->isHidden());
+    QVERIFY(close->isEnabled());
+    QVERIFY(child<QPlainTextEdit>("txtReport")->toPlainText().contains("was interrupted"));
+
+    m_user->cancelProgressAt = -1;
+    carryOn->click();
+    QVERIFY(carryOn->isHidden());
+    const QString report = child<QPlainTextEdit>("txtReport")->toPlainText();
+    QCOMPARE(report.count("###### Test round 1 ######"), 1);
+    QCOMPARE(report.count("###### Test round 2 ######"), 1);
+    QVERIFY(report.contains("Total test errors: "));
+
+    // After another interruption, a changed tick leaves Start alone.
+    m_user->cancelProgressAt = 1;
+    m_user->answers << QMessageBox::Yes;
+    child<QPushButton>("btnStart")->click();
+    QVERIFY(!carryOn->isHidden());
+    table()->item(0, 0)->setCheckState(Qt::Unchecked);
+    QVERIFY(carryOn->isHidden());
+}
+
+void tst_TestDeviceDialog::closing()
+{
+    m_dialog->show();
+    m_user->answers << QMessageBox::Cancel;
+    m_dialog->reject();
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(m_user->messages.first().title, QStringLiteral("Device testing"));
+    QCOMPARE(m_user->messages.first().text, QStringLiteral("Do you want to exit from test?"));
+    QCOMPARE(m_user->messages.first().escapeButton, QMessageBox::Cancel);
+    QCOMPARE(m_user->messages.first().defaultButton, QMessageBox::NoButton);
+
+    m_user->answers << QMessageBox::Yes;
+    m_dialog->reject();
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+}
+
+QTEST_MAIN(tst_TestDeviceDialog)
+#include "tst_testdevicedialog.moc"

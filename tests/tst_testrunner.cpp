@@ -1,0 +1,354 @@
+#include "core/debugqt.h"
+#include "device/device.h"
+#include "fieldsim.h"
+#include "service/testrunner.h"
+#include "tree/port.h"
+#include "tree/server.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using Step = TestRunner::Step;
+
+class tst_TestRunner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void workedExample();
+    void cycles_data();
+    void cycles();
+    void valueLists();
+    void readBack_data();
+    void readBack();
+    void roundTotals_data();
+    void roundTotals();
+    void continueAfterInterrupt();
+    void pauseHonoursCancel();
+    void printedParameters();
+    void mapRestored();
+
+private:
+    QList<int> commandsSent() const;
+    static Step readStep(int command, int cycles, const QVariantMap &object = {});
+    static Step writeStep(int command, const QVariantMap &parameters, int readCommand = -1);
+
+    std::unique_ptr<Server> m_server;
+    std::unique_ptr<FieldSim> m_sim;
+    Device *m_device = nullptr;
+    std::unique_ptr<TestRunner> m_runner;
+    QStringList m_report;
+    QStringList m_log;
+};
+
+void tst_TestRunner::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+}
+
+// A generic transmitter on a simulated line, identified, and a runner
+// without pauses whose report and log are collected.
+void tst_TestRunner::init()
+{
+    m_server = std::make_unique<Server>(nullptr);
+    Port *port = m_server->addPort(QStringLiteral("COM1"), -1);
+    m_device = port->addDevice(QStringLiteral("dev"), QStringLiteral("General"), -1);
+
+    m_sim = std::make_unique<FieldSim>();
+    m_sim->setQuiet(true);
+    const QJsonObject device { { "polling_address", 0 }, { "tag", "TT-1" } };
+    QVERIFY2(m_sim->start(QJsonObject { { "pacing", false }, { "devices", QJsonArray { device } } }),
+             qPrintable(m_sim->errorString()));
+    QVERIFY(port->setSerialName(m_sim->slavePath()));
+    QVERIFY2(m_device->checkHartDevice(QString(), QString(), false), qPrintable(m_device->errorText()));
+    m_sim->clearRequests();
+
+    m_runner = std::make_unique<TestRunner>();
+    m_runner->setDevice(m_device);
+    m_runner->setPause(0);
+    m_report.clear();
+    m_log.clear();
+    connect(m_runner.get(), &TestRunner::reportEntry, this, [this](const QString &t) { m_report << t; });
+    connect(m_runner.get(), &TestRunner::logEntry, this, [this](const QString &t) { m_log << t; });
+}
+
+void tst_TestRunner::cleanup()
+{
+    m_runner.reset();
+    m_server.reset();
+    m_sim.reset();
+}
+
+QList<int> tst_TestRunner::commandsSent() const
+{
+    QList<int> commands;
+    for (const fieldsim::Request &request : m_sim->requestFrames())
+        commands.append(request.command);
+    return commands;
+}
+
+Step tst_TestRunner::readStep(int command, int cycles, const QVariantMap &object)
+{
+    Step step;
+    step.command = command;
+    step.context = QStringLiteral("read %1").arg(command);
+    step.cycles = cycles;
+    step.object = object;
+    return step;
+}
+
+Step tst_TestRunner::writeStep(int command, const QVariantMap &parameters, int readCommand)
+{
+    Step step;
+    step.command = command;
+    step.context = QStringLiteral("write %1").arg(command);
+    step.object = { { "number", command }, { "parameters", parameters } };
+    if (readCommand >= 0)
+        step.object.insert("read_cmd", readCommand);
+    return step;
+}
+
+// One write step, one variable with two values, one cycle, read back.
+void tst_TestRunner::workedExample()
+{
+    m_runner->setSteps({ writeStep(6, { { "polling_address", QVariantList { 1, 0 } } }, 7) });
+    m_runner->start();
+
+    QCOMPARE(m_report, QStringList({ "###### Test round 1 ######\n",
+                                     "Test command 6 - write 6 (1 cycles)...",
+                                     "\tvalues - [1]",
+                                     "\tvalues - [0]",
+                                     "\nTest of command 6 completed.",
+                                     "No errors.\n",
+                                     "Total round errors: 0\n" }));
+    QCOMPARE(m_log, QStringList({ "###### Test round 1 ######\n",
+                                  "Test command 6 - write 6 (1 cycles)...",
+                                  "\n\twriting values - [1]",
+                                  "\n\twriting values - [0]",
+                                  "\nTest of command 6 completed.\n" }));
+    QCOMPARE(commandsSent(), QList<int>({ 6, 7, 6, 7 }));
+    QCOMPARE(m_runner->steps().first().errorCount.toString(), QStringLiteral("No errors."));
+    QVERIFY(m_runner->isFinished());
+    QVERIFY(!m_runner->isCanceled());
+}
+
+void tst_TestRunner::cycles_data()
+{
+    QTest::addColumn<int>("cycles");
+    QTest::addColumn<int>("reads");
+
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("two") << 2 << 2;
+    QTest::newRow("negative counts by its size") << -3 << 3;
+}
+
+void tst_TestRunner::cycles()
+{
+    QFETCH(int, cycles);
+    QFETCH(int, reads);
+
+    QSignalSpy progress(m_runner.get(), &TestRunner::roundEntered);
+    m_runner->setSteps({ readStep(3, cycles) });
+    m_runner->start();
+
+    QCOMPARE(commandsSent(), QList<int>(reads, 3));
+    QCOMPARE(m_report.mid(1, 3),
+             QStringList({ QStringLiteral("Test command 3 - read 3 (%1 cycles)...").arg(reads),
+                           "\nTest of command 3 completed.", "No errors.\n" }));
+    QCOMPARE(progress.first().at(1).toInt(), reads);
+}
+
+// Lists of 3 and 5 values send 3 value sets, variables in name order.
+void tst_TestRunner::valueLists()
+{
+    m_device->setDeviceInfo("range_unit_code", 32);
+    m_runner->setSteps({ writeStep(35, { { "range_min", QVariantList { 0, 1, 2, 3, 4 } },
+                                         { "range_max", QVariantList { 100, 150.5, 123.456789 } } },
+                                   15) });
+    m_runner->start();
+
+    QCOMPARE(commandsSent(), QList<int>({ 35, 15, 35, 15, 35, 15 }));
+    QCOMPARE(m_report.mid(2, 3), QStringList({ "\tvalues - [100 | 0]", "\tvalues - [150.5 | 1]",
+                                               "\tvalues - [123.456789 | 2]" }));
+    // 123.456789 comes back as the nearest single-precision float.
+    QVERIFY2(m_report.contains("No errors.\n"), qPrintable(m_report.join('|')));
+}
+
+void tst_TestRunner::readBack_data()
+{
+    QTest::addColumn<int>("readCommand");
+    QTest::addColumn<QVariant>("sent");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("text equal to a number") << 7 << QVariant("1") << QString();
+    QTest::newRow("refused before sending") << 7 << QVariant(257)
+                                            << "*** polling address 257 is out of range 0..63";
+    QTest::newRow("not filled by the read") << 2 << QVariant(1)
+                                            << "polling_address validation error: send:1 recv:";
+}
+
+// A value read back is compared as a number when both sides are numbers,
+// else as text; a variable the read does not fill reads back empty.
+void tst_TestRunner::readBack()
+{
+    QFETCH(int, readCommand);
+    QFETCH(QVariant, sent);
+    QFETCH(QString, error);
+
+    m_runner->setSteps({ writeStep(6, { { "polling_address", QVariantList { sent } } }, readCommand) });
+    m_runner->start();
+
+    const Step step = m_runner->steps().first();
+    if (error.isEmpty()) {
+        QCOMPARE(step.errorCount.toString(), QStringLiteral("No errors."));
+        return;
+    }
+    QCOMPARE(step.errorCount.toInt(), 1);
+    QCOMPARE(step.errorText, QStringLiteral("1 errors: ") + error);
+    const int summary = m_report.indexOf(QString(30, '-'));
+    QVERIFY(summary > 0);
+    QCOMPARE(m_report.at(summary - 2), "\t" + error);
+    QCOMPARE(m_report.mid(summary + 1),
+             QStringList({ "1 errors: " + error, "total command 6 errors: 1\n",
+                           "Total round errors: 1\n", "1 errors: validation errors" }));
+}
+
+// A failing read in every round: one round prints its totals only, two
+// add the test totals after the last round.
+void tst_TestRunner::roundTotals_data()
+{
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("one round") << 1;
+    QTest::newRow("two rounds") << 2;
+}
+
+void tst_TestRunner::roundTotals()
+{
+    QFETCH(int, rounds);
+
+    QSignalSpy totals(m_runner.get(), &TestRunner::totalChanged);
+    m_runner->setRounds(rounds);
+    m_runner->setSteps({ readStep(3, 1), readStep(140, 1) });
+    m_runner->start();
+
+    const QString error = m_device->errorText();
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(m_report.count("###### Test round 2 ######\n"), rounds - 1);
+    QStringList tail { "Total round errors: 1\n", "1 errors: " + error };
+    if (rounds == 2)
+        tail << QString(20, '_') << "Total test errors: 2\n" << "2 errors: " + error << " \n";
+    QCOMPARE(m_report.mid(m_report.size() - tail.size()), tail);
+    QCOMPARE(totals.count(), rounds);
+    QCOMPARE(totals.last().first().toInt(), 1);
+    QCOMPARE(m_runner->steps().at(1).errorCount.toInt(), 1);
+    QVERIFY(m_runner->isFinished());
+}
+
+// Cancelled in the second step of round 1, resumed: the step runs again
+// from its first cycle, round 1 ends, round 2 follows with its header.
+void tst_TestRunner::continueAfterInterrupt()
+{
+    m_runner->setRounds(2);
+    m_runner->setSteps({ readStep(3, 2), readStep(1, 2), readStep(140, 1) });
+    auto canceling = connect(m_runner.get(), &TestRunner::progressValueChanged, m_runner.get(),
+                             [this](int value) {
+                                 if (value == 3)
+                                     m_runner->cancel();
+                             });
+    QSignalSpy stopped(m_runner.get(), &TestRunner::stopped);
+    m_runner->start();
+
+    QVERIFY(m_runner->isCanceled());
+    QVERIFY(!m_runner->isFinished());
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(commandsSent(), QList<int>({ 3, 3, 1 }));
+    QCOMPARE(m_report.mid(m_report.size() - 2),
+             QStringList({ "\n === Test of command 1 was interrupted. ===\n", "No errors.\n" }));
+
+    disconnect(canceling);
+    m_report.clear();
+    m_sim->clearRequests();
+    QSignalSpy entered(m_runner.get(), &TestRunner::roundEntered);
+    m_runner->resume();
+
+    QVERIFY(!m_runner->isCanceled());
+    QVERIFY(m_runner->isFinished());
+    QCOMPARE(commandsSent(), QList<int>({ 1, 1, 140, 3, 3, 1, 1, 140 }));
+    QCOMPARE(m_report.first(), QStringLiteral("Test command 1 - read 1 (2 cycles)..."));
+    QCOMPARE(m_report.count("###### Test round 1 ######\n"), 0);
+    QCOMPARE(m_report.count("###### Test round 2 ######\n"), 1);
+    QCOMPARE(m_report.count("Total round errors: 1\n"), 2);
+    QCOMPARE(m_report.count("Total test errors: 2\n"), 1);
+    // The progress goes on from the start of the interrupted step.
+    QCOMPARE(entered.first().at(2).toInt(), 2);
+}
+
+// A long pause lets events run and ends at a cancel.
+void tst_TestRunner::pauseHonoursCancel()
+{
+    QVariantMap object { { "delay", 60000 } };
+    m_runner->setSteps({ readStep(3, 3, object) });
+    bool ticked = false;
+    QTimer::singleShot(50, this, [&ticked] { ticked = true; });
+    QTimer::singleShot(200, m_runner.get(), &TestRunner::cancel);
+    QElapsedTimer timer;
+    timer.start();
+    m_runner->start();
+
+    QVERIFY(timer.elapsed() < 10000);
+    QVERIFY(ticked);
+    QVERIFY(m_runner->isCanceled());
+    QCOMPARE(commandsSent(), QList<int>({ 3 }));
+}
+
+void tst_TestRunner::printedParameters()
+{
+    m_device->setDeviceInfo("hex", QByteArray::fromHex("1e05ab"));
+    QVariantMap object { { "print", QVariantList { "hex", "polling_address", "nothing" } } };
+    m_runner->setSteps({ readStep(7, 1, object) });
+    m_runner->start();
+    QVERIFY(m_report.contains("\thex: 0x1E05AB | polling_address: 0 | nothing: "));
+}
+
+// Nothing the test wrote or emptied stays in the parameter map: it comes
+// back at the end of a test, and after an interruption when asked.
+void tst_TestRunner::mapRestored()
+{
+    m_device->setDeviceInfo("tag", QStringLiteral("ORIGINAL"));
+    const QVariantMap before = m_device->deviceInfo();
+    const QList<Step> steps { writeStep(6, { { "polling_address", QVariantList { 5 } } }, 2),
+                              readStep(0, 1), readStep(3, 2) };
+    m_runner->setSteps(steps);
+    m_runner->start();
+    QCOMPARE(m_device->deviceInfo(), before);
+
+    connect(m_runner.get(), &TestRunner::progressValueChanged, m_runner.get(), &TestRunner::cancel);
+    m_runner->start();
+    QVERIFY(m_runner->isCanceled());
+    QVERIFY(m_device->deviceInfo() != before);
+    m_runner->restoreDevice();
+    QCOMPARE(m_device->deviceInfo(), before);
+
+    // Interrupted again, then bound to another device: the copy goes back
+    // to the device it was taken of.
+    m_runner->start();
+    QVERIFY(m_device->deviceInfo() != before);
+    Device *other = m_device->port()->addDevice(QStringLiteral("other"), QStringLiteral("General"), -1);
+    other->setDeviceInfo("tag", QStringLiteral("OTHER"));
+    const QVariantMap otherBefore = other->deviceInfo();
+    m_runner->setDevice(other);
+    QCOMPARE(m_device->deviceInfo(), before);
+    QCOMPARE(other->deviceInfo(), otherBefore);
+}
+
+QTEST_GUILESS_MAIN(tst_TestRunner)
+#include "tst_testrunner.moc"

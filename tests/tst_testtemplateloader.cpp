@@ -1,0 +1,314 @@
+#include "core/debugqt.h"
+#include "devicetest.h"
+#include "service/testtemplateloader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Loader = TestTemplateLoader;
+
+class tst_TestTemplateLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void acceptance_data();
+    void acceptance();
+    void bounds_data();
+    void bounds();
+    void folderOrder();
+    void builtInTemplates_data();
+    void builtInTemplates();
+    void saveAsOntoItself();
+    void saveAsReplacesDestination();
+    void saveAsFailureKeepsDestination();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &content,
+                      const QString &folder = QString());
+
+    std::unique_ptr<DeviceFixture> m_fixture;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+namespace {
+
+// A template for "General" whose one step is the given JSON object.
+QByteArray withStep(const QByteArray &step)
+{
+    return R"({"name": "n", "template": "General", "description": "d", "device": {"commands": [)"
+        + step + "]}}";
+}
+
+} // namespace
+
+void tst_TestTemplateLoader::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+}
+
+void tst_TestTemplateLoader::init()
+{
+    m_fixture = std::make_unique<DeviceFixture>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_TestTemplateLoader::cleanup()
+{
+    m_dir.reset();
+    m_fixture.reset();
+}
+
+QString tst_TestTemplateLoader::writeFile(const QString &name, const QByteArray &content,
+                                          const QString &folder)
+{
+    const QString dir = folder.isEmpty() ? m_dir->path() : folder;
+    QDir().mkpath(dir);
+    QFile file(dir + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QString();
+    return file.fileName();
+}
+
+void tst_TestTemplateLoader::acceptance_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("reason");
+
+    const int accepted = Loader::Accepted;
+    const int missing = Loader::MissingKey;
+    const int refused = Loader::Refused;
+
+    QTest::newRow("accepted") << withStep(R"({"number": 6, "parameters": {"polling_address": [1, 0]}, "read_cmd": 7})")
+                              << accepted << "";
+    QTest::newRow("extra keys") << QByteArray(R"({"name": "n", "template": "General", "description": "d", "device": {"tag": "T", "x": 1}, "other": 2})")
+                                << accepted << "";
+    QTest::newRow("device not an object") << QByteArray(R"({"name": "n", "template": "General", "description": "d", "device": "text"})")
+                                          << accepted << "";
+    QTest::newRow("no device") << QByteArray(R"({"name": "n", "template": "General", "description": "d"})")
+                               << missing << "";
+    QTest::newRow("no description") << QByteArray(R"({"name": "n", "template": "General", "device": {}})")
+                                    << missing << "";
+    QTest::newRow("no name") << QByteArray(R"({"template": "General", "description": "d", "device": {}})")
+                             << missing << "";
+    QTest::newRow("no template") << QByteArray(R"({"name": "n", "description": "d", "device": {}})")
+                                 << missing << "";
+    QTest::newRow("empty file") << QByteArray() << missing << "";
+    QTest::newRow("array at top") << QByteArray("[1, 2]") << missing << "";
+    QTest::newRow("bad JSON") << QByteArray(R"({"name": "n", )") << int(Loader::FormatError) << "";
+    QTest::newRow("other template") << QByteArray(R"({"name": "n", "template": "Toron-C", "description": "d", "device": {}})")
+                                    << int(Loader::OtherTemplate) << "";
+    QTest::newRow("other letter case") << QByteArray(R"({"name": "n", "template": "general", "description": "d", "device": {}})")
+                                       << int(Loader::OtherTemplate) << "";
+    QTest::newRow("command 256") << withStep(R"({"number": 256})") << refused
+                                 << "step 1: the command number 256 is outside 0..255";
+    QTest::newRow("command -1") << withStep(R"({"number": -1})") << refused
+                                << "step 1: the command number -1 is outside 0..255";
+    QTest::newRow("command as text") << withStep(R"({"number": "three"})") << refused
+                                     << "step 1: the command number three is outside 0..255";
+    QTest::newRow("command 253") << withStep(R"({"number": 253})") << refused
+                                 << "step 1: command 253 is never sent from a test";
+    QTest::newRow("read-back 253") << withStep(R"({"number": 6, "read_cmd": 253})") << refused
+                                   << "step 1: command 253 is never sent from a test";
+    QTest::newRow("read-back 1000") << withStep(R"({"number": 3, "read_cmd": 1000})") << refused
+                                    << "step 1: the command number 1000 is outside 0..255";
+    QTest::newRow("identity key") << withStep(R"({"number": 6, "parameters": {"address": ["00"]}})") << refused
+                                  << "step 1: command 6 does not write the parameter 'address'";
+    QTest::newRow("key of another command") << withStep(R"({"number": 6, "parameters": {"polling_address": [1], "tag": ["X"]}})")
+                                            << refused << "step 1: command 6 does not write the parameter 'tag'";
+    QTest::newRow("values for a read") << withStep(R"({"number": 3, "parameters": {"PV": [1]}})") << refused
+                                       << "step 1: command 3 does not write the parameter 'PV'";
+    QTest::newRow("second step") << QByteArray(R"({"name": "n", "template": "General", "description": "d", "device": {"commands": [{"number": 0}, 5, {"number": 999}]}})")
+                                 << refused << "step 3: the command number 999 is outside 0..255";
+}
+
+void tst_TestTemplateLoader::acceptance()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, result);
+    QFETCH(QString, reason);
+
+    Device *device = m_fixture->addTestDevice(QStringLiteral("General"));
+    const QString path = writeFile(QStringLiteral("test.tpl"), content);
+    QVERIFY(!path.isEmpty());
+
+    Loader::Entry entry;
+    QString refusal;
+    QCOMPARE(int(Loader::load(device, path, entry, refusal)), result);
+    QCOMPARE(refusal, reason);
+    if (result != Loader::Accepted)
+        return;
+    QCOMPARE(entry.description, QStringLiteral("d"));
+    QCOMPARE(entry.device.value("file_name").toString(), path);
+}
+
+void tst_TestTemplateLoader::bounds_data()
+{
+    QTest::addColumn<QByteArray>("step");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+
+    QTest::newRow("cycles kept") << QByteArray(R"({"cycles": 7})") << "cycles" << QVariant(7);
+    QTest::newRow("negative cycles kept") << QByteArray(R"({"cycles": -7})") << "cycles" << QVariant(-7);
+    QTest::newRow("cycles too many") << QByteArray(R"({"cycles": 5000000})") << "cycles"
+                                     << QVariant(Loader::MaxCycles);
+    QTest::newRow("negative cycles too many") << QByteArray(R"({"cycles": -1e12})") << "cycles"
+                                              << QVariant(-Loader::MaxCycles);
+    QTest::newRow("delay kept") << QByteArray(R"({"delay": 50})") << "delay" << QVariant(50);
+    QTest::newRow("negative delay") << QByteArray(R"({"delay": -50})") << "delay" << QVariant(0);
+    QTest::newRow("delay too long") << QByteArray(R"({"delay": 3600000})") << "delay"
+                                    << QVariant(Loader::MaxDelay);
+    QTest::newRow("read delay too long") << QByteArray(R"({"read_delay": 1e15})") << "read_delay"
+                                         << QVariant(Loader::MaxDelay);
+}
+
+void tst_TestTemplateLoader::bounds()
+{
+    QFETCH(QByteArray, step);
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+
+    Device *device = m_fixture->addTestDevice(QStringLiteral("General"));
+    const QString path = writeFile(QStringLiteral("test.tpl"), withStep(step));
+    Loader::Entry entry;
+    QString reason;
+    QCOMPARE(Loader::load(device, path, entry, reason), Loader::Accepted);
+    const QVariantMap loaded = entry.device.value("commands").toList().value(0).toMap();
+    QCOMPARE(loaded.value(key), value);
+}
+
+// The built-in folder, the tests folder, then the extra one; by name within
+// a folder; nothing merged, hidden and foreign files left out.
+void tst_TestTemplateLoader::folderOrder()
+{
+    const QString tests = m_dir->path() + QStringLiteral("/tests");
+    const QString extra = m_dir->path() + QStringLiteral("/extra");
+    const QByteArray same = R"({"name": "n", "template": "General", "description": "same", "device": {}})";
+    const QStringList files { writeFile("b.tpl", same, tests), writeFile("a.tpl", same, tests),
+                              writeFile("b.tpl", same, extra) };
+    writeFile(".hidden.tpl", same, tests);
+    writeFile("notes.txt", same, tests);
+
+    QCOMPARE(Loader::folders(tests, QString()), QStringList({ ":/tests", tests }));
+    const QStringList folders = Loader::folders(tests, extra);
+    QCOMPARE(folders, QStringList({ ":/tests", tests, extra }));
+
+    QStringList listed;
+    for (const QString &folder : folders) {
+        for (const QString &path : Loader::templateFiles(folder)) {
+            if (!path.startsWith(QLatin1String(":/")))
+                listed.append(path);
+        }
+    }
+    QCOMPARE(listed, QStringList({ files.at(1), files.at(0), files.at(2) }));
+    QVERIFY(Loader::templateFiles(m_dir->path() + QStringLiteral("/missing")).isEmpty());
+
+    Device *device = m_fixture->addTestDevice(QStringLiteral("General"));
+    for (const QString &path : listed) {
+        Loader::Entry entry;
+        QString reason;
+        QCOMPARE(Loader::load(device, path, entry, reason), Loader::Accepted);
+        QCOMPARE(entry.description, QStringLiteral("same"));
+    }
+}
+
+// The built-in templates are offered to the temperature transmitter, and
+// every step sends a command the model serves.
+void tst_TestTemplateLoader::builtInTemplates_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("read all") << "Toron-C_read_all.tpl" << QString::fromUtf8("Чтение всех параметров Toron-C") << 21;
+    QTest::newRow("4-20 mA") << "Toron-C_4-20mA.tpl" << QString::fromUtf8("Тест прибора Toron-C на 4-12-20мА") << 12;
+}
+
+void tst_TestTemplateLoader::builtInTemplates()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, description);
+    QFETCH(int, steps);
+
+    const QString path = Loader::builtInFolder() + QLatin1Char('/') + file;
+    QVERIFY(Loader::templateFiles(Loader::builtInFolder()).contains(path));
+
+    Device *device = m_fixture->port()->addDevice(QStringLiteral("dev"), QStringLiteral("Toron-C"), -1);
+    Loader::Entry entry;
+    QString reason;
+    QCOMPARE(Loader::load(device, path, entry, reason), Loader::Accepted);
+    QCOMPARE(entry.description, description);
+    const QVariantList commands = entry.device.value("commands").toList();
+    QCOMPARE(commands.size(), steps);
+    for (const QVariant &element : commands) {
+        const QVariantMap step = element.toMap();
+        const int command = step.value("number").toInt();
+        const QString context = step.value("description").toString();
+        QVERIFY2(!context.isEmpty(), qPrintable(QString::number(command)));
+        if (step.contains("parameters"))
+            QVERIFY2(!device->writeFunParameters(command).isEmpty(), qPrintable(context));
+        else
+            QVERIFY2(!device->readFunContext(command).isEmpty(), qPrintable(context));
+    }
+
+    Device *general = m_fixture->port()->addDevice(QStringLiteral("gen"), QStringLiteral("General"), -1);
+    QCOMPARE(Loader::load(general, path, entry, reason), Loader::OtherTemplate);
+}
+
+void tst_TestTemplateLoader::saveAsOntoItself()
+{
+    const QByteArray content = withStep(R"({"number": 3})");
+    const QString path = writeFile(QStringLiteral("self.tpl"), content);
+    const QString sub = m_dir->path() + QStringLiteral("/sub");
+    QVERIFY(QDir().mkpath(sub));
+    QVERIFY(QFile::link(path, m_dir->path() + QStringLiteral("/link.tpl")));
+
+    QString error;
+    for (const QString &destination : { path, sub + QStringLiteral("/../self.tpl"),
+                                        m_dir->path() + QStringLiteral("/link.tpl") }) {
+        QVERIFY2(Loader::copyTemplate(path, destination, error), qPrintable(error));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+}
+
+void tst_TestTemplateLoader::saveAsReplacesDestination()
+{
+    const QString source = Loader::builtInFolder() + QStringLiteral("/Toron-C_read_all.tpl");
+    const QString destination = writeFile(QStringLiteral("copy.tpl"), "older and longer content");
+    QString error;
+    QVERIFY2(Loader::copyTemplate(source, destination, error), qPrintable(error));
+
+    QFile original(source);
+    QFile copy(destination);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), original.readAll());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList { "copy.tpl" });
+}
+
+void tst_TestTemplateLoader::saveAsFailureKeepsDestination()
+{
+    const QString source = writeFile(QStringLiteral("source.tpl"), "source");
+    QString error;
+    QVERIFY(!Loader::copyTemplate(m_dir->path() + QStringLiteral("/gone.tpl"), source, error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!Loader::copyTemplate(source, m_dir->path() + QStringLiteral("/missing/copy.tpl"), error));
+    QVERIFY(!error.isEmpty());
+
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("source"));
+}
+
+QTEST_GUILESS_MAIN(tst_TestTemplateLoader)
+#include "tst_testtemplateloader.moc"
