@@ -185,14 +185,15 @@ void tst_TestRunner::valueLists()
 
 void tst_TestRunner::readBack_data()
 {
+    QTest::addColumn<QString>("key");
     QTest::addColumn<int>("readCommand");
     QTest::addColumn<QVariant>("sent");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("text equal to a number") << 7 << QVariant("1") << QString();
-    QTest::newRow("refused before sending") << 7 << QVariant(257)
-                                            << "*** polling address 257 is out of range 0..63";
-    QTest::newRow("not filled by the read") << 2 << QVariant(1)
+    QTest::newRow("text equal to a number") << "polling_address" << 7 << QVariant("1") << QString();
+    QTest::newRow("byte wraps") << "current_loop_mode" << 7 << QVariant(257)
+                                << "current_loop_mode validation error: send:257 recv:1";
+    QTest::newRow("not filled by the read") << "polling_address" << 2 << QVariant(1)
                                             << "polling_address validation error: send:1 recv:";
 }
 
@@ -200,11 +201,12 @@ void tst_TestRunner::readBack_data()
 // else as text; a variable the read does not fill reads back empty.
 void tst_TestRunner::readBack()
 {
+    QFETCH(QString, key);
     QFETCH(int, readCommand);
     QFETCH(QVariant, sent);
     QFETCH(QString, error);
 
-    m_runner->setSteps({ writeStep(6, { { "polling_address", QVariantList { sent } } }, readCommand) });
+    m_runner->setSteps({ writeStep(6, { { key, QVariantList { sent } } }, readCommand) });
     m_runner->start();
 
     const Step step = m_runner->steps().first();
