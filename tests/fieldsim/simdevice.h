@@ -49,6 +49,7 @@ private:
     bool builtInRead(quint8 command, const QByteArray &data, Answer &answer) const;
     bool builtInWrite(quint8 command, const QByteArray &data, Answer &answer);
     bool writeConfiguration(quint8 command, const QByteArray &data, Answer &answer);
+    bool busyWithSelfTest(quint8 command);
     void countChange();
     quint8 statusByte() const;
 
