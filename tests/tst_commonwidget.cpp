@@ -421,9 +421,17 @@ void tst_CommonWidget::readOrSaveButtonTexts()
     field<QLineEdit>(m_page, "txtDesc")->setText(desc);
     field<QLineEdit>(m_page, "txtMessage")->setText(message);
     field<QLineEdit>(m_page, "txtAssemlblyNumber")->setText(assembly);
-    QCOMPARE(field<QPushButton>(m_page, "btnSaveTagDescDate")->text(), texts.at(0));
-    QCOMPARE(field<QPushButton>(m_page, "btnReadSaveMessage")->text(), texts.at(1));
-    QCOMPARE(field<QPushButton>(m_page, "btnSaveAssemblyNumber")->text(), texts.at(2));
+    // The form's texts come back with a language change; the buttons keep
+    // saying what a click does.
+    for (bool languageChanged : { false, true }) {
+        if (languageChanged) {
+            QEvent languageChange(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(m_page, &languageChange);
+        }
+        QCOMPARE(field<QPushButton>(m_page, "btnSaveTagDescDate")->text(), texts.at(0));
+        QCOMPARE(field<QPushButton>(m_page, "btnReadSaveMessage")->text(), texts.at(1));
+        QCOMPARE(field<QPushButton>(m_page, "btnSaveAssemblyNumber")->text(), texts.at(2));
+    }
 }
 
 void tst_CommonWidget::portComboShowsSerialName()
