@@ -197,7 +197,7 @@ void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt_data()
     QTest::newRow("refused tag") << 0 << "tt-101" << false << 4
                                  << QStringList { "Get device ID by cmd 11 error:",
                                                   "Invalid chars in device tag!" };
-    QTest::newRow("unpackable tag") << 0 << "{}" << false << 4
+    QTest::newRow("unpackable tag") << 0 << "   " << false << 4
                                     << QStringList { "Get device ID by cmd 11 error:",
                                                      "The request of command 11 was not sent." };
     QTest::newRow("short identity") << 5 << "" << false << -2

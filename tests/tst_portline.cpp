@@ -174,9 +174,12 @@ void tst_PortLine::identifyByTag_data()
     QTest::newRow("other device") << "PT-44" << true << true << "";
     QTest::newRow("unknown tag") << "XX-9" << false << true << "Response timeout";
     QTest::newRow("lower case") << "tt-101" << false << false << "Invalid chars in device tag!";
-    QTest::newRow("double quote") << "A\"B" << false << false << "Invalid chars in device tag!";
+    QTest::newRow("double quote") << "A\"B" << false << true << "Response timeout";
+    QTest::newRow("packed ASCII signs") << "[\\]^_@?" << false << true << "Response timeout";
     QTest::newRow("line break") << "TT\n" << false << false << "Invalid chars in device tag!";
-    QTest::newRow("brace") << "A{B" << false << false << "";
+    QTest::newRow("brace") << "A{B" << false << false << "Invalid chars in device tag!";
+    QTest::newRow("back quote") << "A`B" << false << false << "Invalid chars in device tag!";
+    QTest::newRow("Cyrillic") << QString::fromUtf8("ТЕГ") << false << false << "Invalid chars in device tag!";
     QTest::newRow("blanks") << "   " << false << false << "";
     QTest::newRow("empty") << "" << false << false << "";
 }

@@ -549,8 +549,10 @@ bool Port::checkHartDevice(int pollingAddress, QVariantMap &info)
 
 bool Port::checkHartDeviceByTag(const QString &tag, QVariantMap &info)
 {
+    // Exactly the characters that packed ASCII carries (blank to underscore),
+    // as the tag field of the identification page accepts them.
     static const QRegularExpression allowed(QRegularExpression::anchoredPattern(
-        QStringLiteral("[A-Z0-9,.!?@#$%^&*()_+-=\\]\\[{}<>;:\\'/\\\\ ]*")));
+        QStringLiteral("[\\x20-\\x5F]*")));
     if (!allowed.match(tag).hasMatch()) {
         m_errorString = tr("Invalid chars in device tag!");
         return false;

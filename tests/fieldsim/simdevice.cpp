@@ -15,6 +15,7 @@ constexpr quint8 StatusFixedCurrent = 0x08;
 constexpr quint8 StatusMoreStatus = 0x10;
 constexpr quint8 StatusColdStart = 0x20;
 constexpr quint8 StatusConfigChanged = 0x40;
+constexpr quint8 ResponseBusy = 32;
 
 // Response codes that still carry the normal answer.
 bool isSuccessOrWarning(int code)
@@ -128,6 +129,11 @@ QJsonObject SimDevice::behaviour(quint8 command, const QByteArray &data) const
 Answer SimDevice::answer(quint8 command, const QByteArray &data, const QJsonObject &behaviour)
 {
     Answer answer;
+    if (busyWithSelfTest(command)) {
+        answer.responseCode = ResponseBusy;
+        answer.deviceStatus = statusByte();
+        return answer;
+    }
     const bool fixedCode = behaviour.contains(QLatin1String("response_code"));
     const int code = toInt(behaviour.value(QLatin1String("response_code")), 0);
     const bool echo = behaviour.value(QLatin1String("echo")).toBool();
@@ -285,6 +291,7 @@ bool SimDevice::builtInWrite(quint8 command, const QByteArray &data, Answer &ans
         }
         return true;
     case 41:
+        set("self_test_left", integer("self_test_busy", 0));
         return true;
     case 42:
         set("cold_start", true);
@@ -447,6 +454,18 @@ bool SimDevice::writeFactoryIdentity(const QByteArray &data, Answer &answer)
     set("device_id", toHex(data.mid(6, 3)));
     answer.data = data.left(9);
     countChange();
+    return true;
+}
+
+// A running self test keeps the device from answering anything but the
+// identity requests, which a busy device is still found by.
+bool SimDevice::busyWithSelfTest(quint8 command)
+{
+    const int left = integer("self_test_left", 0);
+    if (left == 0 || command == 11 || command == 21 || command == 73)
+        return false;
+    if (left > 0)
+        set("self_test_left", left - 1);
     return true;
 }
 

@@ -181,6 +181,7 @@ private slots:
     void robustParsing();
     void writesChangeState();
     void moreStatusAvailable();
+    void selfTestKeepsDeviceBusy();
     void faults_data();
     void faults();
     void cannedReplies();
@@ -338,6 +339,22 @@ void tst_FieldSim::moreStatusAvailable()
     QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 30 09 01 00 00 00 00 00 00 00 00 fb")).toHex(' '),
              hex("ff ff ff ff ff 86 a0 91 12 34 56 30 0b 00 00 01 00 00 00 00 00 00 00 00 fd").toHex(' '));
     QCOMPARE(m_line->exchange(hex(Cmd1Request)).toHex(' '), hex(Cmd1Reply).toHex(' '));
+}
+
+void tst_FieldSim::selfTestKeepsDeviceBusy()
+{
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"self_test_busy", 2}}));
+    const QByteArray read48 = hex("ff ff ff ff ff 82 a0 91 12 34 56 30 00 f3");
+    // Before the self test the device answers at once.
+    QCOMPARE(m_line->exchange(read48).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 30 0b 00 00 00 00 00 00 00 00 00 00 00 fc").toHex(' '));
+    QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 29 00 ea")).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 29 02 00 00 ec").toHex(' '));
+    // Two replies say busy (response code 32) without data, then it is done.
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(m_line->exchange(read48).toHex(' '), hex("ff ff ff ff ff 86 a0 91 12 34 56 30 02 20 00 d5").toHex(' '));
+    QCOMPARE(m_line->exchange(read48).toHex(' '),
+             hex("ff ff ff ff ff 86 a0 91 12 34 56 30 0b 00 00 00 00 00 00 00 00 00 00 00 fc").toHex(' '));
 }
 
 void tst_FieldSim::faults_data()

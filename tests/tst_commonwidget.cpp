@@ -1,0 +1,807 @@
+#include "core/debugqt.h"
+#include "editor/commonwidget.h"
+#include "editor/unibaseinput.h"
+#include "pagetest.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using Buttons = QList<int>;
+
+namespace {
+
+const char Devices[] = R"({
+  "pacing": false,
+  "devices": [
+    { "polling_address": 0, "tag": "TT-100", "descriptor": "BOILER", "message": "HELLO",
+      "long_tag": "Boiler feed", "device_id": "00 00 10", "final_assembly_number": 4321,
+      "date": "2015-03-04", "device_flags": 12 }
+  ]
+})";
+
+// Command 13 of a device whose tag is "OTHER": packed ASCII tag, blank
+// descriptor, 4 March 2015.
+const char OtherTag13[] = "3d 42 05 4a 08 20 82 08 20 82 08 20 82 08 20 82 08 20 04 03 73";
+
+QColor textColour(QWidget *field)
+{
+    return field->palette().color(QPalette::Active, QPalette::Text);
+}
+
+} // namespace
+
+// The identification page: the checks by polling address, tag, long tag and
+// command 73 with the identity test, the writes and reads of the common
+// settings, write protection, the self test and the reset, and the page's
+// behaviour while its device is polled.
+class tst_CommonWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void check_data();
+    void check();
+    void searchBy73ReadsAfterRejection();
+    void emptyTagsAreRefused_data();
+    void emptyTagsAreRefused();
+    void longTagTakesLatin1Only();
+    void fillFromConfiguration_data();
+    void fillFromConfiguration();
+    void typedPollingAddressMarksDevice();
+    void readOrSaveButtonTexts_data();
+    void readOrSaveButtonTexts();
+    void portComboShowsSerialName();
+
+    void settingButtons_data();
+    void settingButtons();
+    void writeProtectedDeviceGetsNoWrite();
+    void writeProtection_data();
+    void writeProtection();
+    void writeProtectReplyTicksBox();
+
+    void selfTest_data();
+    void selfTest();
+    void resetWaitsWithWindowWorking();
+
+    void pollingDisablesIdentification();
+
+private:
+    CommonWidget *makePage(bool showSelfTest = true);
+    void checkByAddress();
+    void identify(bool writeProtected);
+
+    std::unique_ptr<PageFixture> m_fixture;
+    CommonWidget *m_page = nullptr;
+};
+
+void tst_CommonWidget::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+}
+
+void tst_CommonWidget::init()
+{
+    m_fixture = std::make_unique<PageFixture>();
+    QVERIFY(m_fixture->start(QString::fromLatin1(Devices)));
+    m_page = makePage();
+}
+
+void tst_CommonWidget::cleanup()
+{
+    QVERIFY(!DeviceWidget::anyActiveTransaction());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    m_page = nullptr;
+    m_fixture.reset();
+}
+
+CommonWidget *tst_CommonWidget::makePage(bool showSelfTest)
+{
+    auto *page = new CommonWidget(m_fixture->editor(), showSelfTest);
+    m_fixture->attach(page, "Common");
+    m_fixture->bind();
+    return page;
+}
+
+// A check by polling address that must succeed in all its steps.
+void tst_CommonWidget::checkByAddress()
+{
+    QSignalSpy steps(m_page, &DeviceWidget::next_step);
+    field<QPushButton>(m_page, "btnCheck")->click();
+    QCOMPARE(steps.count(), 6);
+    QVERIFY2(m_fixture->completed(), qPrintable(m_fixture->finalText()));
+    m_fixture->sim().clearRequests();
+    m_fixture->user.messages.clear();
+}
+
+// The state a check leaves, reached with one exchange instead of six: the
+// device identified, the page filled from its map and its writes enabled.
+void tst_CommonWidget::identify(bool writeProtected)
+{
+    QVERIFY(m_fixture->sim().updateDevice(0, QJsonObject { { "write_protection", int(writeProtected) } }));
+    QVERIFY(m_fixture->device->checkHartDevice(QString(), QString(), false));
+    m_fixture->device->setDeviceInfo("write_protection", int(writeProtected));
+    m_page->showDeviceInfoInFields();
+    QVERIFY(QMetaObject::invokeMethod(m_page, "onUpdateButtons", Q_ARG(bool, true)));
+    QCOMPARE(field<QCheckBox>(m_page, "chkWriteProtection")->isChecked(), writeProtected);
+    m_fixture->sim().clearRequests();
+}
+
+// --------------------------------------------------------------- the check
+
+void tst_CommonWidget::check_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("longTag");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("expectedManufacturer");
+    QTest::addColumn<int>("expectedType");
+    QTest::addColumn<Buttons>("answers");
+    QTest::addColumn<QJsonObject>("device");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QStringList>("boxes");
+
+    const QJsonObject none;
+    QTest::newRow("full success") << "" << "" << 0 << 0 << 0 << Buttons() << none << none
+                                  << 6 << true << true << QStringList();
+    QTest::newRow("expected identity") << "" << "" << 0 << 0x3A << 0x05 << Buttons() << none << none
+                                       << 6 << true << true << QStringList();
+    QTest::newRow("other identity rejected") << "" << "" << 0 << 0xE0 << 0x94 << Buttons() << none << none
+                                             << 2 << false << false
+                                             << QStringList { "Check device", "Device identification " };
+    QTest::newRow("other identity accepted") << "" << "" << 0 << 0xE0 << 0x94 << Buttons { QMessageBox::Yes }
+                                             << none << none << 6 << true << true
+                                             << QStringList { "Check device" };
+    QTest::newRow("by tag") << "TT-100" << "" << 0 << 0 << 0 << Buttons() << none << none
+                            << 6 << true << true << QStringList();
+    QTest::newRow("by long tag") << "" << "Boiler feed" << 0 << 0 << 0 << Buttons() << none << none
+                                 << 6 << true << true << QStringList();
+    QTest::newRow("tag mismatch")
+            << "TT-100" << "" << 0 << 0 << 0 << Buttons()
+            << QJsonObject { { "commands", QJsonObject { { "13", QJsonObject { { "data", OtherTag13 } } } } } }
+            << none << 3 << true << false
+            << QStringList { "Device identification by tag", "Device identification by tag" };
+    QTest::newRow("revision 5") << "" << "" << 3 << 0 << 0 << Buttons()
+                                << QJsonObject { { "universal_cmd_version", 5 }, { "polling_address", 3 } }
+                                << none << 6 << true << true << QStringList();
+    QTest::newRow("no device") << "" << "" << 9 << 0 << 0 << Buttons() << none << none
+                               << 0 << false << true << QStringList { "Device identification " };
+    QTest::newRow("command 15 refused") << "" << "" << 0 << 0 << 0 << Buttons() << none
+                                        << QJsonObject { { "command", 15 }, { "response_code", 6 } }
+                                        << 4 << true << true << QStringList { "Device identification " };
+}
+
+void tst_CommonWidget::check()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, longTag);
+    QFETCH(int, address);
+    QFETCH(int, expectedManufacturer);
+    QFETCH(int, expectedType);
+    QFETCH(Buttons, answers);
+    QFETCH(QJsonObject, device);
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, steps);
+    QFETCH(bool, enabled);
+    QFETCH(bool, changed);
+    QFETCH(QStringList, boxes);
+
+    if (!device.isEmpty())
+        QVERIFY(m_fixture->sim().updateDevice(0, device));
+    if (!fault.isEmpty())
+        m_fixture->sim().injectFault(-1, fault);
+    m_page->m_expectedManufacturerCode = expectedManufacturer;
+    m_page->m_expectedDeviceTypeCode = expectedType;
+    m_fixture->device->setAddress(address);
+    for (int answer : answers)
+        m_fixture->user.answers.append(QMessageBox::StandardButton(answer));
+    QSignalSpy stepSpy(m_page, &DeviceWidget::next_step);
+    QSignalSpy changedSpy(m_page, &DeviceWidget::changed);
+    QSignalSpy buttonsSpy(m_page, &DeviceWidget::updateButtons);
+    QSignalSpy errorSpy(m_page, &CommonWidget::appendDeviceError);
+
+    if (!tag.isEmpty()) {
+        field<QLineEdit>(m_page, "txtTag")->setText(tag);
+        field<QPushButton>(m_page, "btnCheckByTag")->click();
+    } else if (!longTag.isEmpty()) {
+        field<QLineEdit>(m_page, "txtLongTag")->setText(longTag);
+        field<QPushButton>(m_page, "btnCheckByLongTag")->click();
+    } else {
+        field<QPushButton>(m_page, "btnCheck")->click();
+    }
+
+    QCOMPARE(stepSpy.count(), steps);
+    QCOMPARE(m_fixture->completed(), steps == 6);
+    QCOMPARE(field<QPushButton>(m_page, "btnSaveTagDescDate")->isEnabled(), enabled);
+    QCOMPARE(field<QCheckBox>(m_page, "chkWriteProtection")->isEnabled(), enabled);
+    QVERIFY(!buttonsSpy.isEmpty());
+    QCOMPARE(buttonsSpy.last().at(0).toBool(), enabled);
+    QCOMPARE(!changedSpy.isEmpty(), changed);
+    QStringList titles;
+    for (const FakeUserDialogs::Message &message : m_fixture->user.messages)
+        titles << message.title;
+    QCOMPARE(titles, boxes);
+
+    if (boxes.contains("Check device"))
+        QCOMPARE(m_fixture->user.messages.first().text,
+                 QString("Wrong template General for\ndevice type code = 0x3A05 !!!\n\nContinue ?"));
+    QCOMPARE(errorSpy.count(), boxes.contains("Device identification by tag") ? 1 : 0);
+    if (!errorSpy.isEmpty())
+        QCOMPARE(errorSpy.first().at(0).toString(), QString("ERROR: Tags not equal!\nSend: 'TT-100'\nResv: 'OTHER'"));
+    if (steps >= 1)
+        QCOMPARE(field<QLineEdit>(m_page, "txtAddress")->text(), QString("0x3A05000010"));
+    if (steps >= 3) {
+        QCOMPARE(field<QSpinBox>(m_page, "spnPollingAddress")->value(), address);
+        QCOMPARE(m_fixture->commands().contains(7), device.value("universal_cmd_version").toInt() != 5);
+    }
+    if (steps == 6) {
+        QCOMPARE(field<QLineEdit>(m_page, "txtTag")->text(), QString("TT-100"));
+        QCOMPARE(field<QLineEdit>(m_page, "txtDesc")->text(), QString("BOILER"));
+        QCOMPARE(field<QDateEdit>(m_page, "dateDev")->date(), QDate(2015, 3, 4));
+        QCOMPARE(field<QLineEdit>(m_page, "txtAssemlblyNumber")->text(), QString("4321"));
+        // A device of revision 5 has no vendor ID in its identity.
+        QCOMPARE(field<QLabel>(m_page, "lbManufacturerCode")->text(),
+                 QString(device.contains("universal_cmd_version") ? "00 00" : "00 3A"));
+        QCOMPARE(field<QLabel>(m_page, "lbDeviceTypeCode")->text(), QString("3A 05"));
+        QCOMPARE(field<QLabel>(m_page, "lbFlags")->text(), QString("0c"));
+        QCOMPARE(textColour(field<QLineEdit>(m_page, "txtTag")), QColor(Qt::black));
+    }
+    // The long tag is kept for a check by long tag only.
+    QCOMPARE(field<QLineEdit>(m_page, "txtLongTag")->text(), longTag);
+}
+
+// Unlike the check, the search reads the settings of a rejected device too,
+// and leaves the writes locked.
+void tst_CommonWidget::searchBy73ReadsAfterRejection()
+{
+    m_page->m_expectedManufacturerCode = 0xE0;
+    m_page->m_expectedDeviceTypeCode = 0x94;
+    m_fixture->device->setAddress(9);
+
+    // No buttons pressed on the device: nothing is sent.
+    field<QPushButton>(m_page, "btnFindDeviceBy73")->click();
+    QCOMPARE(m_fixture->user.messages.size(), 1);
+    QCOMPARE(m_fixture->user.messages.first().text, QString("Did you press two buttons on the device?"));
+    QVERIFY(m_fixture->commands().isEmpty());
+
+    m_fixture->user.messages.clear();
+    m_fixture->user.answers = { QMessageBox::Yes, QMessageBox::Cancel };
+    QSignalSpy steps(m_page, &DeviceWidget::next_step);
+    QSignalSpy changed(m_page, &DeviceWidget::changed);
+    field<QPushButton>(m_page, "btnFindDeviceBy73")->click();
+
+    QCOMPARE(m_fixture->user.messages.size(), 2);
+    QCOMPARE(m_fixture->user.messages.at(1).title, QString("Check device"));
+    QCOMPARE(steps.count(), 6);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(m_fixture->commands().first(), 73);
+    for (int command : { 48, 7, 13, 15, 16 })
+        QVERIFY2(m_fixture->commands().contains(command), qPrintable(QString::number(command)));
+    QCOMPARE(field<QLineEdit>(m_page, "txtTag")->text(), QString("TT-100"));
+    QCOMPARE(field<QSpinBox>(m_page, "spnPollingAddress")->value(), 0);
+    QVERIFY(!field<QPushButton>(m_page, "btnSaveTagDescDate")->isEnabled());
+}
+
+void tst_CommonWidget::emptyTagsAreRefused_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tag") << "btnCheckByTag" << "Device identification by tag"
+                         << "Tag is empty!\nPlease enter a tag with up to 8 characters";
+    QTest::newRow("long tag") << "btnCheckByLongTag" << "Device identification by long tag"
+                              << "Long tag is empty!\nPlease enter a long tag with up to 32 characters";
+}
+
+void tst_CommonWidget::emptyTagsAreRefused()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    field<QLineEdit>(m_page, "txtTag")->setText("  ");
+    field<QLineEdit>(m_page, "txtLongTag")->setText("   ");
+    QSignalSpy started(m_fixture->editor(), &DeviceWidget::init_progress_bar);
+    field<QPushButton>(m_page, qPrintable(button))->click();
+    QCOMPARE(m_fixture->user.messages.size(), 1);
+    QCOMPARE(m_fixture->user.messages.first().icon, QMessageBox::Critical);
+    QCOMPARE(m_fixture->user.messages.first().title, title);
+    QCOMPARE(m_fixture->user.messages.first().text, text);
+    QVERIFY(started.isEmpty());
+    QVERIFY(m_fixture->commands().isEmpty());
+}
+
+void tst_CommonWidget::longTagTakesLatin1Only()
+{
+    auto *longTag = field<QLineEdit>(m_page, "txtLongTag");
+    longTag->setFocus();
+    for (const QChar ch : QString::fromUtf8("Pump ü€Ж 7"))
+        QTest::sendKeyEvent(QTest::Click, longTag, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QCOMPARE(longTag->text(), QString::fromUtf8("Pump ü 7"));
+}
+
+// ----------------------------------------------------- filling and typing
+
+void tst_CommonWidget::fillFromConfiguration_data()
+{
+    QTest::addColumn<QVariant>("pollingAddress");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("address in the map") << QVariant(7) << 7;
+    QTest::newRow("no address in the map") << QVariant() << 5;
+}
+
+void tst_CommonWidget::fillFromConfiguration()
+{
+    QFETCH(QVariant, pollingAddress);
+    QFETCH(int, shown);
+    Device *device = m_fixture->device;
+    device->setAddress(5);
+    if (pollingAddress.isValid())
+        device->setDeviceInfo("polling_address", pollingAddress);
+    device->setDeviceInfo("tag", "PT-7");
+    device->setDeviceInfo("long_tag", "Pump seven");
+    device->setDeviceInfo("write_protection", 1);
+    device->setDeviceInfo("vendorID", QByteArray::fromHex("00e0"));
+    device->setDeviceInfo("universal_cmd_version", 6);
+    device->setDeviceInfo("device_flags", 0x0c);
+    device->m_tagState = Device::StateFromFile;
+    QSignalSpy changed(m_page, &DeviceWidget::changed);
+
+    m_page->showDeviceInfoInFields();
+
+    QCOMPARE(field<QSpinBox>(m_page, "spnPollingAddress")->value(), shown);
+    QCOMPARE(device->address(), shown);
+    QCOMPARE(field<QLineEdit>(m_page, "txtTag")->text(), QString("PT-7"));
+    QCOMPARE(field<QLineEdit>(m_page, "txtLongTag")->text(), QString("Pump seven"));
+    QVERIFY(field<QCheckBox>(m_page, "chkWriteProtection")->isChecked());
+    QCOMPARE(field<QLabel>(m_page, "lbManufacturerCode")->text(), QString("00 E0"));
+    QCOMPARE(field<QLabel>(m_page, "lbUniversalCmdVersion")->text(), QString("6"));
+    QCOMPARE(field<QLabel>(m_page, "lbFlags")->text(), QString("0c"));
+    QCOMPARE(device->hasDeviceInfoParam("polling_address"), pollingAddress.isValid());
+    QCOMPARE(device->m_tagState.load(), int(Device::StateFromFile));
+    QVERIFY(changed.isEmpty());
+    QVERIFY(m_fixture->commands().isEmpty());
+}
+
+void tst_CommonWidget::typedPollingAddressMarksDevice()
+{
+    m_fixture->device->m_tagState = Device::StateFromFile;
+    QSignalSpy changed(m_page, &DeviceWidget::changed);
+    field<QSpinBox>(m_page, "spnPollingAddress")->setValue(4);
+    QCOMPARE(m_fixture->device->address(), 4);
+    QVERIFY(m_fixture->device->m_tagState & Device::StateChanged);
+    QCOMPARE(changed.count(), 1);
+
+    // The next check by polling address asks the new address.
+    field<QPushButton>(m_page, "btnCheck")->click();
+    QCOMPARE(m_fixture->lastRequest().command, 0);
+    QCOMPARE(m_fixture->lastRequest().deviceAddress(), QByteArray(1, 4));
+}
+
+void tst_CommonWidget::readOrSaveButtonTexts_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("desc");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("assembly");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("all filled") << "T" << "D" << "M" << "1" << QStringList { "Save", "Save", "Save" };
+    QTest::newRow("only descriptor") << "" << "D" << "" << "" << QStringList { "Save", "Read", "Read" };
+    QTest::newRow("only tag") << "T" << "" << "M" << "" << QStringList { "Save", "Save", "Read" };
+    QTest::newRow("all empty") << "" << "" << "" << "" << QStringList { "Read", "Read", "Read" };
+}
+
+void tst_CommonWidget::readOrSaveButtonTexts()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, desc);
+    QFETCH(QString, message);
+    QFETCH(QString, assembly);
+    QFETCH(QStringList, texts);
+    // Every field changes once, from a text to the one of the row.
+    for (const char *name : { "txtTag", "txtDesc", "txtMessage", "txtAssemlblyNumber" })
+        field<QLineEdit>(m_page, name)->setText("9");
+    field<QLineEdit>(m_page, "txtTag")->setText(tag);
+    field<QLineEdit>(m_page, "txtDesc")->setText(desc);
+    field<QLineEdit>(m_page, "txtMessage")->setText(message);
+    field<QLineEdit>(m_page, "txtAssemlblyNumber")->setText(assembly);
+    // The form's texts come back with a language change; the buttons keep
+    // saying what a click does.
+    for (bool languageChanged : { false, true }) {
+        if (languageChanged) {
+            QEvent languageChange(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(m_page, &languageChange);
+        }
+        QCOMPARE(field<QPushButton>(m_page, "btnSaveTagDescDate")->text(), texts.at(0));
+        QCOMPARE(field<QPushButton>(m_page, "btnReadSaveMessage")->text(), texts.at(1));
+        QCOMPARE(field<QPushButton>(m_page, "btnSaveAssemblyNumber")->text(), texts.at(2));
+    }
+}
+
+void tst_CommonWidget::portComboShowsSerialName()
+{
+    auto *ports = field<QComboBox>(m_page, "cmbPorts");
+    QCOMPARE(ports->count(), 1);
+    QCOMPARE(ports->itemText(0), m_fixture->sim().slavePath());
+    QVERIFY(m_fixture->port()->setSerialName("/dev/ttyS7"));
+    emit m_fixture->editor()->serialNameChanged();
+    QCOMPARE(ports->count(), 1);
+    QCOMPARE(ports->itemText(0), QString("/dev/ttyS7"));
+}
+
+// ---------------------------------------------------- writes and reads
+
+void tst_CommonWidget::settingButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QVariantMap>("fields");
+    QTest::addColumn<Buttons>("answers");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("simKey");
+    QTest::addColumn<QVariant>("simValue");
+    QTest::addColumn<QString>("shownIn");
+    QTest::addColumn<QString>("shown");
+
+    struct Row
+    {
+        const char *name;
+        const char *button;
+        QVariantMap fields;
+        Buttons answers;
+        int command;
+        const char *simKey;
+        QVariant simValue;
+        const char *shownIn;
+        const char *shown;
+    };
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    const QList<Row> rows {
+        { "polling address, loop kept", "btnSavePollingAddress", {}, { yes, no }, 6, "current_loop_mode", 1, "", "" },
+        { "polling address, loop off", "btnSavePollingAddress", {}, { yes, yes }, 6, "current_loop_mode", 0, "", "" },
+        { "tag", "btnSaveTagDescDate", { { "txtTag", "NEW-TAG" }, { "txtDesc", "" } }, { yes }, 18, "tag",
+          "NEW-TAG", "", "" },
+        { "descriptor only", "btnSaveTagDescDate", { { "txtTag", "" }, { "txtDesc", "ONLY DESC" } }, { yes }, 18,
+          "descriptor", "ONLY DESC", "", "" },
+        { "tag read", "btnSaveTagDescDate", { { "txtTag", "" }, { "txtDesc", "" } }, {}, 13, "", {}, "txtDesc",
+          "BOILER" },
+        { "long tag read", "btnReadLongTag", { { "txtLongTag", "" } }, {}, 20, "", {}, "txtLongTag", "Boiler feed" },
+        { "long tag", "btnSaveLongTag", { { "txtLongTag", QString::fromUtf8("Pump 7 ü") } }, { yes }, 22,
+          "long_tag", QString::fromUtf8("Pump 7 ü"), "", "" },
+        { "message", "btnReadSaveMessage", { { "txtMessage", "HELLO WORLD" } }, { yes }, 17, "message",
+          "HELLO WORLD", "", "" },
+        { "message read", "btnReadSaveMessage", { { "txtMessage", "" } }, {}, 12, "", {}, "txtMessage", "HELLO" },
+        { "assembly number", "btnSaveAssemblyNumber", { { "txtAssemlblyNumber", "1234" } }, { yes }, 19,
+          "final_assembly_number", 1234, "", "" },
+        { "assembly number read", "btnSaveAssemblyNumber", { { "txtAssemlblyNumber", "" } }, {}, 16, "", {},
+          "txtAssemlblyNumber", "4321" },
+        { "damping time", "btnSaveDampingTime", { { "spnDampingTime", 5 } }, { yes }, 34, "damping_time", 5.0,
+          "", "" },
+        { "preambles", "btnSavePreamblesCount", { { "spnPreamblesCount", 7 } }, { yes }, 59,
+          "response_preambles", 7, "", "" },
+    };
+    for (const Row &row : rows) {
+        QTest::newRow(row.name) << row.button << row.fields << row.answers << row.command << row.simKey
+                                << row.simValue << row.shownIn << row.shown;
+    }
+}
+
+// Each button sends its one command, a write after its confirmation.
+void tst_CommonWidget::settingButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(QVariantMap, fields);
+    QFETCH(Buttons, answers);
+    QFETCH(int, command);
+    QFETCH(QString, simKey);
+    QFETCH(QVariant, simValue);
+    QFETCH(QString, shownIn);
+    QFETCH(QString, shown);
+
+    identify(false);
+    QList<QWidget *> edited;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        QWidget *widget = field<QWidget>(m_page, qPrintable(it.key()));
+        if (auto *spin = qobject_cast<QSpinBox *>(widget))
+            spin->setValue(it.value().toInt());
+        else
+            static_cast<QLineEdit *>(widget)->setText(it.value().toString());
+        edited << widget;
+    }
+    for (int answer : answers)
+        m_fixture->user.answers.append(QMessageBox::StandardButton(answer));
+    QSignalSpy changed(m_page, &DeviceWidget::changed);
+
+    field<QPushButton>(m_page, qPrintable(button))->click();
+
+    const bool write = !answers.isEmpty();
+    QVERIFY2(m_fixture->completed(), qPrintable(m_fixture->finalText()));
+    QCOMPARE(m_fixture->commands().first(), command);
+    if (!write) {
+        QVERIFY(m_fixture->user.messages.isEmpty());
+        auto *edit = field<QLineEdit>(m_page, qPrintable(shownIn));
+        QCOMPARE(edit->text(), shown);
+        if (shownIn == "txtAssemlblyNumber")
+            QCOMPARE(field<QPushButton>(m_page, "btnSaveAssemblyNumber")->text(), QString("Save"));
+        return;
+    }
+    QCOMPARE(m_fixture->user.messages.first().text.startsWith("Do you want to save your changes of "), true);
+    QCOMPARE(m_fixture->sim().device(0).value(simKey).toVariant(), simValue);
+    QVERIFY(!changed.isEmpty());
+    for (QWidget *widget : edited)
+        QCOMPARE(textColour(widget), QColor(Qt::black));
+}
+
+// A device known to be write-protected gets no write at all; its flag is
+// read again and its settings are read as usual.
+void tst_CommonWidget::writeProtectedDeviceGetsNoWrite()
+{
+    identify(true);
+    field<QLineEdit>(m_page, "txtMessage")->setText("HI");
+    field<QLineEdit>(m_page, "txtAssemlblyNumber")->setText("7");
+    field<QLineEdit>(m_page, "txtTag")->setText("T");
+    for (const char *button : { "btnSavePollingAddress", "btnSaveTagDescDate", "btnSaveLongTag",
+                                "btnReadSaveMessage", "btnSaveAssemblyNumber", "btnSaveDampingTime",
+                                "btnSavePreamblesCount" }) {
+        m_fixture->user.messages.clear();
+        m_fixture->user.answers = { QMessageBox::Yes, QMessageBox::Yes };
+        field<QPushButton>(m_page, button)->click();
+        QVERIFY2(m_fixture->commands().isEmpty(), button);
+        QCOMPARE(m_fixture->user.messages.size(), 1);
+        QCOMPARE(m_fixture->user.messages.first().title.startsWith("Writing "), true);
+        QCOMPARE(m_fixture->user.messages.first().text, QString("The device is write-protected!"));
+    }
+    m_fixture->user.answers.clear();
+    m_fixture->user.messages.clear();
+    field<QPushButton>(m_page, "btnReadLongTag")->click();
+    QCOMPARE(m_fixture->commands(), QList<int> { 20 });
+    QVERIFY(m_fixture->completed());
+}
+
+void tst_CommonWidget::writeProtection_data()
+{
+    QTest::addColumn<bool>("deviceProtected");
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<Buttons>("answers");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QList<int>>("commands");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<QStringList>("texts");
+
+    const QString question = "Do you want to set write protection in the device?\n\n"
+                             "To remove write protection is possible only\nthrough the menu of the device!";
+    const QString notice = "To remove write protection is possible only\nthrough the menu of the device!";
+    QTest::newRow("set") << false << true << Buttons { QMessageBox::Yes } << QJsonObject() << QList<int> { 129 }
+                         << true << 1 << QStringList { question };
+    QTest::newRow("set, cancelled") << false << true << Buttons() << QJsonObject() << QList<int>() << false << 0
+                                    << QStringList { question };
+    QTest::newRow("set, write refused")
+            << false << true << Buttons { QMessageBox::Yes }
+            << QJsonObject { { "command", 129 }, { "response_code", 6 } } << QList<int> { 129 } << false << 0
+            << QStringList { question, "Command error (error code 6)" };
+    QTest::newRow("set, device protected already")
+            << false << true << Buttons { QMessageBox::Yes }
+            << QJsonObject { { "command", 129 }, { "response_code", 7 } } << QList<int> { 129 } << true << 1
+            << QStringList { question, "Command error (error code 7)" };
+    QTest::newRow("clear, protected") << true << false << Buttons() << QJsonObject() << QList<int> { 15 } << true
+                                      << 1 << QStringList { notice };
+    QTest::newRow("clear, read fails")
+            << true << false << Buttons() << QJsonObject { { "command", 15 }, { "no_reply", true } }
+            << QList<int> { 15 } << true << 1 << QStringList { "Response timeout" };
+}
+
+// The page sets write protection and never removes it; the box always ends
+// showing what the page knows of the device.
+void tst_CommonWidget::writeProtection()
+{
+    QFETCH(bool, deviceProtected);
+    QFETCH(bool, tick);
+    QFETCH(Buttons, answers);
+    QFETCH(QJsonObject, fault);
+    QFETCH(QList<int>, commands);
+    QFETCH(bool, ticked);
+    QFETCH(int, flag);
+    QFETCH(QStringList, texts);
+
+    identify(deviceProtected);
+    auto *box = field<QCheckBox>(m_page, "chkWriteProtection");
+    if (!fault.isEmpty())
+        m_fixture->sim().injectFault(0, fault);
+    for (int answer : answers)
+        m_fixture->user.answers.append(QMessageBox::StandardButton(answer));
+
+    box->setChecked(tick);
+
+    QCOMPARE(m_fixture->commands(), commands);
+    QCOMPARE(box->isChecked(), ticked);
+    QCOMPARE(m_fixture->device->getDeviceInfo("write_protection").toInt(), flag);
+    QCOMPARE(m_fixture->user.messages.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        QVERIFY2(m_fixture->user.messages.at(i).text.contains(texts.at(i)),
+                 qPrintable(m_fixture->user.messages.at(i).text));
+    if (texts.first().startsWith("To remove"))
+        QCOMPARE(m_fixture->user.messages.first().buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+}
+
+void tst_CommonWidget::writeProtectReplyTicksBox()
+{
+    identify(false);
+    auto *box = field<QCheckBox>(m_page, "chkWriteProtection");
+    QVERIFY(!box->isChecked());
+    m_fixture->sim().injectFault(0, QJsonObject { { "command", 13 }, { "response_code", 7 } });
+    field<QLineEdit>(m_page, "txtTag")->clear();
+    field<QLineEdit>(m_page, "txtDesc")->clear();
+    field<QPushButton>(m_page, "btnSaveTagDescDate")->click();
+    QVERIFY(box->isChecked());
+    QCOMPARE(m_fixture->device->getDeviceInfo("write_protection").toInt(), 1);
+    QCOMPARE(m_fixture->commands(), QList<int> { 13 });
+}
+
+// -------------------------------------------------- self test and reset
+
+void tst_CommonWidget::selfTest_data()
+{
+    QTest::addColumn<int>("busyReplies");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("cancelAt");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("busy three times") << 3 << QJsonObject() << 60000 << -1 << 2 << "";
+    QTest::newRow("not busy") << 0 << QJsonObject() << 60000 << -1 << 2 << "";
+    QTest::newRow("stays busy") << -1 << QJsonObject() << 1000 << -1 << 1
+                                << "The device is still busy with its self test after 1 s.";
+    QTest::newRow("cancelled") << -1 << QJsonObject() << 60000 << 1 << 1
+                               << "The wait for the end of the self test was cancelled.";
+    QTest::newRow("falls silent") << 0 << QJsonObject { { "command", 48 }, { "no_reply", true } } << 60000 << -1
+                                  << 1 << "timeout";
+}
+
+void tst_CommonWidget::selfTest()
+{
+    QFETCH(int, busyReplies);
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, cancelAt);
+    QFETCH(int, steps);
+    QFETCH(QString, error);
+
+    QVERIFY(m_fixture->sim().updateDevice(0, QJsonObject { { "self_test_busy", busyReplies } }));
+    identify(false);
+    if (!fault.isEmpty())
+        m_fixture->sim().injectFault(0, fault);
+    m_page->setSelfTestTimeout(timeoutMs);
+    m_fixture->user.cancelProgressAt = cancelAt;
+    m_fixture->user.answers = { QMessageBox::Yes };
+    QSignalSpy stepSpy(m_page, &DeviceWidget::next_step);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    field<QPushButton>(m_page, "btnSelfTest")->click();
+
+    QCOMPARE(m_fixture->user.messages.first().title, QString("Device self test"));
+    QCOMPARE(stepSpy.count(), steps);
+    QCOMPARE(m_fixture->completed(), steps == 2);
+    const QList<fieldsim::Request> requests = m_fixture->sim().requestFrames();
+    QCOMPARE(requests.first().command, 41);
+    QList<int> reads;
+    for (const fieldsim::Request &request : requests) {
+        if (request.command == 48 && request.data.isEmpty())
+            reads << request.command;
+    }
+    QVERIFY(!reads.isEmpty());
+    // Each busy reply is followed by a pause before the next read.
+    if (busyReplies > 0) {
+        QCOMPARE(reads.size(), busyReplies + 1);
+        QVERIFY(elapsed.elapsed() >= busyReplies * CommonWidget::SelfTestPauseMs);
+    }
+    if (busyReplies != 0)
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    if (busyReplies < 0 && cancelAt < 0) {
+        QVERIFY(elapsed.elapsed() >= timeoutMs);
+        QVERIFY(elapsed.elapsed() < timeoutMs + 3000);
+    }
+    if (!error.isEmpty()) {
+        QCOMPARE(m_fixture->user.messages.size(), 2);
+        QVERIFY2(m_fixture->user.messages.last().text.contains(error),
+                 qPrintable(m_fixture->user.messages.last().text));
+    }
+    QCOMPARE(m_fixture->user.progressTitles, QStringList { "Device self test" });
+}
+
+void tst_CommonWidget::resetWaitsWithWindowWorking()
+{
+    identify(false);
+    QSignalSpy steps(m_page, &DeviceWidget::next_step);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    field<QPushButton>(m_page, "btnReset")->click();
+
+    QVERIFY(elapsed.elapsed() >= CommonWidget::ResetPauseMs);
+    QCOMPARE(steps.count(), 3);
+    QVERIFY(m_fixture->completed());
+    QCOMPARE(m_fixture->commands().first(), 42);
+    QVERIFY(m_fixture->commands().contains(48));
+    QVERIFY(m_fixture->user.messages.isEmpty());
+    // A thread asleep for two seconds would have let the timer fire once.
+    QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+}
+
+// --------------------------------------------------------------- polling
+
+void tst_CommonWidget::pollingDisablesIdentification()
+{
+    checkByAddress();
+    const QList<QWidget *> identification {
+        field<QWidget>(m_page, "cmbPorts"), field<QWidget>(m_page, "btnFindDeviceBy73"),
+        field<QWidget>(m_page, "btnCheck"), field<QWidget>(m_page, "btnCheckByTag"),
+        field<QWidget>(m_page, "btnCheckByLongTag"), field<QWidget>(m_page, "btnSavePollingAddress"),
+        field<QWidget>(m_page, "btnReset"),
+    };
+    const auto enabledStates = [&identification] {
+        QList<bool> states;
+        for (QWidget *widget : identification)
+            states << widget->isEnabled();
+        return states;
+    };
+    const QList<bool> all(identification.size(), true);
+    const QList<bool> none(identification.size(), false);
+    QCOMPARE(enabledStates(), all);
+
+    m_fixture->device->beginPolling();
+    m_page->onStartPeriod(false);
+    QCOMPARE(enabledStates(), none);
+    QVERIFY(field<QWidget>(m_page, "btnSaveTagDescDate")->isEnabled());
+    m_fixture->device->endPolling();
+    m_page->onStartPeriod(true);
+    QCOMPARE(enabledStates(), all);
+
+    // Polled by another poller of the device: a check is refused at once.
+    m_fixture->device->beginPolling();
+    QSignalSpy started(m_fixture->editor(), &DeviceWidget::init_progress_bar);
+    field<QPushButton>(m_page, "btnCheck")->click();
+    QVERIFY(started.isEmpty());
+    QVERIFY(m_fixture->commands().isEmpty());
+    QCOMPARE(enabledStates(), none);
+    m_fixture->device->endPolling();
+
+    // After polling the writes follow the identification again.
+    m_fixture->device->setAddress(9);
+    m_page->onStartPeriod(true);
+    field<QPushButton>(m_page, "btnCheck")->click();
+    m_page->onStartPeriod(false);
+    m_page->onStartPeriod(true);
+    QVERIFY(field<QWidget>(m_page, "btnCheck")->isEnabled());
+    QVERIFY(!field<QWidget>(m_page, "btnSavePollingAddress")->isEnabled());
+    QVERIFY(!field<QWidget>(m_page, "btnReset")->isEnabled());
+}
+
+QTEST_MAIN(tst_CommonWidget)
+#include "tst_commonwidget.moc"
