@@ -601,6 +601,20 @@ void tst_DeviceTransaction::programEndRefusesTransactions()
     QCOMPARE(m_device->errorText(), QStringLiteral("The program is ending: the request was not sent."));
     QCOMPARE(m_device->m_lastResult, 4);
     QCOMPARE(m_sim->requests().size(), sent);
+
+    // An exemption lets its own thread finish what must still reach the
+    // device; the request is seen again once it ends.
+    QuitRequest::request();
+    bool exempted = false;
+    {
+        const QuitRequest::Exemption exemption;
+        exempted = m_device->readDevice(1);
+    }
+    const bool refusedAgain = !m_device->readDevice(1);
+    QuitRequest::reset();
+    QVERIFY(exempted);
+    QVERIFY(refusedAgain);
+    QCOMPARE(m_sim->requests().size(), sent + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_DeviceTransaction)

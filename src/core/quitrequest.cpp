@@ -8,7 +8,20 @@ namespace {
 std::atomic<bool> s_requested { false };
 static_assert(std::atomic<bool>::is_always_lock_free, "the quit flag must be lock-free");
 
+// Exemptions alive on this thread; the signal handler never reads it.
+thread_local int t_exemptions = 0;
+
 } // namespace
+
+QuitRequest::Exemption::Exemption()
+{
+    ++t_exemptions;
+}
+
+QuitRequest::Exemption::~Exemption()
+{
+    --t_exemptions;
+}
 
 void QuitRequest::request()
 {
@@ -17,7 +30,7 @@ void QuitRequest::request()
 
 bool QuitRequest::isRequested()
 {
-    return s_requested.load(std::memory_order_relaxed);
+    return s_requested.load(std::memory_order_relaxed) && t_exemptions == 0;
 }
 
 void QuitRequest::reset()

@@ -9,6 +9,18 @@
 class QuitRequest
 {
 public:
+    // While one lives, the calling thread does not see the request: the few
+    // exchanges that must still reach a device as the program ends (taking
+    // it out of its metrology mode) are sent instead of refused.
+    class Exemption
+    {
+    public:
+        Exemption();
+        ~Exemption();
+        Exemption(const Exemption &) = delete;
+        Exemption &operator=(const Exemption &) = delete;
+    };
+
     // Safe to call inside a signal handler.
     static void request();
     static bool isRequested();

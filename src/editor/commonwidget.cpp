@@ -3,6 +3,7 @@
 #include "core/debugqt.h"
 #include "core/utils.h"
 #include "device/device.h"
+#include "editor/maindevicewidget.h"
 #include "editor/signalblocker.h"
 #include "editor/smallsymbolvalidator.h"
 #include "shell/userdialogs.h"
@@ -55,6 +56,9 @@ CommonWidget::CommonWidget(DeviceWidget *editor, bool showSelfTest)
     m_bIsModifyBlocking = false;
     connect(editor, &DeviceWidget::deviceChanged, this, &CommonWidget::onDeviceChanged);
     connect(editor, &DeviceWidget::serialNameChanged, this, &CommonWidget::onSerialNameChanged);
+    // A model editor takes the device out of its metrology mode first.
+    if (auto *modelEditor = qobject_cast<MainDeviceWidget *>(editor))
+        connect(this, &CommonWidget::leavingDevice, modelEditor, &MainDeviceWidget::onLeavingDevice);
 
     for (QLineEdit *edit : { txtTag, txtDesc, txtMessage })
         edit->setValidator(new SmallSymbolValidator(edit));
@@ -183,6 +187,7 @@ void CommonWidget::showMainInfo(bool clear)
 // The identity shown so far is forgotten, by the page and by the device.
 void CommonWidget::resetCommonWidget(bool clearTag, bool clearLongTag)
 {
+    emit leavingDevice();
     updateMyButtons(false);
     m_device->checkOffDevice();
     m_bIsModifyBlocking = true;
@@ -737,6 +742,7 @@ void CommonWidget::on_btnReset_clicked()
 {
     if (!m_device || refusedWhilePolled() || !initProgressBar(tr("Reset"), 3))
         return;
+    emit leavingDevice();
     if (!m_device->writeDevice(42)) {
         showFinalMessage(0);
         return;

@@ -44,6 +44,10 @@ public:
 
 signals:
     void appendDeviceError(QString msg);
+    // Inside the page's running operation, just before it forgets the
+    // device's identity (a new identification) or resets the device: the
+    // editor ends what it still runs on that device.
+    void leavingDevice();
 
 public slots:
     // The measurement page's startPeriod(): false when polling starts, true

@@ -231,6 +231,16 @@ bool DeviceWidget::anyActiveTransaction()
     return activeTransactions > 0;
 }
 
+DeviceWidget::ExchangeGuard::ExchangeGuard()
+{
+    ++activeTransactions;
+}
+
+DeviceWidget::ExchangeGuard::~ExchangeGuard()
+{
+    --activeTransactions;
+}
+
 // ------------------------------------------------------------ field binding
 
 // Filling a field leaves the parameter map as it is: a name the device

@@ -49,6 +49,17 @@ public:
     // tree, the pages and the serial lines alone.
     static bool anyActiveTransaction();
 
+    // Counts an exchange that runs outside the transaction protocol (the
+    // command page's Send) as a running operation while it lives.
+    class ExchangeGuard
+    {
+    public:
+        ExchangeGuard();
+        ~ExchangeGuard();
+        ExchangeGuard(const ExchangeGuard &) = delete;
+        ExchangeGuard &operator=(const ExchangeGuard &) = delete;
+    };
+
     QString deviceTag() const;
     QString deviceID() const;
 

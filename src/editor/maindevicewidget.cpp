@@ -1,20 +1,88 @@
 #include "editor/maindevicewidget.h"
 
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
+#include "core/utils.h"
 #include "device/device.h"
+#include "editor/pvwidget.h"
+#include "editor/unibaseinput.h"
+#include "shell/userdialogs.h"
 #include "tree/port.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int RangeValuesCommand = 35;
+constexpr int RangeReadCommand = 15;
+constexpr int UpperRangeByPVCommand = 36;
+constexpr int LowerRangeByPVCommand = 37;
+constexpr int FixedCurrentCommand = 40;
+constexpr int Adjust4mACommand = 45;
+constexpr int Adjust20mACommand = 46;
+constexpr int AccessCodeCommand = 170;
+constexpr int ManufacturerSettingsCommand = 192;
+
+const char WriteProtectionKey[] = "write_protection";
+const char FixedCurrentKey[] = "fixed_current";
+const char AccessCodeKey[] = "adjust_code";
+
+// The code that takes a device out of its metrology mode.
+constexpr float CompletionCode = 0.0f;
+
+// The device answers the completion code with 0, or with nothing.
+bool completionAccepted(const QByteArray &answer)
+{
+    return answer.isEmpty() || answer.at(0) == 0;
+}
+
+bool isFloatType(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Float || value.typeId() == QMetaType::Double;
+}
+
+// A byte array is shown as "0x" and its bytes in hexadecimal.
+QByteArray bytesOfText(const QString &text)
+{
+    QString digits = text.trimmed();
+    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        digits.remove(0, 2);
+    return QByteArray::fromHex(digits.toLatin1());
+}
+
+} // namespace
 
 MainDeviceWidget::MainDeviceWidget(QWidget *parent, Device *device)
     : DeviceWidget(parent, device)
+    , m_pvWidget(nullptr)
+    , m_hasReadedConfig(false)
+    , m_adjustMode(NoAdjust)
 {
+    // Before the pages that stop polling hear of the end: the completion
+    // may still need the line.
+    connect(this, &MainDeviceWidget::closeApplication, this, &MainDeviceWidget::leaveMetrology);
 }
 
-MainDeviceWidget::~MainDeviceWidget() = default;
+MainDeviceWidget::~MainDeviceWidget()
+{
+    leaveMetrologyQuietly();
+}
 
 void MainDeviceWidget::setItem(Device *device)
 {
     DQ_INFO << (device ? device->m_name : QString());
+    if (!device)
+        return;
     if (m_device) {
+        if (m_device != device)
+            leaveMetrology();
         disconnect(m_device, &Device::modbusMessage, this, &MainDeviceWidget::appendLogMessage);
         if (Port *port = m_device->port())
             disconnect(port, &Port::serialNameChanged, this, &DeviceWidget::serialNameChanged);
@@ -24,4 +92,418 @@ void MainDeviceWidget::setItem(Device *device)
     if (Port *port = m_device->port())
         connect(port, &Port::serialNameChanged, this, &DeviceWidget::serialNameChanged);
     emit deviceChanged(m_device);
+}
+
+void MainDeviceWidget::setFieldColorModified(QWidget *widget, bool modified)
+{
+    if (!widget)
+        return;
+    DeviceWidget::setFieldColorModified(widget, modified);
+    const QString name = m_mapWriteTagWidget.key(widget);
+    if (name.isEmpty())
+        return;
+    if (modified)
+        m_writeParameters.insert(name);
+    else
+        m_writeParameters.remove(name);
+}
+
+bool MainDeviceWidget::IsReadedConfig()
+{
+    if (m_hasReadedConfig)
+        return true;
+    UserDialogs::instance()->warning(this, tr("Adjustment"), tr("You must first read the device configuration!"));
+    return false;
+}
+
+// ------------------------------------------------------------------ writing
+
+QList<int> MainDeviceWidget::getWriteFunctionsList()
+{
+    if (!m_device || isActiveTransaction())
+        return {};
+    if (m_device->hasDeviceInfoParam(QLatin1String(WriteProtectionKey))
+        && m_device->getDeviceInfoByte(QLatin1String(WriteProtectionKey)) == 1) {
+        UserDialogs::instance()->warning(this, tr("Write changes to device"), tr("The device is write-protected!"));
+        return {};
+    }
+    if (!askToWrite())
+        return {};
+
+    QMap<QString, QVariant> values;
+    if (!collectFieldValues(&values))
+        return {};
+    QSet<int> commands;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        commands.insert(m_mapTagFunction.value(it.key()));
+        if (it.value().isValid()) {
+            DQ_INFO << it.key() << "=" << it.value();
+            m_device->setDeviceInfo(it.key(), it.value());
+        }
+    }
+
+    QList<int> list(commands.cbegin(), commands.cend());
+    std::sort(list.begin(), list.end());
+    // The range values go last, after whatever they depend on.
+    if (list.removeOne(RangeValuesCommand))
+        list.append(RangeValuesCommand);
+    DQ_INFO << "commands:" << list;
+    return list;
+}
+
+// In metrology mode the write first ends the procedure; its outcome does not
+// stop the write.
+bool MainDeviceWidget::askToWrite()
+{
+    const QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::Cancel;
+    if (m_adjustMode != NoAdjust) {
+        const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
+                this, tr("Adjustment"),
+                tr("You are in metrology mode and really want to record changes to the settings in the device?"),
+                buttons, QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes)
+            return false;
+        completeAdjustParameter();
+        return true;
+    }
+    const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
+            this, tr("Changes"), tr("Do you want to save your changes of the settings in the device?"), buttons,
+            QMessageBox::Cancel, QMessageBox::Cancel);
+    return answer == QMessageBox::Yes;
+}
+
+// The values of the changed fields that a command of the table writes, keyed
+// by name; an invalid value leaves the parameter map's own. Nothing is taken
+// when a list field has no value chosen: the user is told and the write is
+// refused.
+bool MainDeviceWidget::collectFieldValues(QMap<QString, QVariant> *values)
+{
+    QStringList names(m_writeParameters.cbegin(), m_writeParameters.cend());
+    names.sort();
+    for (const QString &name : names) {
+        QWidget *widget = m_mapWriteTagWidget.value(name);
+        if (!widget)
+            continue;
+        if (m_mapTagFunction.value(name) <= 0) {
+            DQ_WARN << name << "has no write command: not written";
+            continue;
+        }
+        QVariant value;
+        if (fieldValue(widget, name, &value) == FieldValue::NoChoice) {
+            widget->setFocus();
+            UserDialogs::instance()->warning(
+                    this, tr("Write changes to device"),
+                    tr("No value is chosen for \"%1\": nothing has been written.").arg(name));
+            return false;
+        }
+        values->insert(name, value);
+    }
+    return true;
+}
+
+// The value each kind of input field holds. A disabled field gives none: the
+// parameter map's value, which the field was filled from, is written.
+MainDeviceWidget::FieldValue MainDeviceWidget::fieldValue(QWidget *widget, const QString &name,
+                                                          QVariant *value) const
+{
+    if (!widget->isEnabled())
+        return FieldValue::NotTaken;
+    const QVariant stored = m_device->hasDeviceInfoParam(name) ? m_device->getDeviceInfo(name) : QVariant();
+    if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        const QVariant data = combo->currentIndex() < 0 ? QVariant() : combo->currentData();
+        if (!data.isValid() || data.isNull())
+            return FieldValue::NoChoice;
+        *value = data;
+    } else if (auto *spinBox = qobject_cast<QSpinBox *>(widget)) {
+        *value = spinBox->value();
+    } else if (auto *doubleSpinBox = qobject_cast<QDoubleSpinBox *>(widget)) {
+        *value = doubleSpinBox->value();
+    } else if (auto *dateEdit = qobject_cast<QDateEdit *>(widget)) {
+        *value = dateEdit->date();
+    } else if (auto *input = qobject_cast<UniBaseInput *>(widget)) {
+        if (isFloatType(stored))
+            *value = input->floatValue();
+        else if (stored.typeId() == QMetaType::QByteArray)
+            *value = bytesOfText(input->text());
+        else if (stored.typeId() == QMetaType::QString)
+            *value = input->text();
+        else if (stored.typeId() == QMetaType::UInt)
+            *value = input->uintValue();
+        else
+            *value = input->intValue();
+    } else if (auto *lineEdit = qobject_cast<QLineEdit *>(widget)) {
+        if (stored.typeId() == QMetaType::QByteArray)
+            *value = bytesOfText(lineEdit->text());
+        else
+            *value = lineEdit->text();
+    } else {
+        DQ_WARN << name << "is a" << widget->metaObject()->className() << ": its value is not taken";
+        return FieldValue::NotTaken;
+    }
+    return FieldValue::Taken;
+}
+
+void MainDeviceWidget::execWriteFunctionsByList(QList<int> list, bool additional)
+{
+    // Command 0 reads the identity; it never carries a parameter.
+    list.removeIf([](int command) { return command <= 0; });
+    if (!m_device || !initProgressBar(tr("Write device configuration"), int(list.size()) + (additional ? 1 : 0)))
+        return;
+    if (list.isEmpty()) {
+        showFinalMessage(0);
+        return;
+    }
+    int written = 0;
+    for (const int command : std::as_const(list)) {
+        if (!m_device->writeDevice(command))
+            break;
+        unmarkFieldsOf(command);
+        nextStep();
+        ++written;
+    }
+    if (written < list.size()) {
+        showFinalMessage(written);
+        return;
+    }
+    if (additional && execAdditionalActions()) {
+        nextStep();
+        ++written;
+    }
+    showFinalMessage(written);
+    emit changed();
+}
+
+void MainDeviceWidget::unmarkFieldsOf(int command)
+{
+    const QStringList names = m_mapTagFunction.keys(command);
+    for (const QString &name : names)
+        setFieldColorModified(m_mapWriteTagWidget.value(name), false);
+}
+
+bool MainDeviceWidget::execAdditionalActions()
+{
+    return true;
+}
+
+void MainDeviceWidget::completeAdjustParameter()
+{
+    completeAdjust();
+}
+
+// ------------------------------------------------------- metrology commands
+
+// One command as an operation of its own: the request value into the
+// parameter map, the write, and on success the extra step.
+bool MainDeviceWidget::runMetrologyCommand(const QString &title, const QString &key, const QVariant &value,
+                                           int command, bool notify, const std::function<void()> &onSuccess)
+{
+    DQ_INFO << title;
+    if (!m_device || !initProgressBar(title, 1))
+        return false;
+    m_device->setDeviceInfo(key, value);
+    const bool written = m_device->writeDevice(command);
+    if (written) {
+        if (onSuccess)
+            onSuccess();
+        nextStep();
+        if (notify)
+            emit changed();
+    }
+    showFinalMessage(0);
+    return written;
+}
+
+bool MainDeviceWidget::setFixedCurrent(float mA)
+{
+    return runMetrologyCommand(tr("Fixed current setting"), QLatin1String(FixedCurrentKey), mA,
+                               FixedCurrentCommand, true);
+}
+
+void MainDeviceWidget::onAdjust4mA_clicked(QDoubleSpinBox *spinBox)
+{
+    adjustCurrent(spinBox, tr("Current adjustment 4 mA"), QStringLiteral("adjust_4mA"), Adjust4mACommand);
+}
+
+void MainDeviceWidget::onAdjust20mA_clicked(QDoubleSpinBox *spinBox)
+{
+    adjustCurrent(spinBox, tr("Current adjustment 20 mA"), QStringLiteral("adjust_20mA"), Adjust20mACommand);
+}
+
+// The spin box holds the current the user measured; it then shows the one
+// the device reports.
+void MainDeviceWidget::adjustCurrent(QDoubleSpinBox *spinBox, const QString &title, const QString &key,
+                                     int command)
+{
+    if (!spinBox)
+        return;
+    runMetrologyCommand(title, key, spinBox->value(), command, true,
+                        [this, key, spinBox] { showDeviceInfoInField(key, spinBox, true); });
+}
+
+// The device model keeps the code out of the log and the trace, and drops
+// it when the device did not answer.
+bool MainDeviceWidget::sendAdjustCode(float code)
+{
+    return runMetrologyCommand(tr("Access code verification"), QLatin1String(AccessCodeKey), code,
+                               AccessCodeCommand, false);
+}
+
+bool MainDeviceWidget::completeAdjust()
+{
+    if (!sendAdjustCode(CompletionCode) || !completionConfirmed())
+        return false;
+    if (m_adjustMode == Current && !setFixedCurrent(0.0f))
+        return false;
+    endMetrologyProcedure();
+    return true;
+}
+
+bool MainDeviceWidget::completionConfirmed()
+{
+    const QByteArray answer = m_device->getDeviceInfoByteArray(QLatin1String(AccessCodeKey));
+    if (completionAccepted(answer))
+        return true;
+    UserDialogs::instance()->warning(this, tr("Adjustment"),
+                                     tr("Unknown answer code (%1).").arg(byteBufferToString(answer)),
+                                     QMessageBox::Cancel);
+    return false;
+}
+
+bool MainDeviceWidget::manufacturerSettings(int mode)
+{
+    return runMetrologyCommand(tr("Manufacturer settings"), QStringLiteral("manufacturer_settings"), mode,
+                               ManufacturerSettingsCommand, true);
+}
+
+void MainDeviceWidget::restoreManufacturerSettings()
+{
+    confirmManufacturerSettings(
+            tr("Do you really want to restore manufacturer settings ?\nAll current device settings will be lost!"), 0);
+}
+
+void MainDeviceWidget::saveManufacturerSettings()
+{
+    confirmManufacturerSettings(tr("Do you really want to save current device settings as manufacturer "
+                                   "setting?\nPreviously saved device settings will be lost!"),
+                                1);
+}
+
+// The question is the only gate before the device's settings change.
+void MainDeviceWidget::confirmManufacturerSettings(const QString &text, int mode)
+{
+    const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
+            this, tr("Manufacturer setting"), text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel,
+            QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        manufacturerSettings(mode);
+}
+
+void MainDeviceWidget::saveRangeMinByPV()
+{
+    saveRangeByPV({ QT_TR_NOOP("Do you want to write current\nPrimary Variable value=%1 %2\nas Lower Range Value ?"),
+                    QT_TR_NOOP("Setting the lower range limit"), LowerRangeByPVCommand, "range_min" });
+}
+
+void MainDeviceWidget::saveRangeMaxByPV()
+{
+    saveRangeByPV({ QT_TR_NOOP("Do you want to write current\nPrimary Variable value=%1 %2\nas Upper Range Value ?"),
+                    QT_TR_NOOP("Setting the high range limit"), UpperRangeByPVCommand, "range_max" });
+}
+
+// The device makes its present primary variable the range value; the range
+// is read back and the range field shows the new value.
+void MainDeviceWidget::saveRangeByPV(const RangeOperation &operation)
+{
+    if (!m_device || !m_pvWidget || !m_pvWidget->readPrimaryVariable(true))
+        return;
+    const QString value = QString::number(m_device->getDeviceInfoFloat(QStringLiteral("PV")), 'f', 3);
+    const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
+            this, tr("Setting the conversion range"), tr(operation.question).arg(value, m_device->getPVUnitCodeText()),
+            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes || !initProgressBar(tr(operation.title), 2))
+        return;
+    if (m_device->writeDevice(operation.command)) {
+        nextStep();
+        emit changed();
+        if (m_device->readDevice(RangeReadCommand)) {
+            nextStep();
+            const QString entry = QLatin1String(operation.entry);
+            showDeviceInfoInField(entry, m_mapWriteTagWidget.value(entry), true);
+        }
+    }
+    showFinalMessage(0);
+}
+
+// ------------------------------------------------------ leaving metrology
+
+void MainDeviceWidget::leaveMetrology()
+{
+    if (m_adjustMode == NoAdjust || !m_device)
+        return;
+    if (isActiveTransaction()) {
+        DQ_WARN << "an operation is running: the device stays in metrology mode" << m_adjustMode;
+        return;
+    }
+    DQ_INFO << m_adjustMode;
+    const bool confirmed = sendAdjustCode(CompletionCode) && completionConfirmed();
+    const bool released = m_adjustMode != Current || setFixedCurrent(0.0f);
+    if (!confirmed || !released)
+        DQ_WARN << "the device did not confirm the end of its metrology mode" << m_adjustMode;
+    endMetrologyProcedure();
+}
+
+void MainDeviceWidget::onLeavingDevice()
+{
+    if (m_adjustMode == NoAdjust || !m_device)
+        return;
+    DQ_INFO << m_adjustMode;
+    if (!sendMetrologyEnd(m_adjustMode))
+        DQ_WARN << "the device did not confirm the end of its metrology mode" << m_adjustMode;
+    endMetrologyProcedure();
+}
+
+// The editor goes away: no question can be asked and no operation shown,
+// and the program may be ending on a signal. The completion is sent when
+// the line is free; a line in use is not waited for.
+void MainDeviceWidget::leaveMetrologyQuietly()
+{
+    if (m_adjustMode == NoAdjust || !m_device)
+        return;
+    const AdjustMode mode = m_adjustMode;
+    m_adjustMode = NoAdjust;
+    Port *port = m_device->port();
+    if (isActiveTransaction() || !port || port->m_transactionLock.available() == 0) {
+        DQ_WARN << "the line is busy: the device may stay in metrology mode" << mode;
+        return;
+    }
+    const QuitRequest::Exemption exemption;
+    // The pages that would show the exchange are going away with the editor.
+    const QSignalBlocker blocker(m_device);
+    if (!sendMetrologyEnd(mode))
+        DQ_WARN << "the device did not confirm the end of its metrology mode" << mode;
+}
+
+// The completion code and, in current mode, the loop released, inside an
+// operation that runs already or without one; the loop is released even
+// when the code was not confirmed. True when the device confirmed both.
+bool MainDeviceWidget::sendMetrologyEnd(AdjustMode mode)
+{
+    m_device->setDeviceInfo(QLatin1String(AccessCodeKey), CompletionCode);
+    bool confirmed = m_device->writeDevice(AccessCodeCommand)
+            && completionAccepted(m_device->getDeviceInfoByteArray(QLatin1String(AccessCodeKey)));
+    if (mode == Current) {
+        m_device->setDeviceInfo(QLatin1String(FixedCurrentKey), 0.0f);
+        confirmed = m_device->writeDevice(FixedCurrentCommand) && confirmed;
+    }
+    return confirmed;
+}
+
+void MainDeviceWidget::endMetrologyProcedure()
+{
+    m_adjustMode = NoAdjust;
+    metrologyLeft();
+}
+
+void MainDeviceWidget::metrologyLeft()
+{
 }

@@ -3,12 +3,51 @@
 
 #include "editor/devicewidget.h"
 
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class PVWidget;
+class QDoubleSpinBox;
+class QPushButton;
+
 // Base of the model editors: the editor page of one device node of the tree.
+//
+// Writing: a model editor registers, for every parameter it writes, the
+// input widget (m_mapWriteTagWidget) and the HART command that carries it
+// (m_mapTagFunction). Fields the user changes are collected in
+// m_writeParameters; getWriteFunctionsList() asks the user, copies the
+// fields' values into the device's parameter map and gives the commands in
+// the order they are written, and execWriteFunctionsByList() writes them as
+// one operation.
+//
+// Metrology: the model editors set m_adjustMode when the user starts a
+// procedure and leave it with completeAdjust(). Whatever else ends the
+// editor's work on the device (the program closing, a new identification or
+// a device reset, another page shown in the window, the editor going away)
+// takes the device out of its metrology mode here, and tells the model
+// editor through metrologyLeft().
 class MainDeviceWidget : public DeviceWidget
 {
     Q_OBJECT
 
 public:
+    enum AdjustMode {
+        Resistance = 0,
+        Voltage = 1,
+        Temperature = 2,
+        Current = 3,
+        LinePoints = 4,
+        Ranges = 5,
+        Sensor = 6,
+        NoAdjust = 7
+    };
+    Q_ENUM(AdjustMode)
+
     MainDeviceWidget(QWidget *parent, Device *device);
     ~MainDeviceWidget() override;
 
@@ -17,10 +56,106 @@ public:
     // signals, and every page learns of the device through deviceChanged().
     void setItem(Device *device);
 
+    // Keeps m_writeParameters: a field of the write table joins it when it
+    // is marked changed and leaves it when it is refilled or written.
+    void setFieldColorModified(QWidget *widget, bool modified) override;
+
+    // True when the configuration has been read; otherwise tells the user to
+    // read it first.
+    bool IsReadedConfig();
+
+    // The write commands of the changed fields, ascending with the range
+    // command 35 last, after the user agreed and the fields' values were
+    // copied into the parameter map. Empty while an operation runs, for a
+    // write-protected device, when the user declines, or when a list field
+    // has no value chosen.
+    QList<int> getWriteFunctionsList();
+    // Writes the commands as one operation, stopping at the first failure;
+    // with additional, execAdditionalActions() follows a complete write.
+    void execWriteFunctionsByList(QList<int> list, bool additional);
+    // The follow-up a model editor needs after some writes, run inside the
+    // write operation; it counts as a step only when it returns true.
+    virtual bool execAdditionalActions();
+    // Leaves the editor's metrology procedure; the base runs completeAdjust().
+    virtual void completeAdjustParameter();
+
+    // The metrology and service operations, each one operation of its own.
+    // setFixedCurrent(0) ends the fixed-current mode of the loop.
+    bool setFixedCurrent(float mA);
+    void onAdjust4mA_clicked(QDoubleSpinBox *spinBox);
+    void onAdjust20mA_clicked(QDoubleSpinBox *spinBox);
+    // Sends an access code; the device's verdict is then in "adjust_code".
+    bool sendAdjustCode(float code);
+    // Takes the device out of its metrology mode (code 0; in current mode
+    // the loop released too); false, the procedure kept, when the device
+    // did not confirm it.
+    bool completeAdjust();
+    // 0 restores the manufacturer settings, 1 saves the present ones as such.
+    bool manufacturerSettings(int mode);
+    void restoreManufacturerSettings();
+    void saveManufacturerSettings();
+    // The present primary variable as lower or upper range value.
+    void saveRangeMinByPV();
+    void saveRangeMaxByPV();
+
+    // Ends the metrology procedure because the user leaves the editor (the
+    // window shows another page, the program closes): the device is taken
+    // out of its metrology mode with the status line showing it, and the
+    // procedure ends even when the device did not confirm.
+    void leaveMetrology();
+
 signals:
     void appendLogMessage(int addr, QString msg);
     // The application is closing: the editor stops its device polling.
     void closeApplication();
+
+public slots:
+    // The identification page is about to forget the device's identity or
+    // to reset the device, inside its own operation: the metrology
+    // procedure ends first.
+    void onLeavingDevice();
+
+protected:
+    // Called whenever the metrology procedure has ended (m_adjustMode is
+    // NoAdjust again): the model editor returns its metrology pages to their
+    // start. The base does nothing.
+    virtual void metrologyLeft();
+
+    PVWidget *m_pvWidget;
+    bool m_hasReadedConfig;
+    QMap<QPushButton *, bool> m_mapButtons;
+    QMap<QString, QWidget *> m_mapWriteTagWidget;
+    QMap<QString, int> m_mapTagFunction;
+    QSet<QString> m_writeParameters;
+    AdjustMode m_adjustMode;
+
+private:
+    // A field's value as it is to be written, or why none is taken.
+    enum class FieldValue { Taken, NotTaken, NoChoice };
+
+    struct RangeOperation
+    {
+        const char *question;
+        const char *title;
+        int command;
+        const char *entry;
+    };
+
+    bool askToWrite();
+    bool collectFieldValues(QMap<QString, QVariant> *values);
+    FieldValue fieldValue(QWidget *widget, const QString &name, QVariant *value) const;
+    void unmarkFieldsOf(int command);
+
+    bool runMetrologyCommand(const QString &title, const QString &key, const QVariant &value,
+                             int command, bool notify, const std::function<void()> &onSuccess = {});
+    void adjustCurrent(QDoubleSpinBox *spinBox, const QString &title, const QString &key, int command);
+    void confirmManufacturerSettings(const QString &text, int mode);
+    void saveRangeByPV(const RangeOperation &operation);
+
+    bool completionConfirmed();
+    bool sendMetrologyEnd(AdjustMode mode);
+    void leaveMetrologyQuietly();
+    void endMetrologyProcedure();
 };
 
 #endif // MAINDEVICEWIDGET_H

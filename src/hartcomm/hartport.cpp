@@ -333,11 +333,11 @@ bool HartPort::parseCommandZeroResponse(const QByteArray &data, QVariantMap &map
     return true;
 }
 
-QByteArray HartPort::packAscii(const QString &text) const
+QByteArray HartPort::packAscii(const QString &text)
 {
-    DQ_INFO << "ASCII to pack: " << byteBufferToString(text.toLatin1());
+    DQ_CINFO("HartPort") << "ASCII to pack: " << byteBufferToString(text.toLatin1());
     if (text.size() > MaxPackedCharacters) {
-        DQ_INFO << "*** string is too long ( > 32)!";
+        DQ_CINFO("HartPort") << "*** string is too long ( > 32)!";
         return QByteArray();
     }
 
@@ -356,15 +356,15 @@ QByteArray HartPort::packAscii(const QString &text) const
         // many bytes as it has characters.
         packed.append(reinterpret_cast<const char *>(bytes), count == 4 ? 3 : count);
     }
-    DQ_INFO << "result: " << byteBufferToString(packed);
+    DQ_CINFO("HartPort") << "result: " << byteBufferToString(packed);
     return packed;
 }
 
-QString HartPort::unpackAscii(const QByteArray &bytes) const
+QString HartPort::unpackAscii(const QByteArray &bytes)
 {
-    DQ_INFO << "buffer to unpack: " << byteBufferToString(bytes);
+    DQ_CINFO("HartPort") << "buffer to unpack: " << byteBufferToString(bytes);
     if (bytes.size() > MaxPackedBytes) {
-        DQ_INFO << "*** buffer is too long ( > 24)!";
+        DQ_CINFO("HartPort") << "*** buffer is too long ( > 24)!";
         return QString();
     }
 
@@ -392,6 +392,6 @@ QString HartPort::unpackAscii(const QByteArray &bytes) const
     }
     while (text.endsWith(QLatin1Char(' ')))
         text.chop(1);
-    DQ_INFO << "result: " << byteBufferToString(text.toLatin1());
+    DQ_CINFO("HartPort") << "result: " << byteBufferToString(text.toLatin1());
     return text;
 }

@@ -76,8 +76,8 @@ public:
     // The identity record of commands 0, 11, 21 and 73 into the identity keys.
     bool parseCommandZeroResponse(const QByteArray &data, QVariantMap &map);
 
-    QByteArray packAscii(const QString &text) const;
-    QString unpackAscii(const QByteArray &bytes) const;
+    static QByteArray packAscii(const QString &text);
+    static QString unpackAscii(const QByteArray &bytes);
 
     int m_txMs = 0;
     int m_rxMs = 0;

@@ -6,6 +6,7 @@
 #include "models/brisa1widget.h"
 #include "core/debugqt.h"
 #include "editor/devicewidget.h"
+#include "editor/maindevicewidget.h"
 #include "core/quitrequest.h"
 #include "core/utils.h"
 #include "models/defaultdevicewidget.h"
@@ -242,6 +243,7 @@ void MainWindow::addPortInTree(Port *port, bool select)
     m_pages.insert(port, page);
     page->setItem(port);
     connect(page, &RTUPortEditor::changed, this, &MainWindow::onChanged);
+    leaveEditorFor(page);
     ui->stackedWidget->setCurrentIndex(ui->stackedWidget->addWidget(page));
 
     if (select)
@@ -265,6 +267,7 @@ void MainWindow::addDeviceInTree(Port *port, Device *device, bool select)
         // Connected only now: filling the editor reports no change.
         connect(editor, &DeviceWidget::changed, this, &MainWindow::onChanged);
         connect(this, &MainWindow::closeApplication, editor, &MainDeviceWidget::closeApplication);
+        leaveEditorFor(editor);
         ui->stackedWidget->setCurrentIndex(ui->stackedWidget->addWidget(editor));
     }
 
@@ -344,9 +347,22 @@ void MainWindow::currentTreeWidgetItemChanged(QTreeWidgetItem *current, QTreeWid
     default:
         break;
     }
+    leaveEditorFor(page);
+    // The user may have chosen another item while the editor left its device.
+    if (ui->treeWidget->currentItem() != current)
+        return;
     if (page)
         ui->stackedWidget->setCurrentWidget(page);
     updateActions();
+}
+
+// The user leaves the device of the editor in front: it ends its metrology
+// procedure on the device before the page goes.
+void MainWindow::leaveEditorFor(QWidget *page)
+{
+    auto *leaving = qobject_cast<MainDeviceWidget *>(ui->stackedWidget->currentWidget());
+    if (leaving && leaving != page)
+        leaving->leaveMetrology();
 }
 
 void MainWindow::onFirstEvent()

@@ -89,6 +89,7 @@ private:
     void addPortInTree(Port *port, bool select);
     void addDeviceInTree(Port *port, Device *device, bool select);
     MainDeviceWidget *createEditor(const QString &templateName);
+    void leaveEditorFor(QWidget *page);
     void updateDeviceStatusInTree(Device *device);
     void updateServerStatusInTree(bool modified);
     void updateServerNameInTree();

@@ -612,12 +612,12 @@ QStringList Port::statusText()
 
 QByteArray Port::packAscii(const QString &text, int)
 {
-    return m_hart.packAscii(text.toUpper());
+    return HartPort::packAscii(text.toUpper());
 }
 
 QString Port::unpackAscii(const QByteArray &bytes, int)
 {
-    return m_hart.unpackAscii(bytes);
+    return HartPort::unpackAscii(bytes);
 }
 
 QString Port::configName() const
@@ -631,32 +631,32 @@ QString Port::configName() const
 
 QByteArray Port::getBufferFromInt(int value, int size)
 {
-    DQ_INFO << "int:" << value << "hex:"
-            << QStringLiteral("%1").arg(quint32(value), 2, 16, QLatin1Char('0'));
+    DQ_CINFO("Port") << "int:" << value << "hex:"
+                     << QStringLiteral("%1").arg(quint32(value), 2, 16, QLatin1Char('0'));
     if (size < 1 || size > 4) {
-        DQ_WARN << "integer size out of 1..4:" << size;
+        DQ_CWARN("Port") << "integer size out of 1..4:" << size;
         return QByteArray();
     }
     QByteArray result;
     for (int shift = 8 * (size - 1); shift >= 0; shift -= 8)
         result.append(char((quint32(value) >> shift) & 0xFF));
-    DQ_INFO << "result: " << byteBufferToString(result);
+    DQ_CINFO("Port") << "result: " << byteBufferToString(result);
     return result;
 }
 
 quint32 Port::getIntFromBufferByOffset(const QByteArray &buffer, int offset, int size)
 {
     if (size < 1 || size > 4 || offset < 0 || offset > buffer.size() - size) {
-        DQ_WARN << "no" << size << "byte integer at offset" << offset << "of"
-                << buffer.size() << "bytes";
+        DQ_CWARN("Port") << "no" << size << "byte integer at offset" << offset << "of"
+                         << buffer.size() << "bytes";
         return 0;
     }
     const QByteArray taken = buffer.mid(offset, size);
-    DQ_INFO << byteBufferToString(taken);
+    DQ_CINFO("Port") << byteBufferToString(taken);
     quint32 value = 0;
     for (const char byte : taken)
         value = (value << 8) | static_cast<unsigned char>(byte);
-    DQ_INFO << "result int: " << value << " - " << QString::number(value, 16);
+    DQ_CINFO("Port") << "result int: " << value << " - " << QString::number(value, 16);
     return value;
 }
 
@@ -664,29 +664,29 @@ QByteArray Port::getBufferFromFloat(float value)
 {
     QByteArray bytes(sizeof value, '\0');
     std::memcpy(bytes.data(), &value, sizeof value);
-    DQ_INFO << byteBufferToString(bytes);
+    DQ_CINFO("Port") << byteBufferToString(bytes);
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     bytes = ByteSwapper::swap_byteorder(bytes, 4);
 #endif
-    DQ_INFO << "result float: " << byteBufferToString(bytes);
+    DQ_CINFO("Port") << "result float: " << byteBufferToString(bytes);
     return bytes;
 }
 
 float Port::getFloatFromBufferByOffset(const QByteArray &buffer, int offset)
 {
     if (offset < 0 || offset > buffer.size() - 4) {
-        DQ_WARN << "no float at offset" << offset << "of" << buffer.size() << "bytes";
+        DQ_CWARN("Port") << "no float at offset" << offset << "of" << buffer.size() << "bytes";
         return 0.0f;
     }
     QByteArray bytes = buffer.mid(offset, 4);
-    DQ_INFO << byteBufferToString(bytes);
+    DQ_CINFO("Port") << byteBufferToString(bytes);
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     bytes = ByteSwapper::swap_byteorder(bytes, 4);
-    DQ_INFO << byteBufferToString(bytes);
+    DQ_CINFO("Port") << byteBufferToString(bytes);
 #endif
     float value;
     std::memcpy(&value, bytes.constData(), sizeof value);
-    DQ_INFO << "result: " << value;
+    DQ_CINFO("Port") << "result: " << value;
     return value;
 }
 

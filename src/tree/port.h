@@ -110,15 +110,16 @@ public:
     bool findHartDeviceBy73(QVariantMap &info);
     int statusByte(int index);
     QStringList statusText();
-    QByteArray packAscii(const QString &text, int size);
-    QString unpackAscii(const QByteArray &bytes, int size);
+    // The byte conversions of HART data use no state of the port.
+    static QByteArray packAscii(const QString &text, int size);
+    static QString unpackAscii(const QByteArray &bytes, int size);
     QString configName() const;
 
     // Big-endian values of HART request and reply data.
-    QByteArray getBufferFromInt(int value, int size);
-    quint32 getIntFromBufferByOffset(const QByteArray &buffer, int offset, int size);
-    QByteArray getBufferFromFloat(float value);
-    float getFloatFromBufferByOffset(const QByteArray &buffer, int offset);
+    static QByteArray getBufferFromInt(int value, int size);
+    static quint32 getIntFromBufferByOffset(const QByteArray &buffer, int offset, int size);
+    static QByteArray getBufferFromFloat(float value);
+    static float getFloatFromBufferByOffset(const QByteArray &buffer, int offset);
 
     int baudrateIndex(int baudrate) const;
     void setBaudrateByIndex(int index);
