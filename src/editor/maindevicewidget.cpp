@@ -247,7 +247,9 @@ void MainDeviceWidget::execWriteFunctionsByList(QList<int> list, bool additional
 {
     // Command 0 reads the identity; it never carries a parameter.
     list.removeIf([](int command) { return command <= 0; });
-    if (!m_device || !initProgressBar(tr("Write device configuration"), int(list.size()) + (additional ? 1 : 0)))
+    // Nothing to write needs no follow-up: it is done at once.
+    const int steps = list.isEmpty() ? 0 : int(list.size()) + (additional ? 1 : 0);
+    if (!m_device || !initProgressBar(tr("Write device configuration"), steps))
         return;
     if (list.isEmpty()) {
         showFinalMessage(0);
