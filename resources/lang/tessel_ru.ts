@@ -69,6 +69,169 @@
     </message>
 </context>
 <context>
+    <name>CommandWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>HART command</source>
+        <translation>Команда HART</translation>
+    </message>
+    <message>
+        <source>Command number:</source>
+        <translation>Номер команды:</translation>
+    </message>
+    <message>
+        <source>Available:</source>
+        <translation>Доступные:</translation>
+    </message>
+    <message>
+        <source>Command buffer:</source>
+        <translation>Буфер команды:</translation>
+    </message>
+    <message>
+        <source>increase size</source>
+        <translation>увеличить размер</translation>
+    </message>
+    <message>
+        <source>reduce size</source>
+        <translation>уменьшить размер</translation>
+    </message>
+    <message>
+        <source>Offset:</source>
+        <translation>Смещение:</translation>
+    </message>
+    <message>
+        <source>bytes:</source>
+        <translation>байт:</translation>
+    </message>
+    <message>
+        <source>Buffer size:</source>
+        <translation>Размер буфера:</translation>
+    </message>
+    <message>
+        <source>Clear buffer</source>
+        <translation>Очистить буфер</translation>
+    </message>
+    <message>
+        <source>byte:</source>
+        <translation>байт:</translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation>+</translation>
+    </message>
+    <message>
+        <source>float:</source>
+        <translation>float:</translation>
+    </message>
+    <message>
+        <source>int:</source>
+        <translation>int:</translation>
+    </message>
+    <message>
+        <source>Text:</source>
+        <translation>Текст:</translation>
+    </message>
+    <message>
+        <source>Send command</source>
+        <translation>Отправить команду</translation>
+    </message>
+    <message>
+        <source>Command response</source>
+        <translation>Ответ на команду</translation>
+    </message>
+    <message>
+        <source>Status:</source>
+        <translation>Статус:</translation>
+    </message>
+    <message>
+        <source>manual parsing</source>
+        <translation>ручной разбор</translation>
+    </message>
+    <message>
+        <source>Float</source>
+        <translation>Float</translation>
+    </message>
+    <message>
+        <source>Int</source>
+        <translation>Int</translation>
+    </message>
+    <message>
+        <source>Len:</source>
+        <translation>Длина:</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Текст</translation>
+    </message>
+    <message>
+        <source>parsing by mask</source>
+        <translation>разбор по маске</translation>
+    </message>
+    <message>
+        <source>Mask:</source>
+        <translation>Маска:</translation>
+    </message>
+    <message>
+        <source>Parsing</source>
+        <translation>Разобрать</translation>
+    </message>
+    <message>
+        <source>Result:</source>
+        <translation>Результат:</translation>
+    </message>
+    <message>
+        <source>reading</source>
+        <translation>чтение</translation>
+    </message>
+    <message>
+        <source>get</source>
+        <translation>получение</translation>
+    </message>
+    <message>
+        <source>writing</source>
+        <translation>запись</translation>
+    </message>
+    <message>
+        <source>custom</source>
+        <translation>произвольная команда</translation>
+    </message>
+    <message>
+        <source>A device operation is running. Try again when it has finished.</source>
+        <translation>Выполняется операция с прибором. Повторите, когда она завершится.</translation>
+    </message>
+    <message>
+        <source>Int value</source>
+        <translation>Целое значение</translation>
+    </message>
+    <message>
+        <source>You must enter an integer value!</source>
+        <translation>Необходимо ввести целое значение!</translation>
+    </message>
+    <message>
+        <source>The response holds %1 bytes: there are no %2 bytes at offset %3.</source>
+        <translation>В ответе %1 байт: по смещению %3 нет %2 байт.</translation>
+    </message>
+    <message>
+        <source>Invalid type char</source>
+        <translation>Недопустимый символ типа</translation>
+    </message>
+    <message>
+        <source>Invalid lenght char</source>
+        <translation>Недопустимый символ длины</translation>
+    </message>
+    <message>
+        <source>Invalid text lenght</source>
+        <translation>Недопустимая длина текста</translation>
+    </message>
+    <message>
+        <source>Field past the end of the response</source>
+        <translation>Поле выходит за конец ответа</translation>
+    </message>
+</context>
+<context>
     <name>CommonWidget</name>
     <message>
         <source>Form</source>
@@ -1791,6 +1954,113 @@ New: %3</source>
     <message>
         <source>Save report</source>
         <translation>Сохранение журнала</translation>
+    </message>
+</context>
+<context>
+    <name>MainDeviceWidget</name>
+    <message>
+        <source>Adjustment</source>
+        <translation>Юстировка</translation>
+    </message>
+    <message>
+        <source>You must first read the device configuration!</source>
+        <translation>Сначала необходимо прочитать конфигурацию прибора!</translation>
+    </message>
+    <message>
+        <source>Write changes to device</source>
+        <translation>Запись изменений в прибор</translation>
+    </message>
+    <message>
+        <source>The device is write-protected!</source>
+        <translation>Прибор защищён от записи!</translation>
+    </message>
+    <message>
+        <source>You are in metrology mode and really want to record changes to the settings in the device?</source>
+        <translation>Вы находитесь в режиме метрологии. Действительно записать изменения настроек в прибор?</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>Изменения</translation>
+    </message>
+    <message>
+        <source>Do you want to save your changes of the settings in the device?</source>
+        <translation>Сохранить изменения настроек в приборе?</translation>
+    </message>
+    <message>
+        <source>No value is chosen for &quot;%1&quot;: nothing has been written.</source>
+        <translation>Для «%1» не выбрано значение: ничего не записано.</translation>
+    </message>
+    <message>
+        <source>Write device configuration</source>
+        <translation>Запись конфигурации прибора</translation>
+    </message>
+    <message>
+        <source>Fixed current setting</source>
+        <translation>Установка фиксированного тока</translation>
+    </message>
+    <message>
+        <source>Current adjustment 4 mA</source>
+        <translation>Калибровка тока 4 мА</translation>
+    </message>
+    <message>
+        <source>Current adjustment 20 mA</source>
+        <translation>Калибровка тока 20 мА</translation>
+    </message>
+    <message>
+        <source>Access code verification</source>
+        <translation>Проверка кода доступа</translation>
+    </message>
+    <message>
+        <source>Unknown answer code (%1).</source>
+        <translation>Неизвестный код ответа (%1).</translation>
+    </message>
+    <message>
+        <source>Manufacturer settings</source>
+        <translation>Заводские настройки</translation>
+    </message>
+    <message>
+        <source>Do you really want to restore manufacturer settings ?
+All current device settings will be lost!</source>
+        <translation>Действительно восстановить заводские настройки?
+Все текущие настройки прибора будут потеряны!</translation>
+    </message>
+    <message>
+        <source>Do you really want to save current device settings as manufacturer setting?
+Previously saved device settings will be lost!</source>
+        <translation>Действительно сохранить текущие настройки прибора как заводские?
+Ранее сохранённые настройки прибора будут потеряны!</translation>
+    </message>
+    <message>
+        <source>Manufacturer setting</source>
+        <translation>Заводские настройки</translation>
+    </message>
+    <message>
+        <source>Do you want to write current
+Primary Variable value=%1 %2
+as Lower Range Value ?</source>
+        <translation>Записать текущее
+значение главной переменной=%1 %2
+как нижний предел диапазона?</translation>
+    </message>
+    <message>
+        <source>Setting the lower range limit</source>
+        <translation>Установка нижнего предела диапазона</translation>
+    </message>
+    <message>
+        <source>Do you want to write current
+Primary Variable value=%1 %2
+as Upper Range Value ?</source>
+        <translation>Записать текущее
+значение главной переменной=%1 %2
+как верхний предел диапазона?</translation>
+    </message>
+    <message>
+        <source>Setting the high range limit</source>
+        <translation>Установка верхнего предела диапазона</translation>
+    </message>
+    <message>
+        <source>Setting the conversion range</source>
+        <translation>Установка диапазона преобразования</translation>
     </message>
 </context>
 <context>
