@@ -29,8 +29,9 @@ class QPushButton;
 // procedure and leave it with completeAdjust(). Whatever else ends the
 // editor's work on the device (the program closing, a new identification or
 // a device reset, another page shown in the window, the editor going away)
-// takes the device out of its metrology mode here, and tells the model
-// editor through metrologyLeft().
+// takes the device out of its metrology mode here; a model editor learns
+// of every end of its procedure through metrologyLeft() (the editor going
+// away excepted).
 class MainDeviceWidget : public DeviceWidget
 {
     Q_OBJECT
