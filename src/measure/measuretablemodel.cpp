@@ -78,7 +78,7 @@ void MeasureTableModel::setColumnCount(int count)
 void MeasureTableModel::setHeaderLabels(const QStringList &labels)
 {
     m_headerLabels = labels;
-    emit headerDataChanged(Qt::Horizontal, 0, ColumnLimit - 1);
+    emit headerDataChanged(Qt::Horizontal, 0, m_columnCount - 1);
 }
 
 int MeasureTableModel::maxRowCount() const

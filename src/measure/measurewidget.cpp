@@ -53,16 +53,17 @@ float shownValue(float value)
     return MeasureTableModel::valueText(value).toFloat();
 }
 
-// The dynamic variables a reply holds, counted from SV upwards.
+// The dynamic variables a reply holds, counted from SV upwards: a reply
+// without SV counts as one whatever follows.
 int replyVariableCount(const QVariantMap &reply)
 {
-    if (reply.contains(QStringLiteral("QV")))
-        return 4;
-    if (reply.contains(QStringLiteral("TV")))
-        return 3;
-    if (reply.contains(QStringLiteral("SV")))
+    if (!reply.contains(QStringLiteral("SV")))
+        return 1;
+    if (!reply.contains(QStringLiteral("TV")))
         return 2;
-    return 1;
+    if (!reply.contains(QStringLiteral("QV")))
+        return 3;
+    return 4;
 }
 
 void enableAll(std::initializer_list<QWidget *> widgets, bool enable)
