@@ -5,6 +5,7 @@
 #include "editor/signalblocker.h"
 #include "measure/measuretablemodel.h"
 #include "measure/plotter.h"
+#include "measure/rownumberheader.h"
 #include "shell/appsettings.h"
 #include "shell/userdialogs.h"
 #include "tree/port.h"
@@ -91,6 +92,7 @@ MeasureWidget::MeasureWidget(QWidget *parent, int varCount)
 {
     setupUi(this);
     m_tableModel = new MeasureTableModel(this);
+    tableWidget->setVerticalHeader(new RowNumberHeader(tableWidget));
     tableWidget->setModel(m_tableModel);
 
     connect(&m_periodThread, &PeriodThread::responsePV, this, &MeasureWidget::showPeriodResponsePV);
