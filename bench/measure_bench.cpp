@@ -6,7 +6,8 @@
 // an hour), so it is in its polling state as in use. Prints the time per
 // result for the first results, the last results before the row limit and
 // the results after it (the oldest row then goes with each new one), and
-// the resident memory with the table filled up to the limit.
+// the resident memory with the table filled up to the limit. Between the
+// results the window is repainted every 100 results, outside the timing.
 //
 // For comparison, --table-widget fills a table of item widgets with the same
 // cell texts and the same row limit, and prints the same figures.
@@ -86,6 +87,14 @@ double residentMiB()
     return -1;
 }
 
+// The window repaints now and then, as it does between replies in use;
+// without it the views' scroll updates pile up unpainted. Not timed.
+void repaintNow(int n)
+{
+    if (n % 100 == 99)
+        QCoreApplication::processEvents();
+}
+
 // Times `count` calls of add(n) for n from `first` on and prints them.
 void timeResults(const char *what, int first, int count, const std::function<void(int)> &add)
 {
@@ -99,6 +108,7 @@ void timeResults(const char *what, int first, int count, const std::function<voi
         const qint64 before = timer.nsecsElapsed();
         add(n);
         times.push_back(double(timer.nsecsElapsed() - before) / 1e6);
+        repaintNow(n);
     }
     double total = 0;
     for (double t : times)
@@ -111,8 +121,10 @@ void timeResults(const char *what, int first, int count, const std::function<voi
 
 void fill(int from, int to, const std::function<void(int)> &add)
 {
-    for (int n = from; n < to; ++n)
+    for (int n = from; n < to; ++n) {
         add(n);
+        repaintNow(n);
+    }
 }
 
 void run(const char *name, int results, int rows, const std::function<void(int)> &add,
@@ -165,9 +177,13 @@ int pageBench(int results, int rows)
     page->findChild<QSpinBox *>(QStringLiteral("spnPeriod"))->setValue(60);
     page->findChild<QComboBox *>(QStringLiteral("cmbTimes"))->setCurrentIndex(1);
     page->findChild<QPushButton *>(QStringLiteral("btnStartStop"))->click();
-    QCoreApplication::processEvents();
 
+    // The poll at the start comes first.
     auto *view = page->findChild<QAbstractItemView *>(QStringLiteral("tableWidget"));
+    QElapsedTimer wait;
+    wait.start();
+    while (view->model()->rowCount() == 0 && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const auto add = [&page](int n) {
         QMetaObject::invokeMethod(page.get(), "showPeriodResponsePV", Qt::DirectConnection,
                                   Q_ARG(QVariantMap, pollResult(n)));

@@ -38,12 +38,12 @@ public:
         float sv = 0;
         float tv = 0;
         float qv = 0;
-        QString status;
-        QString info;
         // The columns the table had when the row was added: cells of
         // variable columns added later stay empty, as do those of columns
         // that were taken away in between.
         qint8 columns = ColumnLimit;
+        QString status;
+        QString info;
     };
 
     explicit MeasureTableModel(QObject *parent = nullptr);
