@@ -144,8 +144,8 @@ void MeasureWidget::initWidget()
     chkScrollToLast->setChecked(false);
     chkAutoSaveFile->setChecked(false);
     chkDefaultFileName->setChecked(true);
-    // The form may show the other page than the box asks for while the
-    // box keeps its state and its slot does not run.
+    // The form opens on the file page with the option already ticked, so
+    // the option's slot does not run to show the folder page.
     stackedWidgetPath->setCurrentWidget(page);
     spnWriteLineCount->setValue(DefaultWriteLineCount);
     const QList<QCheckBox *> curveBoxes { chkPV, chkSV, chkTV, chkQV };
