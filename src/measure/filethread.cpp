@@ -21,20 +21,6 @@ QString formatValue(const QVariant &value)
     return QString::number(double(value.toFloat()), 'f', 2);
 }
 
-// The device name as one file-name component: no folder separators, no way
-// up the tree, nothing unprintable.
-QString safeFileNameComponent(const QString &name)
-{
-    QString safe = name;
-    for (QChar &c : safe) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
-            c = QLatin1Char('_');
-    }
-    while (safe.contains(QLatin1String("..")))
-        safe.replace(QLatin1String(".."), QLatin1String("_"));
-    return safe;
-}
-
 // Lines of a file as reading it line by line finds them. A last line
 // without its line break counts too, and gets the break, so that the next
 // line does not run on from it.
@@ -56,6 +42,19 @@ int countLines(QFile &file)
 }
 
 } // namespace
+
+// No folder separators, no way up the tree, nothing unprintable.
+QString FileThread::safeFileNameComponent(const QString &name)
+{
+    QString safe = name;
+    for (QChar &c : safe) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    }
+    while (safe.contains(QLatin1String("..")))
+        safe.replace(QLatin1String(".."), QLatin1String("_"));
+    return safe;
+}
 
 FileThread::FileThread(QObject *parent)
     : QThread(parent)

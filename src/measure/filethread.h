@@ -45,6 +45,9 @@ public:
     QString errorString() const;
     QString fileName() const;
 
+    // A device name as one file-name component of an archive or export.
+    static QString safeFileNameComponent(const QString &name);
+
 signals:
     // After each pass of the writer: the current file and its line counter.
     void writeLines(QString fileName, int count);

@@ -1,0 +1,92 @@
+#ifndef MEASURETABLEMODEL_H
+#define MEASURETABLEMODEL_H
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The result table of the measurement page: one row per poll reply, newest
+// last, with the columns Time, PV, Current, Status, Info, SV, TV and QV (the
+// last three only on pages for two, three or four variables). The rows live
+// in a ring of at most maxRowCount() entries, so that the oldest row goes in
+// constant time once the table is full, and they hold the values rather than
+// their texts: the cell texts are made when a view asks for them.
+class MeasureTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column {
+        TimeColumn,
+        PVColumn,
+        CurrentColumn,
+        StatusColumn,
+        InfoColumn,
+        SVColumn,
+        TVColumn,
+        QVColumn,
+        ColumnLimit
+    };
+
+    struct Row
+    {
+        // Seconds since the epoch, shown in local time.
+        qint64 time = 0;
+        float pv = 0;
+        float current = 0;
+        float sv = 0;
+        float tv = 0;
+        float qv = 0;
+        // The columns the table had when the row was added: cells of
+        // variable columns added later stay empty, as do those of columns
+        // that were taken away in between.
+        qint8 columns = ColumnLimit;
+        QString status;
+        QString info;
+    };
+
+    explicit MeasureTableModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // 5 to 8 columns; labels for every column, extra ones unused.
+    void setColumnCount(int count);
+    void setHeaderLabels(const QStringList &labels);
+
+    int maxRowCount() const;
+    // The oldest rows beyond the new limit go at once.
+    void setMaxRowCount(int rows);
+
+    // Appends a row with the current column count and drops the oldest
+    // rows beyond maxRowCount(); returns the number dropped.
+    int appendRow(Row row);
+    void clear();
+
+    const Row &row(int index) const;
+    // The text a cell shows; empty for a cell the row does not have.
+    QString text(int row, int column) const;
+
+    static QString timeText(qint64 seconds);
+    static QString valueText(float value);
+
+private:
+    void dropOldest(int count);
+    // Puts the rows in their order at the start of the storage.
+    void straighten();
+
+    QVector<Row> m_rows;
+    // The storage index of row 0 once the ring has wrapped.
+    int m_first = 0;
+    int m_count = 0;
+    int m_maxRowCount;
+    int m_columnCount = 5;
+    QStringList m_headerLabels;
+};
+
+#endif // MEASURETABLEMODEL_H

@@ -1,0 +1,185 @@
+#include "measure/measuretablemodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QtTest>
+
+// The measurement page's result table: the ring keeps the newest rows in
+// their order whatever the limit does, cells of variable columns exist only
+// for rows added while the column was there, and the texts are the page's.
+class tst_MeasureTableModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ringKeepsNewestInOrder_data();
+    void ringKeepsNewestInOrder();
+    void limitChangedOnAWrappedRing();
+    void variableColumnsFollowTheRows();
+    void cellTextsAndAlignment();
+    void clearAndHeaders();
+
+private:
+    static MeasureTableModel::Row row(int n);
+    static QList<int> pvs(const MeasureTableModel &model);
+};
+
+MeasureTableModel::Row tst_MeasureTableModel::row(int n)
+{
+    MeasureTableModel::Row row;
+    row.time = 1700000000 + n;
+    row.pv = float(n);
+    row.status = QStringLiteral("00 00");
+    return row;
+}
+
+// The PV of each row, which the tests number the rows by.
+QList<int> tst_MeasureTableModel::pvs(const MeasureTableModel &model)
+{
+    QList<int> values;
+    for (int i = 0; i < model.rowCount(); ++i)
+        values << qRound(model.row(i).pv);
+    return values;
+}
+
+void tst_MeasureTableModel::ringKeepsNewestInOrder_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("appended");
+    QTest::addColumn<QList<int>>("kept");
+
+    QTest::newRow("below the limit") << 5 << 3 << QList<int> { 1, 2, 3 };
+    QTest::newRow("at the limit") << 3 << 3 << QList<int> { 1, 2, 3 };
+    QTest::newRow("one beyond") << 3 << 4 << QList<int> { 2, 3, 4 };
+    QTest::newRow("wrapped twice and more") << 3 << 8 << QList<int> { 6, 7, 8 };
+    QTest::newRow("limit of one") << 1 << 4 << QList<int> { 4 };
+}
+
+void tst_MeasureTableModel::ringKeepsNewestInOrder()
+{
+    QFETCH(int, limit);
+    QFETCH(int, appended);
+    QFETCH(QList<int>, kept);
+
+    MeasureTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setMaxRowCount(limit);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    int dropped = 0;
+    for (int n = 1; n <= appended; ++n)
+        dropped += model.appendRow(row(n));
+
+    QCOMPARE(pvs(model), kept);
+    QCOMPARE(dropped, qMax(0, appended - limit));
+    QCOMPARE(removed.count(), dropped);
+    for (const QList<QVariant> &signal : removed) {
+        QCOMPARE(signal.at(1).toInt(), 0);
+        QCOMPARE(signal.at(2).toInt(), 0);
+    }
+}
+
+// Lowering the limit drops the oldest rows at once; raising it lets the
+// table grow again; both keep the order of a ring that has wrapped.
+void tst_MeasureTableModel::limitChangedOnAWrappedRing()
+{
+    MeasureTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setMaxRowCount(4);
+    for (int n = 1; n <= 6; ++n)
+        model.appendRow(row(n));
+    QCOMPARE(pvs(model), (QList<int> { 3, 4, 5, 6 }));
+
+    model.setMaxRowCount(2);
+    QCOMPARE(pvs(model), (QList<int> { 5, 6 }));
+    model.appendRow(row(7));
+    QCOMPARE(pvs(model), (QList<int> { 6, 7 }));
+
+    model.setMaxRowCount(5);
+    for (int n = 8; n <= 11; ++n)
+        model.appendRow(row(n));
+    QCOMPARE(pvs(model), (QList<int> { 7, 8, 9, 10, 11 }));
+    QCOMPARE(model.maxRowCount(), 5);
+}
+
+// Like cells of a table whose columns come and go: a column taken away
+// loses its cells, a column added has none for the older rows.
+void tst_MeasureTableModel::variableColumnsFollowTheRows()
+{
+    MeasureTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setColumnCount(8);
+    MeasureTableModel::Row first = row(1);
+    first.sv = 2.5f;
+    first.qv = 4.25f;
+    model.appendRow(first);
+    QCOMPARE(model.text(0, MeasureTableModel::SVColumn), QStringLiteral("2.50"));
+    QCOMPARE(model.text(0, MeasureTableModel::QVColumn), QStringLiteral("4.25"));
+
+    model.setColumnCount(6);
+    QCOMPARE(model.columnCount(), 6);
+    model.appendRow(first);
+    model.setColumnCount(8);
+    QCOMPARE(model.text(0, MeasureTableModel::SVColumn), QStringLiteral("2.50"));
+    QCOMPARE(model.text(0, MeasureTableModel::TVColumn), QString());
+    QCOMPARE(model.text(0, MeasureTableModel::QVColumn), QString());
+    QCOMPARE(model.text(1, MeasureTableModel::QVColumn), QString());
+    model.appendRow(first);
+    QCOMPARE(model.text(2, MeasureTableModel::QVColumn), QStringLiteral("4.25"));
+    QCOMPARE(model.text(2, MeasureTableModel::TVColumn), QStringLiteral("0.00"));
+
+    model.setColumnCount(3);
+    QCOMPARE(model.columnCount(), 5);
+    model.setColumnCount(12);
+    QCOMPARE(model.columnCount(), 8);
+}
+
+void tst_MeasureTableModel::cellTextsAndAlignment()
+{
+    MeasureTableModel model;
+    MeasureTableModel::Row r;
+    const QDateTime time(QDate(2024, 5, 17), QTime(10, 15, 2));
+    r.time = time.toSecsSinceEpoch();
+    r.pv = 25.125f;
+    r.current = 12.04f;
+    r.status = QStringLiteral("00 40");
+    r.info = QStringLiteral("Configuration changed");
+    model.appendRow(r);
+
+    const QStringList expected { "17.05.2024 10:15:02", "25.13", "12.04", "00 40", "Configuration changed" };
+    for (int column = 0; column < expected.size(); ++column) {
+        const QModelIndex index = model.index(0, column);
+        QCOMPARE(index.data().toString(), expected.at(column));
+        QVERIFY(!(model.flags(index) & Qt::ItemIsEditable));
+    }
+    QVERIFY(!model.index(0, MeasureTableModel::TimeColumn).data(Qt::TextAlignmentRole).isValid());
+    QCOMPARE(model.index(0, MeasureTableModel::PVColumn).data(Qt::TextAlignmentRole).toInt(),
+             int(Qt::AlignCenter));
+    QCOMPARE(model.index(0, MeasureTableModel::InfoColumn).data(Qt::TextAlignmentRole).toInt(),
+             int(Qt::AlignLeft | Qt::AlignVCenter));
+    QCOMPARE(model.text(0, 9), QString());
+    QCOMPARE(model.text(1, 0), QString());
+}
+
+void tst_MeasureTableModel::clearAndHeaders()
+{
+    MeasureTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setColumnCount(6);
+    model.setHeaderLabels({ "Time", "PV\ndegC", "Current", "Status", "Info", "SV\nkPa", "TV", "QV" });
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("PV\ndegC"));
+    QCOMPARE(model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("SV\nkPa"));
+
+    model.setMaxRowCount(2);
+    for (int n = 1; n <= 3; ++n)
+        model.appendRow(row(n));
+    QCOMPARE(model.headerData(1, Qt::Vertical).toInt(), 2);
+    model.clear();
+    QCOMPARE(model.rowCount(), 0);
+    model.appendRow(row(9));
+    QCOMPARE(pvs(model), QList<int> { 9 });
+    QCOMPARE(model.columnCount(), 6);
+}
+
+QTEST_GUILESS_MAIN(tst_MeasureTableModel)
+#include "tst_measuretablemodel.moc"

@@ -1,0 +1,771 @@
+#include "core/debugqt.h"
+#include "fakeuserdialogs.h"
+#include "measure/measurewidget.h"
+#include "polltest.h"
+#include "shell/appsettings.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QJsonObject>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The measurement page: the period, the start gate and the control states,
+// the handling of replies (rows, columns, the same-second rule, the row
+// limit), clearing, the per-device settings with the choice of the archive
+// target, and against the simulated line polling into the table and the
+// archive, a device that stops answering, and the ways polling ends.
+class tst_MeasureWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void periodMs_data();
+    void periodMs();
+    void startGate();
+
+    void columnsFollowReplies_data();
+    void columnsFollowReplies();
+    void sameSecondGoesOneSecondLater();
+    void rowLimit();
+    void clear();
+
+    void bindWithoutSettings();
+    void bindLoadsSettings();
+    void storedFolderWinsOverDefault();
+    void settingsStored();
+    void chooseFolder();
+    void chooseFile_data();
+    void chooseFile();
+    void suggestedFileNameIsSafe();
+
+    void pollFillsTableAndArchive();
+    void archiveTarget_data();
+    void archiveTarget();
+    void archiveErrorsShowOnThePage();
+    void deviceStopsAnswering();
+    void pollingEnds_data();
+    void pollingEnds();
+
+private:
+    std::unique_ptr<MeasureWidget> newPage(int varCount = 4);
+    void startPolling(MeasureWidget &page);
+    static QVariantMap reply(const QDateTime &time, float pv, const QStringList &variables = {});
+
+    QTemporaryDir m_dataDir;
+    QString m_archivesDir;
+    PollFixture *m_fixture = nullptr;
+    Device *m_device = nullptr;
+};
+
+namespace {
+
+template<class T>
+T *widget(QObject &page, const char *name)
+{
+    T *child = page.findChild<T *>(QLatin1String(name));
+    if (!child)
+        qFatal("no widget %s", name);
+    return child;
+}
+
+QAbstractItemModel *table(MeasureWidget &page)
+{
+    return widget<QTableView>(page, "tableWidget")->model();
+}
+
+QString cell(MeasureWidget &page, int row, int column)
+{
+    QAbstractItemModel *model = table(page);
+    return model->index(row, column).data().toString();
+}
+
+void deliver(MeasureWidget &page, const QVariantMap &reply)
+{
+    QVERIFY(QMetaObject::invokeMethod(&page, "showPeriodResponsePV", Qt::DirectConnection,
+                                      Q_ARG(QVariantMap, reply)));
+}
+
+QStringList fileLines(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The file an archive label shows, without the line counter.
+QString labelFile(MeasureWidget &page)
+{
+    QString text = widget<QLabel>(page, "lbFileName")->text();
+    const qsizetype counter = text.lastIndexOf(QLatin1String(" ["));
+    return counter < 0 ? text : text.left(counter);
+}
+
+const QDateTime Noon(QDate(2024, 5, 17), QTime(12, 0, 0));
+
+} // namespace
+
+void tst_MeasureWidget::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    // The data folders hang off the working directory at the first use of
+    // the settings.
+    QVERIFY(m_dataDir.isValid());
+    QVERIFY(QDir::setCurrent(m_dataDir.path()));
+    AppSettings::instance();
+    m_archivesDir = AppSettings::archives_dir();
+    QVERIFY(m_archivesDir.startsWith(QDir(m_dataDir.path()).canonicalPath())
+            || m_archivesDir.startsWith(m_dataDir.path()));
+}
+
+void tst_MeasureWidget::init()
+{
+    m_fixture = new PollFixture;
+    QVERIFY2(m_fixture->start(), qPrintable(m_fixture->sim().errorString()));
+    m_device = m_fixture->addDevice(0);
+    QVERIFY(m_device->hartAddress().size() == 5);
+}
+
+void tst_MeasureWidget::cleanup()
+{
+    delete m_fixture;
+    m_fixture = nullptr;
+    m_device = nullptr;
+}
+
+std::unique_ptr<MeasureWidget> tst_MeasureWidget::newPage(int varCount)
+{
+    auto page = std::make_unique<MeasureWidget>(nullptr, varCount);
+    page->onDeviceChanged(m_device);
+    page->onUpdateButtons(true);
+    return page;
+}
+
+void tst_MeasureWidget::startPolling(MeasureWidget &page)
+{
+    widget<QCheckBox>(page, "chkPeriod")->setChecked(true);
+    widget<QPushButton>(page, "btnStartStop")->click();
+    QVERIFY(widget<QPushButton>(page, "btnStartStop")->isChecked());
+}
+
+QVariantMap tst_MeasureWidget::reply(const QDateTime &time, float pv, const QStringList &variables)
+{
+    QVariantMap map;
+    map.insert("PV", pv);
+    map.insert("PVUnitCodeText", "degC");
+    for (const QString &name : variables) {
+        map.insert(name, pv + 1.0f);
+        map.insert(name + "UnitCodeText", "kPa");
+    }
+    map.insert("output_current", 12.5f);
+    map.insert("DateTime", time);
+    map.insert("statusCode", "00 00");
+    map.insert("statusText", QString());
+    return map;
+}
+
+// ------------------------------------------------------ period and gate
+
+void tst_MeasureWidget::periodMs_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("unitIndex");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("5 sec") << 5 << 0 << 5000;
+    QTest::newRow("5 min") << 5 << 1 << 300000;
+    QTest::newRow("999 min") << 999 << 1 << 59940000;
+}
+
+void tst_MeasureWidget::periodMs()
+{
+    QFETCH(int, count);
+    QFETCH(int, unitIndex);
+    QFETCH(int, expected);
+
+    QCOMPARE(MeasureWidget::periodMs(count, unitIndex), expected);
+}
+
+// Without the period box, or without a device, a start request leaves the
+// button unchecked and starts nothing; the button follows the period box.
+void tst_MeasureWidget::startGate()
+{
+    MeasureWidget unbound(nullptr, 1);
+    auto *unboundButton = widget<QPushButton>(unbound, "btnStartStop");
+    unbound.onUpdateButtons(true);
+    QVERIFY(!unboundButton->isEnabled());
+    widget<QCheckBox>(unbound, "chkPeriod")->setChecked(true);
+    QVERIFY(unboundButton->isEnabled());
+    QSignalSpy unboundStarts(&unbound, &MeasureWidget::startPeriod);
+    unboundButton->click();
+    QVERIFY(!unboundButton->isChecked());
+    QCOMPARE(unboundStarts.count(), 0);
+
+    auto page = newPage();
+    auto *button = widget<QPushButton>(*page, "btnStartStop");
+    QSignalSpy starts(page.get(), &MeasureWidget::startPeriod);
+    button->setChecked(true);
+    QVERIFY(QMetaObject::invokeMethod(page.get(), "on_btnStartStop_clicked"));
+    QVERIFY(!button->isChecked());
+    QCOMPARE(starts.count(), 0);
+    QVERIFY(!m_device->isPolled());
+
+    page->onUpdateButtons(false);
+    widget<QCheckBox>(*page, "chkPeriod")->setChecked(true);
+    page->onUpdateButtons(false);
+    QVERIFY(!button->isEnabled());
+    QVERIFY(!widget<QSpinBox>(*page, "spnPeriod")->isEnabled());
+}
+
+// --------------------------------------------------------------- replies
+
+void tst_MeasureWidget::columnsFollowReplies_data()
+{
+    QTest::addColumn<int>("varCount");
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<int>("columns");
+
+    QTest::newRow("SV and TV on a four-variable page") << 4 << QStringList { "SV", "TV" } << false << 7;
+    QTest::newRow("all four on a one-variable page") << 1 << QStringList { "SV", "TV", "QV" } << false << 8;
+    QTest::newRow("no SV counts as one") << 4 << QStringList { "TV", "QV" } << false << 5;
+    QTest::newRow("a failed reply changes nothing") << 2 << QStringList() << true << 6;
+}
+
+void tst_MeasureWidget::columnsFollowReplies()
+{
+    QFETCH(int, varCount);
+    QFETCH(QStringList, variables);
+    QFETCH(bool, failed);
+    QFETCH(int, columns);
+
+    auto page = newPage(varCount);
+    QVariantMap map = reply(Noon, 1.0f, variables);
+    if (failed)
+        map.insert("errorText", "Response timeout");
+    deliver(*page, map);
+
+    QCOMPARE(table(*page)->columnCount(), columns);
+    QCOMPARE(widget<QLabel>(*page, "lbSVTitle")->isHidden(), columns < 6);
+    QCOMPARE(widget<QCheckBox>(*page, "chkTV")->isHidden(), columns < 7);
+    QCOMPARE(widget<QLCDNumber>(*page, "lcdQVValue")->isHidden(), columns < 8);
+    QCOMPARE(widget<QLabel>(*page, "lbQVUnit")->isHidden(), columns < 8);
+    QVERIFY(!widget<QCheckBox>(*page, "chkPV")->isHidden());
+}
+
+// A reply in the same second as the PV point before goes one second later
+// into the table; the time label keeps the reply's own time. With PV not
+// plotted, the last PV point plotted decides.
+void tst_MeasureWidget::sameSecondGoesOneSecondLater()
+{
+    auto page = newPage(1);
+    deliver(*page, reply(Noon, 1.0f));
+    deliver(*page, reply(Noon, 2.0f));
+    QCOMPARE(cell(*page, 0, 0), QStringLiteral("17.05.2024 12:00:00"));
+    QCOMPARE(cell(*page, 1, 0), QStringLiteral("17.05.2024 12:00:01"));
+    QCOMPARE(widget<QLabel>(*page, "lbCurrentTime")->text(), QStringLiteral("17.05.2024 12:00:00"));
+
+    widget<QCheckBox>(*page, "chkPV")->setChecked(false);
+    deliver(*page, reply(Noon.addSecs(1), 3.0f));
+    deliver(*page, reply(Noon.addSecs(1), 4.0f));
+    QCOMPARE(cell(*page, 2, 0), QStringLiteral("17.05.2024 12:00:02"));
+    QCOMPARE(cell(*page, 3, 0), QStringLiteral("17.05.2024 12:00:02"));
+}
+
+void tst_MeasureWidget::rowLimit()
+{
+    auto page = newPage(1);
+    page->setMaxRowCount(3);
+    for (int n = 0; n < 5; ++n)
+        deliver(*page, reply(Noon.addSecs(10 * n), float(n)));
+    QCOMPARE(table(*page)->rowCount(), 3);
+    QCOMPARE(cell(*page, 0, 1), QStringLiteral("2.00"));
+    QCOMPARE(cell(*page, 2, 1), QStringLiteral("4.00"));
+    QCOMPARE(cell(*page, 2, 0), Noon.addSecs(40).toString("dd.MM.yyyy hh:mm:ss"));
+}
+
+void tst_MeasureWidget::clear()
+{
+    auto page = newPage(1);
+    FakeUserDialogs dialogs;
+    deliver(*page, reply(Noon, 21.47f));
+    deliver(*page, reply(Noon.addSecs(1), 21.5f));
+    auto *fullPlot = widget<QPushButton>(*page, "btnShowFullPlot");
+    fullPlot->setChecked(false);
+
+    dialogs.answers << QMessageBox::Cancel;
+    widget<QPushButton>(*page, "btnClear")->click();
+    QCOMPARE(table(*page)->rowCount(), 2);
+    QCOMPARE(dialogs.messages.size(), 1);
+    const FakeUserDialogs::Message &box = dialogs.messages.first();
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.title, QStringLiteral("Clear data..."));
+    QCOMPARE(box.text, QStringLiteral("Do you really want to clear ALL data?"));
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::Cancel);
+    QCOMPARE(box.defaultButton, QMessageBox::Cancel);
+    QCOMPARE(box.escapeButton, QMessageBox::Cancel);
+    QVERIFY(!fullPlot->isChecked());
+
+    dialogs.answers << QMessageBox::Yes;
+    widget<QPushButton>(*page, "btnClear")->click();
+    QCOMPARE(table(*page)->rowCount(), 0);
+    QVERIFY(fullPlot->isChecked());
+    QCOMPARE(widget<QLCDNumber>(*page, "lcdCh1Value")->value(), 21.5);
+    QCOMPARE(widget<QLabel>(*page, "lbPVUnit")->text(), QStringLiteral("degC"));
+
+    // The first reply after Clear is a first row again: no same-second shift.
+    deliver(*page, reply(Noon.addSecs(1), 3.0f));
+    QCOMPARE(cell(*page, 0, 0), QStringLiteral("17.05.2024 12:00:01"));
+}
+
+// ------------------------------------------------------ device settings
+
+void tst_MeasureWidget::bindWithoutSettings()
+{
+    MeasureWidget page(nullptr, 4);
+    QSignalSpy changed(&page, &MeasureWidget::changed);
+    page.onDeviceChanged(m_device);
+    QCOMPARE(m_device->m_measureInfo, (QVariantMap { { "archive_path_name", m_archivesDir } }));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(widget<QLineEdit>(page, "txtPathName")->text(), m_archivesDir);
+    QVERIFY(!widget<QCheckBox>(page, "chkAutoSaveFile")->isChecked());
+    QVERIFY(!widget<QCheckBox>(page, "chkDefaultFileName")->isEnabled());
+    QCOMPARE(widget<QStackedWidget>(page, "stackedWidgetPath")->currentIndex(), 0);
+}
+
+// Stored settings reach the controls without changed(); an empty folder
+// is replaced by the archives folder; names from the configuration are
+// shown with their full path.
+void tst_MeasureWidget::bindLoadsSettings()
+{
+    m_device->m_measureInfo = QVariantMap { { "scroll_to_last", true },
+                                            { "auto_save_file", true },
+                                            { "default_file_name", false },
+                                            { "write_line_count", 5 },
+                                            { "archive_path_name", QString() },
+                                            { "archive_file_name", "own.csv" } };
+    MeasureWidget page(nullptr, 4);
+    QSignalSpy changed(&page, &MeasureWidget::changed);
+    page.onDeviceChanged(m_device);
+
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(widget<QCheckBox>(page, "chkScrollToLast")->isChecked());
+    QVERIFY(widget<QCheckBox>(page, "chkAutoSaveFile")->isChecked());
+    QVERIFY(!widget<QCheckBox>(page, "chkDefaultFileName")->isChecked());
+    QVERIFY(widget<QCheckBox>(page, "chkDefaultFileName")->isEnabled());
+    QCOMPARE(widget<QStackedWidget>(page, "stackedWidgetPath")->currentIndex(), 1);
+    QCOMPARE(widget<QSpinBox>(page, "spnWriteLineCount")->value(), 5);
+    QCOMPARE(widget<QLineEdit>(page, "txtPathName")->text(), m_archivesDir);
+    QCOMPARE(widget<QLineEdit>(page, "txtFileName")->text(), QDir::current().absoluteFilePath("own.csv"));
+    QCOMPARE(m_device->m_measureInfo.value("archive_path_name").toString(), m_archivesDir);
+    QCOMPARE(m_device->m_measureInfo.value("archive_file_name").toString(), QStringLiteral("own.csv"));
+    QCOMPARE(m_device->m_measureInfo.value("write_line_count").toInt(), 5);
+}
+
+// Binding a device whose default-name option differs from the page's runs
+// the option's slot, which resets the folder; the stored folder still wins.
+void tst_MeasureWidget::storedFolderWinsOverDefault()
+{
+    Device *other = m_fixture->addDevice(1);
+    other->m_measureInfo = QVariantMap { { "default_file_name", false } };
+    const QString folder = m_dataDir.filePath("chosen");
+    m_device->m_measureInfo = QVariantMap { { "default_file_name", true }, { "archive_path_name", folder } };
+
+    MeasureWidget page(nullptr, 4);
+    page.onDeviceChanged(other);
+    page.onDeviceChanged(m_device);
+    QCOMPARE(widget<QLineEdit>(page, "txtPathName")->text(), folder);
+    QCOMPARE(m_device->m_measureInfo.value("archive_path_name").toString(), folder);
+    QCOMPARE(widget<QStackedWidget>(page, "stackedWidgetPath")->currentIndex(), 0);
+}
+
+void tst_MeasureWidget::settingsStored()
+{
+    auto page = newPage();
+    QSignalSpy changed(page.get(), &MeasureWidget::changed);
+    auto *autoSave = widget<QCheckBox>(*page, "chkAutoSaveFile");
+    auto *defaultName = widget<QCheckBox>(*page, "chkDefaultFileName");
+
+    autoSave->setChecked(true);
+    QVERIFY(m_device->m_measureInfo.value("auto_save_file").toBool());
+    for (const char *name : { "chkDefaultFileName", "spnWriteLineCount", "stackedWidgetPath", "lbPo", "lbLines" })
+        QVERIFY2(widget<QWidget>(*page, name)->isEnabled(), name);
+
+    widget<QCheckBox>(*page, "chkScrollToLast")->setChecked(true);
+    QVERIFY(m_device->m_measureInfo.value("scroll_to_last").toBool());
+    widget<QSpinBox>(*page, "spnWriteLineCount")->setValue(0);
+    QCOMPARE(m_device->m_measureInfo.value("write_line_count"), QVariant(0));
+
+    // Ticking the default name resets the folder in the field and the store.
+    m_device->m_measureInfo.insert("archive_path_name", m_dataDir.filePath("elsewhere"));
+    defaultName->setChecked(false);
+    QVERIFY(!m_device->m_measureInfo.value("default_file_name").toBool());
+    QCOMPARE(widget<QStackedWidget>(*page, "stackedWidgetPath")->currentIndex(), 1);
+    defaultName->setChecked(true);
+    QCOMPARE(widget<QLineEdit>(*page, "txtPathName")->text(), m_archivesDir);
+    QCOMPARE(m_device->m_measureInfo.value("archive_path_name").toString(), m_archivesDir);
+
+    widget<QLabel>(*page, "lbFileName")->setText("old.csv [3]");
+    autoSave->setChecked(false);
+    QVERIFY(!m_device->m_measureInfo.value("auto_save_file").toBool());
+    QVERIFY(widget<QLabel>(*page, "lbFileName")->text().isEmpty());
+    QVERIFY(!defaultName->isEnabled());
+    QVERIFY(!widget<QSpinBox>(*page, "spnWriteLineCount")->isEnabled());
+    QCOMPARE(changed.count(), 6);
+}
+
+void tst_MeasureWidget::chooseFolder()
+{
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "archive_file_name", "old.csv" } };
+    auto page = newPage();
+    FakeUserDialogs dialogs;
+    QSignalSpy changed(page.get(), &MeasureWidget::changed);
+
+    widget<QPushButton>(*page, "btnSelectPath")->click();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(dialogs.captions, QStringList { "Path for archive" });
+    QCOMPARE(dialogs.dirs, QStringList { m_archivesDir });
+
+    const QString folder = m_dataDir.filePath("folder");
+    dialogs.folders << folder;
+    widget<QPushButton>(*page, "btnSelectPath")->click();
+    QCOMPARE(widget<QLineEdit>(*page, "txtPathName")->text(), folder);
+    QCOMPARE(m_device->m_measureInfo.value("archive_path_name").toString(), folder);
+    QCOMPARE(m_device->m_measureInfo.value("archive_file_name").toString(), QString());
+    QCOMPARE(changed.count(), 1);
+}
+
+void tst_MeasureWidget::chooseFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("existing file keeps its lines") << "kept.csv" << QByteArray("header\n1;line\n") << true;
+    QTest::newRow("missing file is created") << "new.csv" << QByteArray() << true;
+    QTest::newRow("folder that does not exist") << "missing/dir/x.csv" << QByteArray() << false;
+}
+
+// The chosen file is tested without emptying it; a rejected choice leaves
+// the field and the stored settings as they were.
+void tst_MeasureWidget::chooseFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, accepted);
+
+    const QString fileName = m_dataDir.filePath(name);
+    if (!content.isEmpty()) {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "default_file_name", false },
+                                            { "archive_file_name", m_dataDir.filePath("before.csv") } };
+    auto page = newPage();
+    FakeUserDialogs dialogs;
+    QSignalSpy changed(page.get(), &MeasureWidget::changed);
+    const QVariantMap before = m_device->m_measureInfo;
+    dialogs.fileNames << fileName;
+    widget<QPushButton>(*page, "btnSelectFile")->click();
+
+    QCOMPARE(dialogs.captions, QStringList { "Save as..." });
+    QCOMPARE(dialogs.dirs, QStringList { m_dataDir.filePath("before.csv") });
+    QCOMPARE(dialogs.filters, QStringList { "Archives (*.csv);;All files (*.*)" });
+    auto *field = widget<QLineEdit>(*page, "txtFileName");
+    if (accepted) {
+        QCOMPARE(field->text(), fileName);
+        QCOMPARE(m_device->m_measureInfo.value("archive_file_name").toString(), fileName);
+        QCOMPARE(m_device->m_measureInfo.value("archive_path_name").toString(), QString());
+        QCOMPARE(changed.count(), 1);
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+        QVERIFY(dialogs.messages.isEmpty());
+    } else {
+        QCOMPARE(field->text(), m_dataDir.filePath("before.csv"));
+        QCOMPARE(m_device->m_measureInfo, before);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.messages.first().title, QStringLiteral("Save As..."));
+        QVERIFY(dialogs.messages.first().text.startsWith("Cannot open file for writing: "));
+        QCOMPARE(dialogs.messages.first().buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+    }
+
+    // A cancelled dialog changes nothing.
+    const QVariantMap chosen = m_device->m_measureInfo;
+    widget<QPushButton>(*page, "btnSelectFile")->click();
+    QCOMPARE(m_device->m_measureInfo, chosen);
+}
+
+// Without a stored file the suggestion is made in the archives folder from
+// the device's name as one file-name component.
+void tst_MeasureWidget::suggestedFileNameIsSafe()
+{
+    m_device->setName(QStringLiteral("../line/7"));
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "default_file_name", false } };
+    auto page = newPage();
+    FakeUserDialogs dialogs;
+    widget<QPushButton>(*page, "btnSelectFile")->click();
+    QCOMPARE(dialogs.dirs.size(), 1);
+    const QString suggested = dialogs.dirs.first();
+    QCOMPARE(QFileInfo(suggested).absolutePath(), m_archivesDir);
+    QVERIFY2(QFileInfo(suggested).fileName().startsWith("__line_7_"), qPrintable(suggested));
+    QVERIFY(suggested.endsWith(".csv"));
+}
+
+// ------------------------------------------------- against the simulator
+
+// Polling fills the table with the device's values and the archive with
+// one line a reply; the header carries the archive parameters.
+void tst_MeasureWidget::pollFillsTableAndArchive()
+{
+    const QString folder = m_dataDir.filePath("fill");
+    m_device->setDeviceInfo("descriptor", "LINE 3");
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true },
+                                            { "write_line_count", 1 },
+                                            { "archive_path_name", folder } };
+    auto page = newPage();
+    QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
+    QSignalSpy starts(page.get(), &MeasureWidget::startPeriod);
+    startPolling(*page);
+    QCOMPARE(starts.count(), 1);
+    QCOMPARE(starts.first().first().toBool(), false);
+    QVERIFY(m_device->isPolled());
+    for (const char *name : { "chkPeriod", "spnPeriod", "cmbTimes", "chkAutoSaveFile", "spnWriteLineCount",
+                              "chkDefaultFileName", "btnSelectPath", "btnClear", "btnSaveAsFile" })
+        QVERIFY2(!widget<QWidget>(*page, name)->isEnabled(), name);
+    QCOMPARE(widget<QPushButton>(*page, "btnStartStop")->text(), QStringLiteral("Stop"));
+
+    const QString archive = labelFile(*page);
+    QVERIFY2(archive.startsWith(folder + "/"), qPrintable(archive));
+    QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 2, 5000);
+    QCOMPARE(relayed.first().first().toMap().value("PV").toFloat(), 21.5f);
+
+    QAbstractItemModel *model = table(*page);
+    QCOMPARE(model->columnCount(), 8);
+    QCOMPARE(cell(*page, 0, 1), QStringLiteral("21.50"));
+    QCOMPARE(cell(*page, 0, 3), QStringLiteral("00 00"));
+    QCOMPARE(cell(*page, 0, 5), QStringLiteral("19.75"));
+    QCOMPARE(cell(*page, 0, 6), QStringLiteral("1.25"));
+    QCOMPARE(cell(*page, 0, 7), QStringLiteral("12.50"));
+    const QString pvUnit = m_device->getPVUnitCodeText();
+    QVERIFY(!pvUnit.isEmpty());
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), "PV\n" + pvUnit);
+    QCOMPARE(m_device->getDeviceInfoString("PVUnitCodeText"), pvUnit);
+    QCOMPARE(widget<QLabel>(*page, "lbPVUnit")->text(), pvUnit);
+    QCOMPARE(widget<QLCDNumber>(*page, "lcdQVValue")->value(), 12.5);
+
+    widget<QPushButton>(*page, "btnStartStop")->click();
+    const int rows = model->rowCount();
+    QCOMPARE(rows, relayed.count());
+    QTRY_COMPARE(fileLines(archive).size(), rows + 1);
+    const QStringList lines = fileLines(archive);
+    const QString header = QStringLiteral("%1 ; LINE 3 ; General ; %2 ; 0 ; 1sec ; ")
+                               .arg(m_device->m_name, m_fixture->sim().slavePath());
+    QVERIFY2(lines.first().startsWith(header), qPrintable(lines.first()));
+    QVERIFY(lines.first().endsWith(" ; @ ; -1 ;"));
+    QVERIFY2(lines.at(1).startsWith("1;"), qPrintable(lines.at(1)));
+    QVERIFY(lines.at(1).contains(";21.50;"));
+}
+
+void tst_MeasureWidget::archiveTarget_data()
+{
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("defaultChecked");
+
+    const QString folder = m_dataDir.filePath("target");
+    const QString own = m_dataDir.filePath("own-archive.csv");
+    QTest::newRow("folder")
+        << QVariantMap { { "auto_save_file", true }, { "archive_path_name", folder } }
+        << folder << QString() << true;
+    QTest::newRow("own file")
+        << QVariantMap { { "auto_save_file", true }, { "default_file_name", false },
+                         { "archive_file_name", own } }
+        << QString() << own << false;
+    QTest::newRow("own file option without a file")
+        << QVariantMap { { "auto_save_file", true }, { "default_file_name", false },
+                         { "archive_path_name", folder } }
+        << m_archivesDir << QString() << true;
+    QTest::newRow("archiving off")
+        << QVariantMap { { "archive_path_name", folder } } << QString() << QString() << true;
+}
+
+// Where Start puts the archive; the archive file holds its header at once.
+void tst_MeasureWidget::archiveTarget()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QFETCH(bool, defaultChecked);
+
+    m_device->m_measureInfo = settings;
+    auto page = newPage();
+    widget<QLabel>(*page, "lbFileName")->setText("previous");
+    QSignalSpy changed(page.get(), &MeasureWidget::changed);
+    startPolling(*page);
+
+    const QString archive = labelFile(*page);
+    QCOMPARE(widget<QCheckBox>(*page, "chkDefaultFileName")->isChecked(), defaultChecked);
+    if (!folder.isEmpty()) {
+        const QString day = QDate::currentDate().toString("yyyy/MM/dd");
+        QVERIFY2(archive.startsWith(folder + "/" + day + "/" + m_device->m_name + "_"), qPrintable(archive));
+    } else if (!file.isEmpty()) {
+        QCOMPARE(archive, file);
+    } else {
+        QCOMPARE(archive, QString());
+    }
+    if (!archive.isEmpty())
+        QVERIFY(fileLines(archive).value(0).contains(" ; @ ; -1 ;"));
+    // Switching to the default name on Start is a stored change.
+    const bool switched = !settings.value("default_file_name", true).toBool() && defaultChecked;
+    QCOMPARE(changed.count(), switched ? 1 : 0);
+    if (switched)
+        QVERIFY(m_device->m_measureInfo.value("default_file_name").toBool());
+    widget<QPushButton>(*page, "btnStartStop")->click();
+}
+
+// A folder the writer cannot make is reported in a box and on the file
+// label; polling goes on. A file deleted under the running writer that
+// cannot be made again shows its error on the label too.
+void tst_MeasureWidget::archiveErrorsShowOnThePage()
+{
+    FakeUserDialogs dialogs;
+    const QString blocker = m_dataDir.filePath("blocker");
+    QFile blockerFile(blocker);
+    QVERIFY(blockerFile.open(QIODevice::WriteOnly));
+    blockerFile.close();
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true },
+                                            { "archive_path_name", blocker + "/sub" } };
+    auto page = newPage();
+    auto *label = widget<QLabel>(*page, "lbFileName");
+    startPolling(*page);
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages.first().title, QStringLiteral("Archive file"));
+    QVERIFY(dialogs.messages.first().text.contains("Can't create archive path"));
+    QCOMPARE(label->text(), dialogs.messages.first().text);
+    QVERIFY(label->styleSheet().contains("red"));
+    QVERIFY(m_device->isPolled());
+    widget<QPushButton>(*page, "btnStartStop")->click();
+
+    // The writer first touches the file when Stop flushes it.
+    const QString folder = m_dataDir.filePath("vanishing");
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 100 },
+                                            { "archive_path_name", folder } };
+    page->onDeviceChanged(m_device);
+    QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
+    startPolling(*page);
+    QVERIFY(!label->styleSheet().contains("red"));
+    QVERIFY(relayed.wait(5000));
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile folderAsFile(folder);
+    QVERIFY(folderAsFile.open(QIODevice::WriteOnly));
+    folderAsFile.close();
+    widget<QPushButton>(*page, "btnStartStop")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(label->text().contains("was deleted"), 5000);
+    QVERIFY(label->styleSheet().contains("red"));
+}
+
+// A device that stops answering gives failure rows: PV 0.00, the last loop
+// current, its status and the error text; the PV unit is cleared while the
+// other displays keep their values.
+void tst_MeasureWidget::deviceStopsAnswering()
+{
+    auto page = newPage();
+    QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
+    startPolling(*page);
+    QVERIFY(relayed.wait(5000));
+    const QString current = cell(*page, 0, 2);
+    m_fixture->sim().injectFault(0, QJsonObject { { "no_reply", true } }, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!cell(*page, table(*page)->rowCount() - 1, 4).isEmpty(), 10000);
+    widget<QPushButton>(*page, "btnStartStop")->click();
+
+    int failed = -1;
+    for (int row = 0; row < table(*page)->rowCount() && failed < 0; ++row) {
+        if (!cell(*page, row, 4).isEmpty())
+            failed = row;
+    }
+    QVERIFY(failed > 0);
+    QVERIFY2(cell(*page, failed, 4).contains("timeout", Qt::CaseInsensitive), qPrintable(cell(*page, failed, 4)));
+    QCOMPARE(cell(*page, failed, 1), QStringLiteral("0.00"));
+    QCOMPARE(cell(*page, failed, 2), current);
+    QCOMPARE(cell(*page, failed, 3), relayed.at(failed).first().toMap().value("statusCode").toString());
+    QCOMPARE(cell(*page, failed, 7), QStringLiteral("0.00"));
+    QCOMPARE(table(*page)->columnCount(), 8);
+    QCOMPARE(widget<QLabel>(*page, "lbPVUnit")->text(), QString());
+    QCOMPARE(widget<QLCDNumber>(*page, "lcdQVValue")->value(), 12.5);
+}
+
+void tst_MeasureWidget::pollingEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Stop") << "stop";
+    QTest::newRow("closing the application") << "close";
+    QTest::newRow("page destroyed") << "destroy";
+}
+
+// However polling ends, the poll thread is joined, the device released,
+// the line closed and every reply handled is in the archive; only Stop
+// tells the editor and re-enables the controls.
+void tst_MeasureWidget::pollingEnds()
+{
+    QFETCH(QString, how);
+
+    const QString folder = m_dataDir.filePath("ends-" + how);
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 100 },
+                                            { "archive_path_name", folder } };
+    auto page = newPage();
+    QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
+    QSignalSpy starts(page.get(), &MeasureWidget::startPeriod);
+    startPolling(*page);
+    const QString archive = labelFile(*page);
+    QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 2, 5000);
+    QVERIFY(m_fixture->port()->isOpened());
+
+    if (how == "stop")
+        widget<QPushButton>(*page, "btnStartStop")->click();
+    else if (how == "close")
+        page->onCloseApplication();
+    else
+        page.reset();
+
+    QVERIFY(!m_device->isPolled());
+    QVERIFY(!m_fixture->port()->isOpened());
+    QCOMPARE(m_fixture->port()->m_transactionLock.available(), 1);
+    const int handled = relayed.count();
+    QTRY_COMPARE(fileLines(archive).size(), handled + 1);
+    QCOMPARE(starts.count(), how == "stop" ? 2 : 1);
+    if (how == "stop") {
+        QCOMPARE(starts.last().first().toBool(), true);
+        auto *button = widget<QPushButton>(*page, "btnStartStop");
+        QVERIFY(!button->isChecked());
+        QCOMPARE(button->text(), QStringLiteral("Start"));
+        for (const char *name : { "chkPeriod", "spnPeriod", "cmbTimes", "chkAutoSaveFile", "spnWriteLineCount",
+                                  "chkDefaultFileName", "btnSelectPath", "btnClear", "btnSaveAsFile" })
+            QVERIFY2(widget<QWidget>(*page, name)->isEnabled(), name);
+    } else if (how == "close") {
+        QVERIFY(widget<QPushButton>(*page, "btnStartStop")->isChecked());
+    }
+}
+
+QTEST_MAIN(tst_MeasureWidget)
+#include "tst_measurewidget.moc"
