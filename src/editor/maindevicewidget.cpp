@@ -4,17 +4,25 @@
 #include "core/quitrequest.h"
 #include "core/utils.h"
 #include "device/device.h"
+#include "editor/commandwidget.h"
+#include "editor/commonwidget.h"
+#include "editor/logwidget.h"
 #include "editor/pvwidget.h"
+#include "editor/statuswidget.h"
 #include "editor/unibaseinput.h"
+#include "measure/measurewidget.h"
 #include "shell/userdialogs.h"
 #include "tree/port.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -36,6 +44,9 @@ const char AccessCodeKey[] = "adjust_code";
 
 // The code that takes a device out of its metrology mode.
 constexpr float CompletionCode = 0.0f;
+
+// The device's answer to a code it took.
+constexpr char CodeAccepted = char(0x80);
 
 // The device answers the completion code with 0, or with nothing.
 bool completionAccepted(const QByteArray &answer)
@@ -114,6 +125,71 @@ bool MainDeviceWidget::IsReadedConfig()
         return true;
     UserDialogs::instance()->warning(this, tr("Adjustment"), tr("You must first read the device configuration!"));
     return false;
+}
+
+// ------------------------------------------------------------ shared pages
+
+MainDeviceWidget::StandardPages MainDeviceWidget::addStandardPages(QTabWidget *tabs, QWidget *stateTab,
+                                                                   QLayout *statusLayout, int varCount,
+                                                                   bool showAdditionalStatus, bool showSelfTest)
+{
+    // The status line first: the child pages show their operations on it.
+    auto *status = new StatusWidget(this);
+    statusLayout->addWidget(status);
+    setStatusWidget(status);
+
+    m_pvWidget = new PVWidget(this, varCount, showAdditionalStatus);
+    setChildWidget(m_pvWidget, QStringLiteral("PV"));
+    connect(m_pvWidget, &DeviceWidget::changed, this, &DeviceWidget::changed);
+
+    auto *common = new CommonWidget(this, showSelfTest);
+    setChildWidget(common, QStringLiteral("Common"));
+    connect(common, &DeviceWidget::changed, this, &DeviceWidget::changed);
+
+    auto *grid = new QGridLayout(stateTab);
+    grid->addWidget(m_pvWidget, 0, 0);
+    grid->addWidget(common, 0, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setContentsMargins(5, 5, 5, 5);
+
+    auto *measure = new MeasureWidget(this, varCount);
+    setWidgetInTab(measure, tabs, QStringLiteral("Measurement"));
+    connect(this, &DeviceWidget::deviceChanged, measure, &MeasureWidget::onDeviceChanged);
+    connect(measure, &MeasureWidget::responsePV, m_pvWidget, &PVWidget::showPeriodResponsePV);
+    connect(measure, &MeasureWidget::changed, this, &DeviceWidget::changed);
+    connect(measure, &MeasureWidget::startPeriod, common, &CommonWidget::onStartPeriod);
+    connect(this, &DeviceWidget::updateButtons, measure, &MeasureWidget::onUpdateButtons);
+    connect(this, &MainDeviceWidget::closeApplication, measure, &MeasureWidget::onCloseApplication);
+
+    auto *log = new LogWidget(this);
+    setWidgetInTab(log, tabs, QStringLiteral("Hart Log"));
+    connect(this, &MainDeviceWidget::appendLogMessage, log, &LogWidget::appendLogMessage);
+
+    auto *command = new CommandWidget(this);
+    setWidgetInTab(command, tabs, QStringLiteral("Custom"));
+    connect(this, &DeviceWidget::deviceChanged, command, &CommandWidget::onDeviceChanged);
+    connect(this, &DeviceWidget::updateButtons, command, &CommandWidget::onUpdateButtons);
+
+    return { common, measure };
+}
+
+bool MainDeviceWidget::hasChangesToWrite() const
+{
+    return !m_writeParameters.isEmpty() && m_hasReadedConfig;
+}
+
+void MainDeviceWidget::followPolling(bool stopped, QPushButton *writeButton, QWidget *metrologyTab)
+{
+    if (stopped) {
+        metrologyTab->setEnabled(true);
+        writeButton->setEnabled(m_mapButtons.value(writeButton, false));
+    } else {
+        m_mapButtons.insert(writeButton, writeButton->isEnabled());
+        writeButton->setEnabled(false);
+        metrologyTab->setEnabled(false);
+    }
+    emit changed();
 }
 
 // ------------------------------------------------------------------ writing
@@ -348,6 +424,18 @@ bool MainDeviceWidget::sendAdjustCode(float code)
 {
     return runMetrologyCommand(tr("Access code verification"), QLatin1String(AccessCodeKey), code,
                                AccessCodeCommand, false);
+}
+
+bool MainDeviceWidget::adjustCodeAccepted()
+{
+    const QByteArray answer = m_device ? m_device->getDeviceInfoByteArray(QLatin1String(AccessCodeKey))
+                                       : QByteArray();
+    if (!answer.isEmpty() && answer.at(0) == CodeAccepted)
+        return true;
+    UserDialogs::instance()->warning(this, tr("Adjustment"),
+                                     tr("Wrong security code (answer=%1).").arg(byteBufferToString(answer)),
+                                     QMessageBox::Cancel);
+    return false;
 }
 
 bool MainDeviceWidget::completeAdjust()

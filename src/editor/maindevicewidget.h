@@ -11,9 +11,13 @@
 
 #include <functional>
 
+class CommonWidget;
+class MeasureWidget;
 class PVWidget;
 class QDoubleSpinBox;
+class QLayout;
 class QPushButton;
+class QTabWidget;
 
 // Base of the model editors: the editor page of one device node of the tree.
 //
@@ -117,6 +121,33 @@ public slots:
     void onLeavingDevice();
 
 protected:
+    // The shared pages of a model editor, as addStandardPages() made them.
+    struct StandardPages
+    {
+        CommonWidget *common;
+        MeasureWidget *measure;
+    };
+
+    // Builds the pages every model editor shows beside its own form: the
+    // status line into statusLayout, the dynamic variables (m_pvWidget) and
+    // identification pages side by side on stateTab, and the measurement,
+    // log and command pages as the last tabs of tabs. They follow the
+    // editor's device, buttons, changes and closing; the editor connects
+    // the identification page's resetWidget() and updateButtons(bool) and
+    // the measurement page's startPeriod(bool) to its own slots.
+    StandardPages addStandardPages(QTabWidget *tabs, QWidget *stateTab, QLayout *statusLayout, int varCount,
+                                   bool showAdditionalStatus, bool showSelfTest);
+    // The rule of every write button: some changed field waits to be
+    // written and the configuration has been read.
+    bool hasChangesToWrite() const;
+    // Polling started (stopped false) or stopped: the write button is
+    // disabled and later given back its earlier state, the metrology tab
+    // disabled and enabled again.
+    void followPolling(bool stopped, QPushButton *writeButton, QWidget *metrologyTab);
+    // The device's verdict on the access code just sent: true when it took
+    // the code; otherwise the user is shown its answer.
+    bool adjustCodeAccepted();
+
     // Called whenever the metrology procedure has ended (m_adjustMode is
     // NoAdjust again): the model editor returns its metrology pages to their
     // start. The base does nothing.
