@@ -2062,6 +2062,10 @@ as Upper Range Value ?</source>
         <source>Setting the conversion range</source>
         <translation>Установка диапазона преобразования</translation>
     </message>
+    <message>
+        <source>Wrong security code (answer=%1).</source>
+        <translation>Неверный код доступа (ответ=%1).</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -3026,6 +3030,203 @@ check result by command %3</source>
     <message>
         <source>manufacturer settings</source>
         <translation>кода операции по заводским настройкам</translation>
+    </message>
+</context>
+<context>
+    <name>Toron2Widget</name>
+    <message>
+        <source>Thermistor</source>
+        <translation>Термометр сопротивления</translation>
+    </message>
+    <message>
+        <source>Thermocouple</source>
+        <translation>Термопара</translation>
+    </message>
+    <message>
+        <source>Sensor T free ends of the thermocouple</source>
+        <translation>Датчик температуры свободных концов термопары</translation>
+    </message>
+    <message>
+        <source>Pt  (TCP)</source>
+        <translation>Pt   (α = 0,00385)</translation>
+    </message>
+    <message>
+        <source>Pt&apos; (TCP)</source>
+        <translation>П    (α = 0,00391)</translation>
+    </message>
+    <message>
+        <source>Cu  (TCM)</source>
+        <translation>Cu  (α = 0,00426)</translation>
+    </message>
+    <message>
+        <source>Cu&apos; (TCM)</source>
+        <translation>М    (α = 0,00428)</translation>
+    </message>
+    <message>
+        <source>Ni (TCH)</source>
+        <translation>Н    (α = 0,00617)</translation>
+    </message>
+    <message>
+        <source>A-1 (TBP)</source>
+        <translation>A-1 (ТВР)</translation>
+    </message>
+    <message>
+        <source>A-2 (TBP)</source>
+        <translation>A-2 (ТВР)</translation>
+    </message>
+    <message>
+        <source>A-3 (TBP)</source>
+        <translation>A-3 (ТВР)</translation>
+    </message>
+    <message>
+        <source>B (TPR)</source>
+        <translation>B (ТПР)</translation>
+    </message>
+    <message>
+        <source>E (TXK)</source>
+        <translation>E (ТХКн)</translation>
+    </message>
+    <message>
+        <source>J (TJK)</source>
+        <translation>J (ТЖК)</translation>
+    </message>
+    <message>
+        <source>K (TXA)</source>
+        <translation>K (ТХА)</translation>
+    </message>
+    <message>
+        <source>L (TXK)</source>
+        <translation>L (ТХК)</translation>
+    </message>
+    <message>
+        <source>M (TMK)</source>
+        <translation>M (ТМК)</translation>
+    </message>
+    <message>
+        <source>N (THH)</source>
+        <translation>N (ТНН)</translation>
+    </message>
+    <message>
+        <source>R (TPP)</source>
+        <translation>R (ТПП)</translation>
+    </message>
+    <message>
+        <source>S (TPP)</source>
+        <translation>S (ТПП)</translation>
+    </message>
+    <message>
+        <source>T (TMK)</source>
+        <translation>T (ТМКн)</translation>
+    </message>
+    <message>
+        <source>2 or 4 wire&apos;s</source>
+        <translation>2-х или 4-х проводная</translation>
+    </message>
+    <message>
+        <source>3 wire&apos;s</source>
+        <translation>3-х проводная</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>выключено</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>включено</translation>
+    </message>
+    <message>
+        <source>&lt;p style=&quot;color: brown; &quot;&gt;The device needs to change
+the position of the jumper&lt;/p&gt;</source>
+        <translation>&lt;p style=&quot;color: brown; &quot;&gt;В приборе необходимо сменить
+положение перемычки&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>write protection is enabled</source>
+        <translation>включена защита от записи</translation>
+    </message>
+    <message>
+        <source>Read device configuration</source>
+        <translation>Чтение конфигурации прибора</translation>
+    </message>
+    <message>
+        <source>Primary Variable value = %1
+ Do you want to write correction point 1 = %2?</source>
+        <translation>Значение первичной переменной = %1
+ Записать значение ПЕРВОЙ точки коррекции = %2?</translation>
+    </message>
+    <message>
+        <source>Primary Variable value = %1
+ Do you want to write correction point 2 = %2?</source>
+        <translation>Значение первичной переменной = %1
+ Записать значение ВТОРОЙ точки коррекции = %2?</translation>
+    </message>
+    <message>
+        <source>Write correction point 1</source>
+        <translation>Запись первой точки коррекции</translation>
+    </message>
+    <message>
+        <source>Write correction point 2</source>
+        <translation>Запись второй точки коррекции</translation>
+    </message>
+    <message>
+        <source>2-point correction</source>
+        <translation>2-х точечная коррекция</translation>
+    </message>
+    <message>
+        <source>Adjustment</source>
+        <translation>Метрология</translation>
+    </message>
+    <message>
+        <source>Program settings do not match the settings of the device! [%1/%2]</source>
+        <translation>Параметры в программе не соответствуют настройкам устройства! [%1/%2]</translation>
+    </message>
+    <message>
+        <source>It is necessary to set the device to work with a resistance thermometer</source>
+        <translation>Необходимо настроить прибор на работу с термометром сопротивления</translation>
+    </message>
+    <message>
+        <source>It is necessary to set the device to work with a thermocouple</source>
+        <translation>Необходимо настроить устройство на работу с термопарой</translation>
+    </message>
+    <message>
+        <source>It is necessary to set the device to work with sensor of free ends of the thermocouple</source>
+        <translation>Необходимо настроить устройство на работу с датчиком свободных концов термопары</translation>
+    </message>
+    <message>
+        <source>Reading metrological parameters</source>
+        <translation>Чтение метрологических параметров</translation>
+    </message>
+    <message>
+        <source>Saving metrological parameters</source>
+        <translation>Запись метрологических параметров</translation>
+    </message>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>Изменить</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Старт</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Далее</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Read from device</source>
+        <translation>Прочитать из прибора</translation>
+    </message>
+    <message>
+        <source>Write in device</source>
+        <translation>Записать в прибор</translation>
     </message>
 </context>
 </TS>
