@@ -153,6 +153,8 @@ private slots:
 
     void startsWithEmptyConfiguration();
     void showsLoadedConfiguration();
+    void temperatureTemplatesShareTheEditor_data();
+    void temperatureTemplatesShareTheEditor();
     void selectsSavedItem_data();
     void selectsSavedItem();
     void deviceLabel_data();
@@ -347,6 +349,27 @@ void tst_MainWindow::showsLoadedConfiguration()
     select(item("Port_1/General_{0}"));
     QVERIFY(qobject_cast<DefaultDeviceWidget *>(currentPage()));
     QVERIFY(!m_window->isWindowModified());
+}
+
+void tst_MainWindow::temperatureTemplatesShareTheEditor_data()
+{
+    QTest::addColumn<QString>("templateName");
+
+    QTest::newRow("Toron-C") << "Toron-C";
+    QTest::newRow("Sabre-C") << "Sabre-C";
+}
+
+void tst_MainWindow::temperatureTemplatesShareTheEditor()
+{
+    QFETCH(QString, templateName);
+
+    const QJsonArray devices { deviceRecord(templateName, 1) };
+    writeConfig("a.cfg", { { "srv", QJsonObject { { "ports", QJsonArray { portRecord("Port_0", "/dev/ttyTESSEL0",
+                                                                                      devices) } } } } });
+    startWith("a.cfg");
+    m_window = openWindow();
+    select(item("Port_0/" + templateName + "_{1}"));
+    QVERIFY(qobject_cast<Toron2Widget *>(currentPage()));
 }
 
 void tst_MainWindow::selectsSavedItem_data()

@@ -1,0 +1,943 @@
+#include "core/debugqt.h"
+#include "device/device.h"
+#include "fakeuserdialogs.h"
+#include "fieldsim.h"
+#include "models/toron2widget.h"
+#include "tree/port.h"
+#include "tree/server.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Mode = MainDeviceWidget::AdjustMode;
+
+// The editor with the state of its base open to the tests.
+class Editor : public Toron2Widget
+{
+public:
+    using Toron2Widget::Toron2Widget;
+    using MainDeviceWidget::m_adjustMode;
+    using MainDeviceWidget::m_hasReadedConfig;
+    using MainDeviceWidget::m_writeParameters;
+};
+
+// Keeps the key presses that its children left to it.
+class KeyRecorder : public QWidget
+{
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
+};
+
+// What a complete read of the example Toron-C leaves in the parameter map,
+// with the input signal type given and the connection schema set to 3 wires.
+QVariantMap configuration(int signalType)
+{
+    return { { "decimal_point_position", 1 }, { "input_signal_type", signalType }, { "sensor_type", 0 },
+             { "connection_schema", 1 }, { "resistanceTS_0", 100.0f }, { "resistance_conn_wires", 0.5f },
+             { "free_ends_compensation", 0 }, { "first_correction_point", 0.0f },
+             { "second_correction_point", 100.0f }, { "average_count", 4 }, { "sensor_number", 1207 },
+             { "sensor_unit_code", 32 }, { "sensor_range_min", -200.0f }, { "sensor_range_max", 850.0f },
+             { "sensor_minimum_range", 10.0f }, { "range_unit_code", 32 }, { "range_min", 0.0f },
+             { "range_max", 200.0f }, { "write_protection", 0 } };
+}
+
+QSet<QString> nameSet(const QStringList &names)
+{
+    return QSet<QString>(names.cbegin(), names.cend());
+}
+
+} // namespace
+
+// The temperature transmitter editor against the simulated Toron-C of the
+// example devices: its form, filling its fields, the input signal type with
+// the jumper warning, reading and writing the configuration, the two-point
+// correction and the metrology steps.
+class tst_Toron2Widget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void form();
+    void languageChange();
+
+    void showFields_data();
+    void showFields();
+    void inputSignalType_data();
+    void inputSignalType();
+    void jumperWarning();
+
+    void readConfiguration_data();
+    void readConfiguration();
+    void writeOrder_data();
+    void writeOrder();
+    void pollingHoldsWriting_data();
+    void pollingHoldsWriting();
+
+    void correction_data();
+    void correction();
+
+    void accessCode_data();
+    void accessCode();
+    void typeMismatch_data();
+    void typeMismatch();
+    void currentTrim();
+    void inputCalibration_data();
+    void inputCalibration();
+    void leavingMetrology_data();
+    void leavingMetrology();
+    void manufacturerSettings_data();
+    void manufacturerSettings();
+    void keys();
+
+private:
+    template<class T>
+    T *widget(const char *name) const
+    {
+        T *found = m_editor->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no widget %s", name);
+        return found;
+    }
+    QPushButton *button(const char *name) const { return widget<QPushButton>(name); }
+    int page(const char *stack) const { return widget<QStackedWidget>(stack)->currentIndex(); }
+    QString prompt() const { return widget<QLabel>("lbPrompt")->text(); }
+
+    QList<int> commands() const;
+    QByteArray lastData(int command) const;
+    QString finalText() const { return widget<QLabel>("lbError")->text(); }
+    bool completed() const { return finalText().contains(QLatin1String("completed successfully")); }
+    // The editor as a complete read of the configuration leaves it; the
+    // read itself is tested against the line once.
+    void configure(int signalType);
+    // A metrology start button, the code and the device's answer to it.
+    void enterCode(const char *start, const char *answer);
+
+    FieldSim m_sim;
+    std::unique_ptr<Server> m_server;
+    Device *m_device = nullptr;
+    std::unique_ptr<FakeUserDialogs> m_user;
+    std::unique_ptr<Editor> m_editor;
+};
+
+void tst_Toron2Widget::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    m_sim.setQuiet(true);
+}
+
+void tst_Toron2Widget::init()
+{
+    QVERIFY2(m_sim.start(QStringLiteral(FIELDSIM_DEVICES)), qPrintable(m_sim.errorString()));
+    m_sim.setPacing(false);
+    m_server = std::make_unique<Server>(nullptr);
+    Port *port = m_server->addPort(QStringLiteral("COM1"), -1);
+    QVERIFY(port->setSerialName(m_sim.slavePath()));
+    m_device = port->addDevice(QStringLiteral("device"), QStringLiteral("Toron-C"), -1);
+    QVERIFY(m_device);
+    m_device->setAddress(1);
+    QVERIFY(m_device->checkHartDevice(QString(), QString(), false));
+    m_user = std::make_unique<FakeUserDialogs>();
+    m_editor = std::make_unique<Editor>(nullptr);
+    m_editor->setItem(m_device);
+    m_editor->showDeviceInfoInFields();
+    // As after an identification.
+    m_editor->onUpdateButtons(true);
+    m_sim.clearRequests();
+}
+
+void tst_Toron2Widget::cleanup()
+{
+    if (m_editor)
+        m_editor->m_adjustMode = MainDeviceWidget::NoAdjust;
+    m_editor.reset();
+    QVERIFY(!DeviceWidget::anyActiveTransaction());
+    m_user.reset();
+    m_server.reset();
+    m_sim.stop();
+}
+
+QList<int> tst_Toron2Widget::commands() const
+{
+    QList<int> list;
+    for (const fieldsim::Request &request : m_sim.requestFrames())
+        list.append(request.command);
+    return list;
+}
+
+QByteArray tst_Toron2Widget::lastData(int command) const
+{
+    const QList<fieldsim::Request> requests = m_sim.requestFrames();
+    for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
+        if (it->command == command)
+            return it->data;
+    }
+    return QByteArray("none");
+}
+
+void tst_Toron2Widget::configure(int signalType)
+{
+    const QVariantMap values = configuration(signalType);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_device->setDeviceInfo(it.key(), it.value());
+    m_editor->m_hasReadedConfig = true;
+    m_editor->showDeviceInfoInFields();
+}
+
+void tst_Toron2Widget::enterCode(const char *start, const char *answer)
+{
+    button(start)->click();
+    QCOMPARE(page("stackedWidgetAdjust"), 1);
+    widget<QDoubleSpinBox>("dspnAdjustCode")->setValue(1234);
+    m_sim.injectFault(1, QJsonObject { { "command", 170 }, { "data", QLatin1String(answer) } });
+    button("btnCheckCode")->click();
+}
+
+// ------------------------------------------------------------------ form
+
+// One look at the form: the classes, limits and texts of its fields (for a
+// list, its item limit as the maximum and its first choice as the text),
+// numbers as the tabs' Russian locale shows them, and the frame the editor
+// starts with.
+void tst_Toron2Widget::form()
+{
+    struct Row
+    {
+        const char *name;
+        const char *className;
+        double minimum;
+        double maximum;
+        int decimals;
+        const char *text;
+    };
+    const Row rows[] = {
+        { "dspnResistanceTs_0C", "QDoubleSpinBox", 0, 200000, 3, "0,000" },
+        { "dspnResistanceConWires", "QDoubleSpinBox", 0, 20, 3, "0,000" },
+        { "dspnCorrPointT1", "QDoubleSpinBox", -273, 1000, 4, "0,0000" },
+        { "dspnCorrPointT2", "QDoubleSpinBox", -273, 1000, 4, "0,0000" },
+        { "dspnRangeMin", "QDoubleSpinBox", -273, 9999, 3, "0,000" },
+        { "dspnRangeMax", "QDoubleSpinBox", -273, 9999, 3, "0,000" },
+        { "spnSensorNumber", "QSpinBox", 0, 16777215, 0, "0" },
+        { "spnAverageCount", "QSpinBox", 0, 30, 0, "0" },
+        { "dspnFixedCurrent", "QDoubleSpinBox", 3, 21, 4, "4,0000" },
+        { "dspnAdjustCode", "QDoubleSpinBox", 0, 9999, 0, "0" },
+        { "dspn4mA", "QDoubleSpinBox", 0, 25, 3, "0,000" },
+        { "dspn20mA", "QDoubleSpinBox", 0, 25, 3, "0,000" },
+        { "dspnVoltage", "QDoubleSpinBox", -1000, 1000, 3, "0,000" },
+        { "dspnResistance", "QDoubleSpinBox", 0, 10000, 3, "0,000" },
+        { "dspnTemperature", "QDoubleSpinBox", -273, 10000, 3, "0,000" },
+        { "cmbInputSignalType", "QComboBox", 0, 32, 0, "Thermistor" },
+        { "cmbSensorType", "QComboBox", 0, 64, 0, "Pt  (TCP)" },
+        { "cmbConnectRsSchem", "QComboBox", 0, 16, 0, "2 or 4 wire's" },
+        { "cmbFreeTailsCompensation", "QComboBox", 0, 32, 0, "off" },
+        { "cmbDecimalPoint", "QComboBox", 0, INT_MAX, 0, "0000." },
+        { "lbPointT1", "QLabel", 0, 0, 0, "0" },
+        { "label_37", "QLabel", 0, 0, 0, "°С" },
+        { "label_51", "QLabel", 0, 0, 0, "°С" },
+        { "btnStartAdjustByT", "QPushButton", 0, 0, 0, "Start" },
+        { "btnReadCfgFromDevice", "QPushButton", 0, 0, 0, "Read from device" },
+        { "btnRestoreManufacturerSettings", "QPushButton", 0, 0, 0, "ВОССТАНОВИТЬ" },
+    };
+    for (const Row &row : rows) {
+        const QString text = QString::fromUtf8(row.text);
+        auto *found = m_editor->findChild<QWidget *>(QLatin1String(row.name));
+        QVERIFY2(found, row.name);
+        QVERIFY2(found->metaObject()->className() == QByteArray(row.className), row.name);
+        QString shown;
+        if (auto *spin = qobject_cast<QDoubleSpinBox *>(found)) {
+            QVERIFY2(spin->minimum() == row.minimum && spin->maximum() == row.maximum, row.name);
+            QVERIFY2(spin->decimals() == row.decimals, row.name);
+            shown = spin->text();
+        } else if (auto *spin = qobject_cast<QSpinBox *>(found)) {
+            QVERIFY2(spin->minimum() == int(row.minimum) && spin->maximum() == int(row.maximum), row.name);
+            shown = spin->text();
+        } else if (auto *combo = qobject_cast<QComboBox *>(found)) {
+            QVERIFY2(combo->maxCount() == int(row.maximum), row.name);
+            shown = combo->currentText();
+        } else if (auto *label = qobject_cast<QLabel *>(found)) {
+            shown = label->text();
+        } else if (auto *push = qobject_cast<QPushButton *>(found)) {
+            shown = push->text();
+        }
+        QVERIFY2(shown == text, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(row.name), shown)));
+    }
+
+    // The frame the editor starts with.
+    auto *tabs = widget<QTabWidget>("tabMainWidget");
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles.append(tabs->tabText(i));
+    QCOMPARE(titles, (QStringList { "Текущее состояние", "Конфигурация", "Метрология", "Measurement", "Hart Log",
+                                    "Custom" }));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(tabs->locale(), QLocale(QLocale::Russian, QLocale::Russia));
+    QCOMPARE(page("stackedWidget"), 0);
+    QCOMPARE(page("stackedWidgetCorrection"), 0);
+    QCOMPARE(page("stackedWidgetAdjust"), 0);
+    QCOMPARE(widget<QTabWidget>("tabRangeWidget")->currentIndex(), 0);
+    QVERIFY(button("btnCancelCorrection")->isHidden());
+    QVERIFY(!widget<QLabel>("lbPrompt")->openExternalLinks());
+    QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+    QVERIFY(m_editor->m_writeParameters.isEmpty());
+}
+
+// The lists come back in the new language with their choices; the prompt
+// label is emptied while the warning itself is kept for the next change.
+void tst_Toron2Widget::languageChange()
+{
+    configure(0);
+    widget<QComboBox>("cmbInputSignalType")->setCurrentIndex(1);
+    widget<QComboBox>("cmbSensorType")->setCurrentIndex(6);
+    widget<QLabel>("lbSensorUnit2")->setText(QStringLiteral("?"));
+    QVERIFY(prompt().contains(QLatin1String("brown")));
+
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(m_editor.get(), &change);
+
+    QVERIFY(prompt().isEmpty());
+    QCOMPARE(widget<QLabel>("lbSensorUnit2")->text(), QStringLiteral("°С"));
+    QCOMPARE(widget<QComboBox>("cmbInputSignalType")->currentIndex(), 1);
+    QCOMPARE(widget<QComboBox>("cmbSensorType")->currentText(), QStringLiteral("K (TXA)"));
+    QCOMPARE(widget<QTabWidget>("tabMainWidget")->tabText(5), QStringLiteral("Custom"));
+    // The warning is still due: the next change shows it again.
+    widget<QComboBox>("cmbInputSignalType")->setCurrentIndex(2);
+    QVERIFY(prompt().contains(QLatin1String("brown")));
+}
+
+// ---------------------------------------------------------------- fields
+
+void tst_Toron2Widget::showFields_data()
+{
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<QString>("sensorType");
+    QTest::addColumn<int>("sensorIndex");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("protection");
+
+    QTest::newRow("thermocouple T: its list comes first")
+            << QVariantMap { { "input_signal_type", 1 }, { "sensor_type", 12 }, { "sensor_unit_code", 32 } }
+            << "T (TMK)" << 12 << "°C" << "";
+    QTest::newRow("a value the list does not hold")
+            << QVariantMap { { "input_signal_type", 0 }, { "sensor_type", 7 }, { "sensor_unit_code", 32 } } << ""
+            << -1 << "°C" << "";
+    QTest::newRow("another unit, write-protected")
+            << QVariantMap { { "input_signal_type", 0 }, { "sensor_type", 3 }, { "sensor_unit_code", 33 },
+                             { "write_protection", 1 } }
+            << "Cu' (TCM)" << 3 << "?" << "write protection is enabled";
+    QTest::newRow("nothing read yet") << QVariantMap() << "Pt  (TCP)" << 0 << "?" << "";
+}
+
+// Filling the fields marks nothing and never warns about the jumper; keys
+// the device never sent stay absent from its parameters.
+void tst_Toron2Widget::showFields()
+{
+    QFETCH(QVariantMap, values);
+    QFETCH(QString, sensorType);
+    QFETCH(int, sensorIndex);
+    QFETCH(QString, unit);
+    QFETCH(QString, protection);
+
+    m_editor->m_hasReadedConfig = true;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_device->setDeviceInfo(it.key(), it.value());
+    m_editor->showDeviceInfoInFields();
+
+    auto *sensor = widget<QComboBox>("cmbSensorType");
+    QCOMPARE(sensor->currentIndex(), sensorIndex);
+    QCOMPARE(sensor->currentText(), sensorType);
+    for (const char *name : { "lbSensorUnit1", "lbSensorUnit2", "lbSensorUnit3" })
+        QCOMPARE(widget<QLabel>(name)->text(), unit);
+    QCOMPARE(widget<QLabel>("lbWriteProtection")->text(), protection);
+    QVERIFY(m_editor->m_writeParameters.isEmpty());
+    QVERIFY(prompt().isEmpty());
+    for (const char *key : { "sensor_unit_code", "write_protection", "input_signal_type" })
+        QCOMPARE(m_device->hasDeviceInfoParam(QLatin1String(key)), values.contains(QLatin1String(key)));
+}
+
+void tst_Toron2Widget::inputSignalType_data()
+{
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<bool>("warns");
+    QTest::addColumn<int>("sensorItems");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("marked");
+
+    const QStringList resistance { "cmbSensorType", "dspnResistanceTs_0C", "dspnResistanceConWires",
+                                   "cmbConnectRsSchem", "spnSensorNumber" };
+    QTest::newRow("0 to 1 warns") << true << 0 << 1 << true << 13
+                                  << QStringList { "cmbSensorType", "cmbFreeTailsCompensation", "spnSensorNumber" }
+                                  << QStringList { "input_signal_type", "sensor_type", "free_ends_compensation" };
+    QTest::newRow("1 to 2 does not") << true << 1 << 2 << false << 13 << QStringList()
+                                     << QStringList { "input_signal_type" };
+    QTest::newRow("2 to 0 warns") << true << 2 << 0 << true << 5 << resistance
+                                  << QStringList { "input_signal_type", "sensor_type", "connection_schema",
+                                                   "resistanceTS_0", "resistance_conn_wires", "sensor_number" };
+    QTest::newRow("never before a read") << false << 0 << 1 << false << 13
+                                         << QStringList { "cmbSensorType", "cmbFreeTailsCompensation",
+                                                          "spnSensorNumber" }
+                                         << QStringList { "input_signal_type", "sensor_type",
+                                                          "free_ends_compensation" };
+}
+
+void tst_Toron2Widget::inputSignalType()
+{
+    QFETCH(bool, read);
+    QFETCH(int, stored);
+    QFETCH(int, chosen);
+    QFETCH(bool, warns);
+    QFETCH(int, sensorItems);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, marked);
+
+    configure(stored);
+    m_editor->m_hasReadedConfig = read;
+    QCOMPARE(page("stackedWidget"), stored);
+
+    widget<QComboBox>("cmbInputSignalType")->setCurrentIndex(chosen);
+
+    QCOMPARE(prompt().contains(QLatin1String("color: brown; ")), warns);
+    QCOMPARE(page("stackedWidget"), chosen);
+    for (const char *name : { "cmbSensorType", "dspnResistanceTs_0C", "dspnResistanceConWires", "cmbConnectRsSchem",
+                              "cmbFreeTailsCompensation", "spnSensorNumber" }) {
+        QWidget *field = widget<QWidget>(name);
+        QVERIFY2(field->isHidden() != shown.contains(QLatin1String(name)), name);
+        QCOMPARE(field->isEnabled(), shown.contains(QLatin1String(name)));
+    }
+    QCOMPARE(widget<QComboBox>("cmbSensorType")->count(), sensorItems);
+    QCOMPARE(m_editor->m_writeParameters, nameSet(marked));
+    QCOMPARE(button("btnWriteCfgInDevice")->isEnabled(), read);
+}
+
+// The warning turns red once the new type is written, stays while anything
+// waits to be written, goes on a double-click after that, and goes when the
+// user returns to the device's kind of input.
+void tst_Toron2Widget::jumperWarning()
+{
+    configure(0);
+    auto *type = widget<QComboBox>("cmbInputSignalType");
+    type->setCurrentIndex(1);
+    QVERIFY(prompt().contains(QLatin1String("color: brown; ")));
+    type->setCurrentIndex(0);
+    QVERIFY(prompt().isEmpty());
+    QCOMPARE(m_editor->m_writeParameters,
+             nameSet({ "input_signal_type", "sensor_type", "connection_schema", "resistanceTS_0",
+                       "resistance_conn_wires" }));
+    type->setCurrentIndex(1);
+
+    widget<QTabWidget>("tabMainWidget")->setCurrentIndex(1);
+    m_editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    auto *label = widget<QLabel>("lbPrompt");
+    QTest::mouseDClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+    QVERIFY2(prompt().contains(QLatin1String("color: brown; ")), "dismissed while changes wait");
+
+    m_user->answers = { QMessageBox::Yes };
+    button("btnWriteCfgInDevice")->click();
+    QCOMPARE(commands(), (QList<int> { 151, 152, 161, 14 }));
+    QVERIFY2(completed(), qPrintable(finalText()));
+    QCOMPARE(prompt(), QStringLiteral("<p style=\"color: red; font: bold; \">The device needs to change\n"
+                                      "the position of the jumper</p>"));
+
+    QTest::mouseDClick(label, Qt::RightButton, Qt::NoModifier, label->rect().center());
+    QVERIFY(!prompt().isEmpty());
+    QTest::mouseDClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+    QVERIFY(prompt().isEmpty());
+}
+
+// --------------------------------------------------------- read and write
+
+void tst_Toron2Widget::readConfiguration_data()
+{
+    QTest::addColumn<int>("failing");
+
+    QTest::newRow("all three answer") << 0;
+    QTest::newRow("14 fails") << 14;
+    QTest::newRow("15 fails") << 15;
+    QTest::newRow("130 fails") << 130;
+}
+
+// Only a complete read opens writing and the input calibration; a failed
+// command leaves its fields as they were.
+void tst_Toron2Widget::readConfiguration()
+{
+    QFETCH(int, failing);
+
+    m_device->setDeviceInfo(QStringLiteral("average_count"), 7);
+    m_editor->showDeviceInfoInFields();
+    if (failing)
+        m_sim.injectFault(1, QJsonObject { { "command", failing }, { "response_code", 6 } });
+    QSignalSpy started(m_editor.get(), &DeviceWidget::init_progress_bar);
+
+    button("btnReadCfgFromDevice")->click();
+
+    QCOMPARE(commands(), (QList<int> { 14, 15, 130 }));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.first().at(0).toString(), QStringLiteral("Read device configuration"));
+    QCOMPARE(started.first().at(1).toInt(), 4);
+    QCOMPARE(completed(), failing == 0);
+    QCOMPARE(m_editor->m_hasReadedConfig, failing == 0);
+    QCOMPARE(widget<QSpinBox>("spnAverageCount")->value(), failing == 130 ? 7 : 4);
+    QCOMPARE(widget<QLabel>("lbSensorRangeMax")->text(), failing == 14 ? QString() : QStringLiteral("850"));
+
+    widget<QSpinBox>("spnAverageCount")->setValue(9);
+    QCOMPARE(button("btnWriteCfgInDevice")->isEnabled(), failing == 0);
+    const int boxes = m_user->messages.size();
+    button("btnStartAdjustByR")->click();
+    QCOMPARE(page("stackedWidgetAdjust"), failing == 0 ? 1 : 0);
+    QCOMPARE(m_user->messages.size(), boxes + (failing == 0 ? 0 : 1));
+}
+
+void tst_Toron2Widget::writeOrder_data()
+{
+    QTest::addColumn<QStringList>("changed");
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<int>("steps");
+
+    const QStringList every { "spnSensorNumber", "spnAverageCount", "dspnRangeMax", "dspnRangeMin",
+                              "cmbDecimalPoint", "cmbInputSignalType", "cmbSensorType", "cmbConnectRsSchem",
+                              "dspnResistanceTs_0C", "dspnResistanceConWires", "cmbFreeTailsCompensation" };
+    QTest::newRow("every field, the sensor limits read after")
+            << every << QList<int> { 49, 133, 134, 151, 152, 154, 156, 158, 161, 35, 14 } << 11;
+    QTest::newRow("no type: no follow-up") << QStringList { "dspnRangeMin", "spnSensorNumber", "cmbDecimalPoint" }
+                                           << QList<int> { 49, 133, 35 } << 3;
+    QTest::newRow("the sensor type alone") << QStringList { "cmbSensorType" } << QList<int> { 152, 14 } << 2;
+}
+
+void tst_Toron2Widget::writeOrder()
+{
+    QFETCH(QStringList, changed);
+    QFETCH(QList<int>, sent);
+    QFETCH(int, steps);
+
+    configure(0);
+    widget<QComboBox>("cmbSensorType")->setCurrentIndex(4);
+    widget<QDoubleSpinBox>("dspnRangeMin")->setValue(-50);
+    m_editor->m_writeParameters.clear();
+    for (const QString &name : changed)
+        m_editor->setFieldColorModified(widget<QWidget>(name.toLatin1().constData()), true);
+    QVERIFY(button("btnWriteCfgInDevice")->isEnabled());
+    QSignalSpy started(m_editor.get(), &DeviceWidget::init_progress_bar);
+    m_user->answers = { QMessageBox::Yes };
+
+    button("btnWriteCfgInDevice")->click();
+
+    QCOMPARE(commands(), sent);
+    QVERIFY2(completed(), qPrintable(finalText()));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.first().at(1).toInt(), steps);
+    QVERIFY(m_editor->m_writeParameters.isEmpty());
+    QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+    if (sent.contains(152))
+        QCOMPARE(lastData(152), QByteArray::fromHex("04"));
+    if (sent.contains(35))
+        QCOMPARE(lastData(35).mid(5, 4), QByteArray::fromHex("c2480000"));
+}
+
+void tst_Toron2Widget::pollingHoldsWriting_data()
+{
+    QTest::addColumn<bool>("writable");
+
+    QTest::newRow("write button enabled") << true;
+    QTest::newRow("write button disabled") << false;
+}
+
+void tst_Toron2Widget::pollingHoldsWriting()
+{
+    QFETCH(bool, writable);
+
+    configure(0);
+    if (writable)
+        widget<QSpinBox>("spnAverageCount")->setValue(9);
+    QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
+    auto *metrology = widget<QWidget>("tabAdjust");
+
+    m_editor->onStartPeriod(false);
+    QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+    QVERIFY(!metrology->isEnabled());
+    m_editor->onStartPeriod(true);
+    QCOMPARE(button("btnWriteCfgInDevice")->isEnabled(), writable);
+    QVERIFY(metrology->isEnabled());
+    QCOMPARE(changed.count(), 2);
+}
+
+// ---------------------------------------------------- two-point correction
+
+void tst_Toron2Widget::correction_data()
+{
+    QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+    QTest::addColumn<bool>("secondPoint");
+    QTest::addColumn<int>("failing");
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<int>("pageAfter");
+    QTest::addColumn<QString>("point1");
+    QTest::addColumn<double>("resistance");
+
+    using B = QMessageBox::StandardButton;
+    QTest::newRow("No and No write nothing") << QList<B> { QMessageBox::No, QMessageBox::No } << true << 0
+                                             << QList<int> { 3, 3 } << 2 << "0" << 100.0;
+    QTest::newRow("point 1 cancelled") << QList<B> { QMessageBox::Cancel } << false << 0 << QList<int> { 3 } << 2
+                                       << "0" << 100.0;
+    QTest::newRow("point 1 written, the resistances refreshed")
+            << QList<B> { QMessageBox::Yes } << false << 0 << QList<int> { 3, 143, 155, 157 } << 3 << "0,5000"
+            << 100.25;
+    QTest::newRow("point 1 refused by the device") << QList<B> { QMessageBox::Yes } << false << 143
+                                                   << QList<int> { 3, 143 } << 3 << "0" << 100.0;
+    QTest::newRow("point 2 written ends the correction")
+            << QList<B> { QMessageBox::No, QMessageBox::Yes } << true << 0 << QList<int> { 3, 3, 144, 155, 157 }
+            << 0 << "0" << 100.25;
+}
+
+// The refresh after a point is a fill: the correction goes on with its
+// Cancel, and nothing can be written until it ends.
+void tst_Toron2Widget::correction()
+{
+    QFETCH(QList<QMessageBox::StandardButton>, answers);
+    QFETCH(bool, secondPoint);
+    QFETCH(int, failing);
+    QFETCH(QList<int>, sent);
+    QFETCH(int, pageAfter);
+    QFETCH(QString, point1);
+    QFETCH(double, resistance);
+
+    configure(0);
+    widget<QSpinBox>("spnAverageCount")->setValue(9);
+    QVERIFY(button("btnWriteCfgInDevice")->isEnabled());
+    button("btnBeginCorrection")->click();
+    QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+    QVERIFY(!button("btnCancelCorrection")->isHidden());
+    button("btnStartCorrection")->click();
+    QCOMPARE(page("stackedWidgetCorrection"), 2);
+    widget<QDoubleSpinBox>("dspnCorrPointT1")->setValue(0.5);
+    widget<QDoubleSpinBox>("dspnCorrPointT2")->setValue(99.5);
+    QCOMPARE(page("stackedWidgetCorrection"), 2);
+    if (failing)
+        m_sim.injectFault(1, QJsonObject { { "command", failing }, { "response_code", 6 } });
+    m_user->answers = answers;
+
+    button("btnSavePoint1")->click();
+    if (secondPoint)
+        button("btnSavePoint2")->click();
+
+    QCOMPARE(commands(), sent);
+    QCOMPARE(page("stackedWidgetCorrection"), pageAfter);
+    QCOMPARE(button("btnCancelCorrection")->isHidden(), pageAfter == 0);
+    QCOMPARE(button("btnWriteCfgInDevice")->isEnabled(), pageAfter == 0);
+    QCOMPARE(widget<QLabel>("lbPointT1")->text(), point1);
+    QCOMPARE(widget<QDoubleSpinBox>("dspnResistanceTs_0C")->value(), resistance);
+    QVERIFY(m_editor->m_writeParameters.contains(QStringLiteral("average_count")));
+    QVERIFY(!m_editor->m_writeParameters.contains(QStringLiteral("resistanceTS_0")));
+    if (sent.contains(143)) {
+        QCOMPARE(lastData(143), QByteArray::fromHex("3f000000"));
+        QCOMPARE(completed(), !failing);
+    }
+    if (sent.contains(144))
+        QCOMPARE(widget<QLabel>("lbPointT2")->text(), QStringLiteral("99,5000"));
+    const FakeUserDialogs::Message question = m_user->messages.first();
+    QCOMPARE(question.title, QStringLiteral("2-point correction"));
+    QCOMPARE(question.text, QStringLiteral("Primary Variable value = 85.30\n Do you want to write correction point 1 = 0.5?"));
+    QCOMPARE(question.defaultButton, QMessageBox::No);
+    QCOMPARE(question.escapeButton, QMessageBox::Cancel);
+}
+
+// --------------------------------------------------------------- metrology
+
+void tst_Toron2Widget::accessCode_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("pageAfter");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("80 00 opens the resistance page") << "80 00" << 4 << "";
+    QTest::newRow("80 without the input type") << "80" << 4 << "";
+    QTest::newRow("wrong code") << "81 00" << 1 << "Wrong security code (answer=81 00).";
+    QTest::newRow("no answer bytes") << "" << 1 << "Wrong security code (answer=).";
+}
+
+void tst_Toron2Widget::accessCode()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, pageAfter);
+    QFETCH(QString, box);
+
+    configure(0);
+    enterCode("btnStartAdjustByR", answer.toLatin1().constData());
+
+    QCOMPARE(commands(), QList<int> { 170 });
+    QCOMPARE(lastData(170), QByteArray::fromHex("449a4000"));
+    QCOMPARE(page("stackedWidgetAdjust"), pageAfter);
+    QCOMPARE(int(m_editor->m_adjustMode), int(MainDeviceWidget::Resistance));
+    const bool accepted = box.isEmpty();
+    QCOMPARE(button("btnSetFixedCurrent")->isEnabled(), !accepted);
+    QCOMPARE(button("btnResetFixedCurrent")->isEnabled(), !accepted);
+    if (accepted) {
+        QVERIFY(m_user->messages.isEmpty());
+        QVERIFY(!button("btnAdjustResistance")->isEnabled());
+        return;
+    }
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().title, QStringLiteral("Adjustment"));
+    QCOMPARE(m_user->messages.first().text, box);
+    QCOMPARE(m_user->messages.first().buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+}
+
+void tst_Toron2Widget::typeMismatch_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("forgetRead");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("voltage on a resistance thermometer") << QByteArray("btnStartAdjustByU") << 1 << "80 00" << false
+                                                         << "Program settings do not match the settings of the "
+                                                            "device! [1/0]";
+    QTest::newRow("resistance on a thermocouple") << QByteArray("btnStartAdjustByR") << 0 << "80 01" << false
+                                                  << "Program settings do not match the settings of the device! "
+                                                     "[0/1]";
+    QTest::newRow("temperature, the read forgotten") << QByteArray("btnStartAdjustByT") << 2 << "80 02" << true
+                                                     << "Program settings do not match the settings of the "
+                                                        "device! [2/2]";
+}
+
+// The device took the code but the editor does not go on: the device is
+// taken out of its metrology mode again.
+void tst_Toron2Widget::typeMismatch()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(int, chosen);
+    QFETCH(QString, answer);
+    QFETCH(bool, forgetRead);
+    QFETCH(QString, box);
+
+    configure(0);
+    widget<QComboBox>("cmbInputSignalType")->setCurrentIndex(chosen);
+    button(start.constData())->click();
+    if (forgetRead)
+        m_editor->m_hasReadedConfig = false;
+    widget<QDoubleSpinBox>("dspnAdjustCode")->setValue(1234);
+    m_sim.injectFault(1, QJsonObject { { "command", 170 }, { "data", answer } });
+    button("btnCheckCode")->click();
+
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().title, QStringLiteral("Adjustment"));
+    QCOMPARE(m_user->messages.first().text, box);
+    QCOMPARE(commands(), (QList<int> { 170, 170 }));
+    QCOMPARE(lastData(170), QByteArray(4, '\0'));
+    QCOMPARE(int(m_editor->m_adjustMode), int(MainDeviceWidget::NoAdjust));
+    QCOMPARE(page("stackedWidgetAdjust"), 0);
+    QVERIFY(button("btnSetFixedCurrent")->isEnabled());
+    QVERIFY(button("btnResetFixedCurrent")->isEnabled());
+}
+
+// Each end of the range is trimmed only while the device drives it; the
+// completion releases the loop.
+void tst_Toron2Widget::currentTrim()
+{
+    enterCode("btnStartAdjust", "80 00");
+    QCOMPARE(page("stackedWidgetAdjust"), 2);
+    QVERIFY(!button("btnAdjust4mA")->isEnabled());
+    QVERIFY(!button("btnAdjust20mA")->isEnabled());
+    QVERIFY(!button("btnSetFixedCurrent")->isEnabled());
+
+    button("btnSet4mA")->click();
+    QCOMPARE(lastData(40), QByteArray::fromHex("40800000"));
+    QCOMPARE(widget<QDoubleSpinBox>("dspn4mA")->value(), 4.0);
+    QVERIFY(button("btnAdjust4mA")->isEnabled());
+    button("btnSet20mA")->click();
+    QVERIFY(!button("btnAdjust4mA")->isEnabled());
+    QVERIFY(button("btnAdjust20mA")->isEnabled());
+    widget<QDoubleSpinBox>("dspn20mA")->setValue(20.02);
+    button("btnAdjust20mA")->click();
+    QCOMPARE(lastData(46), QByteArray::fromHex("41a028f6"));
+
+    m_sim.clearRequests();
+    button("btnCompleteAdjustCurrent")->click();
+    QCOMPARE(commands(), (QList<int> { 170, 40 }));
+    QCOMPARE(lastData(170), QByteArray(4, '\0'));
+    QCOMPARE(lastData(40), QByteArray(4, '\0'));
+    QCOMPARE(page("stackedWidgetAdjust"), 0);
+    QVERIFY(button("btnSetFixedCurrent")->isEnabled());
+    QCOMPARE(int(m_editor->m_adjustMode), int(MainDeviceWidget::NoAdjust));
+}
+
+void tst_Toron2Widget::inputCalibration_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<int>("adjustPage");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("adjust");
+    QTest::addColumn<double>("measured");
+    QTest::addColumn<int>("command");
+
+    QTest::newRow("resistance") << 0 << QByteArray("btnStartAdjustByR") << 4 << QByteArray("dspnResistance")
+                                << QByteArray("btnAdjustResistance") << 132.8 << 172;
+    QTest::newRow("voltage") << 1 << QByteArray("btnStartAdjustByU") << 3 << QByteArray("dspnVoltage")
+                             << QByteArray("btnAdjustVoltage") << 5.0 << 171;
+    QTest::newRow("temperature") << 2 << QByteArray("btnStartAdjustByT") << 5 << QByteArray("dspnTemperature")
+                                 << QByteArray("btnAdjustTemperature") << 85.3 << 173;
+}
+
+// The device measures its input, the user types the reference's true value
+// into the same field and adjusts, then completes.
+void tst_Toron2Widget::inputCalibration()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, start);
+    QFETCH(int, adjustPage);
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, adjust);
+    QFETCH(double, measured);
+    QFETCH(int, command);
+
+    configure(type);
+    const QByteArray answer = "80 0" + QByteArray::number(type);
+    enterCode(start.constData(), answer.constData());
+    QCOMPARE(page("stackedWidgetAdjust"), adjustPage);
+    auto *value = widget<QDoubleSpinBox>(field.constData());
+    QVERIFY(!button(adjust.constData())->isEnabled());
+
+    const char *read = type == 0 ? "btnGetResistance" : type == 1 ? "btnGetVoltage" : "btnGetTemperature";
+    button(read)->click();
+    QCOMPARE(lastData(174), QByteArray(1, char(type)));
+    QCOMPARE(value->value(), measured);
+    QVERIFY(button(adjust.constData())->isEnabled());
+
+    value->setValue(measured + 0.5);
+    button(adjust.constData())->click();
+    QCOMPARE(commands().last(), command);
+    const float sent = float(measured + 0.5);
+    QByteArray bytes(4, '\0');
+    qToBigEndian(sent, bytes.data());
+    QCOMPARE(lastData(command), bytes);
+    QVERIFY2(completed(), qPrintable(finalText()));
+
+    const char *complete = type == 0 ? "btnCompleteAdjustR" : type == 1 ? "btnCompleteAdjustU" : "btnCompleteAdjustT";
+    m_sim.clearRequests();
+    button(complete)->click();
+    QCOMPARE(commands(), QList<int> { 170 });
+    QCOMPARE(page("stackedWidgetAdjust"), 0);
+    QVERIFY(m_user->messages.isEmpty());
+}
+
+void tst_Toron2Widget::leavingMetrology_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QList<int>>("first");
+
+    QTest::newRow("the program closes") << 0 << QList<int> { 170 };
+    QTest::newRow("a new identification") << 1 << QList<int> { 170, 0 };
+    QTest::newRow("the window shows another page") << 2 << QList<int> { 170 };
+}
+
+// However the user leaves, the device leaves its metrology mode and the
+// steps start again from the beginning.
+void tst_Toron2Widget::leavingMetrology()
+{
+    QFETCH(int, way);
+    QFETCH(QList<int>, first);
+
+    configure(0);
+    enterCode("btnStartAdjustByR", "80 00");
+    QCOMPARE(page("stackedWidgetAdjust"), 4);
+    m_sim.clearRequests();
+
+    switch (way) {
+    case 0:
+        emit m_editor->closeApplication();
+        break;
+    case 1:
+        button("btnCheck")->click();
+        break;
+    case 2:
+        m_editor->leaveMetrology();
+        break;
+    }
+
+    QCOMPARE(commands().mid(0, first.size()), first);
+    QCOMPARE(m_sim.requestFrames().first().data, QByteArray(4, '\0'));
+    QCOMPARE(int(m_editor->m_adjustMode), int(MainDeviceWidget::NoAdjust));
+    QCOMPARE(page("stackedWidgetAdjust"), 0);
+}
+
+void tst_Toron2Widget::manufacturerSettings_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("save") << QByteArray("btnSaveManufacturerSettings") << QMessageBox::Yes << QByteArray("01");
+    QTest::newRow("restore") << QByteArray("btnRestoreManufacturerSettings") << QMessageBox::Yes << QByteArray("00");
+    QTest::newRow("restore declined") << QByteArray("btnRestoreManufacturerSettings") << QMessageBox::Cancel
+                                      << QByteArray();
+}
+
+// The question is the gate: nothing reaches the device without it.
+void tst_Toron2Widget::manufacturerSettings()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QByteArray, sent);
+
+    m_user->answers = { answer };
+    button(name.constData())->click();
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().title, QStringLiteral("Manufacturer setting"));
+    QCOMPARE(commands(), sent.isEmpty() ? QList<int>() : QList<int> { 192 });
+    if (!sent.isEmpty())
+        QCOMPARE(lastData(192), QByteArray::fromHex(sent));
+}
+
+// Return in the access code checks it; the keys the editor does not use
+// reach the window around it, where its shortcuts live.
+void tst_Toron2Widget::keys()
+{
+    KeyRecorder window;
+    m_editor->setParent(&window);
+    const auto detach = qScopeGuard([this] { m_editor->setParent(nullptr); });
+    m_editor->show();
+    auto *code = widget<QDoubleSpinBox>("dspnAdjustCode");
+    widget<QTabWidget>("tabMainWidget")->setCurrentIndex(2);
+    button("btnStartAdjust")->click();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(m_editor.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!window.keys.isEmpty());
+    QCOMPARE(window.keys.last(), int(Qt::Key_F));
+    QVERIFY(commands().isEmpty());
+
+    code->setValue(1234);
+    code->setFocus();
+    QTRY_VERIFY(code->hasFocus());
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(commands(), QList<int> { 170 });
+    QCOMPARE(page("stackedWidgetAdjust"), 2);
+}
+
+QTEST_MAIN(tst_Toron2Widget)
+#include "tst_toron2widget.moc"
