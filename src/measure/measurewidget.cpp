@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -205,10 +206,12 @@ MeasureWidget::MeasureWidget(QWidget *parent, int varCount)
     setMaxRowCount(MaxRowCount);
     showVariables();
 
-    m_timeStepTimer.setInterval(TimeStepRepeatMs);
-    connect(&m_timeStepTimer, &QTimer::timeout, this, &MeasureWidget::onTimeStepRepeat);
+    m_timeStepTimer = new QTimer(this);
+    m_timeStepTimer->setObjectName(QStringLiteral("timeStepTimer"));
+    m_timeStepTimer->setInterval(TimeStepRepeatMs);
+    connect(m_timeStepTimer, &QTimer::timeout, this, &MeasureWidget::onTimeStepRepeat);
     for (QPushButton *button : { btnMinusMinTime, btnPlusMinTime, btnMinusMaxTime, btnPlusMaxTime })
-        connect(button, &QPushButton::released, &m_timeStepTimer, &QTimer::stop);
+        connect(button, &QPushButton::released, m_timeStepTimer, &QTimer::stop);
 }
 
 MeasureWidget::~MeasureWidget()
@@ -933,13 +936,13 @@ void MeasureWidget::startTimeStep(QAbstractButton *button, QDateTimeEdit *field,
     m_timeStepField = field;
     m_timeStep = sign * tickX(m_plotter->getCurZoomPlotSettings());
     stepTime(field, m_timeStep);
-    m_timeStepTimer.start();
+    m_timeStepTimer->start();
 }
 
 void MeasureWidget::onTimeStepRepeat()
 {
     if (!m_timeStepButton || !m_timeStepButton->isDown()) {
-        m_timeStepTimer.stop();
+        m_timeStepTimer->stop();
         return;
     }
     stepTime(m_timeStepField, m_timeStep);

@@ -7,7 +7,6 @@
 #include "ui_measurewidget.h"
 
 #include <QMap>
-#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -16,6 +15,7 @@ class MeasureTableModel;
 class Plotter;
 class QAbstractButton;
 class QDateTimeEdit;
+class QTimer;
 
 // The measurement page of a device editor: polls the device's dynamic
 // variables (HART command 3) on its poll thread once per period, shows each
@@ -180,7 +180,7 @@ private:
     double m_lastPointTime = 0.0;
     // A held time-edge button: its field moves by m_timeStep seconds at
     // every repeat.
-    QTimer m_timeStepTimer;
+    QTimer *m_timeStepTimer = nullptr;
     QAbstractButton *m_timeStepButton = nullptr;
     QDateTimeEdit *m_timeStepField = nullptr;
     double m_timeStep = 0.0;
