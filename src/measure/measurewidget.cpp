@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +40,8 @@ const int TimeStepRepeatMs = 100;
 // The rebuild of the plot from the table lets events run after every so
 // many rows.
 const int DrawPlotEventRows = 100;
+// The table export renews the row count in its progress label this often.
+const int ProgressLabelMs = 50;
 // The largest time the date-time fields are given: the end of year 9999.
 const double LastFieldTime = 253402300799.0;
 
@@ -1270,8 +1273,14 @@ void MeasureWidget::on_btnSaveAsFile_clicked()
     QTextStream out(&file);
     out.setEncoding(QStringConverter::System);
     out << tableExportHeader() << '\n';
+    // A new label text lays the dialog out again, which would cost more
+    // than writing the row: the count is renewed a few times a second.
+    QElapsedTimer labelAge;
     for (int row = 0; row < rows; ++row) {
-        progress->setLabelText(tr("Save record %1...").arg(row));
+        if (!labelAge.isValid() || labelAge.elapsed() >= ProgressLabelMs) {
+            progress->setLabelText(tr("Save record %1...").arg(row));
+            labelAge.start();
+        }
         progress->setValue(row);
         if (!self)
             return;
