@@ -625,7 +625,6 @@ void MeasureWidget::plotValue(int curve, unsigned int time, double value)
         m_plotter->setPlotSettings(m_plotSettings);
         m_plotInitialized = true;
     }
-    m_lastPointTime = t;
     m_dataMaxX = t;
 
     const bool trimmed = m_plotter->addpendCurveData(curve, QPointF(t, value));
@@ -847,7 +846,7 @@ void MeasureWidget::on_btnSetRange_clicked()
 // moved to whole steps of the step fields (an X step of zero is the
 // view's own). Bounds out of order or steps that make no grid change
 // nothing.
-bool MeasureWidget::setRangeFromFields()
+void MeasureWidget::setRangeFromFields()
 {
     PlotSettings cur = m_plotter->getCurZoomPlotSettings();
     double stepX = tickX(cur);
@@ -866,7 +865,7 @@ bool MeasureWidget::setRangeFromFields()
     if (!wholeTicks(minX, maxX, stepX, cur.targetXTicks, numX)
         || !wholeTicks(minY, maxY, stepY, cur.targetYTicks, numY)) {
         DQ_WARN << "no grid for" << minX << maxX << stepX << minY << maxY << stepY;
-        return false;
+        return;
     }
     cur.minX = minX;
     cur.maxX = maxX;
@@ -877,7 +876,6 @@ bool MeasureWidget::setRangeFromFields()
     m_plotter->setCurZoomPlotSettings(cur);
     if (boundsDiffer(cur, m_plotSettings))
         btnShowFullPlot->setChecked(false);
-    return true;
 }
 
 // "+" narrows the fields by one step of the view on each side (while more

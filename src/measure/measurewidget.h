@@ -140,7 +140,7 @@ private:
     void curveBoxChanged(int curve, int state);
     PlotSettings dataRangeView(PlotSettings view, double flatSpan) const;
     void showDataRange();
-    bool setRangeFromFields();
+    void setRangeFromFields();
     void startTimeStep(QAbstractButton *button, QDateTimeEdit *field, int sign);
     void stepTime(QDateTimeEdit *field, double seconds);
     void warnRangeOrder(QWidget *field, const QString &title, const QString &text);
@@ -167,8 +167,8 @@ private:
     double m_initialYSpan = 10.0;
     // The range of the points plotted: the oldest still drawn and the
     // newest in time; the values since the view was set up.
-    double m_dataMinX;
-    double m_dataMaxX;
+    double m_dataMinX = 0.0;
+    double m_dataMaxX = 0.0;
     double m_dataMinY = 0.0;
     double m_dataMaxY = 10.0;
     // The view the page last gave the plot; the plot showing another one
@@ -177,7 +177,6 @@ private:
     // The value and time of the last point plotted, per curve.
     QMap<int, double> m_lastCurveValue;
     QMap<int, double> m_lastCurveTime;
-    double m_lastPointTime = 0.0;
     // A held time-edge button: its field moves by m_timeStep seconds at
     // every repeat.
     QTimer *m_timeStepTimer = nullptr;
