@@ -2339,6 +2339,82 @@ Do you want to save your changes?</source>
         <source>Cannot open file for writing: %1</source>
         <translation>Невозможно открыть файл для записи:%1</translation>
     </message>
+    <message>
+        <source>Save as file...</source>
+        <translation>Сохранение в файл...</translation>
+    </message>
+    <message>
+        <source>Cannot open file for writing data: %1</source>
+        <translation>Невозможно открыть файл для записи данных:%1</translation>
+    </message>
+    <message>
+        <source>Cannot write data to file %1: %2</source>
+        <translation>Не удаётся записать данные в файл %1: %2</translation>
+    </message>
+    <message>
+        <source>Save File ...</source>
+        <translation>Сохранение файла ...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Save record %1...</source>
+        <translation>Запись строки %1...</translation>
+    </message>
+    <message>
+        <source>Save in file...</source>
+        <translation>Сохранить в файл...</translation>
+    </message>
+    <message>
+        <source>Cannot save the plot to file %1: %2</source>
+        <translation>Не удаётся сохранить график в файл %1: %2</translation>
+    </message>
+    <message>
+        <source>the picture could not be written</source>
+        <translation>изображение не удалось записать</translation>
+    </message>
+    <message>
+        <source>Min X value</source>
+        <translation>Минимальное значение X</translation>
+    </message>
+    <message>
+        <source>Max X value</source>
+        <translation>Максимальное значение X</translation>
+    </message>
+    <message>
+        <source>Min Y value</source>
+        <translation>Минимальное значение Y</translation>
+    </message>
+    <message>
+        <source>Max Y value</source>
+        <translation>Максимальное значение Y</translation>
+    </message>
+    <message>
+        <source>The entered value Min X (%1) is greater than Max X (%2)!</source>
+        <translation>Введённое значение Мин X (%1) больше, чем Макс X (%2)!</translation>
+    </message>
+    <message>
+        <source>The entered value Max X (%1) less than Min X (%2)!</source>
+        <translation>Введённое значение Макс X (%1) меньше, чем Мин X (%2)!</translation>
+    </message>
+    <message>
+        <source>The entered value Min Y (%1) is greater than Max Y (%2)!</source>
+        <translation>Введённое значение Мин Y (%1) больше, чем Макс Y (%2)!</translation>
+    </message>
+    <message>
+        <source>The entered value Max Y (%1) less than Min Y (%2)!</source>
+        <translation>Введённое значение Макс Y (%1) меньше, чем Мин Y (%2)!</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation>+</translation>
+    </message>
 </context>
 <context>
     <name>PeriodThread</name>

@@ -13,10 +13,18 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -24,6 +32,18 @@ const int MaxRowCount = 300000;
 const int DefaultWriteLineCount = 10;
 const int ReplyEventProcessingMs = 100;
 const char TimeFormat[] = "dd.MM.yyyy hh:mm:ss";
+const char ExportTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
+const char RangeFileTimeFormat[] = "yyMMdd_hhmmss";
+const char NowFileTimeFormat[] = "yyyyMMdd_hhmmss";
+// A held time-edge button moves its field again this often.
+const int TimeStepRepeatMs = 100;
+// The rebuild of the plot from the table lets events run after every so
+// many rows.
+const int DrawPlotEventRows = 100;
+// The table export renews the row count in its progress label this often.
+const int ProgressLabelMs = 50;
+// The largest time the date-time fields are given: the end of year 9999.
+const double LastFieldTime = 253402300799.0;
 
 // Curve ids of the plot, one per dynamic variable.
 enum Curve { PVCurve, SVCurve, TVCurve, QVCurve };
@@ -73,6 +93,90 @@ void enableAll(std::initializer_list<QWidget *> widgets, bool enable)
         widget->setEnabled(enable);
 }
 
+// A time of the plot as a date-time field shows it: local time, cut to
+// whole seconds.
+QDateTime fieldTime(double seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(qint64(std::trunc(qBound(-LastFieldTime, seconds, LastFieldTime))));
+}
+
+double fieldSeconds(const QDateTimeEdit *field)
+{
+    return double(field->dateTime().toSecsSinceEpoch());
+}
+
+double tickX(const PlotSettings &view)
+{
+    return (view.maxX - view.minX) / view.numXTicks;
+}
+
+double tickY(const PlotSettings &view)
+{
+    return (view.maxY - view.minY) / view.numYTicks;
+}
+
+bool boundsDiffer(const PlotSettings &a, const PlotSettings &b)
+{
+    return a.minX != b.minX || a.maxX != b.maxX || a.minY != b.minY || a.maxY != b.maxY;
+}
+
+// Whole grid steps needed to cover a distance of `ticks` steps: at least
+// one, and no more than a scroll can take.
+int stepsToCover(double ticks)
+{
+    if (!(ticks < double(INT_MAX)))
+        return INT_MAX;
+    return std::max(1, int(std::ceil(ticks)));
+}
+
+// The grid of a typed range for Set range: whole ticks from min, one more
+// when at least a quarter tick of the typed span is left over, the target
+// count for a span shorter than one tick. max becomes the end of the last
+// tick. False when the tick is not a positive number or the typed bounds
+// give no tick or more than the plot draws.
+bool wholeTicks(double min, double &max, double tick, int target, int &count)
+{
+    if (!(tick > 0) || !std::isfinite(tick))
+        return false;
+    double ticks = std::floor((max - min) / tick);
+    if (!(ticks >= 0) || ticks > Plotter::MaxTicks)
+        return false;
+    if (ticks == 0)
+        ticks = target;
+    double end = min + ticks * tick;
+    if (max - end >= tick / 4) {
+        ticks += 1;
+        end += tick;
+    }
+    if (ticks < 1 || ticks > Plotter::MaxTicks || !std::isfinite(end))
+        return false;
+    count = int(ticks);
+    max = end;
+    return true;
+}
+
+// A table cell as the rebuilt plot takes it: "nan" and infinities as 0.
+double cellValue(const QString &text)
+{
+    if (text == QLatin1String("nan") || text.contains(QLatin1String("inf")))
+        return 0.0;
+    return double(text.toFloat());
+}
+
+// Why a file cannot be written, in the system's words; empty when it can.
+// A file that did not exist before is removed again.
+QString fileWriteError(const QString &fileName)
+{
+    QFile file(fileName);
+    const bool existed = file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return file.errorString();
+    file.close();
+    if (!existed)
+        file.remove();
+    return QString();
+}
+
 void showAll(std::initializer_list<QWidget *> widgets, bool visible)
 {
     for (QWidget *widget : widgets)
@@ -104,6 +208,13 @@ MeasureWidget::MeasureWidget(QWidget *parent, int varCount)
     initPlotter();
     setMaxRowCount(MaxRowCount);
     showVariables();
+
+    m_timeStepTimer = new QTimer(this);
+    m_timeStepTimer->setObjectName(QStringLiteral("timeStepTimer"));
+    m_timeStepTimer->setInterval(TimeStepRepeatMs);
+    connect(m_timeStepTimer, &QTimer::timeout, this, &MeasureWidget::onTimeStepRepeat);
+    for (QPushButton *button : { btnMinusMinTime, btnPlusMinTime, btnMinusMaxTime, btnPlusMaxTime })
+        connect(button, &QPushButton::released, m_timeStepTimer, &QTimer::stop);
 }
 
 MeasureWidget::~MeasureWidget()
@@ -164,8 +275,12 @@ void MeasureWidget::initPlotter()
     m_plotter->utcTime = false;
     stackedWidgetPlotter->addWidget(m_plotter);
     stackedWidgetPlotter->setCurrentWidget(m_plotter);
+    connect(m_plotter, &Plotter::zoomChanged, this, &MeasureWidget::onZoomChanged);
+    connect(m_plotter, &Plotter::minXChanged, this, &MeasureWidget::onMinXChanged);
 
     const double now = double(QDateTime::currentSecsSinceEpoch());
+    m_dataMinX = now;
+    m_dataMaxX = now + 60;
     PlotSettings view;
     view.minX = now;
     view.maxX = now + 60;
@@ -486,12 +601,22 @@ void MeasureWidget::showVariable(const QVariantMap &reply, int curve, double tim
         plotValue(curve, static_cast<unsigned int>(time), double(value));
 }
 
+// ------------------------------------------------------------------ plot
+
 // The first point after the start or after Clear opens a view around its
-// value, one period number of minutes wide.
+// value, one period number of minutes wide. A value that is not finite is
+// not drawn and leaves the ranges as they are.
 void MeasureWidget::plotValue(int curve, unsigned int time, double value)
 {
+    if (!std::isfinite(value))
+        return;
     const double t = time;
     if (!m_plotInitialized) {
+        m_dataMinX = t;
+        m_lastCurveTime.insert(curve, t);
+        m_lastCurveValue.insert(curve, value);
+        m_dataMinY = value;
+        m_dataMaxY = value;
         m_plotSettings.minX = t;
         m_plotSettings.maxX = t + spnPeriod->value() * 60.0;
         m_plotSettings.minY = value - m_initialYSpan / 2;
@@ -500,8 +625,414 @@ void MeasureWidget::plotValue(int curve, unsigned int time, double value)
         m_plotter->setPlotSettings(m_plotSettings);
         m_plotInitialized = true;
     }
-    m_plotter->addpendCurveData(curve, QPointF(t, value));
+    m_dataMaxX = t;
+
+    const bool trimmed = m_plotter->addpendCurveData(curve, QPointF(t, value));
+    const PlotSettings cur = m_plotter->getCurZoomPlotSettings();
+    if (trimmed) {
+        m_plotSettings = cur;
+        m_dataMinX = cur.minX;
+    }
+    m_dataMinY = std::min(m_dataMinY, value);
+    m_dataMaxY = std::max(m_dataMaxY, value);
+
+    // A view the page did not set is the user's zoom or scroll: it ends the
+    // whole-plot mode.
+    if (boundsDiffer(cur, m_plotSettings))
+        btnShowFullPlot->setChecked(false);
+    if (btnShowFullPlot->isChecked())
+        growWholeRange(cur, t);
+    else
+        followPoint(curve, t, value);
+
+    showDataRange();
+    m_lastCurveValue.insert(curve, value);
     m_lastCurveTime.insert(curve, t);
+}
+
+// Whole-plot mode: a point past the right edge adds two grid steps (or
+// reaches two steps beyond the point), values outside the view widen it by
+// half a step.
+void MeasureWidget::growWholeRange(PlotSettings cur, double t)
+{
+    const double halfTick = tickY(cur) / 2;
+    if (t > cur.maxX) {
+        const double tick = tickX(cur);
+        cur.maxX = t - cur.maxX > tick ? t + 2 * tick : cur.maxX + 2 * tick;
+    }
+    const PlotSettings &last = m_plotSettings;
+    if (last.minX <= cur.minX && cur.maxX <= last.maxX && last.minY <= m_dataMinY
+        && m_dataMaxY <= last.maxY)
+        return;
+
+    if (last.minX <= cur.minX) {
+        cur.minX = last.minX;
+        cur.adjustXAxis();
+    }
+    if (cur.maxX <= last.maxX) {
+        cur.maxX = last.maxX;
+        cur.adjustXAxis();
+    }
+    const bool widenDown = last.minY > m_dataMinY;
+    const bool widenUp = m_dataMaxY > last.maxY;
+    cur.minY = widenDown ? m_dataMinY - halfTick : last.minY;
+    cur.maxY = widenUp ? m_dataMaxY + halfTick : last.maxY;
+    if (widenDown || widenUp)
+        cur.adjustYAxis();
+    m_plotter->setCurZoomPlotSettings(cur);
+    // The plot refuses a view it cannot draw; the page keeps what it shows.
+    m_plotSettings = m_plotter->getCurZoomPlotSettings();
+}
+
+// Follow mode: a point reaching the right edge scrolls the view one step
+// right; a value within a third of a step of the bottom or top scrolls it
+// down or up, at once as far as the value needs. A curve that had already
+// left the view does not pull it along.
+void MeasureWidget::followPoint(int curve, double t, double value)
+{
+    PlotSettings cur = m_plotter->getCurZoomPlotSettings();
+    if (t >= cur.maxX && m_lastCurveTime.value(curve) <= cur.maxX) {
+        m_plotter->scrollPlot(1, 0);
+        cur = m_plotter->getCurZoomPlotSettings();
+    }
+    if (t < cur.minX || t > cur.maxX)
+        return;
+    const double tick = tickY(cur);
+    const double margin = tick / 3;
+    const double previous = m_lastCurveValue.value(curve);
+    if (value <= cur.minY + margin && previous >= cur.minY)
+        m_plotter->scrollPlot(0, -stepsToCover((cur.minY + margin - value) / tick));
+    else if (value >= cur.maxY - margin && previous <= cur.maxY)
+        m_plotter->scrollPlot(0, stepsToCover((value - (cur.maxY - margin)) / tick));
+}
+
+// Rebuilds every curve from the table and shows the whole range. Events run
+// every hundred rows; a table emptied meanwhile ends the rows early.
+void MeasureWidget::drawPlot()
+{
+    const struct {
+        int column;
+        QCheckBox *box;
+    } sources[] = { { MeasureTableModel::PVColumn, chkPV },
+                    { MeasureTableModel::SVColumn, chkSV },
+                    { MeasureTableModel::TVColumn, chkTV },
+                    { MeasureTableModel::QVColumn, chkQV } };
+    QVector<QPointF> points[QVCurve + 1];
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    double firstTime = now;
+    double lastTime = now;
+    double minY = 0.0;
+    double maxY = 0.0;
+    bool plotted = false;
+
+    const QPointer<MeasureWidget> self(this);
+    const int rows = m_tableModel->rowCount();
+    for (int row = 0; row < rows && row < m_tableModel->rowCount(); ++row) {
+        const double t = double(m_tableModel->row(row).time);
+        if (row == 0)
+            firstTime = t;
+        lastTime = t;
+        for (int curve = PVCurve; curve <= QVCurve; ++curve) {
+            if (!sources[curve].box->isChecked())
+                continue;
+            const QString text = m_tableModel->text(row, sources[curve].column);
+            if (text.isEmpty())
+                continue;
+            const double value = cellValue(text);
+            minY = plotted ? std::min(minY, value) : value;
+            maxY = plotted ? std::max(maxY, value) : value;
+            plotted = true;
+            points[curve].append(QPointF(t, value));
+        }
+        if (row % DrawPlotEventRows == 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, ReplyEventProcessingMs);
+            if (!self)
+                return;
+        }
+    }
+
+    m_plotter->utcTime = false;
+    m_plotter->setDrawPolyline(true);
+    for (int curve = PVCurve; curve <= QVCurve; ++curve)
+        m_plotter->setCurveData(curve, points[curve]);
+    m_dataMinX = firstTime;
+    m_dataMaxX = lastTime;
+    m_dataMinY = minY;
+    m_dataMaxY = maxY;
+
+    m_plotSettings = dataRangeView(PlotSettings(), 0.5);
+    m_plotter->setPlotSettings(m_plotSettings);
+    showDataRange();
+    tabWidget->setCurrentWidget(tabPlotter);
+    m_plotInitialized = true;
+}
+
+// The data range in a view snapped to round steps, with half a step of room
+// above and below: a range of values narrower than flatSpan gets one unit
+// on each side, a single time the span the first point opens.
+PlotSettings MeasureWidget::dataRangeView(PlotSettings view, double flatSpan) const
+{
+    view.minX = m_dataMinX;
+    view.maxX = m_dataMaxX;
+    if (!(view.maxX > view.minX))
+        view.maxX = view.minX + spnPeriod->value() * 60.0;
+    view.minY = m_dataMinY;
+    view.maxY = m_dataMaxY;
+    if (std::abs(m_dataMaxY - m_dataMinY) < flatSpan) {
+        view.minY -= 1.0;
+        view.maxY += 1.0;
+    }
+    view.adjust();
+    const double halfTick = tickY(view) / 2;
+    if (view.minY >= m_dataMinY - halfTick)
+        view.minY -= halfTick;
+    if (m_dataMaxY + halfTick >= view.maxY)
+        view.maxY += halfTick;
+    view.adjust();
+    return view;
+}
+
+void MeasureWidget::showDataRange()
+{
+    dspnMinY->setValue(m_dataMinY);
+    dspnMaxY->setValue(m_dataMaxY);
+    dtMinX->setDateTime(fieldTime(m_dataMinX));
+    dtMaxX->setDateTime(fieldTime(m_dataMaxX));
+}
+
+void MeasureWidget::curveBoxChanged(int curve, int state)
+{
+    if (state != Qt::Checked)
+        m_plotter->clearCurve(curve);
+    drawPlot();
+}
+
+void MeasureWidget::on_chkPV_stateChanged(int state)
+{
+    curveBoxChanged(PVCurve, state);
+}
+
+void MeasureWidget::on_chkSV_stateChanged(int state)
+{
+    curveBoxChanged(SVCurve, state);
+}
+
+void MeasureWidget::on_chkTV_stateChanged(int state)
+{
+    curveBoxChanged(TVCurve, state);
+}
+
+void MeasureWidget::on_chkQV_stateChanged(int state)
+{
+    curveBoxChanged(QVCurve, state);
+}
+
+// Unchecking by hand only ends the whole-plot mode.
+void MeasureWidget::on_btnShowFullPlot_clicked()
+{
+    if (!btnShowFullPlot->isChecked())
+        return;
+    m_plotSettings = dataRangeView(m_plotSettings, 1.0);
+    m_plotter->setPlotSettings(m_plotSettings);
+    showDataRange();
+}
+
+void MeasureWidget::on_btnSetRange_clicked()
+{
+    setRangeFromFields();
+}
+
+// The view from the current-range fields: bounds as typed, the upper ones
+// moved to whole steps of the step fields (an X step of zero is the
+// view's own). Bounds out of order or steps that make no grid change
+// nothing.
+void MeasureWidget::setRangeFromFields()
+{
+    PlotSettings cur = m_plotter->getCurZoomPlotSettings();
+    double stepX = tickX(cur);
+    const QTime time = timeStepX->time();
+    const int days = spnStepXDays->value();
+    if (time.hour() != 0 || time.minute() != 0 || time.second() != 0 || days != 0)
+        stepX = time.hour() * 3600.0 + time.minute() * 60.0 + time.second() + days * 86400.0;
+    const double stepY = dspnStepY->value();
+
+    const double minX = fieldSeconds(dtViewMinX);
+    double maxX = fieldSeconds(dtViewMaxX);
+    const double minY = dspnViewMinY->value();
+    double maxY = dspnViewMaxY->value();
+    int numX = 0;
+    int numY = 0;
+    if (!wholeTicks(minX, maxX, stepX, cur.targetXTicks, numX)
+        || !wholeTicks(minY, maxY, stepY, cur.targetYTicks, numY)) {
+        DQ_WARN << "no grid for" << minX << maxX << stepX << minY << maxY << stepY;
+        return;
+    }
+    cur.minX = minX;
+    cur.maxX = maxX;
+    cur.numXTicks = numX;
+    cur.minY = minY;
+    cur.maxY = maxY;
+    cur.numYTicks = numY;
+    m_plotter->setCurZoomPlotSettings(cur);
+    if (boundsDiffer(cur, m_plotSettings))
+        btnShowFullPlot->setChecked(false);
+}
+
+// "+" narrows the fields by one step of the view on each side (while more
+// than two steps remain), "-" widens them; then the range is set.
+void MeasureWidget::on_btnPlus_pressed()
+{
+    const PlotSettings cur = m_plotter->getCurZoomPlotSettings();
+    const double stepX = tickX(cur);
+    const double stepY = tickY(cur);
+    if (stepY > 0.01) {
+        dspnViewMinY->setValue(dspnViewMinY->value() + stepY);
+        dspnViewMaxY->setValue(dspnViewMaxY->value() - stepY);
+    }
+    if (fieldSeconds(dtViewMaxX) - fieldSeconds(dtViewMinX) > 2 * stepX) {
+        stepTime(dtViewMinX, stepX);
+        stepTime(dtViewMaxX, -stepX);
+    }
+    setRangeFromFields();
+}
+
+void MeasureWidget::on_btnMinus_pressed()
+{
+    const PlotSettings cur = m_plotter->getCurZoomPlotSettings();
+    const double stepX = tickX(cur);
+    const double stepY = tickY(cur);
+    dspnViewMinY->setValue(dspnViewMinY->value() - stepY);
+    dspnViewMaxY->setValue(dspnViewMaxY->value() + stepY);
+    stepTime(dtViewMinX, -stepX);
+    stepTime(dtViewMaxX, stepX);
+    setRangeFromFields();
+}
+
+void MeasureWidget::on_btnMinusMinTime_pressed()
+{
+    startTimeStep(btnMinusMinTime, dtViewMinX, -1);
+}
+
+void MeasureWidget::on_btnPlusMinTime_pressed()
+{
+    startTimeStep(btnPlusMinTime, dtViewMinX, 1);
+}
+
+void MeasureWidget::on_btnMinusMaxTime_pressed()
+{
+    startTimeStep(btnMinusMaxTime, dtViewMaxX, -1);
+}
+
+void MeasureWidget::on_btnPlusMaxTime_pressed()
+{
+    startTimeStep(btnPlusMaxTime, dtViewMaxX, 1);
+}
+
+// A time-edge button moves its field by one X step of the view at once
+// and again every 100 ms while it is held; the step is the one of the
+// press. Only the field changes: Set range applies it.
+void MeasureWidget::startTimeStep(QAbstractButton *button, QDateTimeEdit *field, int sign)
+{
+    m_timeStepButton = button;
+    m_timeStepField = field;
+    m_timeStep = sign * tickX(m_plotter->getCurZoomPlotSettings());
+    stepTime(field, m_timeStep);
+    m_timeStepTimer->start();
+}
+
+void MeasureWidget::onTimeStepRepeat()
+{
+    if (!m_timeStepButton || !m_timeStepButton->isDown()) {
+        m_timeStepTimer->stop();
+        return;
+    }
+    stepTime(m_timeStepField, m_timeStep);
+}
+
+void MeasureWidget::stepTime(QDateTimeEdit *field, double seconds)
+{
+    field->setDateTime(fieldTime(fieldSeconds(field) + seconds));
+}
+
+void MeasureWidget::on_dtViewMinX_editingFinished()
+{
+    if (dtViewMaxX->dateTime() < dtViewMinX->dateTime())
+        warnRangeOrder(dtViewMinX, tr("Min X value"),
+                       tr("The entered value Min X (%1) is greater than Max X (%2)!")
+                           .arg(dtViewMinX->dateTime().toString(QLatin1String(TimeFormat)),
+                                dtViewMaxX->dateTime().toString(QLatin1String(TimeFormat))));
+}
+
+void MeasureWidget::on_dtViewMaxX_editingFinished()
+{
+    if (dtViewMaxX->dateTime() < dtViewMinX->dateTime())
+        warnRangeOrder(dtViewMaxX, tr("Max X value"),
+                       tr("The entered value Max X (%1) less than Min X (%2)!")
+                           .arg(dtViewMaxX->dateTime().toString(QLatin1String(TimeFormat)),
+                                dtViewMinX->dateTime().toString(QLatin1String(TimeFormat))));
+}
+
+void MeasureWidget::on_dspnViewMinY_editingFinished()
+{
+    if (dspnViewMinY->value() > dspnViewMaxY->value())
+        warnRangeOrder(dspnViewMinY, tr("Min Y value"),
+                       tr("The entered value Min Y (%1) is greater than Max Y (%2)!")
+                           .arg(QString::number(dspnViewMinY->value(), 'g', 6),
+                                QString::number(dspnViewMaxY->value(), 'g', 6)));
+}
+
+void MeasureWidget::on_dspnViewMaxY_editingFinished()
+{
+    if (dspnViewMinY->value() > dspnViewMaxY->value())
+        warnRangeOrder(dspnViewMaxY, tr("Max Y value"),
+                       tr("The entered value Max Y (%1) less than Min Y (%2)!")
+                           .arg(QString::number(dspnViewMaxY->value(), 'g', 6),
+                                QString::number(dspnViewMinY->value(), 'g', 6)));
+}
+
+// The box takes the focus from the field, which finishes its editing once
+// more: that second round shows nothing.
+void MeasureWidget::warnRangeOrder(QWidget *field, const QString &title, const QString &text)
+{
+    if (m_warningRangeOrder)
+        return;
+    m_warningRangeOrder = true;
+    UserDialogs::instance()->warning(this, title, text, QMessageBox::Cancel);
+    m_warningRangeOrder = false;
+    field->setFocus();
+}
+
+// The current-range fields follow the plot's view; setting them raises no
+// order check.
+void MeasureWidget::onZoomChanged()
+{
+    const PlotSettings cur = m_plotter->getCurZoomPlotSettings();
+    const double stepY = tickY(cur);
+    dspnViewMinY->setValue(cur.minY);
+    dspnViewMaxY->setValue(cur.maxY);
+    dspnViewMinY->setSingleStep(stepY);
+    dspnViewMaxY->setSingleStep(stepY);
+    dtViewMinX->setDateTime(fieldTime(cur.minX));
+    dtViewMaxX->setDateTime(fieldTime(cur.maxX));
+    m_initialYSpan = cur.maxY - cur.minY;
+    dspnStepY->setValue(stepY);
+    showTimeStep(tickX(cur));
+}
+
+// The X step in whole days and the rest below a day; fractions of a
+// second are dropped.
+void MeasureWidget::showTimeStep(double seconds)
+{
+    const qint64 whole = qint64(std::trunc(qBound(0.0, seconds, LastFieldTime)));
+    const qint64 hours = whole / 3600;
+    spnStepXDays->setValue(int(std::min<qint64>(hours / 24, INT_MAX)));
+    timeStepX->setTime(QTime(int(hours % 24), int(whole % 3600 / 60), int(whole % 60)));
+}
+
+void MeasureWidget::onMinXChanged(double x)
+{
+    m_dataMinX = x;
+    dtMinX->setDateTime(fieldTime(x));
 }
 
 void MeasureWidget::on_btnClear_clicked()
@@ -638,6 +1169,162 @@ void MeasureWidget::on_btnSelectFile_clicked()
     txtFileName->setText(name);
     storeSettings({ { ArchiveFileNameKey, txtFileName->text() },
                     { ArchivePathNameKey, QString() } });
+}
+
+// ---------------------------------------------------------------- export
+
+// The name an export proposes: in the archives folder, the device's name
+// as one file-name component and the time range of the data.
+QString MeasureWidget::exportFileName(const QString &times, const QString &suffix) const
+{
+    const QString folder = archivesDir();
+    QDir().mkpath(folder);
+    return QStringLiteral("%1%2%3_%4.%5")
+        .arg(folder, QDir::separator(), FileThread::safeFileNameComponent(deviceName()), times, suffix);
+}
+
+QString MeasureWidget::tableExportFileName() const
+{
+    const int rows = m_tableModel->rowCount();
+    if (rows < 2)
+        return exportFileName(QDateTime::currentDateTime().toString(QLatin1String(NowFileTimeFormat)),
+                              QStringLiteral("csv"));
+    const auto timeOf = [this](int row) {
+        return QDateTime::fromSecsSinceEpoch(m_tableModel->row(row).time)
+            .toString(QLatin1String(RangeFileTimeFormat));
+    };
+    return exportFileName(timeOf(0) + QLatin1Char('-') + timeOf(rows - 1), QStringLiteral("csv"));
+}
+
+QString MeasureWidget::plotExportFileName() const
+{
+    const QDateTime from = dtViewMinX->dateTime();
+    const QDateTime to = dtViewMaxX->dateTime();
+    if (!from.isValid() || !to.isValid())
+        return exportFileName(QDateTime::currentDateTime().toString(QLatin1String(NowFileTimeFormat)),
+                              QStringLiteral("png"));
+    return exportFileName(from.toString(QLatin1String(RangeFileTimeFormat)) + QLatin1Char('-')
+                              + to.toString(QLatin1String(RangeFileTimeFormat)),
+                          QStringLiteral("png"));
+}
+
+// Device, port, address, period, the first and last time and the number of
+// rows.
+QString MeasureWidget::tableExportHeader() const
+{
+    const int rows = m_tableModel->rowCount();
+    const Port *port = m_device ? m_device->port() : nullptr;
+    const QStringList fields {
+        deviceName(),
+        m_device ? m_device->getDeviceInfoString(QStringLiteral("descriptor")) : QString(),
+        m_device ? m_device->deviceTemplateName() : QString(),
+        port ? port->serialName() : QString(),
+        m_device ? QString::number(m_device->address()) : QString(),
+        spnPeriod->text() + cmbTimes->currentText(),
+        m_tableModel->text(0, MeasureTableModel::TimeColumn),
+    };
+    return fields.join(QLatin1String(" ; ")) + QLatin1String(" ; ")
+        + m_tableModel->text(rows - 1, MeasureTableModel::TimeColumn) + QLatin1String("; ")
+        + QString::number(rows) + QLatin1String(" ;");
+}
+
+// Number, time, PV, current, status and the variable columns the table
+// has, each followed by ";"; the Info column stays out.
+QString MeasureWidget::tableExportRow(int row) const
+{
+    QString line = QString::number(row + 1) + QLatin1Char(';');
+    line += QDateTime::fromSecsSinceEpoch(m_tableModel->row(row).time).toString(QLatin1String(ExportTimeFormat));
+    line += QLatin1Char(';');
+    const int columns = m_tableModel->columnCount();
+    for (int column : { MeasureTableModel::PVColumn, MeasureTableModel::CurrentColumn, MeasureTableModel::StatusColumn,
+                        MeasureTableModel::SVColumn, MeasureTableModel::TVColumn, MeasureTableModel::QVColumn }) {
+        if (column < columns)
+            line += m_tableModel->text(row, column) + QLatin1Char(';');
+    }
+    return line;
+}
+
+// The whole table as text, row by row under a progress dialog that can
+// stop it; a stopped export still ends with its closing line.
+void MeasureWidget::on_btnSaveAsFile_clicked()
+{
+    const QString fileName = UserDialogs::instance()->saveFileName(
+        this, tr("Save As..."), tableExportFileName(), QStringLiteral("Archives (*.csv);;All files (*.*)"));
+    if (fileName.isEmpty())
+        return;
+    DQ_INFO << fileName;
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        reportExportError(tr("Save as file..."),
+                          tr("Cannot open file for writing data: %1")
+                              .arg(QStringLiteral("%1: %2").arg(fileName, file.errorString())));
+        return;
+    }
+    btnSaveAsFile->setEnabled(false);
+    const int rows = m_tableModel->rowCount();
+    const QPointer<MeasureWidget> self(this);
+    const QPointer<QProgressDialog> progress =
+        UserDialogs::instance()->progressDialog(this, tr("Save File ..."), tr("Cancel"), 0, rows);
+    progress->setFont(font());
+
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::System);
+    out << tableExportHeader() << '\n';
+    // A new label text lays the dialog out again, which would cost more
+    // than writing the row: the count is renewed a few times a second.
+    QElapsedTimer labelAge;
+    for (int row = 0; row < rows; ++row) {
+        if (!labelAge.isValid() || labelAge.elapsed() >= ProgressLabelMs) {
+            progress->setLabelText(tr("Save record %1...").arg(row));
+            labelAge.start();
+        }
+        progress->setValue(row);
+        if (!self)
+            return;
+        if (!progress || progress->wasCanceled() || row >= m_tableModel->rowCount())
+            break;
+        out << tableExportRow(row) << '\n';
+    }
+    out << ";;\n";
+    out.flush();
+    const bool written = out.status() == QTextStream::Ok && file.flush();
+    const QString errorText = file.errorString();
+    file.close();
+    delete progress;
+    btnSaveAsFile->setEnabled(true);
+    if (!written)
+        reportExportError(tr("Save as file..."), tr("Cannot write data to file %1: %2").arg(fileName, errorText));
+}
+
+// The plot as PNG and its black-and-white copy.
+void MeasureWidget::on_btnSavePlotInFile_clicked()
+{
+    const QString fileName = UserDialogs::instance()->saveFileName(
+        this, tr("Save in file..."), plotExportFileName(), QStringLiteral("Archives (*.png);;All files (*.*)"));
+    if (fileName.isEmpty())
+        return;
+    DQ_INFO << fileName;
+    if (m_plotter->saveInFile(fileName))
+        return;
+
+    QString failed = fileName;
+    QString error = fileWriteError(failed);
+    if (error.isEmpty()) {
+        failed = Plotter::blackWhiteFileName(fileName);
+        error = fileWriteError(failed);
+    }
+    if (error.isEmpty()) {
+        failed = fileName;
+        error = tr("the picture could not be written");
+    }
+    reportExportError(tr("Save in file..."), tr("Cannot save the plot to file %1: %2").arg(failed, error));
+}
+
+void MeasureWidget::reportExportError(const QString &title, const QString &text)
+{
+    DQ_WARN << text;
+    UserDialogs::instance()->warning(this, title, text, QMessageBox::Cancel);
 }
 
 // ---------------------------------------------------------------- events

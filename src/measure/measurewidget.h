@@ -13,6 +13,9 @@
 class Device;
 class MeasureTableModel;
 class Plotter;
+class QAbstractButton;
+class QDateTimeEdit;
+class QTimer;
 
 // The measurement page of a device editor: polls the device's dynamic
 // variables (HART command 3) on its poll thread once per period, shows each
@@ -23,7 +26,11 @@ class Plotter;
 // changed().
 //
 // The table is a view over a ring of rows (MeasureTableModel) that keeps the
-// newest 300000 replies.
+// newest 300000 replies. The plot draws PV, SV, TV and QV as curves 0 to 3;
+// it either grows to hold every point (the "whole plot" button checked) or
+// follows new points by whole grid steps. The range tabs under the plot show
+// the data range and the plot's view, and set the view from typed bounds and
+// steps. The table exports as semicolon-separated text, the plot as PNG.
 class MeasureWidget : public QWidget, private Ui_MeasureWidget
 {
     Q_OBJECT
@@ -85,6 +92,29 @@ private slots:
     void onFileThreadError(const QString &errorString);
     void onFileThreadWriteLines(const QString &fileName, int count);
 
+    void on_chkPV_stateChanged(int state);
+    void on_chkSV_stateChanged(int state);
+    void on_chkTV_stateChanged(int state);
+    void on_chkQV_stateChanged(int state);
+    void on_btnShowFullPlot_clicked();
+    void on_btnSetRange_clicked();
+    void on_btnPlus_pressed();
+    void on_btnMinus_pressed();
+    void on_btnMinusMinTime_pressed();
+    void on_btnPlusMinTime_pressed();
+    void on_btnMinusMaxTime_pressed();
+    void on_btnPlusMaxTime_pressed();
+    void onTimeStepRepeat();
+    void on_dtViewMinX_editingFinished();
+    void on_dtViewMaxX_editingFinished();
+    void on_dspnViewMinY_editingFinished();
+    void on_dspnViewMaxY_editingFinished();
+    void onZoomChanged();
+    void onMinXChanged(double x);
+
+    void on_btnSaveAsFile_clicked();
+    void on_btnSavePlotInFile_clicked();
+
 private:
     void initWidget();
     void initPlotter();
@@ -104,6 +134,24 @@ private:
     void addTableRow(const QVariantMap &reply, double time);
     void showVariable(const QVariantMap &reply, int curve, double time);
     void plotValue(int curve, unsigned int time, double value);
+    void growWholeRange(PlotSettings cur, double t);
+    void followPoint(int curve, double t, double value);
+    void drawPlot();
+    void curveBoxChanged(int curve, int state);
+    PlotSettings dataRangeView(PlotSettings view, double flatSpan) const;
+    void showDataRange();
+    void setRangeFromFields();
+    void startTimeStep(QAbstractButton *button, QDateTimeEdit *field, int sign);
+    void stepTime(QDateTimeEdit *field, double seconds);
+    void warnRangeOrder(QWidget *field, const QString &title, const QString &text);
+    void showTimeStep(double seconds);
+
+    QString exportFileName(const QString &times, const QString &suffix) const;
+    QString tableExportFileName() const;
+    QString plotExportFileName() const;
+    QString tableExportHeader() const;
+    QString tableExportRow(int row) const;
+    void reportExportError(const QString &title, const QString &text);
 
     void storeSettings(const QVariantMap &settings);
     QString deviceName() const;
@@ -115,10 +163,27 @@ private:
     MeasureTableModel *m_tableModel;
     Plotter *m_plotter = nullptr;
     bool m_plotInitialized = false;
+    // The height of the view that the first point opens.
     double m_initialYSpan = 10.0;
+    // The range of the points plotted: the oldest still drawn and the
+    // newest in time; the values since the view was set up.
+    double m_dataMinX = 0.0;
+    double m_dataMaxX = 0.0;
+    double m_dataMinY = 0.0;
+    double m_dataMaxY = 10.0;
+    // The view the page last gave the plot; the plot showing another one
+    // means the user zoomed or scrolled.
     PlotSettings m_plotSettings;
-    // The time of the last point plotted, per curve.
+    // The value and time of the last point plotted, per curve.
+    QMap<int, double> m_lastCurveValue;
     QMap<int, double> m_lastCurveTime;
+    // A held time-edge button: its field moves by m_timeStep seconds at
+    // every repeat.
+    QTimer *m_timeStepTimer = nullptr;
+    QAbstractButton *m_timeStepButton = nullptr;
+    QDateTimeEdit *m_timeStepField = nullptr;
+    double m_timeStep = 0.0;
+    bool m_warningRangeOrder = false;
     // The archive writer failed since the archive was set up: its error
     // stays on the file label.
     bool m_archiveFailed = false;

@@ -1,0 +1,441 @@
+#include "core/debugqt.h"
+#include "fakeuserdialogs.h"
+#include "measure/measurewidget.h"
+#include "measure/plotter.h"
+#include "polltest.h"
+#include "shell/appsettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The exports of the measurement page: the table as semicolon-separated
+// text with its header and closing line, the plot as PNG with its
+// black-and-white copy, the names they propose, a cancelled export, the
+// failures, and against the simulated line a poll whose exported rows match
+// the archive.
+class tst_MeasureWidgetExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void tableExport();
+    void tableRowFields_data();
+    void tableRowFields();
+    void emptyTable();
+    void defaultNames_data();
+    void defaultNames();
+    void cancelledExport();
+    void cancelledDialogsWriteNothing();
+    void failedExports();
+    void plotExport_data();
+    void plotExport();
+
+    void pollExportMatchesArchive();
+
+private:
+    std::unique_ptr<MeasureWidget> newPage(int varCount);
+    QString headerStart() const;
+
+    QTemporaryDir m_dataDir;
+    QString m_archivesDir;
+    PollFixture *m_fixture = nullptr;
+    Device *m_device = nullptr;
+};
+
+namespace {
+
+const QDateTime Start(QDate(2024, 5, 17), QTime(10, 15, 2));
+
+template<class T>
+T *widget(QObject &page, const char *name)
+{
+    T *child = page.findChild<T *>(QLatin1String(name));
+    if (!child)
+        qFatal("no widget %s", name);
+    return child;
+}
+
+QVariantMap reply(const QDateTime &time, float pv, float current, const QList<float> &variables = {})
+{
+    QVariantMap map { { "PV", pv },
+                      { "output_current", current },
+                      { "DateTime", time },
+                      { "statusCode", "00 00" },
+                      { "statusText", QString() } };
+    const char *names[] = { "SV", "TV", "QV" };
+    for (int n = 0; n < variables.size(); ++n)
+        map.insert(QLatin1String(names[n]), variables.at(n));
+    return map;
+}
+
+void deliver(MeasureWidget &page, const QVariantMap &map)
+{
+    QVERIFY(QMetaObject::invokeMethod(&page, "showPeriodResponsePV", Qt::DirectConnection,
+                                      Q_ARG(QVariantMap, map)));
+}
+
+QByteArray fileContent(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList fileLines(const QString &fileName)
+{
+    return QString::fromUtf8(fileContent(fileName)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+void tst_MeasureWidgetExport::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    QVERIFY(m_dataDir.isValid());
+    QVERIFY(QDir::setCurrent(m_dataDir.path()));
+    AppSettings::instance();
+    m_archivesDir = AppSettings::archives_dir();
+}
+
+void tst_MeasureWidgetExport::init()
+{
+    m_fixture = new PollFixture;
+    QVERIFY2(m_fixture->start(), qPrintable(m_fixture->sim().errorString()));
+    m_device = m_fixture->addDevice(0);
+    m_device->setName(QStringLiteral("Device1"));
+    m_device->setDeviceInfo("descriptor", "LINE 3");
+}
+
+void tst_MeasureWidgetExport::cleanup()
+{
+    delete m_fixture;
+    m_fixture = nullptr;
+    m_device = nullptr;
+}
+
+std::unique_ptr<MeasureWidget> tst_MeasureWidgetExport::newPage(int varCount)
+{
+    auto page = std::make_unique<MeasureWidget>(nullptr, varCount);
+    page->setReplyEventProcessing(false);
+    page->onDeviceChanged(m_device);
+    page->onUpdateButtons(true);
+    return page;
+}
+
+// The header's device fields up to the period.
+QString tst_MeasureWidgetExport::headerStart() const
+{
+    return QStringLiteral("Device1 ; LINE 3 ; General ; %1 ; 0 ; ").arg(m_fixture->sim().slavePath());
+}
+
+// --------------------------------------------------------- table export
+
+// The table of a two-variable device with a period of 5 s: header, one line
+// a row, the closing line; the proposed name carries the first and last
+// row's times.
+void tst_MeasureWidgetExport::tableExport()
+{
+    auto page = newPage(2);
+    FakeUserDialogs dialogs;
+    widget<QSpinBox>(*page, "spnPeriod")->setValue(5);
+    deliver(*page, reply(Start, 25.13f, 12.04f, { 23.50f }));
+    deliver(*page, reply(Start.addSecs(5), 25.14f, 12.05f, { 23.51f }));
+    deliver(*page, reply(Start.addSecs(10), 25.16f, 12.05f, { 23.51f }));
+
+    const QString target = m_dataDir.filePath("table.csv");
+    dialogs.fileNames << target;
+    widget<QPushButton>(*page, "btnSaveAsFile")->click();
+
+    QCOMPARE(dialogs.captions, QStringList { "Save As..." });
+    QCOMPARE(dialogs.dirs, QStringList { m_archivesDir + "/Device1_240517_101502-240517_101512.csv" });
+    QCOMPARE(dialogs.filters, QStringList { "Archives (*.csv);;All files (*.*)" });
+    QCOMPARE(dialogs.progressTitles, QStringList { "Save File ..." });
+    QVERIFY(dialogs.messages.isEmpty());
+    QVERIFY(widget<QPushButton>(*page, "btnSaveAsFile")->isEnabled());
+    const QString expected = headerStart()
+        + "5sec ; 17.05.2024 10:15:02 ; 17.05.2024 10:15:12; 3 ;\n"
+          "1;2024-05-17 10:15:02;25.13;12.04;00 00;23.50;\n"
+          "2;2024-05-17 10:15:07;25.14;12.05;00 00;23.51;\n"
+          "3;2024-05-17 10:15:12;25.16;12.05;00 00;23.51;\n"
+          ";;\n";
+    QCOMPARE(QString::fromUtf8(fileContent(target)), expected);
+}
+
+void tst_MeasureWidgetExport::tableRowFields_data()
+{
+    QTest::addColumn<int>("varCount");
+    QTest::addColumn<QString>("row");
+
+    QTest::newRow("PV only") << 1 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;";
+    QTest::newRow("three variables") << 3 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;2.00;3.00;";
+    QTest::newRow("four variables") << 4 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;2.00;3.00;-4.00;";
+}
+
+// A row has the number, time, PV, current and status, then the variable
+// columns the table has; the Info column stays out.
+void tst_MeasureWidgetExport::tableRowFields()
+{
+    QFETCH(int, varCount);
+    QFETCH(QString, row);
+
+    auto page = newPage(varCount);
+    FakeUserDialogs dialogs;
+    QVariantMap map = reply(Start, 1.5f, 4.25f, QList<float> { 2.0f, 3.0f, -4.0f }.mid(0, varCount - 1));
+    map.insert("statusText", "Configuration changed");
+    deliver(*page, map);
+    const QString target = m_dataDir.filePath("fields.csv");
+    dialogs.fileNames << target;
+    widget<QPushButton>(*page, "btnSaveAsFile")->click();
+    QCOMPARE(fileLines(target).value(1), row);
+}
+
+void tst_MeasureWidgetExport::emptyTable()
+{
+    auto page = newPage(1);
+    FakeUserDialogs dialogs;
+    const QString target = m_dataDir.filePath("empty.csv");
+    dialogs.fileNames << target;
+    widget<QPushButton>(*page, "btnSaveAsFile")->click();
+    QCOMPARE(QString::fromUtf8(fileContent(target)), headerStart() + "1sec ;  ; ; 0 ;\n;;\n");
+}
+
+void tst_MeasureWidgetExport::defaultNames_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("plot");
+
+    QTest::newRow("no rows") << "Device1" << 0 << "Device1_\\d{8}_\\d{6}\\.csv"
+                             << "Device1_240517_101502-240517_102002.png";
+    QTest::newRow("one row uses the current time")
+        << "Device1" << 1 << "Device1_\\d{8}_\\d{6}\\.csv" << "Device1_240517_101502-240517_102002.png";
+    QTest::newRow("first and last row") << "Device1" << 2 << "Device1_240517_101502-240517_102002\\.csv"
+                                        << "Device1_240517_101502-240517_102002.png";
+    QTest::newRow("unsafe device name") << "../line/7" << 2 << "__line_7_240517_101502-240517_102002\\.csv"
+                                        << "__line_7_240517_101502-240517_102002.png";
+}
+
+// The names proposed in the archives folder: the table's by its first and
+// last row (the current time below two rows), the plot's by the view's
+// time fields.
+void tst_MeasureWidgetExport::defaultNames()
+{
+    QFETCH(QString, device);
+    QFETCH(int, rows);
+    QFETCH(QString, pattern);
+    QFETCH(QString, plot);
+
+    m_device->setName(device);
+    auto page = newPage(1);
+    FakeUserDialogs dialogs;
+    for (int n = 0; n < rows; ++n)
+        deliver(*page, reply(Start.addSecs(300 * n), 1.0f, 4.0f));
+    widget<QPushButton>(*page, "btnSaveAsFile")->click();
+    QCOMPARE(dialogs.dirs.size(), 1);
+    const QFileInfo table(dialogs.dirs.first());
+    QCOMPARE(table.absolutePath(), m_archivesDir);
+    QVERIFY2(QRegularExpression("^" + pattern + "$").match(table.fileName()).hasMatch(),
+             qPrintable(table.fileName()));
+
+    Plotter *plotter = page->findChild<Plotter *>();
+    PlotSettings view = plotter->getCurZoomPlotSettings();
+    view.minX = double(Start.toSecsSinceEpoch());
+    view.maxX = view.minX + 300;
+    plotter->setCurZoomPlotSettings(view);
+    widget<QPushButton>(*page, "btnSavePlotInFile")->click();
+    QCOMPARE(dialogs.dirs.size(), 2);
+    QCOMPARE(dialogs.dirs.at(1), m_archivesDir + "/" + plot);
+}
+
+// Cancelling the progress after 100 rows leaves those rows and the
+// closing line; the button is enabled again.
+void tst_MeasureWidgetExport::cancelledExport()
+{
+    auto page = newPage(1);
+    FakeUserDialogs dialogs;
+    for (int n = 0; n < 150; ++n)
+        deliver(*page, reply(Start.addSecs(n), float(n), 4.0f));
+    const QString target = m_dataDir.filePath("cancelled.csv");
+    dialogs.fileNames << target;
+    dialogs.cancelProgressAt = 100;
+    widget<QPushButton>(*page, "btnSaveAsFile")->click();
+
+    const QStringList lines = fileLines(target);
+    QCOMPARE(lines.size(), 102);
+    QVERIFY(lines.first().endsWith("; 150 ;"));
+    QVERIFY2(lines.at(100).startsWith("100;2024-05-17 10:16:41;99.00;"), qPrintable(lines.at(100)));
+    QCOMPARE(lines.last(), QStringLiteral(";;"));
+    QVERIFY(widget<QPushButton>(*page, "btnSaveAsFile")->isEnabled());
+}
+
+void tst_MeasureWidgetExport::cancelledDialogsWriteNothing()
+{
+    auto page = newPage(1);
+    FakeUserDialogs dialogs;
+    deliver(*page, reply(Start, 1.0f, 4.0f));
+    const QStringList before = QDir(m_archivesDir).entryList(QDir::Files);
+    widget<QPushButton>(*page, "btnSaveAsFile")->click();
+    widget<QPushButton>(*page, "btnSavePlotInFile")->click();
+    QCOMPARE(dialogs.captions, (QStringList { "Save As...", "Save in file..." }));
+    QVERIFY(dialogs.messages.isEmpty());
+    QVERIFY(dialogs.progressTitles.isEmpty());
+    QCOMPARE(QDir(m_archivesDir).entryList(QDir::Files), before);
+}
+
+// A file that cannot be opened, a device that refuses the data and a plot
+// that cannot be written: each a box naming the file and the reason.
+void tst_MeasureWidgetExport::failedExports()
+{
+    auto page = newPage(1);
+    FakeUserDialogs dialogs;
+    deliver(*page, reply(Start, 1.0f, 4.0f));
+
+    const QString missing = m_dataDir.filePath("no/such/folder/table.csv");
+    dialogs.fileNames << missing;
+    widget<QPushButton>(*page, "btnSaveAsFile")->click();
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages.at(0).title, QStringLiteral("Save as file..."));
+    QVERIFY2(dialogs.messages.at(0).text.startsWith("Cannot open file for writing data: " + missing + ": "),
+             qPrintable(dialogs.messages.at(0).text));
+    QVERIFY(dialogs.messages.at(0).text.size() > QString("Cannot open file for writing data: " + missing + ": ").size());
+    QCOMPARE(dialogs.messages.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+    QVERIFY(dialogs.progressTitles.isEmpty());
+    QVERIFY(widget<QPushButton>(*page, "btnSaveAsFile")->isEnabled());
+
+    if (QFileInfo::exists("/dev/full")) {
+        dialogs.fileNames << "/dev/full";
+        widget<QPushButton>(*page, "btnSaveAsFile")->click();
+        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(dialogs.messages.at(1).title, QStringLiteral("Save as file..."));
+        QVERIFY2(dialogs.messages.at(1).text.startsWith("Cannot write data to file /dev/full: "),
+                 qPrintable(dialogs.messages.at(1).text));
+        QVERIFY(widget<QPushButton>(*page, "btnSaveAsFile")->isEnabled());
+    }
+
+    const int boxes = dialogs.messages.size();
+    const QString plot = m_dataDir.filePath("no/such/folder/plot.png");
+    dialogs.fileNames << plot;
+    widget<QPushButton>(*page, "btnSavePlotInFile")->click();
+    QCOMPARE(dialogs.messages.size(), boxes + 1);
+    QCOMPARE(dialogs.messages.last().title, QStringLiteral("Save in file..."));
+    QVERIFY2(dialogs.messages.last().text.startsWith("Cannot save the plot to file " + plot + ": "),
+             qPrintable(dialogs.messages.last().text));
+    QCOMPARE(dialogs.messages.last().buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+
+    // Only the copy cannot be written: a folder stands in its place.
+    const QString named = m_dataDir.filePath("blocked.png");
+    QVERIFY(QDir().mkpath(m_dataDir.filePath("blocked_bw.png")));
+    dialogs.fileNames << named;
+    widget<QPushButton>(*page, "btnSavePlotInFile")->click();
+    QCOMPARE(dialogs.messages.size(), boxes + 2);
+    QVERIFY2(dialogs.messages.last().text.startsWith("Cannot save the plot to file "
+                                                     + m_dataDir.filePath("blocked_bw.png") + ": "),
+             qPrintable(dialogs.messages.last().text));
+}
+
+void tst_MeasureWidgetExport::plotExport_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("copy");
+
+    QTest::newRow("without extension") << "plot" << "plot_bw.png";
+    QTest::newRow("png") << "a.png" << "a_bw.png";
+}
+
+// The plot as PNG under the chosen name, whatever its extension, and its
+// black-and-white copy.
+void tst_MeasureWidgetExport::plotExport()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, copy);
+
+    auto page = newPage(1);
+    FakeUserDialogs dialogs;
+    deliver(*page, reply(Start, 1.0f, 4.0f));
+    deliver(*page, reply(Start.addSecs(5), 2.0f, 4.0f));
+    dialogs.fileNames << m_dataDir.filePath(name);
+    widget<QPushButton>(*page, "btnSavePlotInFile")->click();
+
+    QCOMPARE(dialogs.captions, QStringList { "Save in file..." });
+    QCOMPARE(dialogs.filters, QStringList { "Archives (*.png);;All files (*.*)" });
+    QVERIFY(dialogs.messages.isEmpty());
+    QCOMPARE(QImageReader(m_dataDir.filePath(name)).format(), QByteArray("png"));
+    const QImage bw(m_dataDir.filePath(copy), "PNG");
+    QVERIFY(!bw.isNull());
+    QCOMPARE(bw.size(), page->findChild<Plotter *>()->size());
+}
+
+// ----------------------------------------------- against the simulator
+
+// Polled rows exported from the table are the archive's rows: the same
+// numbers, values and status, and the same time or, for a reply in the
+// same second as the one before, one second later.
+void tst_MeasureWidgetExport::pollExportMatchesArchive()
+{
+    const QString folder = m_dataDir.filePath("poll");
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true },
+                                            { "write_line_count", 1 },
+                                            { "archive_path_name", folder } };
+    auto page = newPage(4);
+    FakeUserDialogs dialogs;
+    QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
+    widget<QCheckBox>(*page, "chkPeriod")->setChecked(true);
+    auto *startStop = widget<QPushButton>(*page, "btnStartStop");
+    startStop->click();
+    QVERIFY(startStop->isChecked());
+    QString archive = widget<QLabel>(*page, "lbFileName")->text();
+    archive = archive.left(archive.lastIndexOf(" ["));
+    QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 3, 10000);
+    startStop->click();
+    const int rows = relayed.count();
+    QTRY_COMPARE(fileLines(archive).size(), rows + 1);
+
+    const QString table = m_dataDir.filePath("polled.csv");
+    const QString plot = m_dataDir.filePath("polled.png");
+    dialogs.fileNames << table << plot;
+    widget<QPushButton>(*page, "btnSaveAsFile")->click();
+    widget<QPushButton>(*page, "btnSavePlotInFile")->click();
+    QVERIFY(dialogs.messages.isEmpty());
+
+    const QStringList exported = fileLines(table);
+    const QStringList archived = fileLines(archive);
+    QCOMPARE(exported.size(), rows + 2);
+    QVERIFY(exported.first().startsWith(headerStart() + "1sec ; "));
+    QVERIFY(exported.first().endsWith(QStringLiteral("; %1 ;").arg(rows)));
+    QCOMPARE(exported.last(), QStringLiteral(";;"));
+    for (int row = 1; row <= rows; ++row) {
+        QStringList mine = exported.at(row).split(';');
+        QStringList theirs = archived.at(row).split(';');
+        const QDateTime myTime = QDateTime::fromString(mine.takeAt(1), "yyyy-MM-dd hh:mm:ss");
+        const QDateTime theirTime = QDateTime::fromString(theirs.takeAt(1), "yyyy-MM-dd hh:mm:ss");
+        QCOMPARE(mine, theirs);
+        QVERIFY2(theirTime.secsTo(myTime) == 0 || theirTime.secsTo(myTime) == 1,
+                 qPrintable(exported.at(row) + " / " + archived.at(row)));
+    }
+    const QStringList first = exported.at(1).split(';');
+    QCOMPARE(first.at(2), QStringLiteral("21.50"));
+    QCOMPARE(first.mid(5), QString("19.75;1.25;12.50;").split(';'));
+
+    QVERIFY(!QImage(plot, "PNG").isNull());
+    QVERIFY(!QImage(m_dataDir.filePath("polled_bw.png"), "PNG").isNull());
+}
+
+QTEST_MAIN(tst_MeasureWidgetExport)
+#include "tst_measurewidgetexport.moc"
