@@ -218,13 +218,17 @@ void tst_DeviceCodec::version5SkipsCommands_data()
 {
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("write");
     QTest::addColumn<bool>("skipped");
 
     for (int command : { 7, 8, 9, 20, 21 }) {
-        QTest::addRow("%d v5", command) << command << 5 << true;
-        QTest::addRow("%d v6", command) << command << 6 << false;
+        QTest::addRow("%d v5", command) << command << 5 << false << true;
+        QTest::addRow("%d v6", command) << command << 6 << false << false;
     }
-    QTest::newRow("1 v5") << 1 << 5 << false;
+    QTest::newRow("1 v5") << 1 << 5 << false << false;
+    // The device variables are read with the write of command 9.
+    QTest::newRow("write 9 v5") << 9 << 5 << true << true;
+    QTest::newRow("write 9 v7") << 9 << 7 << true << false;
 }
 
 // The port has no serial device, so a command that is sent fails to open
@@ -233,10 +237,12 @@ void tst_DeviceCodec::version5SkipsCommands()
 {
     QFETCH(int, command);
     QFETCH(int, version);
+    QFETCH(bool, write);
     QFETCH(bool, skipped);
 
     m_device->setDeviceInfo(QStringLiteral("universal_cmd_version"), version);
-    const bool result = m_device->readDevice(command);
+    m_device->setDeviceInfo(QStringLiteral("slot_0_code"), 0);
+    const bool result = write ? m_device->writeDevice(command) : m_device->readDevice(command);
     const QStringList log = m_device->logMessages();
     const QString skipLine =
         QStringLiteral("Device command version is 5. Command #%1 not supported").arg(command);

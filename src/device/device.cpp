@@ -1643,6 +1643,10 @@ bool Device::writeDevice(int command)
         return checkHartDevice(getDeviceInfoString(QStringLiteral("tag")), QString(), true);
     if (command == 21)
         return checkHartDevice(QString(), getDeviceInfoString(QStringLiteral("long_tag")), false);
+    // The device variables are read through a write, since the request
+    // carries the slot codes; a HART 5 device has no command 9 either way.
+    if (command == 9 && skippedByVersion5(command))
+        return true;
 
     const WriteRequest request = buildWriteRequest(command);
     if (!request.refusal.isEmpty()) {

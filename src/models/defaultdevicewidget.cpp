@@ -1,8 +1,549 @@
 #include "models/defaultdevicewidget.h"
 
+#include "core/debugqt.h"
+#include "device/device.h"
+#include "editor/commandwidget.h"
+#include "editor/commonwidget.h"
+#include "editor/logwidget.h"
+#include "editor/pvwidget.h"
+#include "editor/statuswidget.h"
+#include "measure/measurewidget.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+
+namespace {
+
+// The HART commands of the configuration.
+constexpr int DynamicVariablesCommand = 3;
+constexpr int ClassificationsCommand = 8;
+constexpr int DeviceVariablesCommand = 9;
+constexpr int SensorCommand = 14;
+constexpr int RangeCommand = 15;
+constexpr int RangeValuesCommand = 35;
+constexpr int PVUnitCommand = 44;
+constexpr int TransferFunctionCommand = 47;
+constexpr int SensorNumberCommand = 49;
+constexpr int AssignmentsCommand = 50;
+constexpr int WriteAssignmentsCommand = 51;
+constexpr int DeviceVariableUnitCommand = 53;
+
+// The start counts as the first step of the read, then one per command.
+constexpr int ReadSteps = 7;
+
+// The device-variable code that the assignment lists show as "Unknown".
+constexpr int UnknownVariableCode = 252;
+
+// Command 9 asks for eight device variables at most.
+constexpr int MaxDeviceVariableSlots = 8;
+
+const char *const DynamicVariables[] = { "PV", "SV", "TV", "QV" };
+
+struct UnitEntry
+{
+    int classCode;
+    int code;
+    const char *name;
+    // The temperature units read the same in every language.
+    bool translated;
+};
+
+// HART engineering units with the device-variable classification each
+// belongs to; class 0 is offered under every classification. The codes 170
+// to 172 mean different units in different classifications.
+const UnitEntry Units[] = {
+    { 0, 0, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Null"), true },
+    { 0, 250, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Not Used"), true },
+    { 0, 251, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "None"), true },
+    { 0, 252, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Unknown"), true },
+    { 0, 253, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Special"), true },
+    { 64, 32, "\u00B0C", false },
+    { 64, 33, "\u00B0F", false },
+    { 64, 35, "\u00B0K", false },
+    { 65, 11, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Pa  (Pa)"), true },
+    { 65, 12, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kPa (kPa)"), true },
+    { 65, 237, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "MPa (MPa)"), true },
+    { 65, 10, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kgf/sm2 (kgf/sm2)"), true },
+    { 65, 8, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "mbar (mbar)"), true },
+    { 65, 7, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "bar (bar)"), true },
+    { 65, 4, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "mmWS (mmWS)"), true },
+    { 65, 1, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "inchWS (inchWS)"), true },
+    { 65, 5, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "mmHg (mmHg)"), true },
+    { 65, 2, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "inchHg (inchHg)"), true },
+    { 65, 6, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "psi (lb/inch2)"), true },
+    { 81, 59, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "pH"), true },
+    { 81, 57, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "% (percent)"), true },
+    { 83, 36, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "mV"), true },
+    { 83, 58, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "V"), true },
+    { 85, 163, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kOm"), true },
+    { 85, 170, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "MOm"), true },
+    { 85, 37, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Om"), true },
+    { 87, 56, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "microsiemens"), true },
+    { 87, 66, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "milli siemens per centimeter"), true },
+    { 87, 67, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "micro siemens per centimeter"), true },
+    { 73, 90, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "specific gravity units"), true },
+    { 73, 146, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "micrograms per liter"), true },
+    { 73, 147, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "micrograms per cubic meter"), true },
+    { 73, 170, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "milligrams per liter"), true },
+    { 73, 95, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams per milliliter"), true },
+    { 73, 91, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams per cubic centimeter"), true },
+    { 73, 97, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams per liter"), true },
+    { 73, 92, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms per cubic meter"), true },
+    { 73, 96, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms per liter"), true },
+    { 73, 139, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "parts per million"), true },
+    { 73, 169, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "parts per billion"), true },
+    { 97, 170, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "FNU"), true },
+    { 97, 171, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "FTU"), true },
+    { 97, 172, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "NTU"), true },
+    { 72, 70, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams per second"), true },
+    { 72, 71, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams per minute"), true },
+    { 72, 72, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams per hour"), true },
+    { 72, 73, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms per second"), true },
+    { 72, 74, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms per minute"), true },
+    { 72, 75, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms per hour"), true },
+    { 72, 76, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms per day"), true },
+    { 66, 17, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "liters per minute"), true },
+    { 66, 24, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "liters per second"), true },
+    { 66, 138, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "liters per hour"), true },
+    { 66, 19, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "cubic meter per hour"), true },
+    { 66, 28, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "cubic meters per second"), true },
+    { 66, 29, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "cubic meters per day"), true },
+    { 66, 131, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "cubic meters per minute"), true },
+    { 66, 132, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "barrels per second"), true },
+    { 66, 133, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "barrels per minute"), true },
+    { 66, 134, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "barrels per hour"), true },
+    { 66, 135, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "barrels per day"), true },
+    { 68, 40, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "gallons"), true },
+    { 68, 41, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "liters"), true },
+    { 68, 43, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "cubic meters"), true },
+    { 68, 113, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "cubic inches"), true },
+    { 68, 46, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "barrels"), true },
+    { 69, 45, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "meters"), true },
+    { 69, 47, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "inches"), true },
+    { 69, 48, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "centimeters"), true },
+    { 69, 49, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "millimeters"), true },
+    { 71, 60, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams"), true },
+    { 71, 61, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms"), true },
+    { 71, 62, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "metric tons"), true },
+    { 70, 50, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "minutes"), true },
+    { 70, 51, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "seconds"), true },
+    { 70, 52, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "hours"), true },
+    { 70, 53, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "days"), true },
+};
+
+struct TransferFunctionEntry
+{
+    int code;
+    const char *name;
+};
+
+const TransferFunctionEntry TransferFunctions[] = {
+    { 0, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Linear") },
+    { 1, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Square Root") },
+    { 2, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Square Root Third Power") },
+    { 3, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Square Root Fifth Power") },
+    { 4, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Special Curve") },
+    { 5, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Square") },
+    { 230, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Discrete (Switch)") },
+    { 250, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Not Used") },
+    { 251, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "None") },
+    { 252, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Unknown") },
+    { 253, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Special") },
+};
+
+QString dynamicVariableKey(const char *variable, const char *suffix)
+{
+    return QLatin1String(variable) + QLatin1String(suffix);
+}
+
+QString slotCodeKey(int slot)
+{
+    return QStringLiteral("slot_%1_code").arg(slot);
+}
+
+} // namespace
+
 DefaultDeviceWidget::DefaultDeviceWidget(QWidget *parent)
     : MainDeviceWidget(parent, nullptr)
 {
+    setupUi(this);
+    connectForm();
+    initWidget();
+    createPages();
+    retranslateTabWidget();
+    onUpdateButtons(false);
+    tabMainWidget->setCurrentIndex(0);
 }
 
-DefaultDeviceWidget::~DefaultDeviceWidget() = default;
+DefaultDeviceWidget::~DefaultDeviceWidget()
+{
+    DQ_INFO;
+}
+
+// The form is built without connections by name: every slot is wired here.
+void DefaultDeviceWidget::connectForm()
+{
+    connect(btnReadCfgFromDevice, &QPushButton::clicked, this,
+            &DefaultDeviceWidget::on_btnReadCfgFromDevice_clicked);
+    connect(btnWriteCfgInDevice, &QPushButton::clicked, this,
+            &DefaultDeviceWidget::on_btnWriteCfgInDevice_clicked);
+    connect(cmbInputUnits, &QComboBox::currentIndexChanged, this,
+            &DefaultDeviceWidget::on_cmbInputUnits_currentIndexChanged);
+}
+
+// The status line comes first: a child page's operations reach it only
+// when it exists at the time the page is attached.
+void DefaultDeviceWidget::createPages()
+{
+    auto *status = new StatusWidget(this);
+    verticalLayoutStatus->addWidget(status, 0);
+    setStatusWidget(status);
+
+    m_pvWidget = new PVWidget(this, 4, true);
+    setChildWidget(m_pvWidget, QStringLiteral("PV"));
+    connect(m_pvWidget, &DeviceWidget::changed, this, &DeviceWidget::changed);
+
+    auto *common = new CommonWidget(this, true);
+    setChildWidget(common, QStringLiteral("Common"));
+    connect(common, &DeviceWidget::resetWidget, this, &DefaultDeviceWidget::onResetWidget);
+    connect(common, &DeviceWidget::updateButtons, this, &DefaultDeviceWidget::onUpdateButtons);
+    connect(common, &DeviceWidget::changed, this, &DeviceWidget::changed);
+
+    auto *stateLayout = new QGridLayout(tabCurrentState);
+    stateLayout->addWidget(m_pvWidget, 0, 0);
+    stateLayout->addWidget(common, 0, 1);
+    stateLayout->setColumnStretch(0, 1);
+    stateLayout->setColumnStretch(1, 1);
+    stateLayout->setContentsMargins(5, 5, 5, 5);
+
+    auto *measure = new MeasureWidget(this, 4);
+    setWidgetInTab(measure, tabMainWidget, QStringLiteral("Measurement"));
+    connect(this, &DeviceWidget::deviceChanged, measure, &MeasureWidget::onDeviceChanged);
+    connect(measure, &MeasureWidget::responsePV, m_pvWidget, &PVWidget::showPeriodResponsePV);
+    connect(measure, &MeasureWidget::startPeriod, this, &DefaultDeviceWidget::onStartPeriod);
+    connect(measure, &MeasureWidget::changed, this, &DeviceWidget::changed);
+    connect(measure, &MeasureWidget::startPeriod, common, &CommonWidget::onStartPeriod);
+    connect(this, &DeviceWidget::updateButtons, measure, &MeasureWidget::onUpdateButtons);
+    connect(this, &MainDeviceWidget::closeApplication, measure, &MeasureWidget::onCloseApplication);
+
+    auto *log = new LogWidget(this);
+    setWidgetInTab(log, tabMainWidget, QStringLiteral("Hart Log"));
+    connect(this, &MainDeviceWidget::appendLogMessage, log, &LogWidget::appendLogMessage);
+
+    auto *command = new CommandWidget(this);
+    setWidgetInTab(command, tabMainWidget, QStringLiteral("Custom"));
+    connect(this, &DeviceWidget::deviceChanged, command, &CommandWidget::onDeviceChanged);
+    connect(this, &DeviceWidget::updateButtons, command, &CommandWidget::onUpdateButtons);
+}
+
+void DefaultDeviceWidget::initWidget()
+{
+    initComboBoxes(0, nullptr);
+    // A change of the fixed current goes through the change tracking; no
+    // command follows from it, since the field is not in the write table.
+    connect(dspnFixedCurrent, &QDoubleSpinBox::valueChanged, this, &DeviceWidget::onSpnDoubleBoxValueChanged,
+            Qt::UniqueConnection);
+    fillWriteTable();
+    m_writeParameters.clear();
+    btnReadCfgFromDevice->setFocus();
+}
+
+// Each configurable field, the parameter it writes and the command that
+// carries it. The sensor number field is read-only, so command 49 never
+// arises from this editor.
+void DefaultDeviceWidget::fillWriteTable()
+{
+    m_mapWriteTagWidget = {
+        { QStringLiteral("sensor_number"), spnSensorNumber },
+        { QStringLiteral("range_max"), dspnRangeMax },
+        { QStringLiteral("range_min"), dspnRangeMin },
+        { QStringLiteral("input_units"), cmbInputUnits },
+        { QStringLiteral("conversion_function"), cmbTransferFunction },
+        { QStringLiteral("PV_dev_variable_code"), cmbPVDevVariable },
+        { QStringLiteral("SV_dev_variable_code"), cmbSVDevVariable },
+        { QStringLiteral("TV_dev_variable_code"), cmbTVDevVariable },
+        { QStringLiteral("QV_dev_variable_code"), cmbQVDevVariable },
+        { QStringLiteral("dev_variable_limits_unit_code"), cmbDevVariableUnits },
+    };
+    m_mapTagFunction = {
+        { QStringLiteral("sensor_number"), SensorNumberCommand },
+        { QStringLiteral("range_max"), RangeValuesCommand },
+        { QStringLiteral("range_min"), RangeValuesCommand },
+        { QStringLiteral("input_units"), PVUnitCommand },
+        { QStringLiteral("conversion_function"), TransferFunctionCommand },
+        { QStringLiteral("PV_dev_variable_code"), WriteAssignmentsCommand },
+        { QStringLiteral("SV_dev_variable_code"), WriteAssignmentsCommand },
+        { QStringLiteral("TV_dev_variable_code"), WriteAssignmentsCommand },
+        { QStringLiteral("QV_dev_variable_code"), WriteAssignmentsCommand },
+        { QStringLiteral("dev_variable_limits_unit_code"), DeviceVariableUnitCommand },
+    };
+}
+
+// ------------------------------------------------------ read and write
+
+// Every command is tried whatever the ones before it gave; the start counts
+// as the first step. The configuration counts as read even when commands
+// failed.
+void DefaultDeviceWidget::on_btnReadCfgFromDevice_clicked()
+{
+    m_hasReadedConfig = false;
+    if (!m_device || !initProgressBar(tr("Read device configuration"), ReadSteps))
+        return;
+    int ok = 1;
+    nextStep();
+
+    for (QLineEdit *classField : { lbPVClass, lbSVClass, lbTVClass, lbQVClass })
+        classField->clear();
+    for (const char *variable : DynamicVariables)
+        m_device->removeDeviceInfo(dynamicVariableKey(variable, "_class_code"));
+    if (readClassifications())
+        ++ok;
+    nextStep();
+
+    if (readAnalogInput())
+        ++ok;
+    nextStep();
+
+    if (readAssignments())
+        ++ok;
+    nextStep();
+
+    if (readDeviceVariables())
+        ++ok;
+    nextStep();
+
+    if (readSensor())
+        ++ok;
+    nextStep();
+
+    if (readRange())
+        ++ok;
+    nextStep();
+
+    showFinalMessage(ok);
+    m_hasReadedConfig = true;
+    emit changed();
+}
+
+bool DefaultDeviceWidget::readClassifications()
+{
+    return m_device->readDevice(ClassificationsCommand);
+}
+
+bool DefaultDeviceWidget::readAnalogInput()
+{
+    return m_device->readDevice(DynamicVariablesCommand);
+}
+
+// Assignments the device did not give read as "Unknown".
+bool DefaultDeviceWidget::readAssignments()
+{
+    for (const char *variable : DynamicVariables)
+        m_device->removeDeviceInfo(dynamicVariableKey(variable, "_dev_variable_code"));
+    if (m_device->readDevice(AssignmentsCommand))
+        return true;
+    for (const char *variable : DynamicVariables)
+        m_device->setDeviceInfo(dynamicVariableKey(variable, "_dev_variable_code"), UnknownVariableCode);
+    return false;
+}
+
+// Command 9 always goes through the device's write: the request carries the
+// slot codes.
+bool DefaultDeviceWidget::readDeviceVariables()
+{
+    m_device->removeAllSlotesInfo();
+    setDeviceVariableSlots();
+    return m_device->writeDevice(DeviceVariablesCommand);
+}
+
+// Slot i asks for device variable i, for the variables 0 to the device's
+// count, as far as the eight slots of command 9 reach: slot keys past them
+// would never be cleared and would pile up in the saved configuration.
+void DefaultDeviceWidget::setDeviceVariableSlots()
+{
+    const QString countKey = QStringLiteral("dev_variables_count");
+    const int count = m_device->hasDeviceInfoParam(countKey) ? m_device->getDeviceInfo(countKey).toInt() : 0;
+    DQ_INFO << "Try command 9 to get" << count << "device variables";
+    const int last = qMin(count, MaxDeviceVariableSlots - 1);
+    for (int slot = 0; slot <= last; ++slot)
+        m_device->setDeviceInfo(slotCodeKey(slot), slot);
+}
+
+bool DefaultDeviceWidget::readSensor()
+{
+    return m_device->readDevice(SensorCommand);
+}
+
+bool DefaultDeviceWidget::readRange()
+{
+    return m_device->readDevice(RangeCommand);
+}
+
+void DefaultDeviceWidget::on_btnWriteCfgInDevice_clicked()
+{
+    const QList<int> list = getWriteFunctionsList();
+    if (list.isEmpty())
+        return;
+    const bool additional = list.contains(PVUnitCommand) || list.contains(WriteAssignmentsCommand)
+            || list.contains(DeviceVariableUnitCommand);
+    m_lastWriteFunctions = list;
+    execWriteFunctionsByList(list, additional);
+}
+
+// A new PV unit changes the sensor and range units, a new assignment the
+// dynamic variables and their classifications, a new device-variable unit
+// the dynamic and device variables. The assignments themselves are not read
+// back: the map keeps the codes that were written.
+bool DefaultDeviceWidget::execAdditionalActions()
+{
+    const QList<int> &written = m_lastWriteFunctions;
+    bool ok = true;
+    if (written.contains(WriteAssignmentsCommand) || written.contains(DeviceVariableUnitCommand))
+        ok = readAnalogInput() && ok;
+    if (written.contains(WriteAssignmentsCommand))
+        ok = readClassifications() && ok;
+    if (written.contains(DeviceVariableUnitCommand))
+        ok = readDeviceVariables() && ok;
+    if (written.contains(PVUnitCommand)) {
+        ok = readSensor() && ok;
+        ok = readRange() && ok;
+    }
+    return ok;
+}
+
+// ------------------------------------------------------- fields and buttons
+
+// The Write button waits for a read of the configuration in this editor,
+// even when fields were changed before.
+void DefaultDeviceWidget::setFieldColorModified(QWidget *widget, bool modified)
+{
+    if (!widget)
+        return;
+    MainDeviceWidget::setFieldColorModified(widget, modified);
+    btnWriteCfgInDevice->setEnabled(!m_writeParameters.isEmpty() && m_hasReadedConfig);
+}
+
+void DefaultDeviceWidget::onUpdateButtons(bool enabled)
+{
+    btnReadCfgFromDevice->setEnabled(enabled);
+    btnWriteCfgInDevice->setEnabled(false);
+    for (QPushButton *button : { btnAdjust4mA, btnAdjust20mA, btnAdjustZero, btnSaveMinByPV, btnSaveMaxByPV,
+                                 btnResetFixedCurrent, btnSetFixedCurrent })
+        button->setEnabled(enabled);
+    emit updateButtons(enabled);
+}
+
+void DefaultDeviceWidget::onResetWidget()
+{
+    onUpdateButtons(false);
+    m_hasReadedConfig = false;
+    emit resetWidget();
+}
+
+// No writing while the device is polled; the button comes back as it was.
+void DefaultDeviceWidget::onStartPeriod(bool stopped)
+{
+    if (stopped) {
+        btnWriteCfgInDevice->setEnabled(m_mapButtons.value(btnWriteCfgInDevice, false));
+    } else {
+        m_mapButtons.insert(btnWriteCfgInDevice, btnWriteCfgInDevice->isEnabled());
+        btnWriteCfgInDevice->setEnabled(false);
+    }
+    emit changed();
+}
+
+// ------------------------------------------------------------- unit lists
+
+QVariantList DefaultDeviceWidget::unitList()
+{
+    QVariantList list;
+    for (const UnitEntry &unit : Units) {
+        const QString name = unit.translated ? tr(unit.name) : QString::fromUtf8(unit.name);
+        list.append(QVariantMap {
+                { QStringLiteral("class"), unit.classCode },
+                { QStringLiteral("name"), name },
+                { QStringLiteral("id"), unit.code },
+        });
+    }
+    return list;
+}
+
+QVariantList DefaultDeviceWidget::transferFunctionList()
+{
+    QVariantList list;
+    for (const TransferFunctionEntry &function : TransferFunctions)
+        list.append(QVariantMap { { QStringLiteral("name"), tr(function.name) },
+                                  { QStringLiteral("id"), function.code } });
+    return list;
+}
+
+// The lists are built anew on every fill, so their texts follow the
+// language in force.
+void DefaultDeviceWidget::initComboBoxes(int classCode, QComboBox *combo)
+{
+    const QVariantList units = unitList();
+    if (combo) {
+        loadComboBoxItemsWithItemDataByClassCode(units, classCode, combo);
+        return;
+    }
+    loadComboBoxItemsWithItemData(units, cmbInputUnits);
+    loadComboBoxItemsWithItemData(units, cmbDevVariableUnits);
+    loadComboBoxItemsWithItemData(transferFunctionList(), cmbTransferFunction);
+}
+
+// The units common to every classification come first, then those of the
+// classification; no item is current afterwards.
+void DefaultDeviceWidget::loadComboBoxItemsWithItemDataByClassCode(const QVariantList &list, int classCode,
+                                                                   QComboBox *combo)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (const QVariant &item : list) {
+        const QVariantMap entry = item.toMap();
+        const int entryClass = entry.value(QStringLiteral("class")).toInt();
+        if (classCode != 0 && entryClass != classCode && entryClass != 0)
+            continue;
+        combo->addItem(entry.value(QStringLiteral("name")).toString(), entry.value(QStringLiteral("id")).toInt());
+    }
+    combo->setCurrentIndex(-1);
+}
+
+void DefaultDeviceWidget::on_cmbInputUnits_currentIndexChanged(int index)
+{
+    DQ_INFO << index;
+    if (index != -1)
+        ControlFieldsByInputUnits(index);
+}
+
+// No field of the editor depends on the PV unit.
+void DefaultDeviceWidget::ControlFieldsByInputUnits(int index)
+{
+    DQ_INFO << "PV unit index" << index;
+}
+
+// ------------------------------------------------------------ events
+
+void DefaultDeviceWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateUi(this);
+        initComboBoxes(0, nullptr);
+    }
+    // The base gives the appended pages' tabs their titles again.
+    MainDeviceWidget::changeEvent(event);
+}
+
+// Ctrl+Shift+D only leaves a trace line; every key the editor does not
+// handle travels on to the window, which has shortcuts of its own.
+void DefaultDeviceWidget::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+    if (event->key() == Qt::Key_D && (event->modifiers() & both) == both) {
+        DQ_INFO << "Hit Ctrl-Shift-D";
+        event->ignore();
+        return;
+    }
+    MainDeviceWidget::keyPressEvent(event);
+}

@@ -2,15 +2,77 @@
 #define DEFAULTDEVICEWIDGET_H
 
 #include "editor/maindevicewidget.h"
+#include "ui_defaultdevicewidget.h"
 
-// The editor of the generic editor of any other HART device (template "General").
-class DefaultDeviceWidget : public MainDeviceWidget
+#include <QList>
+#include <QVariantList>
+
+class QComboBox;
+
+// The editor of every HART device that has no model editor of its own
+// (template "General"). It works with universal and common-practice
+// commands only, so it fits any HART 5 or HART 7 instrument: it reads the
+// configuration (classifications and assignments of the dynamic variables,
+// device variables, sensor and range), and writes exactly the commands that
+// carry the fields the user changed.
+class DefaultDeviceWidget : public MainDeviceWidget, private Ui_DefaultDeviceWidget
 {
     Q_OBJECT
 
 public:
     explicit DefaultDeviceWidget(QWidget *parent = nullptr);
     ~DefaultDeviceWidget() override;
+
+    void initWidget() override;
+    void setFieldColorModified(QWidget *widget, bool modified) override;
+    // Re-reads what the last write changed in the device; true when every
+    // re-read succeeded.
+    bool execAdditionalActions() override;
+
+    // With a combo: fills it with the units of one HART classification (all
+    // units for 0), nothing current. Without one: fills both unit lists with
+    // every unit and the transfer-function list, keeping their current
+    // indexes.
+    void initComboBoxes(int classCode, QComboBox *combo);
+    void loadComboBoxItemsWithItemDataByClassCode(const QVariantList &list, int classCode, QComboBox *combo);
+
+    // The built-in lists, with the texts of the language in force: maps of
+    // "class" (units only), "name" and "id" (the HART code).
+    static QVariantList unitList();
+    static QVariantList transferFunctionList();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void onUpdateButtons(bool enabled);
+    void onResetWidget();
+    // The measurement page's startPeriod(): false when polling starts, true
+    // when it stops.
+    void onStartPeriod(bool stopped);
+    void on_btnReadCfgFromDevice_clicked();
+    void on_btnWriteCfgInDevice_clicked();
+    void on_cmbInputUnits_currentIndexChanged(int index);
+
+private:
+    void createPages();
+    void connectForm();
+    void fillWriteTable();
+
+    // The reads of the configuration, each true on success.
+    bool readClassifications();
+    bool readAnalogInput();
+    bool readAssignments();
+    bool readDeviceVariables();
+    bool readSensor();
+    bool readRange();
+    void setDeviceVariableSlots();
+
+    void ControlFieldsByInputUnits(int index);
+
+    // The commands of the last write, in the order written.
+    QList<int> m_lastWriteFunctions;
 };
 
 #endif // DEFAULTDEVICEWIDGET_H

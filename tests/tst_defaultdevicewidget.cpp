@@ -1,0 +1,897 @@
+#include "core/debugqt.h"
+#include "device/device.h"
+#include "editor/commonwidget.h"
+#include "editor/pvwidget.h"
+#include "editor/statuswidget.h"
+#include "fakeuserdialogs.h"
+#include "fieldsim.h"
+#include "measure/measurewidget.h"
+#include "models/defaultdevicewidget.h"
+#include "tracelines.h"
+#include "tree/port.h"
+#include "tree/server.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTranslator>
+#include <QtTest>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+// Two instruments of other makers: a HART 7 transmitter with three device
+// variables at polling address 0 and a HART 5 one at address 4, which
+// knows neither command 8 nor command 9 and says so.
+const char Devices[] = R"({
+  "pacing": false,
+  "devices": [
+    { "polling_address": 0, "manufacturer_code": "0x3A", "device_type_code": "0x05", "device_id": "00 10 01",
+      "universal_cmd_version": 7, "sensor_number": 4711,
+      "range_unit_code": 12, "range_min": 0.0, "range_max": 100.0,
+      "device_variables": [
+        { "code": 0, "unit": 12, "value": 42.5, "class": 65 },
+        { "code": 1, "unit": 32, "value": 23.1, "class": 64 },
+        { "code": 2, "unit": 32, "value": 31.4, "class": 64 },
+        { "code": 3, "unit": 39, "value": 12.0, "class": 0 }
+      ],
+      "dynamic_variables": [0, 1, 2, 250] },
+    { "polling_address": 4, "manufacturer_code": "0x26", "device_type_code": "0x07", "device_id": "00 00 42",
+      "universal_cmd_version": 5, "sensor_number": 17,
+      "range_unit_code": 12, "range_min": -10.0, "range_max": 60.0,
+      "device_variables": [
+        { "code": 0, "unit": 12, "value": 7.5, "class": 65 },
+        { "code": 1, "unit": 32, "value": 21.0, "class": 64 }
+      ],
+      "dynamic_variables": [0, 1, 250, 250],
+      "commands": { "8": { "response_code": 64 }, "9": { "response_code": 64 } } }
+  ]
+})";
+
+constexpr int Hart7 = 0;
+constexpr int Hart5 = 4;
+
+// The editor with the state the tests look at.
+class Editor : public DefaultDeviceWidget
+{
+public:
+    using DefaultDeviceWidget::DefaultDeviceWidget;
+    using MainDeviceWidget::m_hasReadedConfig;
+    using MainDeviceWidget::m_writeParameters;
+};
+
+// The window around the editor: it records the keys that reach it, the
+// modifier keys' own presses aside.
+class Window : public QWidget
+{
+public:
+    QList<QKeyCombination> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Control && event->key() != Qt::Key_Shift)
+            keys.append(event->keyCombination());
+    }
+};
+
+template<class T>
+T *field(QWidget *page, const char *name)
+{
+    T *widget = page->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
+
+QList<int> itemCodes(const QComboBox *combo)
+{
+    QList<int> codes;
+    for (int i = 0; i < combo->count(); ++i)
+        codes.append(combo->itemData(i).toInt());
+    return codes;
+}
+
+QStringList itemTexts(const QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts.append(combo->itemText(i));
+    return texts;
+}
+
+QStringList tabTexts(const QTabWidget *tabs)
+{
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts.append(tabs->tabText(i));
+    return texts;
+}
+
+} // namespace
+
+// The generic editor: its frame and pages, reading the configuration,
+// writing the changed fields with the re-reads they need, the Write button,
+// the unit and transfer-function lists, language and keys, and its form.
+class tst_DefaultDeviceWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void frame();
+    void identificationEnablesButtons();
+    void read_data();
+    void read();
+    void slotCodes_data();
+    void slotCodes();
+    void write_data();
+    void write();
+    void writeButtonWaitsForRead();
+    void pollingKeepsWriteButton_data();
+    void pollingKeepsWriteButton();
+
+    void unitsByClass_data();
+    void unitsByClass();
+    void fullFillKeepsIndex();
+    void sharedUnitCode();
+    void transferFunctions();
+    void languageChange();
+    void keys_data();
+    void keys();
+    void form_data();
+    void form();
+
+private:
+    void bindTo(int pollingAddress);
+    void identify();
+    void readConfiguration();
+    void assumeRead();
+    // Makes a field of the write table follow the change tracking, as the
+    // editor's displays do when they show the field's parameter.
+    void track(const QString &key, QWidget *widget);
+    QList<int> commands() const;
+    int lastSteps() const;
+    QByteArray requestData(int command) const;
+    QString finalText() const { return m_editor->findChild<StatusWidget *>()->lbError->text(); }
+    // A widget of the editor's form; the shared pages use some of the same
+    // names, so the configuration tab is searched first.
+    template<class T>
+    T *form(const char *name) const
+    {
+        auto *configuration = m_editor->findChild<QWidget *>(QStringLiteral("tabInputConfig"));
+        if (T *widget = configuration->findChild<T *>(QLatin1String(name)))
+            return widget;
+        return field<T>(m_editor.get(), name);
+    }
+
+    FieldSim m_sim;
+    std::unique_ptr<Server> m_server;
+    Device *m_device = nullptr;
+    std::unique_ptr<Editor> m_editor;
+    std::unique_ptr<FakeUserDialogs> m_user;
+    std::unique_ptr<QSignalSpy> m_finalSpy;
+};
+
+void tst_DefaultDeviceWidget::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    m_sim.setQuiet(true);
+}
+
+void tst_DefaultDeviceWidget::init()
+{
+    QVERIFY2(m_sim.start(QString::fromLatin1(Devices)), qPrintable(m_sim.errorString()));
+    m_server = std::make_unique<Server>(nullptr);
+    Port *port = m_server->addPort(QStringLiteral("COM1"), -1);
+    QVERIFY(port->setSerialName(m_sim.slavePath()));
+    m_user = std::make_unique<FakeUserDialogs>();
+    m_editor = std::make_unique<Editor>();
+    m_finalSpy = std::make_unique<QSignalSpy>(m_editor.get(), &DeviceWidget::show_final_message);
+}
+
+void tst_DefaultDeviceWidget::cleanup()
+{
+    m_finalSpy.reset();
+    m_editor.reset();
+    QVERIFY(!DeviceWidget::anyActiveTransaction());
+    m_user.reset();
+    m_server.reset();
+    m_device = nullptr;
+    m_sim.stop();
+}
+
+void tst_DefaultDeviceWidget::bindTo(int pollingAddress)
+{
+    Port *port = m_server->ports().first();
+    m_device = port->addDevice(QStringLiteral("device"), QStringLiteral("General"), -1);
+    QVERIFY(m_device);
+    m_device->setAddress(pollingAddress);
+    m_editor->setItem(m_device);
+    m_editor->showDeviceInfoInFields();
+}
+
+// The short way: the device identifies itself and the identification page
+// reports it (identificationEnablesButtons() takes the page's own way).
+void tst_DefaultDeviceWidget::identify()
+{
+    QVERIFY(m_device->checkHartDevice(QString(), QString(), false));
+    emit m_editor->findChild<CommonWidget *>()->updateButtons(true);
+    QVERIFY(form<QPushButton>("btnReadCfgFromDevice")->isEnabled());
+    m_sim.clearRequests();
+    m_finalSpy->clear();
+}
+
+void tst_DefaultDeviceWidget::readConfiguration()
+{
+    form<QPushButton>("btnReadCfgFromDevice")->click();
+    QCOMPARE(lastSteps(), 7);
+    m_sim.clearRequests();
+    m_finalSpy->clear();
+}
+
+// What a read of the configuration leaves, without its exchanges.
+void tst_DefaultDeviceWidget::assumeRead()
+{
+    const QVariantMap read {
+        { "PV_dev_variable_code", 0 }, { "SV_dev_variable_code", 1 }, { "TV_dev_variable_code", 2 },
+        { "QV_dev_variable_code", 250 }, { "range_unit_code", 12 }, { "range_min", 0.0f }, { "range_max", 100.0f },
+    };
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        m_device->setDeviceInfo(it.key(), it.value());
+    m_editor->m_hasReadedConfig = true;
+}
+
+void tst_DefaultDeviceWidget::track(const QString &key, QWidget *widget)
+{
+    m_editor->showDeviceInfoInField(key, widget, true);
+}
+
+QList<int> tst_DefaultDeviceWidget::commands() const
+{
+    QList<int> list;
+    for (const fieldsim::Request &request : m_sim.requestFrames())
+        list.append(request.command);
+    return list;
+}
+
+QByteArray tst_DefaultDeviceWidget::requestData(int command) const
+{
+    for (const fieldsim::Request &request : m_sim.requestFrames()) {
+        if (request.command == command)
+            return request.data;
+    }
+    return QByteArray();
+}
+
+int tst_DefaultDeviceWidget::lastSteps() const
+{
+    return m_finalSpy->isEmpty() ? -1 : m_finalSpy->last().at(0).toInt();
+}
+
+// ------------------------------------------------------------------ frame
+
+// The tabs in their order, the shared pages side by side on the first one,
+// the status line below the tabs, and the pages wired to the editor.
+void tst_DefaultDeviceWidget::frame()
+{
+    auto *tabs = form<QTabWidget>("tabMainWidget");
+    QCOMPARE(tabTexts(tabs),
+             (QStringList { "Текущее состояние", "Конфигурация", "Measurement", "Hart Log", "Custom" }));
+    QCOMPARE(tabs->currentIndex(), 0);
+
+    auto *state = form<QWidget>("tabCurrentState");
+    auto *pv = m_editor->findChild<PVWidget *>();
+    auto *common = m_editor->findChild<CommonWidget *>();
+    QCOMPARE(pv->parentWidget(), state);
+    QCOMPARE(common->parentWidget(), state);
+    auto *grid = qobject_cast<QGridLayout *>(state->layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->indexOf(pv), 0);
+    QCOMPARE(grid->indexOf(common), 1);
+    QVERIFY(!field<QPushButton>(common, "btnSelfTest")->isHidden());
+
+    auto *status = m_editor->findChild<StatusWidget *>();
+    QVERIFY(form<QLayout>("verticalLayoutStatus")->indexOf(status) == 0);
+    QCOMPARE(tabs->indexOf(m_editor->findChild<MeasureWidget *>()), 2);
+
+    // Every device button waits for an identification.
+    for (const char *name : { "btnReadCfgFromDevice", "btnWriteCfgInDevice", "btnAdjust4mA", "btnAdjust20mA",
+                              "btnAdjustZero", "btnSaveMinByPV", "btnSaveMaxByPV", "btnSetFixedCurrent",
+                              "btnResetFixedCurrent" })
+        QVERIFY2(!form<QPushButton>(name)->isEnabled(), name);
+
+    // A poll result reaches the dynamic variables page; the editor relays
+    // the pages' changes.
+    bindTo(Hart7);
+    QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
+    emit m_editor->findChild<MeasureWidget *>()->changed();
+    QCOMPARE(changed.size(), 1);
+    m_device->setDeviceInfo(QStringLiteral("PV"), 12.5f);
+    emit m_editor->findChild<MeasureWidget *>()->responsePV(QVariantMap { { "PV", 12.5f } });
+    QCOMPARE(field<QLCDNumber>(pv, "lcdPVValue")->value(), 12.5);
+}
+
+// A successful check enables the device buttons and the pages' own; a new
+// identification first disables them and forgets the read configuration.
+void tst_DefaultDeviceWidget::identificationEnablesButtons()
+{
+    bindTo(Hart7);
+    QSignalSpy updates(m_editor.get(), &DeviceWidget::updateButtons);
+    QSignalSpy resets(m_editor.get(), &DeviceWidget::resetWidget);
+    auto *check = field<QPushButton>(m_editor->findChild<CommonWidget *>(), "btnCheck");
+    check->click();
+    QVERIFY(!m_device->hartDeviceID().isEmpty());
+    for (const char *name : { "btnReadCfgFromDevice", "btnAdjust4mA", "btnAdjust20mA", "btnAdjustZero",
+                              "btnSaveMinByPV", "btnSaveMaxByPV", "btnSetFixedCurrent", "btnResetFixedCurrent" })
+        QVERIFY2(form<QPushButton>(name)->isEnabled(), name);
+    QVERIFY(!form<QPushButton>("btnWriteCfgInDevice")->isEnabled());
+    QCOMPARE(updates.last().at(0).toBool(), true);
+    QCOMPARE(resets.size(), 1);
+
+    assumeRead();
+    m_sim.injectFault(Hart7, QJsonObject { { "response_code", 64 } });
+    check->click();
+    QCOMPARE(resets.size(), 2);
+    QVERIFY(!m_editor->m_hasReadedConfig);
+    QVERIFY(!form<QPushButton>("btnReadCfgFromDevice")->isEnabled());
+    QCOMPARE(updates.last().at(0).toBool(), false);
+}
+
+// ---------------------------------------------------------------- reading
+
+void tst_DefaultDeviceWidget::read_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("failing");
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<int>("steps");
+
+    const QList<int> all { 8, 3, 50, 9, 14, 15 };
+    const QList<int> hart5 { 3, 50, 14, 15 };
+    QTest::newRow("HART 7, all ok") << Hart7 << 0 << all << 7;
+    QTest::newRow("HART 7, all fail") << Hart7 << int(all.size()) << all << 1;
+    QTest::newRow("HART 5, all ok") << Hart5 << 0 << hart5 << 7;
+    // The commands a HART 5 device lacks are not sent and count as done.
+    QTest::newRow("HART 5, all fail") << Hart5 << int(hart5.size()) << hart5 << 3;
+}
+
+// Every command is tried whatever the others gave; the configuration counts
+// as read in any case.
+void tst_DefaultDeviceWidget::read()
+{
+    QFETCH(int, address);
+    QFETCH(int, failing);
+    QFETCH(QList<int>, sent);
+    QFETCH(int, steps);
+
+    bindTo(address);
+    identify();
+    // Left over from an earlier read: the classifications go before command 8.
+    for (const char *key : { "PV_class_code", "SV_class_code", "TV_class_code", "QV_class_code" })
+        m_device->setDeviceInfo(QLatin1String(key), 99);
+    form<QLineEdit>("lbPVClass")->setText(QStringLiteral("old"));
+    if (failing > 0)
+        m_sim.injectFault(address, QJsonObject { { "response_code", 64 } }, failing);
+    QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
+
+    form<QPushButton>("btnReadCfgFromDevice")->click();
+
+    QCOMPARE(commands(), sent);
+    QCOMPARE(lastSteps(), steps);
+    QCOMPARE(finalText().contains(QLatin1String("completed successfully")), steps == 7);
+    QVERIFY(m_editor->m_hasReadedConfig);
+    QVERIFY(!changed.isEmpty());
+    QVERIFY(form<QLineEdit>("lbPVClass")->text().isEmpty());
+
+    const bool classified = address == Hart7 && failing == 0;
+    QCOMPARE(m_device->hasDeviceInfoParam(QStringLiteral("PV_class_code")), classified);
+    if (classified)
+        QCOMPARE(m_device->getDeviceInfo(QStringLiteral("PV_class_code")).toInt(), 65);
+    // Assignments the device did not give read as "Unknown".
+    const int pvCode = m_device->getDeviceInfo(QStringLiteral("PV_dev_variable_code")).toInt();
+    const int qvCode = m_device->getDeviceInfo(QStringLiteral("QV_dev_variable_code")).toInt();
+    QCOMPARE(pvCode, failing == 0 ? 0 : 252);
+    QCOMPARE(qvCode, failing == 0 ? 250 : 252);
+    if (failing == 0) {
+        QCOMPARE(m_device->getDeviceInfo(QStringLiteral("sensor_number")).toInt(), address == Hart7 ? 4711 : 17);
+        QCOMPARE(m_device->getDeviceInfoFloat(QStringLiteral("range_min")), address == Hart7 ? 0.0f : -10.0f);
+    }
+    QCOMPARE(m_device->hasDeviceInfoParam(QStringLiteral("slot_1_value")), address == Hart7 && failing == 0);
+}
+
+void tst_DefaultDeviceWidget::slotCodes_data()
+{
+    QTest::addColumn<QVariant>("count");
+    QTest::addColumn<QByteArray>("request");
+
+    QTest::newRow("missing") << QVariant() << QByteArray::fromHex("00");
+    QTest::newRow("0") << QVariant(0) << QByteArray::fromHex("00");
+    QTest::newRow("3") << QVariant(3) << QByteArray::fromHex("00010203");
+    QTest::newRow("negative") << QVariant(-1) << QByteArray();
+    // Command 9 has eight slots; no key is left behind past them.
+    QTest::newRow("10") << QVariant(10) << QByteArray::fromHex("0001020304050607");
+}
+
+// Slot i asks for device variable i, from 0 to the device's count.
+void tst_DefaultDeviceWidget::slotCodes()
+{
+    QFETCH(QVariant, count);
+    QFETCH(QByteArray, request);
+
+    bindTo(Hart7);
+    identify();
+    m_device->setDeviceInfo(QStringLiteral("slot_5_code"), 5);
+    if (count.isValid())
+        m_device->setDeviceInfo(QStringLiteral("dev_variables_count"), count);
+    else
+        m_device->removeDeviceInfo(QStringLiteral("dev_variables_count"));
+    TraceLines trace(DebugQt::Error | DebugQt::Warning | DebugQt::Info);
+
+    form<QPushButton>("btnReadCfgFromDevice")->click();
+
+    QByteArray codes;
+    for (int slot = 0; slot < 16; ++slot) {
+        const QString key = QStringLiteral("slot_%1_code").arg(slot);
+        if (m_device->hasDeviceInfoParam(key))
+            codes += char(m_device->getDeviceInfo(key).toInt());
+    }
+    QCOMPARE(codes, request);
+    // A slot without codes leaves nothing to ask for: the device refuses.
+    const QList<fieldsim::Request> frames = m_sim.requestFrames();
+    const auto command9 = std::find_if(frames.cbegin(), frames.cend(),
+                                       [](const fieldsim::Request &frame) { return frame.command == 9; });
+    QVERIFY(command9 != frames.cend());
+    QCOMPARE(command9->data, request);
+    QCOMPARE(lastSteps(), request.isEmpty() ? 6 : 7);
+    QVERIFY(m_device->hasDeviceInfoParam(QStringLiteral("dev_variables_count")) == count.isValid());
+    QCOMPARE(trace.matching(QStringLiteral("Try command 9 to get %1 device variables").arg(count.toInt())).size(),
+             1);
+}
+
+// ---------------------------------------------------------------- writing
+
+void tst_DefaultDeviceWidget::write_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QStringList>("changed");
+    QTest::addColumn<int>("failingCommand");
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("maximum");
+
+    const int none = -1;
+    QTest::newRow("transfer function alone, no re-read")
+            << Hart7 << QStringList { "conversion_function" } << none << QList<int> { 47 } << 1 << 1;
+    QTest::newRow("PV unit, then sensor and range")
+            << Hart7 << QStringList { "input_units" } << none << QList<int> { 44, 14, 15 } << 2 << 2;
+    QTest::newRow("an assignment, then dynamic variables and classifications")
+            << Hart7 << QStringList { "SV_dev_variable_code" } << none << QList<int> { 51, 3, 8 } << 2 << 2;
+    QTest::newRow("a device variable's unit, then dynamic and device variables")
+            << Hart7 << QStringList { "dev_variable_limits_unit_code" } << none << QList<int> { 53, 3, 9 } << 2 << 2;
+    QTest::newRow("the range once and last")
+            << Hart7 << QStringList { "range_min", "conversion_function", "range_max" } << none
+            << QList<int> { 47, 35 } << 2 << 2;
+    QTest::newRow("every kind, each re-read once")
+            << Hart7
+            << QStringList { "range_max", "input_units", "conversion_function", "PV_dev_variable_code",
+                             "dev_variable_limits_unit_code" }
+            << none << QList<int> { 44, 47, 51, 53, 35, 3, 8, 9, 14, 15 } << 6 << 6;
+    QTest::newRow("HART 5: device variables are not asked for")
+            << Hart5 << QStringList { "dev_variable_limits_unit_code" } << none << QList<int> { 53, 3 } << 2 << 2;
+    QTest::newRow("a failed re-read leaves the extra step undone")
+            << Hart7 << QStringList { "input_units" } << 14 << QList<int> { 44, 14, 15 } << 1 << 2;
+    QTest::newRow("a failed write stops before the re-reads")
+            << Hart7 << QStringList { "input_units", "conversion_function" } << 44 << QList<int> { 44 } << 0 << 3;
+}
+
+// A changed field writes its command; the PV unit, the assignments and a
+// device variable's unit are followed by the re-reads they need, which
+// count as the extra step only when they all succeed.
+void tst_DefaultDeviceWidget::write()
+{
+    QFETCH(int, address);
+    QFETCH(QStringList, changed);
+    QFETCH(int, failingCommand);
+    QFETCH(QList<int>, sent);
+    QFETCH(int, steps);
+    QFETCH(int, maximum);
+
+    bindTo(address);
+    identify();
+    assumeRead();
+
+    auto *units = form<QComboBox>("cmbInputUnits");
+    auto *function = form<QComboBox>("cmbTransferFunction");
+    auto *variableUnits = form<QComboBox>("cmbDevVariableUnits");
+    auto *pvVariable = form<QComboBox>("cmbPVDevVariable");
+    auto *svVariable = form<QComboBox>("cmbSVDevVariable");
+    auto *rangeMin = form<QDoubleSpinBox>("dspnRangeMin");
+    auto *rangeMax = form<QDoubleSpinBox>("dspnRangeMax");
+    const QVariantList variables { QVariantMap { { "name", "0" }, { "id", 0 } },
+                                   QVariantMap { { "name", "1" }, { "id", 1 } },
+                                   QVariantMap { { "name", "2" }, { "id", 2 } } };
+    m_editor->loadComboBoxItemsWithItemData(variables, pvVariable);
+    m_editor->loadComboBoxItemsWithItemData(variables, svVariable);
+    m_device->setDeviceInfo(QStringLiteral("input_units"), 12);
+    m_device->setDeviceInfo(QStringLiteral("dev_variable_code"), 1);
+    m_device->setDeviceInfo(QStringLiteral("dev_variable_limits_unit_code"), 32);
+    track(QStringLiteral("input_units"), units);
+    track(QStringLiteral("conversion_function"), function);
+    track(QStringLiteral("dev_variable_limits_unit_code"), variableUnits);
+    track(QStringLiteral("PV_dev_variable_code"), pvVariable);
+    track(QStringLiteral("SV_dev_variable_code"), svVariable);
+    track(QStringLiteral("range_min"), rangeMin);
+    track(QStringLiteral("range_max"), rangeMax);
+
+    for (const QString &key : changed) {
+        if (key == "input_units")
+            units->setCurrentIndex(units->findData(6));
+        else if (key == "conversion_function")
+            function->setCurrentIndex(function->findData(1));
+        else if (key == "dev_variable_limits_unit_code")
+            variableUnits->setCurrentIndex(variableUnits->findData(33));
+        else if (key == "PV_dev_variable_code")
+            pvVariable->setCurrentIndex(pvVariable->findData(1));
+        else if (key == "SV_dev_variable_code")
+            svVariable->setCurrentIndex(svVariable->findData(0));
+        else if (key == "range_min")
+            rangeMin->setValue(-5.0);
+        else if (key == "range_max")
+            rangeMax->setValue(250.0);
+    }
+    QCOMPARE(m_editor->m_writeParameters, QSet<QString>(changed.cbegin(), changed.cend()));
+    QVERIFY(form<QPushButton>("btnWriteCfgInDevice")->isEnabled());
+    if (failingCommand > 0)
+        m_sim.injectFault(address, QJsonObject { { "command", failingCommand }, { "response_code", 6 } });
+    QSignalSpy started(m_editor.get(), &DeviceWidget::init_progress_bar);
+    m_user->answers = { QMessageBox::Yes };
+
+    form<QPushButton>("btnWriteCfgInDevice")->click();
+
+    QCOMPARE(commands(), sent);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.first().at(1).toInt(), maximum);
+    QCOMPARE(lastSteps(), steps);
+    QCOMPARE(finalText().contains(QLatin1String("completed successfully")), steps == maximum);
+
+    const QJsonObject device = m_sim.device(address);
+    if (changed.contains("conversion_function") && steps > 0)
+        QCOMPARE(device.value("transfer_function").toInt(), 1);
+    if (changed.contains("input_units") && steps > 0)
+        QCOMPARE(requestData(44), QByteArray::fromHex("06"));
+    if (changed.contains("range_max"))
+        QCOMPARE(device.value("range_max").toDouble(), 250.0);
+    if (changed.contains("SV_dev_variable_code")) {
+        QCOMPARE(requestData(51), QByteArray::fromHex("000002fa"));
+        QCOMPARE(m_device->getDeviceInfo(QStringLiteral("SV_class_code")).toInt(), 65);
+    }
+    if (changed.contains("PV_dev_variable_code"))
+        QCOMPARE(requestData(51), QByteArray::fromHex("010102fa"));
+    if (changed.contains("dev_variable_limits_unit_code"))
+        QCOMPARE(requestData(53), QByteArray::fromHex("0121"));
+    // What was written is no longer marked; what failed stays marked.
+    QCOMPARE(m_editor->m_writeParameters.isEmpty(), steps > 0);
+    QCOMPARE(form<QPushButton>("btnWriteCfgInDevice")->isEnabled(), steps == 0);
+}
+
+// Changed fields are marked at once, but the Write button waits until the
+// configuration was read in this editor; an identification disables it.
+void tst_DefaultDeviceWidget::writeButtonWaitsForRead()
+{
+    bindTo(Hart7);
+    identify();
+    auto *function = form<QComboBox>("cmbTransferFunction");
+    auto *write = form<QPushButton>("btnWriteCfgInDevice");
+    m_device->setDeviceInfo(QStringLiteral("conversion_function"), 0);
+    track(QStringLiteral("conversion_function"), function);
+
+    function->setCurrentIndex(2);
+    QCOMPARE(function->palette().color(QPalette::Text), QColor(Qt::blue));
+    QCOMPARE(m_editor->m_writeParameters, QSet<QString> { "conversion_function" });
+    QVERIFY(!write->isEnabled());
+
+    readConfiguration();
+    QVERIFY(!write->isEnabled());
+    function->setCurrentIndex(3);
+    QVERIFY(write->isEnabled());
+
+    emit m_editor->findChild<CommonWidget *>()->updateButtons(true);
+    QVERIFY(!write->isEnabled());
+    function->setCurrentIndex(4);
+    QVERIFY(write->isEnabled());
+
+    // A read refused because another operation runs still forgets the read.
+    QVERIFY(m_editor->initProgressBar(QStringLiteral("other"), 1));
+    form<QPushButton>("btnReadCfgFromDevice")->click();
+    m_editor->showFinalMessage(1);
+    QVERIFY(commands().isEmpty());
+    function->setCurrentIndex(5);
+    QVERIFY(!write->isEnabled());
+}
+
+void tst_DefaultDeviceWidget::pollingKeepsWriteButton_data()
+{
+    QTest::addColumn<bool>("enabledBefore");
+
+    QTest::newRow("enabled") << true;
+    QTest::newRow("disabled") << false;
+}
+
+// Polling disables the Write button and gives it back as it was.
+void tst_DefaultDeviceWidget::pollingKeepsWriteButton()
+{
+    QFETCH(bool, enabledBefore);
+
+    bindTo(Hart7);
+    identify();
+    assumeRead();
+    auto *write = form<QPushButton>("btnWriteCfgInDevice");
+    if (enabledBefore) {
+        auto *function = form<QComboBox>("cmbTransferFunction");
+        track(QStringLiteral("conversion_function"), function);
+        function->setCurrentIndex(1);
+    }
+    QCOMPARE(write->isEnabled(), enabledBefore);
+    auto *measure = m_editor->findChild<MeasureWidget *>();
+    QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
+
+    emit measure->startPeriod(false);
+    QVERIFY(!write->isEnabled());
+    QVERIFY(form<QPushButton>("btnReadCfgFromDevice")->isEnabled());
+    emit measure->startPeriod(true);
+    QCOMPARE(write->isEnabled(), enabledBefore);
+    QCOMPARE(changed.size(), 2);
+}
+
+// ------------------------------------------------------------- unit lists
+
+void tst_DefaultDeviceWidget::unitsByClass_data()
+{
+    QTest::addColumn<int>("classCode");
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<QStringList>("ownNames");
+
+    const QList<int> common { 0, 250, 251, 252, 253 };
+    QTest::newRow("pressure") << 65 << common + QList<int> { 11, 12, 237, 10, 8, 7, 4, 1, 5, 2, 6 }
+                              << QStringList { "Pa  (Pa)", "kPa (kPa)", "MPa (MPa)", "kgf/sm2 (kgf/sm2)",
+                                               "mbar (mbar)", "bar (bar)", "mmWS (mmWS)", "inchWS (inchWS)",
+                                               "mmHg (mmHg)", "inchHg (inchHg)", "psi (lb/inch2)" };
+    QTest::newRow("temperature") << 64 << common + QList<int> { 32, 33, 35 }
+                                 << QStringList { "\u00B0C", "\u00B0F", "\u00B0K" };
+    QTest::newRow("turbidity") << 97 << common + QList<int> { 170, 171, 172 }
+                               << QStringList { "FNU", "FTU", "NTU" };
+    QTest::newRow("no units of its own") << 84 << common << QStringList();
+}
+
+// The units common to all classifications lead, then the classification's
+// own, with no item current.
+void tst_DefaultDeviceWidget::unitsByClass()
+{
+    QFETCH(int, classCode);
+    QFETCH(QList<int>, codes);
+    QFETCH(QStringList, ownNames);
+
+    auto *combo = form<QComboBox>("cmbInputUnits");
+    combo->setCurrentIndex(3);
+    QSignalSpy indexChanges(combo, &QComboBox::currentIndexChanged);
+    m_editor->initComboBoxes(classCode, combo);
+
+    QCOMPARE(itemCodes(combo), codes);
+    QCOMPARE(itemTexts(combo).mid(5), ownNames);
+    QCOMPARE(itemTexts(combo).first(5), (QStringList { "Null", "Not Used", "None", "Unknown", "Special" }));
+    QCOMPARE(combo->currentIndex(), -1);
+    QVERIFY(indexChanges.isEmpty());
+}
+
+// The whole list by number: a full fill keeps the current index, and an
+// empty combo gets its first item current.
+void tst_DefaultDeviceWidget::fullFillKeepsIndex()
+{
+    auto *units = form<QComboBox>("cmbInputUnits");
+    auto *variableUnits = form<QComboBox>("cmbDevVariableUnits");
+    auto *function = form<QComboBox>("cmbTransferFunction");
+    QCOMPARE(units->count(), 77);
+    QCOMPARE(variableUnits->count(), 77);
+    QCOMPARE(units->maxCount(), INT_MAX);
+    QCOMPARE(units->currentText(), QStringLiteral("Null"));
+    QCOMPARE(function->currentText(), QStringLiteral("Linear"));
+
+    units->setCurrentIndex(30);
+    m_editor->initComboBoxes(65, variableUnits);
+    QCOMPARE(variableUnits->currentIndex(), -1);
+    m_editor->initComboBoxes(0, nullptr);
+    QCOMPARE(units->currentIndex(), 30);
+    QCOMPARE(variableUnits->currentIndex(), 0);
+    QCOMPARE(variableUnits->count(), 77);
+
+    m_editor->initComboBoxes(0, units);
+    QCOMPARE(units->count(), 77);
+    QCOMPARE(units->currentIndex(), -1);
+}
+
+// Code 170 means a unit by classification: in the whole list the first one
+// is found.
+void tst_DefaultDeviceWidget::sharedUnitCode()
+{
+    bindTo(Hart7);
+    auto *units = form<QComboBox>("cmbInputUnits");
+    m_device->setDeviceInfo(QStringLiteral("PV_unit_code"), 170);
+    m_editor->showDeviceInfoInField(QStringLiteral("PV_unit_code"), units, true);
+    QCOMPARE(units->currentText(), QStringLiteral("MOm"));
+    QCOMPARE(units->currentIndex(), 24);
+
+    m_editor->initComboBoxes(73, units);
+    m_editor->showDeviceInfoInField(QStringLiteral("PV_unit_code"), units, true);
+    QCOMPARE(units->currentText(), QStringLiteral("milligrams per liter"));
+}
+
+void tst_DefaultDeviceWidget::transferFunctions()
+{
+    const QVariantList list = DefaultDeviceWidget::transferFunctionList();
+    QList<int> codes;
+    QStringList names;
+    for (const QVariant &item : list) {
+        codes.append(item.toMap().value("id").toInt());
+        names.append(item.toMap().value("name").toString());
+    }
+    QCOMPARE(codes, (QList<int> { 0, 1, 2, 3, 4, 5, 230, 250, 251, 252, 253 }));
+    QCOMPARE(names, (QStringList { "Linear", "Square Root", "Square Root Third Power", "Square Root Fifth Power",
+                                   "Special Curve", "Square", "Discrete (Switch)", "Not Used", "None", "Unknown",
+                                   "Special" }));
+    auto *combo = form<QComboBox>("cmbTransferFunction");
+    QCOMPARE(itemCodes(combo), codes);
+    QCOMPARE(DefaultDeviceWidget::unitList().size(), 77);
+}
+
+// The lists follow the language and keep their indexes; the form, the read
+// and write buttons and the appended tabs take the new texts.
+void tst_DefaultDeviceWidget::languageChange()
+{
+    auto *units = form<QComboBox>("cmbInputUnits");
+    auto *function = form<QComboBox>("cmbTransferFunction");
+    units->setCurrentIndex(units->findData(11));
+    const int megapascal = units->findData(237);
+    const int inchHg = units->findData(2);
+    function->setCurrentIndex(0);
+    QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
+
+    QTranslator russian;
+    QVERIFY(russian.load(":/lang/ru_ru.qm"));
+    QCoreApplication::installTranslator(&russian);
+    QTRY_COMPARE(function->currentText(), QStringLiteral("Линейная"));
+    QCOMPARE(units->currentText(), QStringLiteral("паскаль  (Па)"));
+    QCOMPARE(units->itemText(megapascal), QStringLiteral("мегапаскаль (МПа)"));
+    QCOMPARE(units->itemText(inchHg), QStringLiteral("дюймы ртутного столба (дюйм рт.ст.)"));
+    QCOMPARE(units->itemText(units->findData(32)), QStringLiteral("\u00B0C"));
+    QCOMPARE(form<QPushButton>("btnReadCfgFromDevice")->text(), QStringLiteral("Прочитать из прибора"));
+    QCOMPARE(form<QPushButton>("btnWriteCfgInDevice")->text(), QStringLiteral("Записать в прибор"));
+    QCOMPARE(tabTexts(form<QTabWidget>("tabMainWidget")).mid(2),
+             (QStringList { "Измерения", "Журнал HART", "Произвольная команда" }));
+    QVERIFY(m_editor->m_writeParameters.isEmpty());
+
+    QCoreApplication::removeTranslator(&russian);
+    QTRY_COMPARE(function->currentText(), QStringLiteral("Linear"));
+    QCOMPARE(units->currentText(), QStringLiteral("Pa  (Pa)"));
+    QCOMPARE(form<QTabWidget>("tabMainWidget")->tabText(2), QStringLiteral("Measurement"));
+    QVERIFY(changed.isEmpty());
+}
+
+// ------------------------------------------------------------------- keys
+
+void tst_DefaultDeviceWidget::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("traced");
+
+    QTest::newRow("Ctrl+Shift+D") << int(Qt::Key_D) << true;
+    QTest::newRow("Ctrl+Shift+F, the factory identity") << int(Qt::Key_F) << false;
+    QTest::newRow("Ctrl+Shift+S") << int(Qt::Key_S) << false;
+}
+
+// Every key press travels on to the window; only Ctrl+Shift+D leaves a
+// trace line, which names it.
+void tst_DefaultDeviceWidget::keys()
+{
+    QFETCH(int, key);
+    QFETCH(bool, traced);
+
+    Window window;
+    m_editor->setParent(&window);
+    TraceLines trace(DebugQt::Error | DebugQt::Warning | DebugQt::Info);
+    const Qt::KeyboardModifiers modifiers = Qt::ControlModifier | Qt::ShiftModifier;
+
+    QTest::keyClick(form<QPushButton>("btnReadCfgFromDevice"), Qt::Key(key), modifiers);
+
+    QCOMPARE(window.keys, (QList<QKeyCombination> { QKeyCombination(modifiers, Qt::Key(key)) }));
+    QCOMPARE(trace.matching(QStringLiteral("Hit Ctrl-Shift-D")).size(), traced ? 1 : 0);
+    QVERIFY(trace.matching(QStringLiteral("Hit Ctrl-Shift-S")).isEmpty());
+    m_editor->setParent(nullptr);
+}
+
+// ------------------------------------------------------------------- form
+
+void tst_DefaultDeviceWidget::form_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("value");
+
+    auto row = [](const char *name, const char *property, const QVariant &value) {
+        QTest::addRow("%s.%s", name, property) << QString::fromLatin1(name) << QString::fromLatin1(property) << value;
+    };
+    // The Russian locale of the tabs gives every number a decimal comma.
+    row("dspnFixedCurrent", "text", QStringLiteral("4,00"));
+    row("dspnFixedCurrent", "minimum", 3.0);
+    row("dspnFixedCurrent", "maximum", 21.0);
+    row("dspnFixedCurrent", "decimals", 2);
+    row("dspnMeasuringCurrent", "text", QStringLiteral("4,00"));
+    row("dspnMeasuringCurrent", "minimum", 3.0);
+    row("dspnMeasuringCurrent", "maximum", 21.0);
+    row("dspnRangeMin", "decimals", 3);
+    row("dspnRangeMin", "minimum", -273.0);
+    row("dspnRangeMax", "maximum", 9999.0);
+    row("spnSensorNumber", "readOnly", true);
+    row("spnSensorNumber", "maximum", 16777215);
+    row("spnVariableSensorNumber", "readOnly", true);
+    row("spnVariableSensorNumber", "maximum", 99999999);
+    row("dspnUSL", "readOnly", true);
+    row("dspnLSL", "minimum", -1000000.0);
+    row("dspnMinSpan", "maximum", 1000000.0);
+    row("cmbInputUnits", "maxVisibleItems", 15);
+    row("cmbDevVariableUnits", "maxCount", INT_MAX);
+    row("lbPVClass", "readOnly", true);
+    row("txtPVAlarmCode", "readOnly", true);
+    row("txtDevVariableFamily", "readOnly", true);
+    row("lbWriteProtection", "text", QString());
+    row("lbSensorUnit1", "text", QStringLiteral("?"));
+    row("lbLSLUnit", "text", QStringLiteral("?"));
+    row("groupBox_13", "title", QStringLiteral("Сенсор"));
+    row("groupBox", "title", QString());
+    row("gpbxDevVariables", "title", QString());
+    row("label_9", "text", QStringLiteral("Расширенный\nстатус:"));
+    row("lbRangeMin", "text",
+        QStringLiteral(" МИН значение PV для преобразования в выходной сигнал постоянного тока 4 мА:"));
+    row("btnAdjust20mA", "text", QStringLiteral("Калибровка 20мА"));
+    row("btnReadCfgFromDevice", "text", QStringLiteral("Read from device"));
+    row("btnWriteCfgInDevice", "text", QStringLiteral("Write in device"));
+    row("tabRangeWidget", "currentIndex", 0);
+    row("tabWidget", "currentIndex", 0);
+    row("tableWidgetDV", "maximumHeight", 230);
+    row("tableWidgetDV", "columnCount", 0);
+    row("DefaultDeviceWidget", "minimumWidth", 600);
+}
+
+void tst_DefaultDeviceWidget::form()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+
+    QWidget *widget = name == QLatin1String("DefaultDeviceWidget") ? m_editor.get()
+                                                                   : form<QWidget>(qPrintable(name));
+    const QVariant actual = widget->property(qPrintable(property));
+    QVERIFY2(actual.isValid(), qPrintable(property));
+    QCOMPARE(actual.toString(), value.toString());
+    QCOMPARE(m_editor->objectName(), QStringLiteral("DefaultDeviceWidget"));
+    QCOMPARE(tabTexts(form<QTabWidget>("tabRangeWidget")),
+             (QStringList { "Ввод значений", "Из первичной переменной прибора" }));
+    QCOMPARE(tabTexts(form<QTabWidget>("tabWidget")),
+             (QStringList { "Динамические переменные", "Переменные устройства" }));
+}
+
+QTEST_MAIN(tst_DefaultDeviceWidget)
+#include "tst_defaultdevicewidget.moc"
