@@ -1,6 +1,7 @@
 #include "shell/application.h"
 #include "shell/appsettings.h"
 #include "core/debugqt.h"
+#include "models/brisa1widget.h"
 #include "models/defaultdevicewidget.h"
 #include "device/device.h"
 #include "fakeuserdialogs.h"
@@ -1210,6 +1211,7 @@ void tst_MainWindow::openLoadsFile()
     QVERIFY(m_user->messages.isEmpty());
     QCOMPARE(childTexts(top()), QStringList { "Line_A" });
     QCOMPARE(tree()->currentItem(), item("Line_A/Brisa-1C_{4}"));
+    QVERIFY(qobject_cast<Brisa1Widget *>(currentPage()));
     QVERIFY(!m_window->isWindowModified());
     QCOMPARE(AppSettings::cfg_fn(), cfgPath("b.cfg"));
     QCOMPARE(countText(), QStringLiteral("ports: 1, devices: 1"));

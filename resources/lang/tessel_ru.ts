@@ -69,6 +69,145 @@
     </message>
 </context>
 <context>
+    <name>Brisa1Widget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Read from device</source>
+        <translation>Прочитать из прибора</translation>
+    </message>
+    <message>
+        <source>Write in device</source>
+        <translation>Записать в прибор</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Старт</translation>
+    </message>
+    <message>
+        <source>[]</source>
+        <translation>[]</translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>Free convertion</source>
+        <translation>Свободное преобразование диапазона</translation>
+    </message>
+    <message>
+        <source>Pa  (Pa)</source>
+        <translation>Па  (Pa)</translation>
+    </message>
+    <message>
+        <source>kPa (kPa)</source>
+        <translation>кПа (kPa)</translation>
+    </message>
+    <message>
+        <source>MPa (MPa)</source>
+        <translation>МПа (MPa)</translation>
+    </message>
+    <message>
+        <source>kgf/sm2 (kgf/sm2)</source>
+        <translation>кгс/см2 (kgf/sm2)</translation>
+    </message>
+    <message>
+        <source>mbar (mbar)</source>
+        <translation>мбар (mbar)</translation>
+    </message>
+    <message>
+        <source>bar (bar)</source>
+        <translation>бар (bar)</translation>
+    </message>
+    <message>
+        <source>mmWS (mmWS)</source>
+        <translation>мм. водяного столба (mmWS) </translation>
+    </message>
+    <message>
+        <source>inchWS (inchWS)</source>
+        <translation>дюймов водяного столба (inchWS) </translation>
+    </message>
+    <message>
+        <source>mmHg (mmHg)</source>
+        <translation>мм. ртутного столба  (mmHg)</translation>
+    </message>
+    <message>
+        <source>inchHg (inchHg)</source>
+        <translation>дюймов ртутного столба (inchHg)</translation>
+    </message>
+    <message>
+        <source>psi (lb/inch2)</source>
+        <translation>psi</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Значение</translation>
+    </message>
+    <message>
+        <source>correction is disabled</source>
+        <translation>коррекция отключена</translation>
+    </message>
+    <message>
+        <source>zero offset correction</source>
+        <translation>коррекция смещения «нуля» входного сигнала</translation>
+    </message>
+    <message>
+        <source>zero offset and gain correction</source>
+        <translation>коррекция смещения «нуля» и «коэффициента усиления»</translation>
+    </message>
+    <message>
+        <source>write protection is enabled</source>
+        <translation>В приборе включена защита от записи</translation>
+    </message>
+    <message>
+        <source>Read device configuration</source>
+        <translation>Чтение конфигурации прибора</translation>
+    </message>
+    <message>
+        <source>Zero adjustment</source>
+        <translation>Корректировка нуля</translation>
+    </message>
+    <message>
+        <source>Do you want to set current
+Primary Variable value=%1 %2
+as Zero Value ?</source>
+        <translation>Установить текущее
+значение главной переменной=%1 %2
+как нулевое значение?</translation>
+    </message>
+    <message>
+        <source>Adjusting zero</source>
+        <translation>Корректировка нуля</translation>
+    </message>
+    <message>
+        <source>Gain correction</source>
+        <translation>Корректировка коэффициента усиления</translation>
+    </message>
+    <message>
+        <source>Do you want to set current
+Primary Variable value=%1 %2
+as upper limit of measurement ?</source>
+        <translation>Установить текущее
+значение главной переменной=%1 %2
+как верхний предел измерений?</translation>
+    </message>
+    <message>
+        <source>Real value of input signal (%1):</source>
+        <translation>Реальное значение входного сигнала (%1):</translation>
+    </message>
+    <message>
+        <source>Adjusting the gain</source>
+        <translation>Корректировка коэффициента усиления</translation>
+    </message>
+</context>
+<context>
     <name>CommandWidget</name>
     <message>
         <source>Form</source>
