@@ -200,7 +200,8 @@ void tst_DefaultDeviceWidget::read()
     QVERIFY(m_editor->m_hasReadedConfig);
     QVERIFY(!changed.isEmpty());
     const bool classified = address == Hart7 && failing == 0;
-    QCOMPARE(form<QLineEdit>("lbPVClass")->text(), classified ? QStringLiteral("Pressure") : QStringLiteral("Not Classified"));
+    QCOMPARE(form<QLineEdit>("lbPVClass")->text(),
+             classified ? QStringLiteral("Pressure") : QStringLiteral("Not Classified"));
     QCOMPARE(m_device->hasDeviceInfoParam(QStringLiteral("PV_class_code")), classified);
     if (classified)
         QCOMPARE(m_device->getDeviceInfo(QStringLiteral("PV_class_code")).toInt(), 65);

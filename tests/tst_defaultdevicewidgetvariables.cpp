@@ -377,14 +377,19 @@ void tst_DefaultDeviceWidgetVariables::detailsWhileBusy()
 }
 
 // The lists and the table are built anew in the new language from the
-// parameter map, with nothing marked as changed.
+// parameter map, with nothing marked as changed and no device variable
+// asked for.
 void tst_DefaultDeviceWidgetVariables::languageChange()
 {
     bindTo(Hart7);
+    QVERIFY(identify());
     setValues(m_device, { { "dev_variables_count", 1 }, { "PV_dev_variable_code", 1 },
                           { "SV_dev_variable_code", 252 } });
     setSlots({ 0, 1 });
     m_editor->showDeviceInfoInFields();
+    dvTable()->setCurrentCell(1, 0);
+    QVERIFY2(completed(), qPrintable(finalText()));
+    forgetExchanges();
     auto *pv = form<QComboBox>("cmbPVDevVariable");
     QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
 
@@ -403,6 +408,7 @@ void tst_DefaultDeviceWidgetVariables::languageChange()
     QTRY_COMPARE(pv->currentText(), QStringLiteral("Variable 1"));
     QVERIFY(m_editor->m_writeParameters.isEmpty());
     QVERIFY(changed.isEmpty());
+    QVERIFY(commands().isEmpty());
     // Changes after the refill are the user's again.
     pv->setCurrentIndex(pv->findData(0));
     QCOMPARE(m_editor->m_writeParameters, QSet<QString> { "PV_dev_variable_code" });

@@ -684,10 +684,9 @@ void DefaultDeviceWidget::showDynamicVariableInfo()
 
 void DefaultDeviceWidget::initDVTableWidget()
 {
-    tableWidgetDV->clear();
+    tableWidgetDV->setRowCount(0);
     tableWidgetDV->setColumnCount(ColumnCount);
     tableWidgetDV->setHorizontalHeaderLabels({ tr("Variable"), tr("Class"), tr("Value"), tr("Units"), tr("Status") });
-    tableWidgetDV->setRowCount(0);
 }
 
 // One row per slot of command 9, up to the first slot without a code. The
