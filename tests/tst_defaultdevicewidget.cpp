@@ -1,74 +1,22 @@
-#include "core/debugqt.h"
-#include "device/device.h"
-#include "editor/commonwidget.h"
+#include "defaultdevicewidgettest.h"
 #include "editor/pvwidget.h"
-#include "editor/statuswidget.h"
-#include "fakeuserdialogs.h"
-#include "fieldsim.h"
 #include "measure/measurewidget.h"
-#include "models/defaultdevicewidget.h"
 #include "tracelines.h"
-#include "tree/port.h"
-#include "tree/server.h"
 
-#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLCDNumber>
 #include <QLabel>
-#include <QPushButton>
-#include <QSignalSpy>
+#include <QLineEdit>
 #include <QSpinBox>
-#include <QTabWidget>
+#include <QTableWidget>
 #include <QTranslator>
-#include <QtTest>
 
 #include <climits>
-#include <memory>
 
 namespace {
-
-// Two instruments of other makers: a HART 7 transmitter with three device
-// variables at polling address 0 and a HART 5 one at address 4, which
-// knows neither command 8 nor command 9 and says so.
-const char Devices[] = R"({
-  "pacing": false,
-  "devices": [
-    { "polling_address": 0, "manufacturer_code": "0x3A", "device_type_code": "0x05", "device_id": "00 10 01",
-      "universal_cmd_version": 7, "sensor_number": 4711,
-      "range_unit_code": 12, "range_min": 0.0, "range_max": 100.0,
-      "device_variables": [
-        { "code": 0, "unit": 12, "value": 42.5, "class": 65 },
-        { "code": 1, "unit": 32, "value": 23.1, "class": 64 },
-        { "code": 2, "unit": 32, "value": 31.4, "class": 64 },
-        { "code": 3, "unit": 39, "value": 12.0, "class": 0 }
-      ],
-      "dynamic_variables": [0, 1, 2, 250] },
-    { "polling_address": 4, "manufacturer_code": "0x26", "device_type_code": "0x07", "device_id": "00 00 42",
-      "universal_cmd_version": 5, "sensor_number": 17,
-      "range_unit_code": 12, "range_min": -10.0, "range_max": 60.0,
-      "device_variables": [
-        { "code": 0, "unit": 12, "value": 7.5, "class": 65 },
-        { "code": 1, "unit": 32, "value": 21.0, "class": 64 }
-      ],
-      "dynamic_variables": [0, 1, 250, 250],
-      "commands": { "8": { "response_code": 64 }, "9": { "response_code": 64 } } }
-  ]
-})";
-
-constexpr int Hart7 = 0;
-constexpr int Hart5 = 4;
-
-// The editor with the state the tests look at.
-class Editor : public DefaultDeviceWidget
-{
-public:
-    using DefaultDeviceWidget::DefaultDeviceWidget;
-    using MainDeviceWidget::m_hasReadedConfig;
-    using MainDeviceWidget::m_writeParameters;
-};
 
 // The window around the editor: it records the keys that reach it, the
 // modifier keys' own presses aside.
@@ -85,45 +33,12 @@ protected:
     }
 };
 
-template<class T>
-T *field(QWidget *page, const char *name)
-{
-    T *widget = page->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
-QList<int> itemCodes(const QComboBox *combo)
-{
-    QList<int> codes;
-    for (int i = 0; i < combo->count(); ++i)
-        codes.append(combo->itemData(i).toInt());
-    return codes;
-}
-
-QStringList itemTexts(const QComboBox *combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts.append(combo->itemText(i));
-    return texts;
-}
-
-QStringList tabTexts(const QTabWidget *tabs)
-{
-    QStringList texts;
-    for (int i = 0; i < tabs->count(); ++i)
-        texts.append(tabs->tabText(i));
-    return texts;
-}
-
 } // namespace
 
 // The generic editor: its frame and pages, reading the configuration,
 // writing the changed fields with the re-reads they need, the Write button,
 // the unit and transfer-function lists, language and keys, and its form.
-class tst_DefaultDeviceWidget : public QObject
+class tst_DefaultDeviceWidget : public QObject, private DefaultEditorFixture
 {
     Q_OBJECT
 
@@ -152,134 +67,23 @@ private slots:
     void languageChange();
     void keys_data();
     void keys();
-    void form_data();
-    void form();
-
-private:
-    void bindTo(int pollingAddress);
-    void identify();
-    void readConfiguration();
-    void assumeRead();
-    // Makes a field of the write table follow the change tracking, as the
-    // editor's displays do when they show the field's parameter.
-    void track(const QString &key, QWidget *widget);
-    QList<int> commands() const;
-    int lastSteps() const;
-    QByteArray requestData(int command) const;
-    QString finalText() const { return m_editor->findChild<StatusWidget *>()->lbError->text(); }
-    // A widget of the editor's form; the shared pages use some of the same
-    // names, so the configuration tab is searched first.
-    template<class T>
-    T *form(const char *name) const
-    {
-        auto *configuration = m_editor->findChild<QWidget *>(QStringLiteral("tabInputConfig"));
-        if (T *widget = configuration->findChild<T *>(QLatin1String(name)))
-            return widget;
-        return field<T>(m_editor.get(), name);
-    }
-
-    FieldSim m_sim;
-    std::unique_ptr<Server> m_server;
-    Device *m_device = nullptr;
-    std::unique_ptr<Editor> m_editor;
-    std::unique_ptr<FakeUserDialogs> m_user;
-    std::unique_ptr<QSignalSpy> m_finalSpy;
+    void formWidgets_data();
+    void formWidgets();
 };
 
 void tst_DefaultDeviceWidget::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
-    m_sim.setQuiet(true);
 }
 
 void tst_DefaultDeviceWidget::init()
 {
-    QVERIFY2(m_sim.start(QString::fromLatin1(Devices)), qPrintable(m_sim.errorString()));
-    m_server = std::make_unique<Server>(nullptr);
-    Port *port = m_server->addPort(QStringLiteral("COM1"), -1);
-    QVERIFY(port->setSerialName(m_sim.slavePath()));
-    m_user = std::make_unique<FakeUserDialogs>();
-    m_editor = std::make_unique<Editor>();
-    m_finalSpy = std::make_unique<QSignalSpy>(m_editor.get(), &DeviceWidget::show_final_message);
+    QVERIFY(startEditor());
 }
 
 void tst_DefaultDeviceWidget::cleanup()
 {
-    m_finalSpy.reset();
-    m_editor.reset();
-    QVERIFY(!DeviceWidget::anyActiveTransaction());
-    m_user.reset();
-    m_server.reset();
-    m_device = nullptr;
-    m_sim.stop();
-}
-
-void tst_DefaultDeviceWidget::bindTo(int pollingAddress)
-{
-    Port *port = m_server->ports().first();
-    m_device = port->addDevice(QStringLiteral("device"), QStringLiteral("General"), -1);
-    QVERIFY(m_device);
-    m_device->setAddress(pollingAddress);
-    m_editor->setItem(m_device);
-    m_editor->showDeviceInfoInFields();
-}
-
-// The short way: the device identifies itself and the identification page
-// reports it (identificationEnablesButtons() takes the page's own way).
-void tst_DefaultDeviceWidget::identify()
-{
-    QVERIFY(m_device->checkHartDevice(QString(), QString(), false));
-    emit m_editor->findChild<CommonWidget *>()->updateButtons(true);
-    QVERIFY(form<QPushButton>("btnReadCfgFromDevice")->isEnabled());
-    m_sim.clearRequests();
-    m_finalSpy->clear();
-}
-
-void tst_DefaultDeviceWidget::readConfiguration()
-{
-    form<QPushButton>("btnReadCfgFromDevice")->click();
-    QCOMPARE(lastSteps(), 7);
-    m_sim.clearRequests();
-    m_finalSpy->clear();
-}
-
-// What a read of the configuration leaves, without its exchanges.
-void tst_DefaultDeviceWidget::assumeRead()
-{
-    const QVariantMap read {
-        { "PV_dev_variable_code", 0 }, { "SV_dev_variable_code", 1 }, { "TV_dev_variable_code", 2 },
-        { "QV_dev_variable_code", 250 }, { "range_unit_code", 12 }, { "range_min", 0.0f }, { "range_max", 100.0f },
-    };
-    for (auto it = read.cbegin(); it != read.cend(); ++it)
-        m_device->setDeviceInfo(it.key(), it.value());
-    m_editor->m_hasReadedConfig = true;
-}
-
-void tst_DefaultDeviceWidget::track(const QString &key, QWidget *widget)
-{
-    m_editor->showDeviceInfoInField(key, widget, true);
-}
-
-QList<int> tst_DefaultDeviceWidget::commands() const
-{
-    QList<int> list;
-    for (const fieldsim::Request &request : m_sim.requestFrames())
-        list.append(request.command);
-    return list;
-}
-
-QByteArray tst_DefaultDeviceWidget::requestData(int command) const
-{
-    for (const fieldsim::Request &request : m_sim.requestFrames()) {
-        if (request.command == command)
-            return request.data;
-    }
-    return QByteArray();
-}
-
-int tst_DefaultDeviceWidget::lastSteps() const
-{
-    return m_finalSpy->isEmpty() ? -1 : m_finalSpy->last().at(0).toInt();
+    QVERIFY(stopEditor());
 }
 
 // ------------------------------------------------------------------ frame
@@ -379,7 +183,7 @@ void tst_DefaultDeviceWidget::read()
     QFETCH(int, steps);
 
     bindTo(address);
-    identify();
+    QVERIFY(identify());
     // Left over from an earlier read: the classifications go before command 8.
     for (const char *key : { "PV_class_code", "SV_class_code", "TV_class_code", "QV_class_code" })
         m_device->setDeviceInfo(QLatin1String(key), 99);
@@ -395,9 +199,9 @@ void tst_DefaultDeviceWidget::read()
     QCOMPARE(finalText().contains(QLatin1String("completed successfully")), steps == 7);
     QVERIFY(m_editor->m_hasReadedConfig);
     QVERIFY(!changed.isEmpty());
-    QVERIFY(form<QLineEdit>("lbPVClass")->text().isEmpty());
-
     const bool classified = address == Hart7 && failing == 0;
+    QCOMPARE(form<QLineEdit>("lbPVClass")->text(),
+             classified ? QStringLiteral("Pressure") : QStringLiteral("Not Classified"));
     QCOMPARE(m_device->hasDeviceInfoParam(QStringLiteral("PV_class_code")), classified);
     if (classified)
         QCOMPARE(m_device->getDeviceInfo(QStringLiteral("PV_class_code")).toInt(), 65);
@@ -406,9 +210,24 @@ void tst_DefaultDeviceWidget::read()
     const int qvCode = m_device->getDeviceInfo(QStringLiteral("QV_dev_variable_code")).toInt();
     QCOMPARE(pvCode, failing == 0 ? 0 : 252);
     QCOMPARE(qvCode, failing == 0 ? 250 : 252);
+    auto *pvVariable = form<QComboBox>("cmbPVDevVariable");
+    QCOMPARE(pvVariable->currentData().toInt(), pvCode);
+    QCOMPARE(pvVariable->isEnabled(), failing == 0);
     if (failing == 0) {
         QCOMPARE(m_device->getDeviceInfo(QStringLiteral("sensor_number")).toInt(), address == Hart7 ? 4711 : 17);
         QCOMPARE(m_device->getDeviceInfoFloat(QStringLiteral("range_min")), address == Hart7 ? 0.0f : -10.0f);
+        // Each step shows what it read.
+        QCOMPARE(form<QSpinBox>("spnSensorNumber")->value(), address == Hart7 ? 4711 : 17);
+        QCOMPARE(form<QDoubleSpinBox>("dspnRangeMin")->value(), address == Hart7 ? 0.0 : -10.0);
+        for (const char *name : { "lbSensorUnit1", "lbSensorUnit2", "lbSensorUnit3", "lbUnitMinRange" })
+            QCOMPARE(form<QLabel>(name)->text(), QStringLiteral("kPa"));
+        // The PV unit list holds the units of the PV's classification.
+        auto *units = form<QComboBox>("cmbInputUnits");
+        QCOMPARE(units->currentData().toInt(), 12);
+        QCOMPARE(units->count(), address == Hart7 ? 16 : 77);
+        // Slots for the variables 0 to the device's count of 4; the HART 5
+        // device is not asked, and its one slot stays without an answer.
+        QCOMPARE(form<QTableWidget>("tableWidgetDV")->rowCount(), address == Hart7 ? 5 : 1);
     }
     QCOMPARE(m_device->hasDeviceInfoParam(QStringLiteral("slot_1_value")), address == Hart7 && failing == 0);
 }
@@ -433,7 +252,7 @@ void tst_DefaultDeviceWidget::slotCodes()
     QFETCH(QByteArray, request);
 
     bindTo(Hart7);
-    identify();
+    QVERIFY(identify());
     m_device->setDeviceInfo(QStringLiteral("slot_5_code"), 5);
     if (count.isValid())
         m_device->setDeviceInfo(QStringLiteral("dev_variables_count"), count);
@@ -511,7 +330,7 @@ void tst_DefaultDeviceWidget::write()
     QFETCH(int, maximum);
 
     bindTo(address);
-    identify();
+    QVERIFY(identify());
     assumeRead();
 
     auto *units = form<QComboBox>("cmbInputUnits");
@@ -521,21 +340,11 @@ void tst_DefaultDeviceWidget::write()
     auto *svVariable = form<QComboBox>("cmbSVDevVariable");
     auto *rangeMin = form<QDoubleSpinBox>("dspnRangeMin");
     auto *rangeMax = form<QDoubleSpinBox>("dspnRangeMax");
-    const QVariantList variables { QVariantMap { { "name", "0" }, { "id", 0 } },
-                                   QVariantMap { { "name", "1" }, { "id", 1 } },
-                                   QVariantMap { { "name", "2" }, { "id", 2 } } };
-    m_editor->loadComboBoxItemsWithItemData(variables, pvVariable);
-    m_editor->loadComboBoxItemsWithItemData(variables, svVariable);
-    m_device->setDeviceInfo(QStringLiteral("input_units"), 12);
+    // The displays follow every field but the unit of a device variable,
+    // which follows only once a variable is selected.
     m_device->setDeviceInfo(QStringLiteral("dev_variable_code"), 1);
     m_device->setDeviceInfo(QStringLiteral("dev_variable_limits_unit_code"), 32);
-    track(QStringLiteral("input_units"), units);
-    track(QStringLiteral("conversion_function"), function);
     track(QStringLiteral("dev_variable_limits_unit_code"), variableUnits);
-    track(QStringLiteral("PV_dev_variable_code"), pvVariable);
-    track(QStringLiteral("SV_dev_variable_code"), svVariable);
-    track(QStringLiteral("range_min"), rangeMin);
-    track(QStringLiteral("range_max"), rangeMax);
 
     for (const QString &key : changed) {
         if (key == "input_units")
@@ -573,11 +382,22 @@ void tst_DefaultDeviceWidget::write()
         QCOMPARE(device.value("transfer_function").toInt(), 1);
     if (changed.contains("input_units") && steps > 0)
         QCOMPARE(requestData(44), QByteArray::fromHex("06"));
+    // The re-reads show what they brought.
+    if (changed == QStringList { "input_units" } && steps == maximum) {
+        QCOMPARE(form<QLabel>("lbSensorUnit3")->text(), QStringLiteral("lb/inch2"));
+        QCOMPARE(form<QLabel>("lbUnitMaxRange")->text(), QStringLiteral("lb/inch2"));
+    }
+    if (changed.contains("dev_variable_limits_unit_code") && steps == maximum && address == Hart7) {
+        QCOMPARE(form<QTableWidget>("tableWidgetDV")->rowCount(), 4);
+        QCOMPARE(variableUnits->currentIndex(), -1);
+    }
     if (changed.contains("range_max"))
         QCOMPARE(device.value("range_max").toDouble(), 250.0);
     if (changed.contains("SV_dev_variable_code")) {
         QCOMPARE(requestData(51), QByteArray::fromHex("000002fa"));
         QCOMPARE(m_device->getDeviceInfo(QStringLiteral("SV_class_code")).toInt(), 65);
+        QCOMPARE(form<QLineEdit>("lbSVClass")->text(), QStringLiteral("Pressure"));
+        QCOMPARE(svVariable->currentData().toInt(), 0);
     }
     if (changed.contains("PV_dev_variable_code"))
         QCOMPARE(requestData(51), QByteArray::fromHex("010102fa"));
@@ -593,7 +413,7 @@ void tst_DefaultDeviceWidget::write()
 void tst_DefaultDeviceWidget::writeButtonWaitsForRead()
 {
     bindTo(Hart7);
-    identify();
+    QVERIFY(identify());
     auto *function = form<QComboBox>("cmbTransferFunction");
     auto *write = form<QPushButton>("btnWriteCfgInDevice");
     m_device->setDeviceInfo(QStringLiteral("conversion_function"), 0);
@@ -604,7 +424,7 @@ void tst_DefaultDeviceWidget::writeButtonWaitsForRead()
     QCOMPARE(m_editor->m_writeParameters, QSet<QString> { "conversion_function" });
     QVERIFY(!write->isEnabled());
 
-    readConfiguration();
+    QVERIFY(readConfiguration());
     QVERIFY(!write->isEnabled());
     function->setCurrentIndex(3);
     QVERIFY(write->isEnabled());
@@ -637,7 +457,7 @@ void tst_DefaultDeviceWidget::pollingKeepsWriteButton()
     QFETCH(bool, enabledBefore);
 
     bindTo(Hart7);
-    identify();
+    QVERIFY(identify());
     assumeRead();
     auto *write = form<QPushButton>("btnWriteCfgInDevice");
     if (enabledBefore) {
@@ -824,7 +644,7 @@ void tst_DefaultDeviceWidget::keys()
 
 // ------------------------------------------------------------------- form
 
-void tst_DefaultDeviceWidget::form_data()
+void tst_DefaultDeviceWidget::formWidgets_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("property");
@@ -842,8 +662,9 @@ void tst_DefaultDeviceWidget::form_data()
     row("dspnMeasuringCurrent", "minimum", 3.0);
     row("dspnMeasuringCurrent", "maximum", 21.0);
     row("dspnRangeMin", "decimals", 3);
-    row("dspnRangeMin", "minimum", -273.0);
-    row("dspnRangeMax", "maximum", 9999.0);
+    // Wide enough for the ranges of real instruments in any unit.
+    row("dspnRangeMin", "minimum", -1.0e9);
+    row("dspnRangeMax", "maximum", 1.0e9);
     row("spnSensorNumber", "readOnly", true);
     row("spnSensorNumber", "maximum", 16777215);
     row("spnVariableSensorNumber", "readOnly", true);
@@ -871,11 +692,11 @@ void tst_DefaultDeviceWidget::form_data()
     row("tabRangeWidget", "currentIndex", 0);
     row("tabWidget", "currentIndex", 0);
     row("tableWidgetDV", "maximumHeight", 230);
-    row("tableWidgetDV", "columnCount", 0);
+    row("tableWidgetDV", "columnCount", 5);
     row("DefaultDeviceWidget", "minimumWidth", 600);
 }
 
-void tst_DefaultDeviceWidget::form()
+void tst_DefaultDeviceWidget::formWidgets()
 {
     QFETCH(QString, name);
     QFETCH(QString, property);

@@ -106,6 +106,7 @@ public:
     void metrologyLeft() override { ++leftCalls; }
 
     using MainDeviceWidget::m_adjustMode;
+    using MainDeviceWidget::m_hasAccessCode;
     using MainDeviceWidget::m_hasReadedConfig;
     using MainDeviceWidget::m_mapTagFunction;
     using MainDeviceWidget::m_writeParameters;
@@ -181,6 +182,7 @@ private slots:
     void leaveOnDeviceReset();
     void leaveOnDestruction_data();
     void leaveOnDestruction();
+    void withoutAccessCode();
 
 private:
     QList<int> commands() const;
@@ -788,6 +790,30 @@ void tst_MainDeviceWidget::leaveOnDestruction()
     QCOMPARE(trace.matching(QStringLiteral("metrology mode")).size(), lineBusy ? 1 : 0);
     if (!sent.isEmpty())
         QCOMPARE(m_sim.requestFrames().at(1).data, QByteArray(4, '\0'));
+}
+
+// A device without an access code: ending the procedure, by the editor or
+// by leaving it, only releases the loop.
+void tst_MainDeviceWidget::withoutAccessCode()
+{
+    m_editor->m_hasAccessCode = false;
+    m_editor->m_adjustMode = MainDeviceWidget::Current;
+    QVERIFY(m_editor->completeAdjust());
+    QCOMPARE(commands(), QList<int> { 40 });
+    QCOMPARE(int(m_editor->m_adjustMode), int(MainDeviceWidget::NoAdjust));
+    QCOMPARE(m_editor->leftCalls, 1);
+
+    m_sim.clearRequests();
+    m_editor->m_adjustMode = MainDeviceWidget::Current;
+    emit m_editor->closeApplication();
+    QCOMPARE(commands(), QList<int> { 40 });
+    QCOMPARE(m_editor->leftCalls, 2);
+
+    m_sim.clearRequests();
+    m_editor->m_adjustMode = MainDeviceWidget::Current;
+    m_editor.reset();
+    QCOMPARE(commands(), QList<int> { 40 });
+    QVERIFY(m_user->messages.isEmpty());
 }
 
 QTEST_MAIN(tst_MainDeviceWidget)

@@ -1045,6 +1045,86 @@ through the menu of the device!</source>
         <source>Discrete (Switch)</source>
         <translation>Дискретная (переключатель)</translation>
     </message>
+    <message>
+        <source>Variable %1</source>
+        <translation>Переменная %1</translation>
+    </message>
+    <message>
+        <source>Variable</source>
+        <translation>Переменная</translation>
+    </message>
+    <message>
+        <source>Class</source>
+        <translation>Класс</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Значение</translation>
+    </message>
+    <message>
+        <source>Units</source>
+        <translation>Ед.изм</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Статус</translation>
+    </message>
+    <message>
+        <source>Device requires maintenance.</source>
+        <translation>Прибору необходимо обслуживание.</translation>
+    </message>
+    <message>
+        <source>Device variable is in an Alarm state.</source>
+        <translation>Тревожное состояние переменной прибора.  </translation>
+    </message>
+    <message>
+        <source>Read device variable information</source>
+        <translation>Чтение информации о переменной устройства</translation>
+    </message>
+    <message>
+        <source>write protection is enabled</source>
+        <translation>В приборе включена защита от записи</translation>
+    </message>
+    <message>
+        <source>4mA adjustment</source>
+        <translation>Регулировка 4 мА</translation>
+    </message>
+    <message>
+        <source>20mA adjustment</source>
+        <translation>Регулировка 20 мА</translation>
+    </message>
+    <message>
+        <source>Have you set fixed loop current value at 4 mA ?</source>
+        <translation>Вы зафиксировали ток петли на 4 мА ?</translation>
+    </message>
+    <message>
+        <source>Have you set fixed loop current value at 20 mA ?</source>
+        <translation>Вы зафиксировали ток петли на 20 мА ?</translation>
+    </message>
+    <message>
+        <source>Do you really want to set the measured current value=%1 as 4 mA ?</source>
+        <translation>Вы действительно хотите установить измеренное значение тока =%1 как 4 мА ?</translation>
+    </message>
+    <message>
+        <source>Do you really want to set the measured current value =%1 as 20 mA ?</source>
+        <translation>Вы действительно хотите установить измеренное значение тока =%1 как 20 мА ?</translation>
+    </message>
+    <message>
+        <source>Zero adjustment</source>
+        <translation>Корректировка нуля</translation>
+    </message>
+    <message>
+        <source>Do you want to set current
+Primary Variable value=%1 %2
+as Zero Value ?</source>
+        <translation>Вы действительно хотите установить
+текущее значение первичной переменной (=%1 %2)
+как &quot;ноль&quot;?</translation>
+    </message>
+    <message>
+        <source>Adjusting zero</source>
+        <translation>Корректировка нуля</translation>
+    </message>
 </context>
 <context>
     <name>Device</name>

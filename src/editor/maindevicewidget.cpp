@@ -74,6 +74,7 @@ MainDeviceWidget::MainDeviceWidget(QWidget *parent, Device *device)
     : DeviceWidget(parent, device)
     , m_pvWidget(nullptr)
     , m_hasReadedConfig(false)
+    , m_hasAccessCode(true)
     , m_adjustMode(NoAdjust)
 {
     // Before the pages that stop polling hear of the end: the completion
@@ -440,7 +441,7 @@ bool MainDeviceWidget::adjustCodeAccepted()
 
 bool MainDeviceWidget::completeAdjust()
 {
-    if (!sendAdjustCode(CompletionCode) || !completionConfirmed())
+    if (m_hasAccessCode && (!sendAdjustCode(CompletionCode) || !completionConfirmed()))
         return false;
     if (m_adjustMode == Current && !setFixedCurrent(0.0f))
         return false;
@@ -535,7 +536,7 @@ void MainDeviceWidget::leaveMetrology()
         return;
     }
     DQ_INFO << m_adjustMode;
-    const bool confirmed = sendAdjustCode(CompletionCode) && completionConfirmed();
+    const bool confirmed = !m_hasAccessCode || (sendAdjustCode(CompletionCode) && completionConfirmed());
     const bool released = m_adjustMode != Current || setFixedCurrent(0.0f);
     if (!confirmed || !released)
         DQ_WARN << "the device did not confirm the end of its metrology mode" << m_adjustMode;
@@ -578,9 +579,12 @@ void MainDeviceWidget::leaveMetrologyQuietly()
 // when the code was not confirmed. True when the device confirmed both.
 bool MainDeviceWidget::sendMetrologyEnd(AdjustMode mode)
 {
-    m_device->setDeviceInfo(QLatin1String(AccessCodeKey), CompletionCode);
-    bool confirmed = m_device->writeDevice(AccessCodeCommand)
-            && completionAccepted(m_device->getDeviceInfoByteArray(QLatin1String(AccessCodeKey)));
+    bool confirmed = true;
+    if (m_hasAccessCode) {
+        m_device->setDeviceInfo(QLatin1String(AccessCodeKey), CompletionCode);
+        confirmed = m_device->writeDevice(AccessCodeCommand)
+                && completionAccepted(m_device->getDeviceInfoByteArray(QLatin1String(AccessCodeKey)));
+    }
     if (mode == Current) {
         m_device->setDeviceInfo(QLatin1String(FixedCurrentKey), 0.0f);
         confirmed = m_device->writeDevice(FixedCurrentCommand) && confirmed;

@@ -155,6 +155,11 @@ protected:
 
     PVWidget *m_pvWidget;
     bool m_hasReadedConfig;
+    // The device guards its metrology mode with an access code (command
+    // 170), as the maker's instruments do. An editor of devices without one
+    // clears it: ending its procedure then only releases the loop. A member
+    // rather than a virtual, since the destructor reads it too.
+    bool m_hasAccessCode;
     QMap<QPushButton *, bool> m_mapButtons;
     QMap<QString, QWidget *> m_mapWriteTagWidget;
     QMap<QString, int> m_mapTagFunction;

@@ -8,11 +8,13 @@
 #include "editor/pvwidget.h"
 #include "editor/statuswidget.h"
 #include "measure/measurewidget.h"
+#include "shell/userdialogs.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QTableWidgetItem>
 
 namespace {
 
@@ -29,6 +31,11 @@ constexpr int SensorNumberCommand = 49;
 constexpr int AssignmentsCommand = 50;
 constexpr int WriteAssignmentsCommand = 51;
 constexpr int DeviceVariableUnitCommand = 53;
+constexpr int DeviceVariableInfoCommand = 54;
+constexpr int ZeroTrimCommand = 43;
+
+// The response code of a command the device does not implement.
+constexpr quint8 CommandNotImplemented = 64;
 
 // The start counts as the first step of the read, then one per command.
 constexpr int ReadSteps = 7;
@@ -38,6 +45,23 @@ constexpr int UnknownVariableCode = 252;
 
 // Command 9 asks for eight device variables at most.
 constexpr int MaxDeviceVariableSlots = 8;
+
+// The unit code of device-variable details without a unit.
+constexpr int NoUnitCode = 255;
+
+// The columns of the device-variable table.
+enum DeviceVariableColumn { VariableColumn, ClassColumn, ValueColumn, UnitColumn, StatusColumn, ColumnCount };
+
+const char DevVariableCodeKey[] = "dev_variable_code";
+const char DevVariableClassKey[] = "dev_variable_class";
+const char DevVariableUnitKey[] = "dev_variable_limits_unit_code";
+const char FixedCurrentKey[] = "fixed_current";
+
+// The details of the selected device variable that command 54 brings.
+const char *const DeviceVariableDetails[] = {
+    "dev_variable_sensor", "dev_variable_limits_unit_code", "dev_variable_usl",
+    "dev_variable_lsl",    "dev_variable_damping_value",    "dev_variable_span",
+};
 
 const char *const DynamicVariables[] = { "PV", "SV", "TV", "QV" };
 
@@ -158,16 +182,58 @@ QString dynamicVariableKey(const char *variable, const char *suffix)
     return QLatin1String(variable) + QLatin1String(suffix);
 }
 
+QString slotKey(int slot, const char *suffix)
+{
+    return QStringLiteral("slot_%1_").arg(slot) + QLatin1String(suffix);
+}
+
 QString slotCodeKey(int slot)
 {
-    return QStringLiteral("slot_%1_code").arg(slot);
+    return slotKey(slot, "code");
+}
+
+// A parameter read without adding it to the map: the device's own getters
+// add a missing key without a value, which would then be saved.
+int intOf(Device *device, const QString &key, int missing = 0)
+{
+    return device->hasDeviceInfoParam(key) ? device->getDeviceInfo(key).toInt() : missing;
+}
+
+unsigned char byteOf(Device *device, const QString &key, int missing = 0)
+{
+    return static_cast<unsigned char>(intOf(device, key, missing) & 0xFF);
+}
+
+float floatOf(Device *device, const QString &key)
+{
+    return device->hasDeviceInfoParam(key) ? device->getDeviceInfoFloat(key) : 0.0f;
+}
+
+// The first status byte of the last reply.
+quint8 responseCode(Device *device)
+{
+    const QByteArray status = device->statusBytes();
+    return status.isEmpty() ? 0 : quint8(status.at(0));
+}
+
+QTableWidgetItem *readOnlyItem(const QString &text, Qt::Alignment alignment)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    if (alignment)
+        item->setTextAlignment(alignment);
+    return item;
 }
 
 } // namespace
 
 DefaultDeviceWidget::DefaultDeviceWidget(QWidget *parent)
     : MainDeviceWidget(parent, nullptr)
+    , m_cmd54Supported(true)
 {
+    // Universal and common-practice commands only: no access code guards
+    // the loop current, so leaving it fixed needs no code.
+    m_hasAccessCode = false;
     setupUi(this);
     connectForm();
     initWidget();
@@ -191,6 +257,16 @@ void DefaultDeviceWidget::connectForm()
             &DefaultDeviceWidget::on_btnWriteCfgInDevice_clicked);
     connect(cmbInputUnits, &QComboBox::currentIndexChanged, this,
             &DefaultDeviceWidget::on_cmbInputUnits_currentIndexChanged);
+    connect(tableWidgetDV, &QTableWidget::currentItemChanged, this,
+            &DefaultDeviceWidget::on_tableWidgetDV_currentItemChanged);
+    connect(btnSetFixedCurrent, &QPushButton::clicked, this, &DefaultDeviceWidget::on_btnSetFixedCurrent_clicked);
+    connect(btnResetFixedCurrent, &QPushButton::clicked, this,
+            &DefaultDeviceWidget::on_btnResetFixedCurrent_clicked);
+    connect(btnAdjust4mA, &QPushButton::clicked, this, &DefaultDeviceWidget::on_btnAdjust4mA_clicked);
+    connect(btnAdjust20mA, &QPushButton::clicked, this, &DefaultDeviceWidget::on_btnAdjust20mA_clicked);
+    connect(btnAdjustZero, &QPushButton::clicked, this, &DefaultDeviceWidget::on_btnAdjustZero_clicked);
+    connect(btnSaveMinByPV, &QPushButton::clicked, this, &DefaultDeviceWidget::on_btnSaveMinByPV_clicked);
+    connect(btnSaveMaxByPV, &QPushButton::clicked, this, &DefaultDeviceWidget::on_btnSaveMaxByPV_clicked);
 }
 
 // The status line comes first: a child page's operations reach it only
@@ -241,6 +317,7 @@ void DefaultDeviceWidget::createPages()
 void DefaultDeviceWidget::initWidget()
 {
     initComboBoxes(0, nullptr);
+    initDVTableWidget();
     // A change of the fixed current goes through the change tracking; no
     // command follows from it, since the field is not in the write table.
     connect(dspnFixedCurrent, &QDoubleSpinBox::valueChanged, this, &DeviceWidget::onSpnDoubleBoxValueChanged,
@@ -281,6 +358,19 @@ void DefaultDeviceWidget::fillWriteTable()
     };
 }
 
+// Nothing is read from the device: the fields show what the configuration
+// file or earlier operations left in the parameter map.
+void DefaultDeviceWidget::showDeviceInfoInFields()
+{
+    DeviceWidget::showDeviceInfoInFields();
+    showSensorInfo();
+    showRangeInfo();
+    showAnalogInputInfo();
+    initDeviceVariableComboBoxes();
+    showDynamicVariableInfo();
+    showDeviceVariablesInfo();
+}
+
 // ------------------------------------------------------ read and write
 
 // Every command is tried whatever the ones before it gave; the start counts
@@ -308,6 +398,7 @@ void DefaultDeviceWidget::on_btnReadCfgFromDevice_clicked()
 
     if (readAssignments())
         ++ok;
+    showDynamicVariableInfo();
     nextStep();
 
     if (readDeviceVariables())
@@ -334,12 +425,16 @@ bool DefaultDeviceWidget::readClassifications()
 
 bool DefaultDeviceWidget::readAnalogInput()
 {
-    return m_device->readDevice(DynamicVariablesCommand);
+    if (!m_device->readDevice(DynamicVariablesCommand))
+        return false;
+    showAnalogInputInfo();
+    return true;
 }
 
 // Assignments the device did not give read as "Unknown".
 bool DefaultDeviceWidget::readAssignments()
 {
+    initDeviceVariableComboBoxes();
     for (const char *variable : DynamicVariables)
         m_device->removeDeviceInfo(dynamicVariableKey(variable, "_dev_variable_code"));
     if (m_device->readDevice(AssignmentsCommand))
@@ -354,8 +449,12 @@ bool DefaultDeviceWidget::readAssignments()
 bool DefaultDeviceWidget::readDeviceVariables()
 {
     m_device->removeAllSlotesInfo();
+    initDVTableWidget();
     setDeviceVariableSlots();
-    return m_device->writeDevice(DeviceVariablesCommand);
+    if (!m_device->writeDevice(DeviceVariablesCommand))
+        return false;
+    showDeviceVariablesInfo();
+    return true;
 }
 
 // Slot i asks for device variable i, for the variables 0 to the device's
@@ -373,12 +472,18 @@ void DefaultDeviceWidget::setDeviceVariableSlots()
 
 bool DefaultDeviceWidget::readSensor()
 {
-    return m_device->readDevice(SensorCommand);
+    if (!m_device->readDevice(SensorCommand))
+        return false;
+    showSensorInfo();
+    return true;
 }
 
 bool DefaultDeviceWidget::readRange()
 {
-    return m_device->readDevice(RangeCommand);
+    if (!m_device->readDevice(RangeCommand))
+        return false;
+    showRangeInfo();
+    return true;
 }
 
 void DefaultDeviceWidget::on_btnWriteCfgInDevice_clicked()
@@ -402,8 +507,12 @@ bool DefaultDeviceWidget::execAdditionalActions()
     bool ok = true;
     if (written.contains(WriteAssignmentsCommand) || written.contains(DeviceVariableUnitCommand))
         ok = readAnalogInput() && ok;
-    if (written.contains(WriteAssignmentsCommand))
-        ok = readClassifications() && ok;
+    if (written.contains(WriteAssignmentsCommand)) {
+        const bool classified = readClassifications();
+        if (classified)
+            showDynamicVariableInfo();
+        ok = classified && ok;
+    }
     if (written.contains(DeviceVariableUnitCommand))
         ok = readDeviceVariables() && ok;
     if (written.contains(PVUnitCommand)) {
@@ -523,13 +632,332 @@ void DefaultDeviceWidget::ControlFieldsByInputUnits(int index)
     DQ_INFO << "PV unit index" << index;
 }
 
+// ----------------------------------------------------- dynamic variables
+
+// Every list offers "Unknown" and device variables from 0 to the device's
+// count; SV, TV and QV only when the device has that many. The lists stay
+// disabled until an assignment is shown in them.
+void DefaultDeviceWidget::initDeviceVariableComboBoxes()
+{
+    const QList<QComboBox *> lists { cmbPVDevVariable, cmbSVDevVariable, cmbTVDevVariable, cmbQVDevVariable };
+    for (QComboBox *list : lists)
+        list->clear();
+    for (QComboBox *list : lists)
+        list->setEnabled(false);
+    if (!m_device)
+        return;
+    const int count = intOf(m_device, QStringLiteral("dev_variables_count"));
+    for (QComboBox *list : lists)
+        list->addItem(tr("Unknown"), UnknownVariableCode);
+    for (int code = 0; code <= count; ++code) {
+        for (int variable = 0; variable < lists.size(); ++variable) {
+            if (variable == 0 || count > variable)
+                lists.at(variable)->addItem(tr("Variable %1").arg(code), code);
+        }
+    }
+    for (QComboBox *list : lists)
+        list->setCurrentIndex(-1);
+}
+
+// An assignment the device reported as "Unknown" cannot be changed here;
+// a list whose assignment is not known at all keeps its state.
+void DefaultDeviceWidget::showDynamicVariableInfo()
+{
+    if (!m_device)
+        return;
+    const QList<QComboBox *> lists { cmbPVDevVariable, cmbSVDevVariable, cmbTVDevVariable, cmbQVDevVariable };
+    const QList<QLineEdit *> classes { lbPVClass, lbSVClass, lbTVClass, lbQVClass };
+    for (int variable = 0; variable < lists.size(); ++variable) {
+        const QString key = dynamicVariableKey(DynamicVariables[variable], "_dev_variable_code");
+        if (!m_device->hasDeviceInfoParam(key))
+            continue;
+        showDeviceInfoInField(key, lists.at(variable), true);
+        lists.at(variable)->setEnabled(byteOf(m_device, key) != UnknownVariableCode);
+    }
+    for (int variable = 0; variable < classes.size(); ++variable) {
+        const QString key = dynamicVariableKey(DynamicVariables[variable], "_class_code");
+        classes.at(variable)->setText(Device::getClassificationText(byteOf(m_device, key)));
+    }
+}
+
+// ------------------------------------------------------ device variables
+
+void DefaultDeviceWidget::initDVTableWidget()
+{
+    tableWidgetDV->setRowCount(0);
+    tableWidgetDV->setColumnCount(ColumnCount);
+    tableWidgetDV->setHorizontalHeaderLabels({ tr("Variable"), tr("Class"), tr("Value"), tr("Units"), tr("Status") });
+}
+
+// One row per slot of command 9, up to the first slot without a code. The
+// details of the variable selected before are dropped: they belonged to the
+// answer of another moment.
+void DefaultDeviceWidget::showDeviceVariablesInfo()
+{
+    if (!m_device)
+        return;
+    txtExtendedStatus->clear();
+    const int extendedStatus = intOf(m_device, QStringLiteral("extended_status"));
+    if (extendedStatus > 0) {
+        if (extendedStatus & 0x01)
+            txtExtendedStatus->append(QStringLiteral("*** ") + tr("Device requires maintenance."));
+        if (extendedStatus & 0x02)
+            txtExtendedStatus->append(QStringLiteral("*** ") + tr("Device variable is in an Alarm state."));
+    }
+
+    tableWidgetDV->setRowCount(0);
+    for (int row = 0; row < MaxDeviceVariableSlots && m_device->hasDeviceInfoParam(slotCodeKey(row)); ++row) {
+        tableWidgetDV->setRowCount(row + 1);
+        fillDeviceVariableRow(row);
+    }
+    tableWidgetDV->resizeColumnsToContents();
+    tableWidgetDV->resizeRowsToContents();
+
+    // No variable is selected now, so its unit has nothing to be written
+    // for: the list is emptied as a refill, not as the user's change.
+    {
+        const QSignalBlocker blocker(cmbDevVariableUnits);
+        cmbDevVariableUnits->setCurrentIndex(-1);
+    }
+    setFieldColorModified(cmbDevVariableUnits, false);
+    for (const char *key : DeviceVariableDetails)
+        m_device->removeDeviceInfo(QLatin1String(key));
+}
+
+// The value only of a device identified in this run: a value from the
+// configuration file would pass for a present reading.
+void DefaultDeviceWidget::fillDeviceVariableRow(int row)
+{
+    const Qt::Alignment centred = Qt::AlignCenter;
+    const unsigned char classCode = byteOf(m_device, slotKey(row, "class"));
+    auto *variable = readOnlyItem(tr("Variable %1").arg(byteOf(m_device, slotCodeKey(row))), {});
+    variable->setData(Qt::UserRole, row);
+    const QString value = m_device->hartDeviceID().isEmpty()
+            ? QString()
+            : QString::number(floatOf(m_device, slotKey(row, "value")), 'f', 2);
+    tableWidgetDV->setItem(row, VariableColumn, variable);
+    tableWidgetDV->setItem(row, ClassColumn, readOnlyItem(Device::getClassificationText(classCode), centred));
+    tableWidgetDV->setItem(row, ValueColumn, readOnlyItem(value, centred));
+    tableWidgetDV->setItem(
+            row, UnitColumn,
+            readOnlyItem(Device::getUnitCodeText(byteOf(m_device, slotKey(row, "unit_code")), classCode), centred));
+    tableWidgetDV->setItem(row, StatusColumn,
+                           readOnlyItem(Device::getDeviceVariableStatusText(byteOf(m_device, slotKey(row, "status"))),
+                                        Qt::AlignLeft | Qt::AlignVCenter));
+}
+
+// The details come from command 54 while the device is known and takes it;
+// otherwise from the slot of the row. Command 53 writes the unit of the
+// variable selected last while the device was known.
+void DefaultDeviceWidget::on_tableWidgetDV_currentItemChanged(QTableWidgetItem *current,
+                                                              QTableWidgetItem *previous)
+{
+    DQ_INFO << current << previous;
+    const int row = tableWidgetDV->currentRow();
+    if (!m_device || tableWidgetDV->rowCount() == 0 || row < 0)
+        return;
+    const QTableWidgetItem *variable = tableWidgetDV->item(row, VariableColumn);
+    const int code = variable ? variable->data(Qt::UserRole).toInt() : row;
+    const bool identified = !m_device->hartDeviceID().isEmpty();
+    if (identified && m_cmd54Supported) {
+        if (!readDeviceVariableInfo(code))
+            return;
+        if (m_cmd54Supported) {
+            showDeviceVariableInfo(code);
+            return;
+        }
+    }
+    if (identified)
+        m_device->setDeviceInfo(QLatin1String(DevVariableCodeKey), code);
+    showSlotDetails(row, code);
+}
+
+// Refused while another operation runs; the variable that command 53
+// addresses then stays the one whose details are shown.
+bool DefaultDeviceWidget::readDeviceVariableInfo(int code)
+{
+    if (!initProgressBar(tr("Read device variable information"), 2))
+        return false;
+    m_device->setDeviceInfo(QLatin1String(DevVariableCodeKey), code);
+    nextStep();
+    if (m_device->writeDevice(DeviceVariableInfoCommand)) {
+        showAnalogInputInfo();
+        nextStep();
+    } else if (responseCode(m_device) == CommandNotImplemented) {
+        m_cmd54Supported = false;
+    }
+    showFinalMessage(0);
+    return true;
+}
+
+void DefaultDeviceWidget::showSlotDetails(int row, int code)
+{
+    m_device->setDeviceInfo(QLatin1String(DevVariableUnitKey),
+                            byteOf(m_device, slotKey(row, "unit_code"), NoUnitCode));
+    m_device->setDeviceInfo(QLatin1String(DevVariableClassKey), byteOf(m_device, slotKey(row, "class")));
+    showDeviceVariableInfo(code);
+}
+
+void DefaultDeviceWidget::showDeviceVariableInfo(int code)
+{
+    DQ_INFO << "device variable" << code;
+    const unsigned char classCode = byteOf(m_device, QLatin1String(DevVariableClassKey));
+    showDeviceInfoInField(QStringLiteral("dev_variable_sensor"), spnVariableSensorNumber, true);
+    initComboBoxes(classCode, cmbDevVariableUnits);
+    showDeviceInfoInField(QLatin1String(DevVariableUnitKey), cmbDevVariableUnits, true);
+    showDeviceInfoInField(QStringLiteral("dev_variable_usl"), dspnUSL, true);
+    showDeviceInfoInField(QStringLiteral("dev_variable_lsl"), dspnLSL, true);
+    showDeviceInfoInField(QStringLiteral("dev_variable_span"), dspnMinSpan, true);
+
+    const QString unit = Device::getUnitCodeText(byteOf(m_device, QLatin1String(DevVariableUnitKey)), classCode);
+    for (QLabel *label : { lbLSLUnit, lbUSLUnit, lbSpanUnit })
+        label->setText(unit);
+    const QString familyKey = QStringLiteral("dev_variable_family");
+    if (m_device->hasDeviceInfoParam(familyKey))
+        txtDevVariableFamily->setText(Device::getFamilyText(byteOf(m_device, familyKey)));
+}
+
+// ------------------------------------------------- sensor, range, PV unit
+
+void DefaultDeviceWidget::showSensorInfo()
+{
+    if (!m_device)
+        return;
+    showDeviceInfoInField(QStringLiteral("sensor_range_min"), lbSensorRangeMin, true);
+    showDeviceInfoInField(QStringLiteral("sensor_range_max"), lbSensorRangeMax, true);
+    showDeviceInfoInField(QStringLiteral("sensor_minimum_range"), lbSensorMinimumRange, true);
+    showDeviceInfoInField(QStringLiteral("sensor_number"), spnSensorNumber, true);
+    const QString unit = Device::getUnitCodeText(byteOf(m_device, QStringLiteral("sensor_unit_code")),
+                                                 byteOf(m_device, QStringLiteral("PV_class_code")));
+    for (QLabel *label : { lbSensorUnit1, lbSensorUnit2, lbSensorUnit3 })
+        label->setText(unit);
+}
+
+void DefaultDeviceWidget::showRangeInfo()
+{
+    if (!m_device)
+        return;
+    showDeviceInfoInField(QStringLiteral("range_min"), dspnRangeMin, true);
+    showDeviceInfoInField(QStringLiteral("range_max"), dspnRangeMax, true);
+    const QString unit = Device::getUnitCodeText(byteOf(m_device, QStringLiteral("range_unit_code")),
+                                                 byteOf(m_device, QStringLiteral("PV_class_code")));
+    lbUnitMinRange->setText(unit);
+    lbUnitMaxRange->setText(unit);
+    const bool protectedDevice = byteOf(m_device, QStringLiteral("write_protection")) == 1;
+    lbWriteProtection->setText(protectedDevice ? tr("write protection is enabled") : QString());
+    txtPVAlarmCode->setText(
+            Device::getPVAlarmSelectionText(byteOf(m_device, QStringLiteral("PV_alarm_selection_code"))));
+    showDeviceInfoInField(QStringLiteral("conversion_function"), cmbTransferFunction, true);
+}
+
+void DefaultDeviceWidget::showAnalogInputInfo()
+{
+    if (!m_device)
+        return;
+    initComboBoxes(intOf(m_device, QStringLiteral("PV_class_code")), cmbInputUnits);
+    showDeviceInfoInField(QStringLiteral("PV_unit_code"), cmbInputUnits, true);
+}
+
+// ---------------------------------------------------- loop current, trims
+
+// While the loop is fixed the editor is in its current procedure: every
+// way out of the editor (another page, a new identification, closing)
+// releases the loop through the shared completion.
+void DefaultDeviceWidget::on_btnSetFixedCurrent_clicked()
+{
+    if (!setFixedCurrent(float(dspnFixedCurrent->value())))
+        return;
+    m_adjustMode = Current;
+    // The field shows the current the device actually fixed.
+    showDeviceInfoInField(QLatin1String(FixedCurrentKey), dspnFixedCurrent, false);
+}
+
+void DefaultDeviceWidget::on_btnResetFixedCurrent_clicked()
+{
+    if (m_adjustMode == Current)
+        completeAdjust();
+    else
+        setFixedCurrent(0.0f);
+}
+
+void DefaultDeviceWidget::on_btnAdjust4mA_clicked()
+{
+    if (confirmCurrentTrim(tr("4mA adjustment"), tr("Have you set fixed loop current value at 4 mA ?"),
+                           tr("Do you really want to set the measured current value=%1 as 4 mA ?")))
+        onAdjust4mA_clicked(dspnMeasuringCurrent);
+}
+
+void DefaultDeviceWidget::on_btnAdjust20mA_clicked()
+{
+    if (confirmCurrentTrim(tr("20mA adjustment"), tr("Have you set fixed loop current value at 20 mA ?"),
+                           tr("Do you really want to set the measured current value =%1 as 20 mA ?")))
+        onAdjust20mA_clicked(dspnMeasuringCurrent);
+}
+
+// A trim takes the loop's end value from what the user measured: first the
+// loop must be fixed at that end, then the measured value is confirmed.
+bool DefaultDeviceWidget::confirmCurrentTrim(const QString &title, const QString &fixedQuestion,
+                                             const QString &valueQuestion)
+{
+    const QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::Cancel;
+    UserDialogs *user = UserDialogs::instance();
+    if (user->warning(this, title, fixedQuestion, buttons, QMessageBox::Cancel, QMessageBox::Cancel)
+        != QMessageBox::Yes)
+        return false;
+    const QString measured = QString::number(dspnMeasuringCurrent->value(), 'g', 6);
+    return user->warning(this, title, valueQuestion.arg(measured), buttons, QMessageBox::Cancel,
+                         QMessageBox::Cancel)
+            == QMessageBox::Yes;
+}
+
+// The PV read counts as the first step of the zero trim.
+void DefaultDeviceWidget::on_btnAdjustZero_clicked()
+{
+    if (!m_device || !m_pvWidget->readPrimaryVariable(true))
+        return;
+    const QString pv = QString::number(m_device->getDeviceInfoFloat(QStringLiteral("PV")), 'f', 3);
+    const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
+            this, tr("Zero adjustment"),
+            tr("Do you want to set current\nPrimary Variable value=%1 %2\nas Zero Value ?")
+                    .arg(pv, m_device->getPVUnitCodeText()),
+            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes || !initProgressBar(tr("Adjusting zero"), 2))
+        return;
+    nextStep();
+    if (m_device->writeDevice(ZeroTrimCommand)) {
+        nextStep();
+        emit changed();
+    }
+    showFinalMessage(0);
+}
+
+void DefaultDeviceWidget::on_btnSaveMinByPV_clicked()
+{
+    saveRangeMinByPV();
+}
+
+void DefaultDeviceWidget::on_btnSaveMaxByPV_clicked()
+{
+    saveRangeMaxByPV();
+}
+
 // ------------------------------------------------------------ events
 
 void DefaultDeviceWidget::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         retranslateUi(this);
+        // The lists and the table are built anew in the new language; the
+        // fields this touches are unmarked, not marked as the user's change.
+        m_bIsModifyBlocking = true;
         initComboBoxes(0, nullptr);
+        initDeviceVariableComboBoxes();
+        initDVTableWidget();
+        showAnalogInputInfo();
+        showRangeInfo();
+        showDynamicVariableInfo();
+        showDeviceVariablesInfo();
+        m_bIsModifyBlocking = false;
     }
     // The base gives the appended pages' tabs their titles again.
     MainDeviceWidget::changeEvent(event);
