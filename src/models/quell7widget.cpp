@@ -93,9 +93,7 @@ Quell7Widget::Quell7Widget(QWidget *parent)
 // The live readings end before any page they would show goes.
 Quell7Widget::~Quell7Widget()
 {
-    disconnect(m_liveReadings);
-    m_pendingStop.stop();
-    m_periodThread33.stopThread();
+    joinLiveReadings();
 }
 
 void Quell7Widget::initWidget()
@@ -774,8 +772,15 @@ void Quell7Widget::startLiveReadings(int periodMs, const std::array<int, 4> &cod
     if (!m_device)
         return;
     m_pendingStop.stop();
-    disconnect(m_liveReadings);
-    m_liveReadings = connect(&m_periodThread33, &PeriodThread33::responsePeriodThrd33, this, onReading);
+    dropReadings();
+    // An answer already on its way when the readings stop or restart is
+    // dropped: it belongs to readings that are over.
+    const quint64 readings = m_readingsSerial;
+    m_liveReadings = connect(&m_periodThread33, &PeriodThread33::responsePeriodThrd33, this,
+                             [this, readings, onReading](const QVariantMap &reading) {
+                                 if (readings == m_readingsSerial)
+                                     onReading(reading);
+                             });
     m_periodThread33.setDevice(m_device, periodMs, codes[0], codes[1], codes[2], codes[3]);
 }
 
@@ -784,11 +789,23 @@ void Quell7Widget::startLiveReadings(int periodMs, const std::array<int, 4> &cod
 // waits until the operation is over.
 void Quell7Widget::stopLiveReadings()
 {
-    disconnect(m_liveReadings);
     if (anyActiveTransaction()) {
+        dropReadings();
         m_pendingStop.start();
         return;
     }
+    joinLiveReadings();
+}
+
+void Quell7Widget::dropReadings()
+{
+    ++m_readingsSerial;
+    disconnect(m_liveReadings);
+}
+
+void Quell7Widget::joinLiveReadings()
+{
+    dropReadings();
     m_pendingStop.stop();
     m_periodThread33.stopThread();
 }
@@ -829,7 +846,5 @@ void Quell7Widget::onCloseApplication()
 {
     resetGraduation();
     stopAdjustReadings();
-    disconnect(m_liveReadings);
-    m_pendingStop.stop();
-    m_periodThread33.stopThread();
+    joinLiveReadings();
 }

@@ -107,12 +107,16 @@ private:
     bool eiSRangesInOrder();
     void setSensorParameters();
 
+    void dropReadings();
+    void joinLiveReadings();
     void holdLiveToggles(bool hold);
     void stopAdjustReadings();
     void onCloseApplication();
 
     PeriodThread33 m_periodThread33;
     QMetaObject::Connection m_liveReadings;
+    // Counts the starts and stops of the live readings.
+    quint64 m_readingsSerial = 0;
     // Retries a stop that a running device operation held off.
     QTimer m_pendingStop;
     bool m_liveTogglesHeld = false;
