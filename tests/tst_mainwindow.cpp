@@ -12,6 +12,7 @@
 #include "shell/rtuporteditor.h"
 #include "service/finddevicedialog.h"
 #include "service/testdevicedialog.h"
+#include "models/quell7widget.h"
 #include "models/toron2widget.h"
 
 #include <QAction>
@@ -156,6 +157,7 @@ private slots:
     void showsLoadedConfiguration();
     void temperatureTemplatesShareTheEditor_data();
     void temperatureTemplatesShareTheEditor();
+    void phAnalyserOpensItsEditor();
     void selectsSavedItem_data();
     void selectsSavedItem();
     void deviceLabel_data();
@@ -371,6 +373,17 @@ void tst_MainWindow::temperatureTemplatesShareTheEditor()
     m_window = openWindow();
     select(item("Port_0/" + templateName + "_{1}"));
     QVERIFY(qobject_cast<Toron2Widget *>(currentPage()));
+}
+
+void tst_MainWindow::phAnalyserOpensItsEditor()
+{
+    const QJsonArray devices { deviceRecord("Quell-7", 3) };
+    writeConfig("a.cfg", { { "srv", QJsonObject { { "ports", QJsonArray { portRecord("Port_0", "/dev/ttyTESSEL0",
+                                                                                      devices) } } } } });
+    startWith("a.cfg");
+    m_window = openWindow();
+    select(item("Port_0/Quell-7_{3}"));
+    QVERIFY(qobject_cast<Quell7Widget *>(currentPage()));
 }
 
 void tst_MainWindow::selectsSavedItem_data()

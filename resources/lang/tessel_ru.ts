@@ -3203,6 +3203,161 @@ Do you want to save your changes?</source>
     </message>
 </context>
 <context>
+    <name>Quell7Widget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Ei:</source>
+        <translation>Ei:</translation>
+    </message>
+    <message>
+        <source>S:</source>
+        <translation>S:</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>pHi:</source>
+        <translation>pHi:</translation>
+    </message>
+    <message>
+        <source>pH</source>
+        <translation>pH</translation>
+    </message>
+    <message>
+        <source> c</source>
+        <translation> с</translation>
+    </message>
+    <message>
+        <source>Read from device</source>
+        <translation>Прочитать из прибора</translation>
+    </message>
+    <message>
+        <source>Write in device</source>
+        <translation>Записать в прибор</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source> pH</source>
+        <translation> pH</translation>
+    </message>
+    <message>
+        <source>Start measurement</source>
+        <translation>Старт измерения</translation>
+    </message>
+    <message>
+        <source>[ 0 : 0 ]</source>
+        <translation>[ 0 : 0 ]</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Старт</translation>
+    </message>
+    <message>
+        <source>nan</source>
+        <translation>nan</translation>
+    </message>
+    <message>
+        <source>[ 0 ]</source>
+        <translation>[ 0 ]</translation>
+    </message>
+    <message>
+        <source>pH-meter</source>
+        <translation>pH-метр</translation>
+    </message>
+    <message>
+        <source>pH-meter with VCW</source>
+        <translation>pH-метр (высокочистая вода)</translation>
+    </message>
+    <message>
+        <source>OVP-meter</source>
+        <translation>ОВП-метр</translation>
+    </message>
+    <message>
+        <source>EMF-meter</source>
+        <translation>ЭДС-метр</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>выключено</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>включено</translation>
+    </message>
+    <message>
+        <source>measured by temperature sensor</source>
+        <translation>измеряется датчиком температуры</translation>
+    </message>
+    <message>
+        <source>manually set temperature</source>
+        <translation>температура задаётся вручную</translation>
+    </message>
+    <message>
+        <source>P</source>
+        <translation>П</translation>
+    </message>
+    <message>
+        <source>1-point</source>
+        <translation>1-точечная</translation>
+    </message>
+    <message>
+        <source>2-point</source>
+        <translation>2-точечная</translation>
+    </message>
+    <message>
+        <source>mV</source>
+        <translation>мВ</translation>
+    </message>
+    <message>
+        <source>Electrode diagnostics</source>
+        <translation>Диагностика электрода</translation>
+    </message>
+    <message>
+        <source>It is forbidden to turn on the test of the resistance of the auxiliary electrode with a two-wire connection diagram of the ES, since in this mode the current consumption exceeds 4 mA!</source>
+        <translation>Запрещено включать контроль сопротивления вспомогательного электрода при двухпроводной схеме подключения ЭС, так как в этом режиме ток потребления превышает 4 мА!</translation>
+    </message>
+    <message>
+        <source>write protection is enabled</source>
+        <translation>включена защита от записи</translation>
+    </message>
+    <message>
+        <source>Read device configuration</source>
+        <translation>Чтение конфигурации прибора</translation>
+    </message>
+    <message>
+        <source>kOm</source>
+        <translation>кОм</translation>
+    </message>
+    <message>
+        <source>Om</source>
+        <translation>Ом</translation>
+    </message>
+    <message>
+        <source>Ei and S ranges</source>
+        <translation>Пределы Ei и S</translation>
+    </message>
+    <message>
+        <source>Each lower limit must be below its upper limit: nothing has been written.</source>
+        <translation>Каждый нижний предел должен быть меньше верхнего: ничего не записано.</translation>
+    </message>
+    <message>
+        <source>Sensor parameters saving</source>
+        <translation>Сохранение параметров сенсора</translation>
+    </message>
+    <message>
+        <source>No sensor unit is chosen: nothing has been written.</source>
+        <translation>Не выбраны единицы измерения сенсора: ничего не записано.</translation>
+    </message>
+</context>
+<context>
     <name>RTUPortEditor</name>
     <message>
         <source>Serial device:</source>

@@ -1,8 +1,850 @@
 #include "models/quell7widget.h"
 
+#include "core/debugqt.h"
+#include "device/device.h"
+#include "editor/commonwidget.h"
+#include "editor/pvwidget.h"
+#include "measure/measurewidget.h"
+#include "shell/userdialogs.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace {
+
+// Measuring modes: the first two measure pH, the others millivolts.
+constexpr int LastPhMode = 1;
+constexpr int PhUnitCode = 59;
+constexpr int MillivoltUnitCode = 36;
+
+// Pages of the metrology steps.
+enum AdjustPage {
+    AdjustStart = 0,
+    AdjustCode = 1,
+    AdjustCurrentPage = 2,
+    AdjustInputPage = 3,
+    AdjustRangesPage = 4,
+    AdjustSensorPage = 5
+};
+
+// Pages of the electrode's pHi field.
+enum PhiPage { PhiShown = 0, PhiHidden = 1 };
+
+constexpr int TwoPointGraduation = 1;
+
+constexpr int SensorReadCommand = 14;
+constexpr int RangeReadCommand = 15;
+constexpr int ElectrodeParametersCommand = 131;
+constexpr int ElectrodeReadCommand = 130;
+constexpr int ThermometerReadCommand = 134;
+constexpr int IndicationReadCommand = 140;
+constexpr int GraduationReadCommand = 150;
+constexpr int EiSRangesReadCommand = 152;
+constexpr int EiSRangesWriteCommand = 176;
+constexpr int SensorNumberCommand = 49;
+constexpr int SensorParametersCommand = 142;
+
+// Counted from 1: six reads make seven.
+constexpr int ConfigurationReadSteps = 7;
+
+const char FixedCurrentKey[] = "fixed_current";
+
+QString rangeText(double lower, double upper)
+{
+    return QStringLiteral("[ %1 : %2]").arg(QString::number(lower, 'g', 6), QString::number(upper, 'g', 6));
+}
+
+} // namespace
+
 Quell7Widget::Quell7Widget(QWidget *parent)
     : MainDeviceWidget(parent, nullptr)
 {
+    setupUi(this);
+    m_bIsModifyBlocking = false;
+    initWidget();
+
+    // Before the status line hears of an operation: it lets the window
+    // handle events at once, and no live reading may start or stop there.
+    connect(this, &DeviceWidget::init_progress_bar, this, [this] { holdLiveToggles(true); });
+    const StandardPages pages =
+            addStandardPages(tabMainWidget, tabCurrentState, verticalLayoutStatus, 3, false, false);
+    pages.common->m_expectedManufacturerCode = 224;
+    pages.common->m_expectedDeviceTypeCode = 148;
+    connect(pages.common, &DeviceWidget::resetWidget, this, &Quell7Widget::onResetWidget);
+    connect(pages.common, &DeviceWidget::updateButtons, this, &Quell7Widget::onUpdateButtons);
+    connect(pages.measure, &MeasureWidget::startPeriod, this, &Quell7Widget::onStartPeriod);
+    for (DeviceWidget *page : { static_cast<DeviceWidget *>(this), static_cast<DeviceWidget *>(m_pvWidget),
+                                static_cast<DeviceWidget *>(pages.common) })
+        connect(page, &DeviceWidget::show_final_message, this, [this] { holdLiveToggles(false); });
+    // After the base has taken the device out of its metrology mode.
+    connect(this, &MainDeviceWidget::closeApplication, this, &Quell7Widget::onCloseApplication);
+
+    m_pendingStop.setSingleShot(true);
+    m_pendingStop.setInterval(100);
+    connect(&m_pendingStop, &QTimer::timeout, this, &Quell7Widget::stopLiveReadings);
+
+    retranslateTabWidget();
+    onUpdateButtons(false);
+    tabMainWidget->setCurrentIndex(0);
+    stackedWidgetAdjust->setCurrentIndex(AdjustStart);
 }
 
-Quell7Widget::~Quell7Widget() = default;
+// The live readings end before any page they would show goes.
+Quell7Widget::~Quell7Widget()
+{
+    joinLiveReadings();
+}
+
+void Quell7Widget::initWidget()
+{
+    initComboBoxes(-1);
+    DQ_INFO << "Input Units:" << cmbInputMode->currentIndex();
+    ControlFieldsByInputUnits(cmbInputMode->currentIndex());
+    // Another filter or range page ends a graduation in progress.
+    connect(tabWidget, &QTabWidget::currentChanged, this, &Quell7Widget::on_tabWidget_currentChanged);
+    connect(tabRangeWidget, &QTabWidget::currentChanged, this, &Quell7Widget::on_tabWidget_currentChanged);
+    // The fixed current is coloured when edited; it is never written with
+    // the configuration.
+    connect(dspnFixedCurrent, &QDoubleSpinBox::valueChanged, this, &DeviceWidget::onSpnDoubleBoxValueChanged);
+
+    m_mapWriteTagWidget = {
+        { QStringLiteral("sensor_number"), spnSensorNumber },
+        { QStringLiteral("range_max"), dspnRangeMax },
+        { QStringLiteral("range_min"), dspnRangeMin },
+        { QStringLiteral("input_units"), cmbInputMode },
+        { QStringLiteral("electrode_diag"), cmbElectrodeDiag },
+        { QStringLiteral("t_measurement_mode"), cmbCompensationMode },
+        { QStringLiteral("indicate_range_min"), dspnMinIndication },
+        { QStringLiteral("indicate_range_max"), dspnMaxIndication },
+        { QStringLiteral("ei_isopotential_point"), dspnEi },
+        { QStringLiteral("steepness"), dspnS },
+        { QStringLiteral("phi_isopotential_point"), dspnpHi },
+        { QStringLiteral("ts_type"), cmbResistorType },
+        { QStringLiteral("ts_0"), dspnResistanceTS0 },
+        { QStringLiteral("t_for_correction"), dspnTempCorrection },
+        { QStringLiteral("t_manual"), dspnHandSetTemperature },
+        { QStringLiteral("average_time_small_sig_ph"), spnAvTimeSmallSignal_pH },
+        { QStringLiteral("average_time_big_sig_ph"), spnAvTimeBigSignal_pH },
+        { QStringLiteral("big_sig_threshold_ph"), dspnBigSignalThreshold_pH },
+        { QStringLiteral("average_time_small_sig_t"), spnAvTimeSmallSignal_T },
+        { QStringLiteral("average_time_big_sig_t"), spnAvTimeBigSignal_T },
+        { QStringLiteral("big_sig_threshold_t"), dspnBigSignalThreshold_T },
+    };
+    m_mapTagFunction = {
+        { QStringLiteral("sensor_number"), SensorNumberCommand },
+        { QStringLiteral("range_max"), 35 },
+        { QStringLiteral("range_min"), 35 },
+        { QStringLiteral("input_units"), ElectrodeParametersCommand },
+        { QStringLiteral("electrode_diag"), 133 },
+        { QStringLiteral("t_measurement_mode"), 135 },
+        { QStringLiteral("indicate_range_min"), 141 },
+        { QStringLiteral("indicate_range_max"), 141 },
+        { QStringLiteral("ei_isopotential_point"), ElectrodeParametersCommand },
+        { QStringLiteral("steepness"), ElectrodeParametersCommand },
+        { QStringLiteral("phi_isopotential_point"), ElectrodeParametersCommand },
+        { QStringLiteral("ts_type"), 136 },
+        { QStringLiteral("ts_0"), 136 },
+        { QStringLiteral("t_for_correction"), 136 },
+        { QStringLiteral("t_manual"), 135 },
+        { QStringLiteral("average_time_small_sig_ph"), 132 },
+        { QStringLiteral("average_time_big_sig_ph"), 132 },
+        { QStringLiteral("big_sig_threshold_ph"), 132 },
+        { QStringLiteral("average_time_small_sig_t"), 137 },
+        { QStringLiteral("average_time_big_sig_t"), 137 },
+        { QStringLiteral("big_sig_threshold_t"), 137 },
+    };
+    m_writeParameters.clear();
+    btnReadCfgFromDevice->setFocus(Qt::OtherFocusReason);
+
+    // The graduation tab at rest: the form starts on the measuring pages.
+    cmbCurrentGrdType->hide();
+    grpboxPoint_1->setEnabled(false);
+    grpboxPoint_2->setEnabled(false);
+    stackedWidgetPoint_1->setCurrentIndex(0);
+    stackedWidgetPoint_2->setCurrentIndex(0);
+    btnStopGraduation->hide();
+    on_cmbGrdType_currentIndexChanged(0);
+}
+
+void Quell7Widget::initComboBoxes(int value)
+{
+    if (value >= 0)
+        return;
+    loadComboBoxItems({ tr("pH-meter"), tr("pH-meter with VCW"), tr("OVP-meter"), tr("EMF-meter") }, cmbInputMode);
+    loadComboBoxItems({ tr("off"), tr("on") }, cmbElectrodeDiag);
+    loadComboBoxItems({ tr("measured by temperature sensor"), tr("manually set temperature") }, cmbCompensationMode);
+    loadComboBoxItems({ tr("P") + QLatin1String(" (W=1,385)"), QStringLiteral("Pt (W=1,391)") }, cmbResistorType);
+    loadComboBoxItems({ tr("1-point"), tr("2-point") }, cmbCurrentGrdType);
+    loadComboBoxItems({ tr("1-point"), tr("2-point") }, cmbGrdType);
+    loadComboBoxItemsWithItemData({ QVariantMap { { "name", tr("pH") }, { "id", PhUnitCode } },
+                                    QVariantMap { { "name", tr("mV") }, { "id", MillivoltUnitCode } } },
+                                  cmbSensorUnits);
+}
+
+// The range follows the unit of the measuring mode, so that writing the
+// range after a change of mode carries the new unit.
+void Quell7Widget::ControlFieldsByInputUnits(int mode)
+{
+    DQ_INFO << "measuring mode" << mode;
+    if (mode < 0)
+        return;
+    stackedWidgetPH->setCurrentIndex(mode <= LastPhMode ? PhiShown : PhiHidden);
+    const QString key = QStringLiteral("range_unit_code");
+    if (!m_device || !m_device->hasDeviceInfoParam(key))
+        return;
+    const int code = mode <= LastPhMode ? PhUnitCode : MillivoltUnitCode;
+    m_device->setDeviceInfo(key, code);
+    const QString unit = Device::getUnitCodeText(code, 0);
+    lbUnitMinRange->setText(unit);
+    lbUnitMaxRange->setText(unit);
+    dspnBigSignalThreshold_pH->setSuffix(QLatin1Char(' ') + unit);
+}
+
+void Quell7Widget::on_cmbInputMode_currentIndexChanged(int index)
+{
+    DQ_INFO << "Input Units:" << index;
+    if (index >= 0)
+        ControlFieldsByInputUnits(index);
+}
+
+// The test of the auxiliary electrode draws more than a two-wire loop can
+// give: the user confirms it or keeps the test off.
+void Quell7Widget::on_cmbElectrodeDiag_currentIndexChanged(int index)
+{
+    m_keptElectrodeDiagMark.reset();
+    if (index != 1 || m_bIsModifyBlocking)
+        return;
+    const bool markedBefore = m_writeParameters.contains(QStringLiteral("electrode_diag"));
+    const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
+            this, tr("Electrode diagnostics"),
+            tr("It is forbidden to turn on the test of the resistance of the auxiliary electrode with a two-wire "
+               "connection diagram of the ES, since in this mode the current consumption exceeds 4 mA!"),
+            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        return;
+    // The field's own change tracking hears of this choice after us: it is
+    // told to keep the mark the field had before.
+    const QSignalBlocker blocker(cmbElectrodeDiag);
+    cmbElectrodeDiag->setCurrentIndex(0);
+    m_keptElectrodeDiagMark = markedBefore;
+}
+
+// ------------------------------------------------------------------ fields
+
+void Quell7Widget::showDeviceInfoInFields()
+{
+    MainDeviceWidget::showDeviceInfoInFields();
+    showSensorInfo();
+    showRangeInfo();
+    showAnalogInputInfo();
+}
+
+void Quell7Widget::showSensorInfo()
+{
+    showDeviceInfoInField(QStringLiteral("sensor_range_min"), lbSensorRangeMin, true);
+    showDeviceInfoInField(QStringLiteral("sensor_range_max"), lbSensorRangeMax, true);
+    showDeviceInfoInField(QStringLiteral("sensor_minimum_range"), lbSensorMinimumRange, true);
+    showDeviceInfoInField(QStringLiteral("sensor_number"), spnSensorNumber, true);
+    const QString unit = Device::getUnitCodeText(storedByte(QStringLiteral("sensor_unit_code")), 0);
+    for (QLabel *label : { lbSensorUnit1, lbSensorUnit2, lbSensorUnit3 })
+        label->setText(unit);
+}
+
+void Quell7Widget::showRangeInfo()
+{
+    showDeviceInfoInField(QStringLiteral("range_min"), dspnRangeMin, true);
+    showDeviceInfoInField(QStringLiteral("range_max"), dspnRangeMax, true);
+    const QString unit = Device::getUnitCodeText(storedByte(QStringLiteral("range_unit_code")), 0);
+    lbUnitMinRange->setText(unit);
+    lbUnitMaxRange->setText(unit);
+    lbWriteProtection->setText(storedByte(QStringLiteral("write_protection")) == 1
+                                       ? tr("write protection is enabled")
+                                       : QString());
+}
+
+// The measuring mode goes first: it chooses the electrode fields shown.
+void Quell7Widget::showAnalogInputInfo()
+{
+    showDeviceInfoInField(QStringLiteral("input_units"), cmbInputMode, true);
+    showDeviceInfoInField(QStringLiteral("electrode_diag"), cmbElectrodeDiag, true);
+    showDeviceInfoInField(QStringLiteral("t_measurement_mode"), cmbCompensationMode, true);
+    showDeviceInfoInField(QStringLiteral("indicate_range_min"), dspnMinIndication, true);
+    showDeviceInfoInField(QStringLiteral("indicate_range_max"), dspnMaxIndication, true);
+    showDeviceInfoInField(QStringLiteral("ei_isopotential_point"), dspnEi, true);
+    showDeviceInfoInField(QStringLiteral("steepness"), dspnS, true);
+    dspnGrdEi->setValue(dspnEi->value());
+    dspnGrdS->setValue(dspnS->value());
+    showDeviceInfoInField(QStringLiteral("phi_isopotential_point"), dspnpHi, true);
+    showDeviceInfoInField(QStringLiteral("ts_type"), cmbResistorType, true);
+    showDeviceInfoInField(QStringLiteral("ts_0"), dspnResistanceTS0, true);
+    showDeviceInfoInField(QStringLiteral("t_for_correction"), dspnTempCorrection, true);
+    showDeviceInfoInField(QStringLiteral("t_manual"), dspnHandSetTemperature, true);
+    showDeviceInfoInField(QStringLiteral("average_time_small_sig_ph"), spnAvTimeSmallSignal_pH, true);
+    showDeviceInfoInField(QStringLiteral("average_time_big_sig_ph"), spnAvTimeBigSignal_pH, true);
+    showDeviceInfoInField(QStringLiteral("big_sig_threshold_ph"), dspnBigSignalThreshold_pH, true);
+    const QString pvUnit = Device::getUnitCodeText(storedByte(QStringLiteral("PV_unit_code")),
+                                                   storedByte(QStringLiteral("PV_class_code")));
+    dspnBigSignalThreshold_pH->setSuffix(QLatin1Char(' ') + pvUnit);
+    showDeviceInfoInField(QStringLiteral("average_time_small_sig_t"), spnAvTimeSmallSignal_T, true);
+    showDeviceInfoInField(QStringLiteral("average_time_big_sig_t"), spnAvTimeBigSignal_T, true);
+    showDeviceInfoInField(QStringLiteral("big_sig_threshold_t"), dspnBigSignalThreshold_T, true);
+}
+
+// Looking at a key the device never sent must not add it to the device's
+// saved parameters.
+int Quell7Widget::storedByte(const QString &key) const
+{
+    if (!m_device || !m_device->hasDeviceInfoParam(key))
+        return 0;
+    return m_device->getDeviceInfoByte(key);
+}
+
+void Quell7Widget::setFieldColorModified(QWidget *widget, bool modified)
+{
+    if (!widget)
+        return;
+    MainDeviceWidget::setFieldColorModified(widget, modified);
+    updateWriteButton();
+}
+
+void Quell7Widget::onWidgetStateChanged()
+{
+    QWidget *field = qobject_cast<QWidget *>(sender());
+    DQ_INFO << (field ? field->objectName() : QString());
+    if (field == cmbElectrodeDiag && m_keptElectrodeDiagMark) {
+        const bool marked = *m_keptElectrodeDiagMark;
+        m_keptElectrodeDiagMark.reset();
+        setFieldColorModified(field, marked);
+        return;
+    }
+    MainDeviceWidget::onWidgetStateChanged();
+}
+
+// Nothing is written while the device is polled: the metrology tab is held
+// then too.
+void Quell7Widget::updateWriteButton()
+{
+    btnWriteCfgInDevice->setEnabled(hasChangesToWrite() && tabAdjust->isEnabledTo(this));
+}
+
+// ----------------------------------------------------------------- buttons
+
+void Quell7Widget::onUpdateButtons(bool enable)
+{
+    for (QPushButton *button : { btnReadCfgFromDevice, btnReadCurrentGrdValues, btnStartGraduation, btnSaveMinByPV,
+                                 btnSaveMaxByPV, btnResetFixedCurrent, btnSetFixedCurrent, btnStartAdjust,
+                                 btnStartURRAdjust, btnEiSRangeCorrection, btnStartSensorParam,
+                                 btnSaveManufacturerSettings, btnRestoreManufacturerSettings })
+        button->setEnabled(enable);
+    btnWriteCfgInDevice->setEnabled(false);
+    emit updateButtons(enable);
+}
+
+// The identification page has already taken the device out of its
+// metrology mode (leavingDevice) before it asks for this.
+void Quell7Widget::onResetWidget()
+{
+    onUpdateButtons(false);
+    resetGraduation();
+    m_hasReadedConfig = false;
+    stackedWidgetAdjust->setCurrentIndex(AdjustStart);
+    emit resetWidget();
+}
+
+void Quell7Widget::onStartPeriod(bool stopped)
+{
+    followPolling(stopped, btnWriteCfgInDevice, tabAdjust);
+    // Fields may have been changed while the device was polled.
+    if (stopped)
+        updateWriteButton();
+}
+
+void Quell7Widget::on_tabWidget_currentChanged(int)
+{
+    resetGraduation();
+}
+
+void Quell7Widget::keyPressEvent(QKeyEvent *event)
+{
+    QWidget *focus = focusWidget();
+    const bool inCode = focus && (focus == dspnAdjustCode || dspnAdjustCode->isAncestorOf(focus));
+    if (event->key() == Qt::Key_Return && inCode) {
+        on_btnCheckCode_clicked();
+        return;
+    }
+    MainDeviceWidget::keyPressEvent(event);
+}
+
+void Quell7Widget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateUi(this);
+        initComboBoxes(-1);
+        showRangeInfo();
+        showSensorInfo();
+    }
+    MainDeviceWidget::changeEvent(event);
+}
+
+// ------------------------------------------------------ read and write
+
+// The indication range (140) belongs to the electrode configuration (130):
+// the two reads make one step, counted when both succeed.
+void Quell7Widget::on_btnReadCfgFromDevice_clicked()
+{
+    m_hasReadedConfig = false;
+    if (!m_device || !initProgressBar(tr("Read device configuration"), ConfigurationReadSteps))
+        return;
+    int count = 1;
+    nextStep();
+    const bool electrode = m_device->readDevice(ElectrodeReadCommand);
+    if (m_device->readDevice(IndicationReadCommand) && electrode)
+        ++count;
+    nextStep();
+    if (m_device->readDevice(ThermometerReadCommand)) {
+        ++count;
+        showAnalogInputInfo();
+    }
+    nextStep();
+    if (m_device->readDevice(GraduationReadCommand)) {
+        ++count;
+        showCurrentGraduationInfo();
+    }
+    nextStep();
+    if (m_device->readDevice(EiSRangesReadCommand)) {
+        ++count;
+        showCurrentEiSRanges();
+    }
+    nextStep();
+    if (m_device->readDevice(SensorReadCommand)) {
+        ++count;
+        showSensorInfo();
+    }
+    nextStep();
+    if (m_device->readDevice(RangeReadCommand)) {
+        ++count;
+        showRangeInfo();
+    }
+    nextStep();
+    showFinalMessage(count);
+    if (count == ConfigurationReadSteps) {
+        m_hasReadedConfig = true;
+        emit changed();
+    }
+}
+
+void Quell7Widget::on_btnWriteCfgInDevice_clicked()
+{
+    const QList<int> list = getWriteFunctionsList();
+    if (list.isEmpty())
+        return;
+    execWriteFunctionsByList(list, list.contains(ElectrodeParametersCommand));
+}
+
+// The re-reads only refresh what the device now reports; the write has
+// succeeded whatever they give.
+bool Quell7Widget::execAdditionalActions()
+{
+    if (!m_device)
+        return true;
+    if (m_device->readDevice(SensorReadCommand))
+        showSensorInfo();
+    if (m_device->readDevice(RangeReadCommand))
+        showRangeInfo();
+    return true;
+}
+
+void Quell7Widget::on_btnSaveMinByPV_clicked()
+{
+    saveRangeMinByPV();
+}
+
+void Quell7Widget::on_btnSaveMaxByPV_clicked()
+{
+    saveRangeMaxByPV();
+}
+
+// -------------------------------------------------------------- graduation
+
+void Quell7Widget::showCurrentGraduationInfo()
+{
+    showDeviceInfoInField(QStringLiteral("current_grd_type"), cmbCurrentGrdType, true);
+    txtCurrentGrdType->setText(cmbCurrentGrdType->currentText());
+    showDeviceInfoInField(QStringLiteral("current_ph_1"), dspnCurrentPH_1, true);
+    showDeviceInfoInField(QStringLiteral("current_eds_1"), dspnCurrentEDS_1, true);
+    showDeviceInfoInField(QStringLiteral("current_t_1"), dspnCurrentT_1, true);
+    showDeviceInfoInField(QStringLiteral("current_ph_2"), dspnCurrentPH_2, true);
+    showDeviceInfoInField(QStringLiteral("current_eds_2"), dspnCurrentEDS_2, true);
+    showDeviceInfoInField(QStringLiteral("current_t_2"), dspnCurrentT_2, true);
+    const bool twoPoints = cmbCurrentGrdType->currentIndex() == TwoPointGraduation;
+    for (QWidget *field : { dspnCurrentPH_2, dspnCurrentEDS_2, dspnCurrentT_2 })
+        field->setVisible(twoPoints);
+}
+
+void Quell7Widget::on_cmbGrdType_currentIndexChanged(int index)
+{
+    if (index < 0)
+        return;
+    for (QWidget *field : { dspnCurrentPH_2, dspnCurrentEDS_2, dspnCurrentT_2 })
+        field->setVisible(index == TwoPointGraduation);
+}
+
+// A new graduation needs an identified device.
+void Quell7Widget::resetGraduation()
+{
+    btnStartGraduation->setEnabled(btnReadCfgFromDevice->isEnabledTo(tabInputConfig));
+    cmbGrdType->setEnabled(true);
+    btnStopGraduation->hide();
+    stackedWidgetPoint_1->setCurrentIndex(0);
+    grpboxPoint_1->setEnabled(false);
+    stackedWidgetPoint_2->setCurrentIndex(0);
+    grpboxPoint_2->setEnabled(false);
+    updateWriteButton();
+}
+
+// --------------------------------------------------------------- metrology
+
+void Quell7Widget::prepareToInputAdjustCode(AdjustMode mode)
+{
+    m_adjustMode = mode;
+    resetGraduation();
+    dspnAdjustCode->setValue(0);
+    dspnAdjustCode->setFocus(Qt::OtherFocusReason);
+    dspnAdjustCode->selectAll();
+    stackedWidgetAdjust->setCurrentIndex(AdjustCode);
+}
+
+void Quell7Widget::on_btnStartAdjust_clicked()
+{
+    prepareToInputAdjustCode(Current);
+}
+
+void Quell7Widget::on_btnStartURRAdjust_clicked()
+{
+    prepareToInputAdjustCode(Voltage);
+}
+
+void Quell7Widget::on_btnEiSRangeCorrection_clicked()
+{
+    prepareToInputAdjustCode(Ranges);
+}
+
+void Quell7Widget::on_btnStartSensorParam_clicked()
+{
+    prepareToInputAdjustCode(Sensor);
+}
+
+// The mode stays: the device may already be in it.
+void Quell7Widget::on_btnCancelAdjust_clicked()
+{
+    stackedWidgetAdjust->setCurrentIndex(AdjustStart);
+}
+
+// The device judges the code; the page of the chosen procedure follows.
+void Quell7Widget::on_btnCheckCode_clicked()
+{
+    if (!sendAdjustCode(float(dspnAdjustCode->value())) || !adjustCodeAccepted())
+        return;
+    btnSetFixedCurrent->setEnabled(false);
+    btnResetFixedCurrent->setEnabled(false);
+    switch (m_adjustMode) {
+    case Current:
+        stackedWidgetAdjust->setCurrentIndex(AdjustCurrentPage);
+        btnAdjust4mA->setEnabled(false);
+        btnAdjust20mA->setEnabled(false);
+        break;
+    case Voltage:
+        lbAdjustU->setText(tr("mV"));
+        lbAdjustRc->setText(tr("kOm"));
+        lbAdjustRt->setText(tr("Om"));
+        stackedWidgetAdjust->setCurrentIndex(AdjustInputPage);
+        break;
+    case Ranges:
+        loadCurrentEiSRanges();
+        stackedWidgetAdjust->setCurrentIndex(AdjustRangesPage);
+        break;
+    case Sensor:
+        setSensorParameters();
+        stackedWidgetAdjust->setCurrentIndex(AdjustSensorPage);
+        break;
+    default:
+        break;
+    }
+}
+
+// However the procedure ended, the input's live readings stop and the
+// metrology steps start again from the beginning; the loop current is the
+// user's again as far as the device buttons are enabled.
+void Quell7Widget::metrologyLeft()
+{
+    stopAdjustReadings();
+    stackedWidgetAdjust->setCurrentIndex(AdjustStart);
+    const bool enabled = btnStartAdjust->isEnabledTo(tabAdjust);
+    btnSetFixedCurrent->setEnabled(enabled);
+    btnResetFixedCurrent->setEnabled(enabled);
+}
+
+void Quell7Widget::on_btnCompleteAdjustCurrent_clicked()
+{
+    completeAdjustParameter();
+}
+
+void Quell7Widget::on_btnCompleteAdjustURR_clicked()
+{
+    completeAdjustParameter();
+}
+
+void Quell7Widget::on_btnCompleteEiSRange_clicked()
+{
+    completeAdjustParameter();
+}
+
+void Quell7Widget::on_btnCompleteSensorParam_clicked()
+{
+    completeAdjustParameter();
+}
+
+void Quell7Widget::on_btnSetFixedCurrent_clicked()
+{
+    if (setFixedCurrent(float(dspnFixedCurrent->value())))
+        showDeviceInfoInField(QLatin1String(FixedCurrentKey), dspnFixedCurrent, false);
+}
+
+void Quell7Widget::on_btnResetFixedCurrent_clicked()
+{
+    setFixedCurrent(0.0f);
+}
+
+// The output is trimmed only while the device drives the fixed current of
+// that end of the range; the field starts from the current it reports.
+void Quell7Widget::setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other)
+{
+    if (!setFixedCurrent(mA))
+        return;
+    showDeviceInfoInField(QLatin1String(FixedCurrentKey), shown, false);
+    adjust->setEnabled(true);
+    other->setEnabled(false);
+}
+
+void Quell7Widget::on_btnSet4mA_clicked()
+{
+    setCurrentForTrim(4.0f, dspn4mA, btnAdjust4mA, btnAdjust20mA);
+}
+
+void Quell7Widget::on_btnSet20mA_clicked()
+{
+    setCurrentForTrim(20.0f, dspn20mA, btnAdjust20mA, btnAdjust4mA);
+}
+
+void Quell7Widget::on_btnAdjust4mA_clicked()
+{
+    onAdjust4mA_clicked(dspn4mA);
+}
+
+void Quell7Widget::on_btnAdjust20mA_clicked()
+{
+    onAdjust20mA_clicked(dspn20mA);
+}
+
+void Quell7Widget::loadCurrentEiSRanges()
+{
+    if (!m_device || !initProgressBar(tr("Ei and S ranges"), 2))
+        return;
+    nextStep();
+    if (m_device->readDevice(EiSRangesReadCommand)) {
+        nextStep();
+        showCurrentEiSRanges();
+    }
+    showFinalMessage(0);
+}
+
+void Quell7Widget::showCurrentEiSRanges()
+{
+    if (!m_device)
+        return;
+    const auto value = [this](const char *key) { return m_device->getDeviceInfoFloat(QLatin1String(key)); };
+    lbEiRange->setText(rangeText(value("ei_min"), value("ei_max")));
+    lbSRange->setText(rangeText(value("s_min"), value("s_max")));
+    showDeviceInfoInField(QStringLiteral("ei_min"), dspnEiMin, false);
+    showDeviceInfoInField(QStringLiteral("ei_max"), dspnEiMax, false);
+    showDeviceInfoInField(QStringLiteral("s_min"), dspnSMin, false);
+    showDeviceInfoInField(QStringLiteral("s_max"), dspnSMax, false);
+}
+
+// A lower limit at or above its upper one would leave the device no
+// permitted Ei or S.
+bool Quell7Widget::eiSRangesInOrder()
+{
+    if (dspnEiMin->value() < dspnEiMax->value() && dspnSMin->value() < dspnSMax->value())
+        return true;
+    UserDialogs::instance()->warning(this, tr("Ei and S ranges"),
+                                     tr("Each lower limit must be below its upper limit: nothing has been written."));
+    return false;
+}
+
+void Quell7Widget::on_btnSaveEiSRanges_clicked()
+{
+    if (!m_device || isActiveTransaction() || !eiSRangesInOrder() || !initProgressBar(tr("Ei and S ranges"), 2))
+        return;
+    m_device->setDeviceInfo(QStringLiteral("ei_min"), dspnEiMin->value());
+    m_device->setDeviceInfo(QStringLiteral("ei_max"), dspnEiMax->value());
+    m_device->setDeviceInfo(QStringLiteral("s_min"), dspnSMin->value());
+    m_device->setDeviceInfo(QStringLiteral("s_max"), dspnSMax->value());
+    nextStep();
+    if (m_device->writeDevice(EiSRangesWriteCommand)) {
+        nextStep();
+        emit changed();
+        showCurrentEiSRanges();
+    }
+    showFinalMessage(0);
+}
+
+// Read after the access code's operation has ended, without one of its own.
+void Quell7Widget::setSensorParameters()
+{
+    if (!m_device || !m_device->readDevice(SensorReadCommand))
+        return;
+    showDeviceInfoInField(QStringLiteral("sensor_range_min"), dspnSensorMin, false);
+    showDeviceInfoInField(QStringLiteral("sensor_range_max"), dspnSensorMax, false);
+    showDeviceInfoInField(QStringLiteral("sensor_minimum_range"), dspnSensorRange, false);
+    showDeviceInfoInField(QStringLiteral("sensor_number"), spnSensorNumberM, false);
+    showDeviceInfoInField(QStringLiteral("sensor_unit_code"), cmbSensorUnits, false);
+    on_cmbSensorUnits_currentIndexChanged(cmbSensorUnits->currentIndex());
+}
+
+void Quell7Widget::on_cmbSensorUnits_currentIndexChanged(int index)
+{
+    if (index < 0)
+        return;
+    const QString suffix = QLatin1Char(' ') + Device::getUnitCodeText(cmbSensorUnits->itemData(index).toInt(), 0);
+    for (QDoubleSpinBox *field : { dspnSensorMin, dspnSensorMax, dspnSensorRange })
+        field->setSuffix(suffix);
+}
+
+// A sensor unit the device reported but the list does not hold is never
+// written back as another one.
+void Quell7Widget::on_btnSaveSensorParam_clicked()
+{
+    if (!m_device || isActiveTransaction())
+        return;
+    if (cmbSensorUnits->currentIndex() < 0) {
+        UserDialogs::instance()->warning(this, tr("Sensor parameters saving"),
+                                         tr("No sensor unit is chosen: nothing has been written."));
+        return;
+    }
+    if (!initProgressBar(tr("Sensor parameters saving"), 2))
+        return;
+    m_device->setDeviceInfo(QStringLiteral("sensor_unit_code"), cmbSensorUnits->currentData().toInt());
+    m_device->setDeviceInfo(QStringLiteral("sensor_number"), spnSensorNumberM->value());
+    m_device->setDeviceInfo(QStringLiteral("sensor_range_max"), dspnSensorMax->value());
+    m_device->setDeviceInfo(QStringLiteral("sensor_range_min"), dspnSensorMin->value());
+    m_device->setDeviceInfo(QStringLiteral("sensor_minimum_range"), dspnSensorRange->value());
+    if (m_device->writeDevice(SensorNumberCommand)) {
+        setFieldColorModified(spnSensorNumberM, false);
+        nextStep();
+        if (m_device->writeDevice(SensorParametersCommand)) {
+            const QList<QWidget *> fields { cmbSensorUnits, dspnSensorMax, dspnSensorMin, dspnSensorRange };
+            for (QWidget *field : fields)
+                setFieldColorModified(field, false);
+            nextStep();
+        }
+    }
+    showFinalMessage(0);
+}
+
+// Both ask before the device's settings change; the question is the only
+// gate, no access code is needed.
+void Quell7Widget::on_btnSaveManufacturerSettings_clicked()
+{
+    saveManufacturerSettings();
+}
+
+void Quell7Widget::on_btnRestoreManufacturerSettings_clicked()
+{
+    restoreManufacturerSettings();
+}
+
+// ----------------------------------------------------------- live readings
+
+void Quell7Widget::startLiveReadings(int periodMs, const std::array<int, 4> &codes, const ReadingHandler &onReading)
+{
+    if (!m_device)
+        return;
+    m_pendingStop.stop();
+    dropReadings();
+    // An answer already on its way when the readings stop or restart is
+    // dropped: it belongs to readings that are over.
+    const quint64 readings = m_readingsSerial;
+    m_liveReadings = connect(&m_periodThread33, &PeriodThread33::responsePeriodThrd33, this,
+                             [this, readings, onReading](const QVariantMap &reading) {
+                                 if (readings == m_readingsSerial)
+                                     onReading(reading);
+                             });
+    m_periodThread33.setDevice(m_device, periodMs, codes[0], codes[1], codes[2], codes[3]);
+}
+
+// Joining the poll thread while an operation lets the window handle events
+// would hold that operation up until the poll under way ends: the join
+// waits until the operation is over.
+void Quell7Widget::stopLiveReadings()
+{
+    if (anyActiveTransaction()) {
+        dropReadings();
+        m_pendingStop.start();
+        return;
+    }
+    joinLiveReadings();
+}
+
+void Quell7Widget::dropReadings()
+{
+    ++m_readingsSerial;
+    disconnect(m_liveReadings);
+}
+
+void Quell7Widget::joinLiveReadings()
+{
+    dropReadings();
+    m_pendingStop.stop();
+    m_periodThread33.stopThread();
+}
+
+// A toggle that starts or stops live readings waits while a device
+// operation runs.
+void Quell7Widget::holdLiveToggles(bool hold)
+{
+    if (hold == m_liveTogglesHeld)
+        return;
+    m_liveTogglesHeld = hold;
+    for (QPushButton *toggle : { btnAdjustMeasurement, btnGetPH_p1, btnGetPH_p2 }) {
+        if (hold) {
+            // Its own state: a disabled group around it is not its own.
+            m_mapButtons.insert(toggle, toggle->isEnabledTo(toggle->parentWidget()));
+            toggle->setEnabled(false);
+        } else {
+            toggle->setEnabled(m_mapButtons.value(toggle, true));
+        }
+    }
+}
+
+// The input's readings end with its toggle; every adjust button is usable
+// again.
+void Quell7Widget::stopAdjustReadings()
+{
+    if (!btnAdjustMeasurement->isChecked())
+        return;
+    btnAdjustMeasurement->setChecked(false);
+    stopLiveReadings();
+    for (QPushButton *button : { btnAdjustU_p1, btnAdjustU_p2, btnAdjustRc_p1, btnAdjustRc_p2, btnAdjustRt })
+        button->setEnabled(true);
+    btnAdjustMeasurement->setText(tr("Start measurement"));
+}
+
+// The window destroys the devices next: the poll thread is joined now.
+void Quell7Widget::onCloseApplication()
+{
+    resetGraduation();
+    stopAdjustReadings();
+    joinLiveReadings();
+}

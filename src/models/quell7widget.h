@@ -2,15 +2,127 @@
 #define QUELL7WIDGET_H
 
 #include "editor/maindevicewidget.h"
+#include "measure/periodthread33.h"
+#include "ui_quell7widget.h"
 
-// The editor of the pH analyser (template "Quell-7").
-class Quell7Widget : public MainDeviceWidget
+#include <QMetaObject>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+// The editor of the pH analyser (template "Quell-7"): the measuring mode
+// with the electrode, thermometer, filter, indication and output range
+// configuration, the graduation stored in the device, and the metrology of
+// the loop current, the permitted Ei and S limits and the sensor. The
+// graduation and the input adjustment watch the device's variables live
+// through command 33.
+class Quell7Widget : public MainDeviceWidget, private Ui_Quell7Widget
 {
     Q_OBJECT
 
 public:
     explicit Quell7Widget(QWidget *parent = nullptr);
     ~Quell7Widget() override;
+
+    void initWidget() override;
+    void showDeviceInfoInFields() override;
+    void setFieldColorModified(QWidget *widget, bool modified) override;
+    void onWidgetStateChanged() override;
+    // After a new measuring mode: the device reports other sensor and range
+    // data.
+    bool execAdditionalActions() override;
+
+public slots:
+    void onUpdateButtons(bool enable);
+    void onResetWidget();
+    void onStartPeriod(bool stopped);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void metrologyLeft() override;
+
+    // Live readings: command 33 for the device variables codes every
+    // periodMs, each answer handed to onReading on the GUI thread until the
+    // readings stop. One set of readings at a time; a new start replaces
+    // the running one.
+    using ReadingHandler = std::function<void(const QVariantMap &)>;
+    void startLiveReadings(int periodMs, const std::array<int, 4> &codes, const ReadingHandler &onReading);
+    // No answer is handed on after this. The poll thread is joined at once,
+    // or, while a device operation pumps events, as soon as it has ended.
+    void stopLiveReadings();
+
+private slots:
+    void on_btnReadCfgFromDevice_clicked();
+    void on_btnWriteCfgInDevice_clicked();
+    void on_cmbElectrodeDiag_currentIndexChanged(int index);
+    void on_cmbInputMode_currentIndexChanged(int index);
+    void on_cmbGrdType_currentIndexChanged(int index);
+    void on_btnSaveMinByPV_clicked();
+    void on_btnSaveMaxByPV_clicked();
+    void on_btnCheckCode_clicked();
+    void on_btnSetFixedCurrent_clicked();
+    void on_btnResetFixedCurrent_clicked();
+    void on_btnCancelAdjust_clicked();
+    void on_btnStartAdjust_clicked();
+    void on_btnStartURRAdjust_clicked();
+    void on_btnEiSRangeCorrection_clicked();
+    void on_btnStartSensorParam_clicked();
+    void on_btnCompleteAdjustCurrent_clicked();
+    void on_btnCompleteAdjustURR_clicked();
+    void on_btnCompleteEiSRange_clicked();
+    void on_btnCompleteSensorParam_clicked();
+    void on_btnSet4mA_clicked();
+    void on_btnSet20mA_clicked();
+    void on_btnAdjust4mA_clicked();
+    void on_btnAdjust20mA_clicked();
+    void on_btnSaveEiSRanges_clicked();
+    void on_cmbSensorUnits_currentIndexChanged(int index);
+    void on_btnSaveSensorParam_clicked();
+    void on_btnSaveManufacturerSettings_clicked();
+    void on_btnRestoreManufacturerSettings_clicked();
+
+private:
+    // Connected by hand to the filter tabs and to the range tabs.
+    void on_tabWidget_currentChanged(int index);
+
+    void initComboBoxes(int value);
+    void ControlFieldsByInputUnits(int mode);
+    void showSensorInfo();
+    void showRangeInfo();
+    void showAnalogInputInfo();
+    int storedByte(const QString &key) const;
+    void updateWriteButton();
+
+    void showCurrentGraduationInfo();
+    void resetGraduation();
+
+    void prepareToInputAdjustCode(AdjustMode mode);
+    void setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other);
+    void loadCurrentEiSRanges();
+    void showCurrentEiSRanges();
+    bool eiSRangesInOrder();
+    void setSensorParameters();
+
+    void dropReadings();
+    void joinLiveReadings();
+    void holdLiveToggles(bool hold);
+    void stopAdjustReadings();
+    void onCloseApplication();
+
+    PeriodThread33 m_periodThread33;
+    QMetaObject::Connection m_liveReadings;
+    // Counts the starts and stops of the live readings.
+    quint64 m_readingsSerial = 0;
+    // Retries a stop that a running device operation held off.
+    QTimer m_pendingStop;
+    bool m_liveTogglesHeld = false;
+    // The mark the electrode diagnostics field had before a choice of "on"
+    // that the user then cancelled.
+    std::optional<bool> m_keptElectrodeDiagMark;
 };
 
 #endif // QUELL7WIDGET_H

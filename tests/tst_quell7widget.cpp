@@ -1,0 +1,1250 @@
+#include "core/debugqt.h"
+#include "device/device.h"
+#include "editor/pvwidget.h"
+#include "fakeuserdialogs.h"
+#include "fieldsim.h"
+#include "models/quell7widget.h"
+#include "tree/port.h"
+#include "tree/server.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int Address = 3;
+
+// The editor with the state of its base and its live readings open to the
+// tests.
+class Editor : public Quell7Widget
+{
+public:
+    using Quell7Widget::Quell7Widget;
+    using MainDeviceWidget::m_adjustMode;
+    using MainDeviceWidget::m_hasReadedConfig;
+    using MainDeviceWidget::m_writeParameters;
+    using Quell7Widget::startLiveReadings;
+    using Quell7Widget::stopLiveReadings;
+};
+
+// Keeps the key presses that its children left to it.
+class KeyRecorder : public QWidget
+{
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
+};
+
+// What a complete read of the example Quell-7 leaves in the parameter map.
+QVariantMap configuration()
+{
+    return { { "input_units", 0 }, { "ei_isopotential_point", -25.0f }, { "steepness", 98.5f },
+             { "phi_isopotential_point", 7.0f }, { "average_time_small_sig_ph", 5 },
+             { "average_time_big_sig_ph", 1 }, { "big_sig_threshold_ph", 0.5f }, { "electrode_diag", 0 },
+             { "t_measurement_mode", 0 }, { "ts_type", 0 }, { "ts_0", 100.0f }, { "t_for_correction", 0.0f },
+             { "t_manual", 25.0f }, { "average_time_small_sig_t", 5 }, { "average_time_big_sig_t", 1 },
+             { "big_sig_threshold_t", 0.5f }, { "indicate_range_min", 0.0f }, { "indicate_range_max", 14.0f },
+             { "sensor_number", 5120 }, { "sensor_unit_code", 59 }, { "sensor_range_min", 0.0f },
+             { "sensor_range_max", 14.0f }, { "sensor_minimum_range", 1.0f }, { "range_unit_code", 59 },
+             { "range_min", 0.0f }, { "range_max", 14.0f }, { "write_protection", 0 } };
+}
+
+QByteArray floatBytes(float value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QSet<QString> nameSet(const QStringList &names)
+{
+    return QSet<QString>(names.cbegin(), names.cend());
+}
+
+// The configuration tab's fields by name, set as a user would.
+void setField(QWidget *field, const QVariant &value)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(field))
+        combo->setCurrentIndex(value.toInt());
+    else if (auto *spin = qobject_cast<QSpinBox *>(field))
+        spin->setValue(value.toInt());
+    else if (auto *spin = qobject_cast<QDoubleSpinBox *>(field))
+        spin->setValue(value.toDouble());
+}
+
+} // namespace
+
+// The pH analyser editor against the simulated Quell-7 of the example
+// devices: its form, the identity it expects, filling its fields, the
+// measuring modes, reading and writing the configuration, the metrology
+// steps and the live readings' start and stop.
+class tst_Quell7Widget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void form();
+    void freshEditor();
+    void languageChange();
+    void identity_data();
+    void identity();
+
+    void showFields_data();
+    void showFields();
+    void measuringMode_data();
+    void measuringMode();
+    void electrodeDiagnostics_data();
+    void electrodeDiagnostics();
+
+    void readConfiguration_data();
+    void readConfiguration();
+    void writeOrder_data();
+    void writeOrder();
+    void pollingHoldsWriting_data();
+    void pollingHoldsWriting();
+
+    void metrologyDispatch_data();
+    void metrologyDispatch();
+    void completion_data();
+    void completion();
+    void cancelKeepsMode();
+    void fixedCurrentButtons_data();
+    void fixedCurrentButtons();
+    void fixedCurrentField();
+    void eiSRanges_data();
+    void eiSRanges();
+    void sensorParameters_data();
+    void sensorParameters();
+    void manufacturerSettings_data();
+    void manufacturerSettings();
+    void keys();
+
+    void destroyedWhileReading();
+    void leavingStopsReadings_data();
+    void leavingStopsReadings();
+    void togglesHeldDuringOperation();
+    void stopInsideOperationWaits();
+
+private:
+    // The form's widget of that name; the pages the editor adds use some
+    // of the same names.
+    template<class T>
+    T *widget(const char *name) const
+    {
+        T *found = nullptr;
+        for (const char *tab : { "tabInputConfig", "tabGrd", "tabAdjust" }) {
+            if (!found)
+                found = m_editor->findChild<QWidget *>(QLatin1String(tab))->findChild<T *>(QLatin1String(name));
+        }
+        if (!found)
+            found = m_editor->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no widget %s", name);
+        return found;
+    }
+    QPushButton *button(const char *name) const { return widget<QPushButton>(name); }
+    int page(const char *stack) const { return widget<QStackedWidget>(stack)->currentIndex(); }
+
+    QList<int> commands() const;
+    QByteArray lastData(int command) const;
+    QString finalText() const { return widget<QLabel>("lbError")->text(); }
+    bool completed() const { return finalText().contains(QLatin1String("completed successfully")); }
+    // The editor as a complete read of the configuration leaves it; the
+    // read itself is tested against the line.
+    void configure();
+    // A metrology start button, the code and the device's answer to it.
+    void enterCode(const char *start, const char *answer);
+    // Readings as the input adjustment starts them.
+    void startReadings(QList<QVariantMap> *readings);
+
+    FieldSim m_sim;
+    QJsonObject m_pristine;
+    std::unique_ptr<Server> m_server;
+    Device *m_device = nullptr;
+    QVariantMap m_identified;
+    std::unique_ptr<FakeUserDialogs> m_user;
+    std::unique_ptr<Editor> m_editor;
+};
+
+// One identified device on one open line for all tests: each starts from
+// the device and the parameters the identification left.
+void tst_Quell7Widget::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    m_sim.setQuiet(true);
+    QVERIFY2(m_sim.start(QStringLiteral(FIELDSIM_DEVICES)), qPrintable(m_sim.errorString()));
+    m_sim.setPacing(false);
+    m_pristine = m_sim.device(Address);
+    m_server = std::make_unique<Server>(nullptr);
+    Port *port = m_server->addPort(QStringLiteral("COM1"), -1);
+    QVERIFY(port->setSerialName(m_sim.slavePath()));
+    m_device = port->addDevice(QStringLiteral("device"), QStringLiteral("Quell-7"), -1);
+    QVERIFY(m_device);
+    m_device->setAddress(Address);
+    QVERIFY(m_device->checkHartDevice(QString(), QString(), false));
+    m_identified = m_device->deviceInfo();
+}
+
+void tst_Quell7Widget::cleanupTestCase()
+{
+    m_server.reset();
+    m_sim.stop();
+}
+
+void tst_Quell7Widget::init()
+{
+    m_sim.setDevice(Address, m_pristine);
+    m_sim.clearFaults();
+    const QStringList keys = m_device->deviceInfo().keys();
+    for (const QString &key : keys) {
+        if (!m_identified.contains(key))
+            m_device->removeDeviceInfo(key);
+    }
+    for (auto it = m_identified.cbegin(); it != m_identified.cend(); ++it)
+        m_device->setDeviceInfo(it.key(), it.value());
+    m_device->m_tagState = 0;
+    m_user = std::make_unique<FakeUserDialogs>();
+    m_editor = std::make_unique<Editor>(nullptr);
+    m_editor->setItem(m_device);
+    m_editor->showDeviceInfoInFields();
+    // As after an identification.
+    m_editor->onUpdateButtons(true);
+    m_sim.clearRequests();
+}
+
+void tst_Quell7Widget::cleanup()
+{
+    if (m_editor)
+        m_editor->m_adjustMode = MainDeviceWidget::NoAdjust;
+    m_editor.reset();
+    QVERIFY(!DeviceWidget::anyActiveTransaction());
+    QVERIFY(!m_device->isPolled());
+    m_user.reset();
+}
+
+QList<int> tst_Quell7Widget::commands() const
+{
+    QList<int> list;
+    for (const fieldsim::Request &request : m_sim.requestFrames())
+        list.append(request.command);
+    return list;
+}
+
+QByteArray tst_Quell7Widget::lastData(int command) const
+{
+    const QList<fieldsim::Request> requests = m_sim.requestFrames();
+    for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
+        if (it->command == command)
+            return it->data;
+    }
+    return QByteArray("none");
+}
+
+void tst_Quell7Widget::configure()
+{
+    const QVariantMap values = configuration();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_device->setDeviceInfo(it.key(), it.value());
+    m_editor->m_hasReadedConfig = true;
+    m_editor->showDeviceInfoInFields();
+}
+
+void tst_Quell7Widget::enterCode(const char *start, const char *answer)
+{
+    button(start)->click();
+    QCOMPARE(page("stackedWidgetAdjust"), 1);
+    widget<QDoubleSpinBox>("dspnAdjustCode")->setValue(1234);
+    m_sim.injectFault(Address, QJsonObject { { "command", 170 }, { "data", QLatin1String(answer) } });
+    button("btnCheckCode")->click();
+}
+
+void tst_Quell7Widget::startReadings(QList<QVariantMap> *readings)
+{
+    m_editor->startLiveReadings(1700, { 2, 4, 5, PeriodThread33::UnusedSlot },
+                                [readings](const QVariantMap &reading) { readings->append(reading); });
+    button("btnAdjustMeasurement")->setChecked(true);
+    QTRY_VERIFY(!readings->isEmpty());
+    QVERIFY(m_device->isPolled());
+}
+
+// ------------------------------------------------------------------ form
+
+// One look at the form: the classes, limits and texts of its fields (for a
+// list, its item limit as the maximum and its first choice as the text),
+// numbers as the tabs' Russian locale shows them.
+void tst_Quell7Widget::form()
+{
+    const struct
+    {
+        const char *name;
+        const char *className;
+        double minimum;
+        double maximum;
+        int decimals;
+        const char *text;
+    } rows[] = {
+        { "cmbInputMode", "QComboBox", 0, 32, 0, "pH-meter" },
+        { "cmbElectrodeDiag", "QComboBox", 0, INT_MAX, 0, "off" },
+        { "cmbCompensationMode", "QComboBox", 0, INT_MAX, 0, "measured by temperature sensor" },
+        { "cmbResistorType", "QComboBox", 0, INT_MAX, 0, "P (W=1,385)" },
+        { "dspnEi", "QDoubleSpinBox", -999.99, 999.99, 2, "0,00" },
+        { "dspnS", "QDoubleSpinBox", 80, 120, 2, "100,00" },
+        { "dspnpHi", "QDoubleSpinBox", 0, 14, 2, "0,00" },
+        { "dspnMinIndication", "QDoubleSpinBox", -1999, 9999, 4, "0,0000" },
+        { "dspnMaxIndication", "QDoubleSpinBox", -1999, 9999, 4, "0,0000" },
+        { "dspnResistanceTS0", "QDoubleSpinBox", 50, 2000, 2, "50,00" },
+        { "dspnTempCorrection", "QDoubleSpinBox", -9.9, 9.9, 2, "0,00" },
+        { "dspnHandSetTemperature", "QDoubleSpinBox", -10, 140, 2, "0,00" },
+        { "spnAvTimeSmallSignal_pH", "QSpinBox", 0, 99, 0, "0 c" },
+        { "spnAvTimeBigSignal_T", "QSpinBox", 0, 99, 0, "0 c" },
+        { "dspnBigSignalThreshold_T", "QDoubleSpinBox", 0, 1000, 2, "0,00 °С" },
+        { "dspnRangeMin", "QDoubleSpinBox", -273, 9999, 3, "0,000" },
+        { "dspnRangeMax", "QDoubleSpinBox", -273, 9999, 3, "0,000" },
+        { "spnSensorNumber", "QSpinBox", 0, 16777215, 0, "0" },
+        { "lbSensorUnit1", "QLabel", 0, 0, 0, "?" },
+        { "label_57", "QLabel", 0, 0, 0, "Минимальный диапазон:" },
+        { "btnReadCfgFromDevice", "QPushButton", 0, 0, 0, "Read from device" },
+        { "btnSaveMaxByPV", "QPushButton", 0, 0, 0, "Установить" },
+        { "dspnFixedCurrent", "QDoubleSpinBox", 3, 21, 4, "4,0000" },
+        { "dspnAdjustCode", "QDoubleSpinBox", 0, 9999, 0, "0" },
+        { "dspn4mA", "QDoubleSpinBox", 0, 25, 3, "0,000" },
+        { "dspn20mA", "QDoubleSpinBox", 0, 25, 3, "0,000" },
+        { "dspnU", "QDoubleSpinBox", -1999.9, 1999.9, 1, "0,0" },
+        { "dspnAdjustRt", "QDoubleSpinBox", 0, 9999.9, 1, "0,0" },
+        { "dspnEiMin", "QDoubleSpinBox", -999.99, 999.99, 2, "0,00" },
+        { "dspnSMax", "QDoubleSpinBox", 0, 200, 2, "0,00" },
+        { "dspnSensorMin", "QDoubleSpinBox", -1999, 9999, 2, "0,00" },
+        { "spnSensorNumberM", "QSpinBox", 0, 16777215, 0, "0" },
+        { "cmbSensorUnits", "QComboBox", 0, 32, 0, "pH" },
+        { "lbAdjustU", "QLabel", 0, 0, 0, "nan" },
+        { "lbEiPoints", "QLabel", 0, 0, 0, "[ 0 : 0 ]" },
+        { "lbRt", "QLabel", 0, 0, 0, "[ 0 ]" },
+        { "btnSet20mA", "QPushButton", 0, 0, 0, "=> 20 мА" },
+        { "btnStartSensorParam", "QPushButton", 0, 0, 0, "Start" },
+        { "btnAdjustMeasurement", "QPushButton", 0, 0, 0, "Start measurement" },
+        { "btnRestoreManufacturerSettings", "QPushButton", 0, 0, 0, "ВОССТАНОВИТЬ" },
+    };
+    for (const auto &row : rows) {
+        const QString text = QString::fromUtf8(row.text);
+        auto *found = widget<QWidget>(row.name);
+        QVERIFY2(found->metaObject()->className() == QByteArray(row.className), row.name);
+        QString shown;
+        if (auto *spin = qobject_cast<QDoubleSpinBox *>(found)) {
+            QVERIFY2(spin->minimum() == row.minimum && spin->maximum() == row.maximum, row.name);
+            QVERIFY2(spin->decimals() == row.decimals, row.name);
+            shown = spin->text();
+        } else if (auto *spin = qobject_cast<QSpinBox *>(found)) {
+            QVERIFY2(spin->minimum() == int(row.minimum) && spin->maximum() == int(row.maximum), row.name);
+            shown = spin->text();
+        } else if (auto *combo = qobject_cast<QComboBox *>(found)) {
+            QVERIFY2(combo->maxCount() == int(row.maximum), row.name);
+            shown = combo->currentText();
+        } else if (auto *label = qobject_cast<QLabel *>(found)) {
+            shown = label->text();
+        } else if (auto *push = qobject_cast<QPushButton *>(found)) {
+            shown = push->text();
+        }
+        QVERIFY2(shown == text, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(row.name), shown)));
+    }
+}
+
+// The frame as the editor sets it up over the form's own start indexes.
+void tst_Quell7Widget::freshEditor()
+{
+    Editor fresh(nullptr);
+    const auto child = [&fresh](const char *name) {
+        QWidget *found = nullptr;
+        for (const char *tab : { "tabInputConfig", "tabGrd", "tabAdjust" }) {
+            if (!found)
+                found = fresh.findChild<QWidget *>(QLatin1String(tab))->findChild<QWidget *>(QLatin1String(name));
+        }
+        return found ? found : fresh.findChild<QWidget *>(QLatin1String(name));
+    };
+    auto *tabs = static_cast<QTabWidget *>(child("tabMainWidget"));
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles.append(tabs->tabText(i));
+    QCOMPARE(titles, (QStringList { "Текущее состояние", "Конфигурация", "Градуировка", "Метрология",
+                                    "Measurement", "Hart Log", "Custom" }));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(tabs->locale(), QLocale(QLocale::Russian, QLocale::Russia));
+    QCOMPARE(static_cast<QTabWidget *>(child("tabWidget"))->tabText(0), QStringLiteral("Фильр PV"));
+    for (const char *stack : { "stackedWidgetAdjust", "stackedWidgetPH", "stackedWidgetPoint_1",
+                               "stackedWidgetPoint_2" })
+        QVERIFY2(static_cast<QStackedWidget *>(child(stack))->currentIndex() == 0, stack);
+    QVERIFY(child("cmbCurrentGrdType")->isHidden());
+    QVERIFY(child("btnStopGraduation")->isHidden());
+    QVERIFY(!child("grpboxPoint_1")->isEnabled());
+    QVERIFY(!child("grpboxPoint_2")->isEnabled());
+    QVERIFY(child("dspnCurrentPH_2")->isHidden());
+    QVERIFY(static_cast<QSpinBox *>(child("spnSensorNumber"))->isReadOnly());
+    QCOMPARE(static_cast<QDoubleSpinBox *>(child("dspn4mA"))->singleStep(), 0.01);
+    QVERIFY(static_cast<QPushButton *>(child("btnGetPH_p1"))->isCheckable());
+    for (const char *name : { "btnReadCfgFromDevice", "btnWriteCfgInDevice", "btnReadCurrentGrdValues",
+                              "btnStartGraduation", "btnSaveMinByPV", "btnSaveMaxByPV", "btnSetFixedCurrent",
+                              "btnResetFixedCurrent", "btnStartAdjust", "btnStartURRAdjust",
+                              "btnEiSRangeCorrection", "btnStartSensorParam", "btnSaveManufacturerSettings",
+                              "btnRestoreManufacturerSettings" })
+        QVERIFY2(!child(name)->isEnabled(), name);
+    QVERIFY(fresh.m_writeParameters.isEmpty());
+}
+
+// The lists come back in the new language with their choices; the texts of
+// the form come back too, those the device gives are filled again.
+void tst_Quell7Widget::languageChange()
+{
+    configure();
+    m_device->setDeviceInfo(QStringLiteral("write_protection"), 1);
+    m_editor->showDeviceInfoInFields();
+    widget<QComboBox>("cmbInputMode")->setCurrentIndex(3);
+    widget<QComboBox>("cmbResistorType")->setCurrentIndex(1);
+    widget<QComboBox>("cmbSensorUnits")->setCurrentIndex(1);
+
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(m_editor.get(), &change);
+
+    QCOMPARE(widget<QComboBox>("cmbInputMode")->currentText(), QStringLiteral("EMF-meter"));
+    QCOMPARE(widget<QComboBox>("cmbResistorType")->currentText(), QStringLiteral("Pt (W=1,391)"));
+    QCOMPARE(widget<QComboBox>("cmbSensorUnits")->currentText(), QStringLiteral("mV"));
+    QCOMPARE(widget<QLabel>("lbWriteProtection")->text(), QStringLiteral("write protection is enabled"));
+    QCOMPARE(widget<QDoubleSpinBox>("dspnBigSignalThreshold_pH")->suffix(), QString());
+    QCOMPARE(widget<QTabWidget>("tabMainWidget")->tabText(6), QStringLiteral("Custom"));
+}
+
+void tst_Quell7Widget::identity_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("the analyser's own codes") << 0x94 << QMessageBox::NoButton << true;
+    QTest::newRow("another type refused") << 0x93 << QMessageBox::Cancel << false;
+}
+
+// The identification checks the identity the editor is made for; the
+// editor's device buttons follow, the write button waits for a read.
+void tst_Quell7Widget::identity()
+{
+    QFETCH(int, deviceType);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, enabled);
+
+    m_editor->m_hasReadedConfig = true;
+    widget<QStackedWidget>("stackedWidgetAdjust")->setCurrentIndex(2);
+    m_editor->onUpdateButtons(false);
+    m_sim.updateDevice(Address, QJsonObject { { "device_type_code", deviceType } });
+    // The following tests need the device as it was identified first.
+    const auto restore = qScopeGuard([this] {
+        m_sim.setDevice(Address, m_pristine);
+        QVERIFY(m_device->checkHartDevice(QString(), QString(), false));
+    });
+    if (answer != QMessageBox::NoButton)
+        m_user->answers = { answer };
+
+    button("btnCheck")->click();
+
+    QCOMPARE(m_user->messages.isEmpty(), answer == QMessageBox::NoButton);
+    if (!m_user->messages.isEmpty())
+        QCOMPARE(m_user->messages.first().title, QStringLiteral("Check device"));
+    for (const char *name : { "btnReadCfgFromDevice", "btnReadCurrentGrdValues", "btnStartGraduation",
+                              "btnSaveMinByPV", "btnSaveMaxByPV", "btnSetFixedCurrent", "btnResetFixedCurrent",
+                              "btnStartAdjust", "btnStartURRAdjust", "btnEiSRangeCorrection",
+                              "btnStartSensorParam", "btnSaveManufacturerSettings",
+                              "btnRestoreManufacturerSettings" })
+        QVERIFY2(button(name)->isEnabled() == enabled, name);
+    QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+    // The identification started from a clean editor.
+    QVERIFY(!m_editor->m_hasReadedConfig);
+    QCOMPARE(page("stackedWidgetAdjust"), 0);
+}
+
+// ---------------------------------------------------------------- fields
+
+void tst_Quell7Widget::showFields_data()
+{
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<QString>("resistor");
+    QTest::addColumn<QString>("sensorUnit");
+    QTest::addColumn<QString>("protection");
+
+    QTest::newRow("P, pH sensor") << QVariantMap { { "ts_type", 0 }, { "sensor_unit_code", 59 } }
+                                  << "P (W=1,385)" << "pH" << "";
+    QTest::newRow("Pt, mV sensor, write-protected")
+            << QVariantMap { { "ts_type", 1 }, { "sensor_unit_code", 36 }, { "write_protection", 1 } }
+            << "Pt (W=1,391)" << "mV" << "write protection is enabled";
+    QTest::newRow("nothing read yet") << QVariantMap() << "P (W=1,385)" << "?" << "";
+}
+
+// Filling marks nothing and never warns; keys the device never sent stay
+// absent from its parameters.
+void tst_Quell7Widget::showFields()
+{
+    QFETCH(QVariantMap, values);
+    QFETCH(QString, resistor);
+    QFETCH(QString, sensorUnit);
+    QFETCH(QString, protection);
+
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_device->setDeviceInfo(it.key(), it.value());
+    m_device->setDeviceInfo(QStringLiteral("electrode_diag"), 1);
+    m_device->setDeviceInfo(QStringLiteral("steepness"), 101.5f);
+    m_editor->showDeviceInfoInFields();
+
+    QCOMPARE(widget<QComboBox>("cmbResistorType")->currentText(), resistor);
+    for (const char *name : { "lbSensorUnit1", "lbSensorUnit2", "lbSensorUnit3" })
+        QCOMPARE(widget<QLabel>(name)->text(), sensorUnit);
+    QCOMPARE(widget<QLabel>("lbWriteProtection")->text(), protection);
+    QCOMPARE(widget<QComboBox>("cmbElectrodeDiag")->currentIndex(), 1);
+    QCOMPARE(widget<QDoubleSpinBox>("dspnGrdS")->value(), 101.5);
+    QVERIFY(m_user->messages.isEmpty());
+    QVERIFY(m_editor->m_writeParameters.isEmpty());
+    for (const char *key : { "sensor_unit_code", "write_protection", "PV_unit_code", "range_unit_code" })
+        QCOMPARE(m_device->hasDeviceInfoParam(QLatin1String(key)), values.contains(QLatin1String(key)));
+}
+
+void tst_Quell7Widget::measuringMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("phiPage");
+    QTest::addColumn<int>("unitCode");
+    QTest::addColumn<QString>("unit");
+
+    QTest::newRow("pH-meter") << 0 << 0 << 59 << "pH";
+    QTest::newRow("pH-meter with VCW") << 1 << 0 << 59 << "pH";
+    QTest::newRow("OVP-meter") << 2 << 1 << 36 << "mV";
+    QTest::newRow("EMF-meter") << 3 << 1 << 36 << "mV";
+}
+
+// The mode chooses the pHi field and the range unit; a device that never
+// reported its range keeps no unit of the editor's making.
+void tst_Quell7Widget::measuringMode()
+{
+    QFETCH(int, mode);
+    QFETCH(int, phiPage);
+    QFETCH(int, unitCode);
+    QFETCH(QString, unit);
+
+    auto *modes = widget<QComboBox>("cmbInputMode");
+    modes->setCurrentIndex(mode == 0 ? 3 : 0);
+    modes->setCurrentIndex(mode);
+    QCOMPARE(page("stackedWidgetPH"), phiPage);
+    QVERIFY(!m_device->hasDeviceInfoParam(QStringLiteral("range_unit_code")));
+    QCOMPARE(widget<QLabel>("lbUnitMinRange")->text(), QStringLiteral("?"));
+
+    configure();
+    modes->setCurrentIndex(mode == 0 ? 3 : 0);
+    modes->setCurrentIndex(mode);
+    QCOMPARE(page("stackedWidgetPH"), phiPage);
+    QCOMPARE(m_device->getDeviceInfo(QStringLiteral("range_unit_code")).toInt(), unitCode);
+    QCOMPARE(widget<QLabel>("lbUnitMinRange")->text(), unit);
+    QCOMPARE(widget<QLabel>("lbUnitMaxRange")->text(), unit);
+    QCOMPARE(widget<QDoubleSpinBox>("dspnBigSignalThreshold_pH")->suffix(), QLatin1Char(' ') + unit);
+    QVERIFY(m_editor->m_writeParameters.contains(QStringLiteral("input_units")));
+}
+
+void tst_Quell7Widget::electrodeDiagnostics_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QList<int>>("choices");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("marked");
+
+    QTest::newRow("on, confirmed") << 0 << QList<int> { 1 } << QMessageBox::Yes << 1 << true;
+    QTest::newRow("on, cancelled") << 0 << QList<int> { 1 } << QMessageBox::Cancel << 0 << false;
+    QTest::newRow("back on, cancelled, the device's on") << 1 << QList<int> { 0, 1 } << QMessageBox::Cancel << 0
+                                                         << true;
+    QTest::newRow("off asks nothing") << 1 << QList<int> { 0 } << QMessageBox::NoButton << 0 << true;
+}
+
+// Turning the test of the auxiliary electrode on is confirmed or cancelled;
+// Cancel leaves the field as it was before the choice.
+void tst_Quell7Widget::electrodeDiagnostics()
+{
+    QFETCH(int, stored);
+    QFETCH(QList<int>, choices);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(int, shown);
+    QFETCH(bool, marked);
+
+    configure();
+    m_device->setDeviceInfo(QStringLiteral("electrode_diag"), stored);
+    m_editor->showDeviceInfoInFields();
+    QVERIFY(m_user->messages.isEmpty());
+    m_user->answers = { answer };
+
+    for (const int choice : std::as_const(choices))
+        widget<QComboBox>("cmbElectrodeDiag")->setCurrentIndex(choice);
+
+    QCOMPARE(m_user->messages.size(), answer == QMessageBox::NoButton ? 0 : 1);
+    if (!m_user->messages.isEmpty()) {
+        const FakeUserDialogs::Message box = m_user->messages.first();
+        QCOMPARE(box.title, QStringLiteral("Electrode diagnostics"));
+        QVERIFY(box.text.startsWith(QLatin1String("It is forbidden to turn on the test")));
+        QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::Cancel);
+        QCOMPARE(box.escapeButton, QMessageBox::Cancel);
+    }
+    QCOMPARE(widget<QComboBox>("cmbElectrodeDiag")->currentIndex(), shown);
+    QCOMPARE(m_editor->m_writeParameters.contains(QStringLiteral("electrode_diag")), marked);
+    QCOMPARE(widget<QComboBox>("cmbElectrodeDiag")->palette().color(QPalette::Text),
+             QColor(marked ? Qt::blue : Qt::black));
+    QCOMPARE(button("btnWriteCfgInDevice")->isEnabled(), marked);
+}
+
+// --------------------------------------------------------- read and write
+
+void tst_Quell7Widget::readConfiguration_data()
+{
+    QTest::addColumn<int>("failing");
+
+    QTest::newRow("all answer") << 0;
+    QTest::newRow("150 fails") << 150;
+    QTest::newRow("140 fails") << 140;
+}
+
+// The indication range (140) is read with the electrode's configuration
+// and counts with it: seven steps, six when one read fails.
+void tst_Quell7Widget::readConfiguration()
+{
+    QFETCH(int, failing);
+
+    if (failing)
+        m_sim.injectFault(Address, QJsonObject { { "command", failing }, { "response_code", 6 } });
+    QSignalSpy started(m_editor.get(), &DeviceWidget::init_progress_bar);
+    QSignalSpy finished(m_editor.get(), &DeviceWidget::show_final_message);
+    QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
+
+    button("btnReadCfgFromDevice")->click();
+
+    QCOMPARE(commands(), (QList<int> { 130, 140, 134, 150, 152, 14, 15 }));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.first().at(0).toString(), QStringLiteral("Read device configuration"));
+    QCOMPARE(started.first().at(1).toInt(), 7);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).toInt(), failing ? 6 : 7);
+    QCOMPARE(completed(), failing == 0);
+    QCOMPARE(m_editor->m_hasReadedConfig, failing == 0);
+    if (!failing)
+        QCOMPARE(changed.count(), 1);
+
+    QCOMPARE(widget<QDoubleSpinBox>("dspnMaxIndication")->value(), failing == 140 ? 0.0 : 14.0);
+    QCOMPARE(widget<QLineEdit>("txtCurrentGrdType")->text(), failing == 150 ? QString() : QStringLiteral("2-point"));
+    QCOMPARE(widget<QDoubleSpinBox>("dspnCurrentPH_1")->value(), failing == 150 ? 0.0 : 4.01);
+    QCOMPARE(widget<QDoubleSpinBox>("dspnCurrentPH_2")->isHidden(), failing == 150);
+    QCOMPARE(widget<QLabel>("lbEiRange")->text(), QStringLiteral("[ -100 : 100]"));
+    QCOMPARE(widget<QLabel>("lbSRange")->text(), QStringLiteral("[ 80 : 120]"));
+    QCOMPARE(widget<QDoubleSpinBox>("dspnGrdS")->value(), failing == 130 ? 100.0 : 98.5);
+    QCOMPARE(widget<QComboBox>("cmbCompensationMode")->currentIndex(), 1);
+    QCOMPARE(widget<QLabel>("lbSensorRangeMax")->text(), QStringLiteral("14"));
+    QCOMPARE(widget<QDoubleSpinBox>("dspnRangeMax")->value(), 14.0);
+    // The device's diagnostics on is shown without the warning.
+    QCOMPARE(widget<QComboBox>("cmbElectrodeDiag")->currentIndex(), failing == 130 ? 0 : 1);
+    QCOMPARE(m_user->messages.size(), failing ? 1 : 0);
+
+    widget<QDoubleSpinBox>("dspnEi")->setValue(-20);
+    QCOMPARE(button("btnWriteCfgInDevice")->isEnabled(), failing == 0);
+}
+
+void tst_Quell7Widget::writeOrder_data()
+{
+    QTest::addColumn<QVariantMap>("changes");
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("mode, diagnostics and range: the sensor and range read again")
+            << QVariantMap { { "cmbInputMode", 2 }, { "cmbElectrodeDiag", 1 }, { "dspnRangeMax", 12.0 } }
+            << QList<int> { 131, 133, 35, 14, 15 } << 4;
+    QTest::newRow("the range alone") << QVariantMap { { "dspnRangeMin", 1.0 }, { "dspnRangeMax", 13.0 } }
+                                     << QList<int> { 35 } << 1;
+    QTest::newRow("the filter before the range")
+            << QVariantMap { { "spnAvTimeSmallSignal_pH", 7 }, { "dspnRangeMax", 12.0 } } << QList<int> { 132, 35 }
+            << 2;
+    QTest::newRow("thermometer and indication")
+            << QVariantMap { { "cmbResistorType", 1 }, { "dspnMaxIndication", 12.5 } } << QList<int> { 136, 141 }
+            << 2;
+}
+
+void tst_Quell7Widget::writeOrder()
+{
+    QFETCH(QVariantMap, changes);
+    QFETCH(QList<int>, sent);
+    QFETCH(int, steps);
+
+    configure();
+    // The diagnostics warning, when it comes, and the write question.
+    m_user->answers = { QMessageBox::Yes, QMessageBox::Yes };
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        setField(widget<QWidget>(it.key().toLatin1().constData()), it.value());
+    QVERIFY(button("btnWriteCfgInDevice")->isEnabled());
+    QSignalSpy started(m_editor.get(), &DeviceWidget::init_progress_bar);
+
+    button("btnWriteCfgInDevice")->click();
+
+    QCOMPARE(commands(), sent);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.first().at(1).toInt(), steps);
+    QVERIFY2(completed(), qPrintable(finalText()));
+    QVERIFY(m_editor->m_writeParameters.isEmpty());
+    QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+    if (sent.contains(131)) {
+        // A millivolt mode sends no pHi; the range carries the mode's unit.
+        QCOMPARE(lastData(131), QByteArray::fromHex("02") + floatBytes(-25) + floatBytes(98.5f) + floatBytes(0));
+        QCOMPARE(lastData(35).left(1), QByteArray::fromHex("24"));
+    }
+}
+
+void tst_Quell7Widget::pollingHoldsWriting_data()
+{
+    QTest::addColumn<bool>("changedBefore");
+    QTest::addColumn<bool>("changedDuring");
+
+    QTest::newRow("changed before") << true << false;
+    QTest::newRow("changed while polled") << false << true;
+    QTest::newRow("nothing changed") << false << false;
+}
+
+// While the device is polled nothing is written and the metrology tab is
+// held; after the stop the write button follows the fields.
+void tst_Quell7Widget::pollingHoldsWriting()
+{
+    QFETCH(bool, changedBefore);
+    QFETCH(bool, changedDuring);
+
+    configure();
+    if (changedBefore)
+        widget<QDoubleSpinBox>("dspnEi")->setValue(-20);
+    QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
+
+    m_editor->onStartPeriod(false);
+    QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+    QVERIFY(!widget<QWidget>("tabAdjust")->isEnabled());
+    QVERIFY(button("btnReadCfgFromDevice")->isEnabled());
+    QVERIFY(button("btnSaveMinByPV")->isEnabled());
+    if (changedDuring)
+        widget<QSpinBox>("spnAvTimeBigSignal_T")->setValue(3);
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(1);
+    QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+
+    m_editor->onStartPeriod(true);
+    QVERIFY(widget<QWidget>("tabAdjust")->isEnabled());
+    QCOMPARE(button("btnWriteCfgInDevice")->isEnabled(), changedBefore || changedDuring);
+    QVERIFY(changed.count() >= 2);
+}
+
+// --------------------------------------------------------------- metrology
+
+void tst_Quell7Widget::metrologyDispatch_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("pageAfter");
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<QString>("box");
+
+    using M = MainDeviceWidget;
+    QTest::newRow("current trim") << QByteArray("btnStartAdjust") << int(M::Current) << "80 00" << 2
+                                  << QList<int> { 170 } << "";
+    QTest::newRow("input adjustment") << QByteArray("btnStartURRAdjust") << int(M::Voltage) << "80 00" << 3
+                                      << QList<int> { 170 } << "";
+    QTest::newRow("Ei and S limits") << QByteArray("btnEiSRangeCorrection") << int(M::Ranges) << "80" << 4
+                                     << QList<int> { 170, 152 } << "";
+    QTest::newRow("sensor") << QByteArray("btnStartSensorParam") << int(M::Sensor) << "80 00" << 5
+                            << QList<int> { 170, 14 } << "";
+    QTest::newRow("refused: 00") << QByteArray("btnStartAdjust") << int(M::Current) << "00" << 1
+                                 << QList<int> { 170 } << "Wrong security code (answer=00).";
+    QTest::newRow("refused: no answer bytes") << QByteArray("btnEiSRangeCorrection") << int(M::Ranges) << "" << 1
+                                              << QList<int> { 170 } << "Wrong security code (answer=).";
+}
+
+// The device judges the code; the page of the chosen step follows with
+// what it needs from the device.
+void tst_Quell7Widget::metrologyDispatch()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(int, mode);
+    QFETCH(QString, answer);
+    QFETCH(int, pageAfter);
+    QFETCH(QList<int>, sent);
+    QFETCH(QString, box);
+
+    enterCode(start.constData(), answer.toLatin1().constData());
+
+    QCOMPARE(commands(), sent);
+    QCOMPARE(lastData(170), floatBytes(1234));
+    QCOMPARE(page("stackedWidgetAdjust"), pageAfter);
+    QCOMPARE(int(m_editor->m_adjustMode), mode);
+    const bool accepted = box.isEmpty();
+    QCOMPARE(button("btnSetFixedCurrent")->isEnabled(), !accepted);
+    QCOMPARE(button("btnResetFixedCurrent")->isEnabled(), !accepted);
+    if (!accepted) {
+        QCOMPARE(m_user->messages.size(), 1);
+        QCOMPARE(m_user->messages.first().title, QStringLiteral("Adjustment"));
+        QCOMPARE(m_user->messages.first().text, box);
+        QCOMPARE(m_user->messages.first().buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+        return;
+    }
+    QVERIFY(m_user->messages.isEmpty());
+    switch (mode) {
+    case MainDeviceWidget::Current:
+        QVERIFY(!button("btnAdjust4mA")->isEnabled());
+        QVERIFY(!button("btnAdjust20mA")->isEnabled());
+        break;
+    case MainDeviceWidget::Voltage:
+        QCOMPARE(widget<QLabel>("lbAdjustU")->text(), QStringLiteral("mV"));
+        QCOMPARE(widget<QLabel>("lbAdjustRc")->text(), QStringLiteral("kOm"));
+        QCOMPARE(widget<QLabel>("lbAdjustRt")->text(), QStringLiteral("Om"));
+        break;
+    case MainDeviceWidget::Ranges:
+        QCOMPARE(widget<QDoubleSpinBox>("dspnEiMin")->value(), -100.0);
+        QCOMPARE(widget<QDoubleSpinBox>("dspnSMax")->value(), 120.0);
+        QVERIFY2(completed(), qPrintable(finalText()));
+        break;
+    case MainDeviceWidget::Sensor:
+        QCOMPARE(widget<QComboBox>("cmbSensorUnits")->currentText(), QStringLiteral("pH"));
+        QCOMPARE(widget<QDoubleSpinBox>("dspnSensorMax")->value(), 14.0);
+        QCOMPARE(widget<QDoubleSpinBox>("dspnSensorMax")->suffix(), QStringLiteral(" pH"));
+        QCOMPARE(widget<QSpinBox>("spnSensorNumberM")->value(), 5120);
+        break;
+    }
+}
+
+void tst_Quell7Widget::completion_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("complete");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("current trim releases the loop") << QByteArray("btnStartAdjust")
+                                                    << QByteArray("btnCompleteAdjustCurrent") << "00 00"
+                                                    << QList<int> { 170, 40 } << "";
+    QTest::newRow("input adjustment") << QByteArray("btnStartURRAdjust") << QByteArray("btnCompleteAdjustURR")
+                                      << "00 00" << QList<int> { 170 } << "";
+    QTest::newRow("Ei and S limits, empty answer") << QByteArray("btnEiSRangeCorrection")
+                                                   << QByteArray("btnCompleteEiSRange") << "" << QList<int> { 170 }
+                                                   << "";
+    QTest::newRow("not confirmed: the step stays") << QByteArray("btnStartAdjust")
+                                                   << QByteArray("btnCompleteAdjustCurrent") << "01"
+                                                   << QList<int> { 170 } << "Unknown answer code (01).";
+}
+
+void tst_Quell7Widget::completion()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, complete);
+    QFETCH(QString, answer);
+    QFETCH(QList<int>, sent);
+    QFETCH(QString, box);
+
+    enterCode(start.constData(), "80 00");
+    const int stepPage = page("stackedWidgetAdjust");
+    const int mode = int(m_editor->m_adjustMode);
+    m_sim.clearRequests();
+    m_sim.injectFault(Address, QJsonObject { { "command", 170 }, { "data", answer } });
+
+    button(complete.constData())->click();
+
+    QCOMPARE(commands(), sent);
+    QCOMPARE(lastData(170), QByteArray(4, '\0'));
+    if (sent.contains(40))
+        QCOMPARE(lastData(40), QByteArray(4, '\0'));
+    const bool confirmed = box.isEmpty();
+    QCOMPARE(page("stackedWidgetAdjust"), confirmed ? 0 : stepPage);
+    QCOMPARE(int(m_editor->m_adjustMode), confirmed ? int(MainDeviceWidget::NoAdjust) : mode);
+    QCOMPARE(button("btnSetFixedCurrent")->isEnabled(), confirmed);
+    QCOMPARE(button("btnResetFixedCurrent")->isEnabled(), confirmed);
+    QCOMPARE(m_user->messages.size(), confirmed ? 0 : 1);
+    if (!confirmed)
+        QCOMPARE(m_user->messages.first().text, box);
+}
+
+// Cancel leaves the code page with the step chosen: a write then asks the
+// metrology question and ends the step first.
+void tst_Quell7Widget::cancelKeepsMode()
+{
+    configure();
+    button("btnEiSRangeCorrection")->click();
+    button("btnCancelAdjust")->click();
+    QCOMPARE(page("stackedWidgetAdjust"), 0);
+    QCOMPARE(int(m_editor->m_adjustMode), int(MainDeviceWidget::Ranges));
+
+    widget<QDoubleSpinBox>("dspnEi")->setValue(-20);
+    m_user->answers = { QMessageBox::Yes };
+    button("btnWriteCfgInDevice")->click();
+
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().text,
+             QStringLiteral("You are in metrology mode and really want to record changes to the settings in the "
+                            "device?"));
+    QCOMPARE(commands(), (QList<int> { 170, 131, 14, 15 }));
+    QCOMPARE(int(m_editor->m_adjustMode), int(MainDeviceWidget::NoAdjust));
+}
+
+void tst_Quell7Widget::fixedCurrentButtons_data()
+{
+    QTest::addColumn<bool>("twenty");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("4 mA written") << false << true;
+    QTest::newRow("4 mA refused") << false << false;
+    QTest::newRow("20 mA written") << true << true;
+    QTest::newRow("20 mA refused") << true << false;
+}
+
+// The other end's current is fixed first; the button then tried decides
+// which trim is usable only when the device took the current. The field
+// shows the current the device reports.
+void tst_Quell7Widget::fixedCurrentButtons()
+{
+    QFETCH(bool, twenty);
+    QFETCH(bool, written);
+
+    enterCode("btnStartAdjust", "80 00");
+    QCOMPARE(page("stackedWidgetAdjust"), 2);
+    const char *set = twenty ? "btnSet20mA" : "btnSet4mA";
+    const char *other = twenty ? "btnSet4mA" : "btnSet20mA";
+    auto *field = widget<QDoubleSpinBox>(twenty ? "dspn20mA" : "dspn4mA");
+    QPushButton *adjust = button(twenty ? "btnAdjust20mA" : "btnAdjust4mA");
+    QPushButton *otherAdjust = button(twenty ? "btnAdjust4mA" : "btnAdjust20mA");
+    button(other)->click();
+    QVERIFY(otherAdjust->isEnabled());
+    QVERIFY(!adjust->isEnabled());
+    m_sim.clearRequests();
+
+    const float reported = twenty ? 20.01f : 4.002f;
+    if (written)
+        m_sim.injectFault(Address, QJsonObject { { "command", 40 },
+                                                 { "data", QLatin1String(floatBytes(reported).toHex()) } });
+    else
+        m_sim.injectFault(Address, QJsonObject { { "command", 40 }, { "response_code", 11 } });
+    button(set)->click();
+
+    QCOMPARE(commands(), QList<int> { 40 });
+    QCOMPARE(lastData(40), floatBytes(twenty ? 20.0f : 4.0f));
+    QCOMPARE(completed(), written);
+    QCOMPARE(field->value(), written ? double(QString::number(reported, 'f', 3).toDouble()) : 0.0);
+    QCOMPARE(adjust->isEnabled(), written);
+    QCOMPARE(otherAdjust->isEnabled(), !written);
+}
+
+// Typing a fixed current marks the field, never the configuration; Set
+// shows the current the device took and clears the mark; the exit button
+// ends the fixed mode.
+void tst_Quell7Widget::fixedCurrentField()
+{
+    configure();
+    auto *field = widget<QDoubleSpinBox>("dspnFixedCurrent");
+    field->setValue(12.5);
+    QCOMPARE(field->palette().color(QPalette::Text), QColor(Qt::blue));
+    QVERIFY(m_device->m_tagState & Device::StateChanged);
+    QVERIFY(m_editor->m_writeParameters.isEmpty());
+    QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+
+    button("btnSetFixedCurrent")->click();
+    QCOMPARE(lastData(40), floatBytes(12.5f));
+    QCOMPARE(field->value(), 12.5);
+    QCOMPARE(field->palette().color(QPalette::Text), QColor(Qt::black));
+
+    button("btnResetFixedCurrent")->click();
+    QCOMPARE(commands(), (QList<int> { 40, 40 }));
+    QCOMPARE(lastData(40), QByteArray(4, '\0'));
+}
+
+void tst_Quell7Widget::eiSRanges_data()
+{
+    QTest::addColumn<QList<double>>("limits");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("in order") << QList<double> { -50, 50, 85, 110 } << true;
+    QTest::newRow("Ei limits equal") << QList<double> { 50, 50, 85, 110 } << false;
+    QTest::newRow("S limits swapped") << QList<double> { -50, 50, 110, 85 } << false;
+}
+
+// The limits are shown as the device keeps them; a lower limit that is not
+// below its upper one is never sent.
+void tst_Quell7Widget::eiSRanges()
+{
+    QFETCH(QList<double>, limits);
+    QFETCH(bool, sent);
+
+    const QByteArray stored = floatBytes(1.5f) + floatBytes(1000.0f) + floatBytes(80) + floatBytes(120);
+    m_sim.injectFault(Address, QJsonObject { { "command", 152 }, { "data", QLatin1String(stored.toHex()) } });
+    enterCode("btnEiSRangeCorrection", "80 00");
+    QCOMPARE(page("stackedWidgetAdjust"), 4);
+    QCOMPARE(widget<QLabel>("lbEiRange")->text(), QStringLiteral("[ 1.5 : 1000]"));
+    QCOMPARE(widget<QLabel>("lbSRange")->text(), QStringLiteral("[ 80 : 120]"));
+    QCOMPARE(widget<QDoubleSpinBox>("dspnEiMax")->value(), 999.99);
+
+    const char *names[] = { "dspnEiMin", "dspnEiMax", "dspnSMin", "dspnSMax" };
+    for (int i = 0; i < 4; ++i)
+        widget<QDoubleSpinBox>(names[i])->setValue(limits.at(i));
+    m_sim.clearRequests();
+    button("btnSaveEiSRanges")->click();
+
+    if (!sent) {
+        QVERIFY(commands().isEmpty());
+        QCOMPARE(m_user->messages.size(), 1);
+        QCOMPARE(m_user->messages.first().title, QStringLiteral("Ei and S ranges"));
+        QCOMPARE(widget<QLabel>("lbEiRange")->text(), QStringLiteral("[ 1.5 : 1000]"));
+        return;
+    }
+    QCOMPARE(commands(), QList<int> { 176 });
+    QByteArray data;
+    for (const double limit : std::as_const(limits))
+        data += floatBytes(float(limit));
+    QCOMPARE(lastData(176), data);
+    QVERIFY2(completed(), qPrintable(finalText()));
+    QCOMPARE(widget<QLabel>("lbEiRange")->text(), QStringLiteral("[ -50 : 50]"));
+    QCOMPARE(widget<QLabel>("lbSRange")->text(), QStringLiteral("[ 85 : 110]"));
+}
+
+void tst_Quell7Widget::sensorParameters_data()
+{
+    QTest::addColumn<int>("failing");
+    QTest::addColumn<QList<int>>("sent");
+
+    QTest::newRow("both written") << 0 << QList<int> { 49, 142 };
+    QTest::newRow("49 refused: no 142") << 49 << QList<int> { 49 };
+}
+
+// A millivolt sensor shows in millivolts; saving writes the number, then
+// the unit and the limits.
+void tst_Quell7Widget::sensorParameters()
+{
+    QFETCH(int, failing);
+    QFETCH(QList<int>, sent);
+
+    m_sim.updateDevice(Address, QJsonObject { { "sensor_unit_code", 36 }, { "sensor_range_max", 1500.0 } });
+    enterCode("btnStartSensorParam", "80 00");
+    QCOMPARE(widget<QComboBox>("cmbSensorUnits")->currentText(), QStringLiteral("mV"));
+    for (const char *name : { "dspnSensorMin", "dspnSensorMax", "dspnSensorRange" })
+        QCOMPARE(widget<QDoubleSpinBox>(name)->suffix(), QStringLiteral(" mV"));
+    QCOMPARE(widget<QDoubleSpinBox>("dspnSensorMax")->value(), 1500.0);
+
+    widget<QSpinBox>("spnSensorNumberM")->setValue(77);
+    widget<QDoubleSpinBox>("dspnSensorMax")->setValue(1200);
+    m_sim.clearRequests();
+    if (failing)
+        m_sim.injectFault(Address, QJsonObject { { "command", failing }, { "response_code", 6 } });
+    QSignalSpy finished(m_editor.get(), &DeviceWidget::show_final_message);
+    button("btnSaveSensorParam")->click();
+
+    QCOMPARE(commands(), sent);
+    QCOMPARE(lastData(49), QByteArray::fromHex("00004d"));
+    if (!failing)
+        QCOMPARE(lastData(142), QByteArray::fromHex("24") + floatBytes(1200) + floatBytes(0) + floatBytes(1));
+    QCOMPARE(completed(), !failing);
+    QCOMPARE(widget<QProgressBar>("progressBar")->maximum(), 2);
+}
+
+void tst_Quell7Widget::manufacturerSettings_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("save") << QByteArray("btnSaveManufacturerSettings") << QMessageBox::Yes << QByteArray("01");
+    QTest::newRow("restore") << QByteArray("btnRestoreManufacturerSettings") << QMessageBox::Yes << QByteArray("00");
+    QTest::newRow("restore declined") << QByteArray("btnRestoreManufacturerSettings") << QMessageBox::Cancel
+                                      << QByteArray();
+}
+
+// The question is the gate, no access code is asked.
+void tst_Quell7Widget::manufacturerSettings()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QByteArray, sent);
+
+    m_user->answers = { answer };
+    button(name.constData())->click();
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().title, QStringLiteral("Manufacturer setting"));
+    QCOMPARE(m_user->messages.first().defaultButton, QMessageBox::Cancel);
+    QCOMPARE(commands(), sent.isEmpty() ? QList<int>() : QList<int> { 192 });
+    if (!sent.isEmpty())
+        QCOMPARE(lastData(192), QByteArray::fromHex(sent));
+}
+
+// Return in the access code checks it; the keypad's Enter does not; the
+// keys the editor does not use reach the window around it.
+void tst_Quell7Widget::keys()
+{
+    KeyRecorder window;
+    m_editor->setParent(&window);
+    const auto detach = qScopeGuard([this] { m_editor->setParent(nullptr); });
+    m_editor->show();
+    auto *code = widget<QDoubleSpinBox>("dspnAdjustCode");
+    widget<QTabWidget>("tabMainWidget")->setCurrentIndex(3);
+    button("btnStartAdjust")->click();
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(m_editor.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!window.keys.isEmpty());
+    QCOMPARE(window.keys.last(), int(Qt::Key_F));
+
+    code->setValue(1234);
+    code->setFocus();
+    QTRY_VERIFY(code->hasFocus());
+    QTest::keyClick(code, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(commands().isEmpty());
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(commands(), QList<int> { 170 });
+    QCOMPARE(page("stackedWidgetAdjust"), 2);
+}
+
+// ----------------------------------------------------------- live readings
+
+// The poll thread is joined before the editor's pages go.
+void tst_Quell7Widget::destroyedWhileReading()
+{
+    QList<QVariantMap> readings;
+    startReadings(&readings);
+    const QVariantMap first = readings.first();
+    QCOMPARE(first.value("slot_0_value").toFloat(), 12.5f);
+    QCOMPARE(first.value("slot_0_unit_code").toInt(), 163);
+    QCOMPARE(first.value("slot_1_value").toFloat(), -1.2f);
+    QCOMPARE(first.value("slot_2_value").toFloat(), 109.9f);
+    QVERIFY(!first.contains("slot_3_value") || !first.value("slot_3_value").isValid());
+    QCOMPARE(m_sim.requestFrames().first().data, QByteArray::fromHex("020405"));
+
+    m_editor.reset();
+
+    QVERIFY(!m_device->isPolled());
+}
+
+void tst_Quell7Widget::leavingStopsReadings_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("stops");
+
+    QTest::newRow("complete, confirmed") << 0 << "00 00" << true;
+    QTest::newRow("complete, not confirmed") << 0 << "01" << false;
+    QTest::newRow("the window shows another page") << 1 << "00 00" << true;
+    QTest::newRow("the program closes") << 2 << "00 00" << true;
+}
+
+// Leaving the input adjustment by any way ends its readings with the
+// shared completion; a completion the device refuses keeps them.
+void tst_Quell7Widget::leavingStopsReadings()
+{
+    QFETCH(int, way);
+    QFETCH(QString, answer);
+    QFETCH(bool, stops);
+
+    enterCode("btnStartURRAdjust", "80 00");
+    QCOMPARE(page("stackedWidgetAdjust"), 3);
+    button("btnAdjustU_p1")->setEnabled(false);
+    QList<QVariantMap> readings;
+    startReadings(&readings);
+    m_sim.injectFault(Address, QJsonObject { { "command", 170 }, { "data", answer } });
+
+    switch (way) {
+    case 0:
+        button("btnCompleteAdjustURR")->click();
+        break;
+    case 1:
+        m_editor->leaveMetrology();
+        break;
+    case 2:
+        emit m_editor->closeApplication();
+        QVERIFY(!m_device->isPolled());
+        break;
+    }
+
+    auto *toggle = button("btnAdjustMeasurement");
+    if (!stops) {
+        QCOMPARE(page("stackedWidgetAdjust"), 3);
+        QVERIFY(toggle->isChecked());
+        QVERIFY(m_device->isPolled());
+        m_editor->m_adjustMode = MainDeviceWidget::NoAdjust;
+        return;
+    }
+    QVERIFY(!m_device->isPolled());
+    QCOMPARE(int(m_editor->m_adjustMode), int(MainDeviceWidget::NoAdjust));
+    QCOMPARE(page("stackedWidgetAdjust"), 0);
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(toggle->text(), QStringLiteral("Start measurement"));
+    QVERIFY(button("btnAdjustU_p1")->isEnabled());
+    // Nothing of a reading reaches the editor after the stop.
+    const int seen = readings.size();
+    QCoreApplication::processEvents();
+    QCOMPARE(readings.size(), seen);
+}
+
+// No live reading can be started or stopped while a device operation of
+// the editor or of one of its pages lets the window handle events.
+void tst_Quell7Widget::togglesHeldDuringOperation()
+{
+    QList<bool> enabledAtSteps;
+    const auto record = [&enabledAtSteps, this] {
+        for (const char *name : { "btnAdjustMeasurement", "btnGetPH_p1", "btnGetPH_p2" })
+            enabledAtSteps.append(!button(name)->testAttribute(Qt::WA_ForceDisabled));
+    };
+    connect(m_editor.get(), &DeviceWidget::next_step, this, record);
+    connect(m_editor->findChild<PVWidget *>(), &DeviceWidget::next_step, this, record);
+    m_user->answers = { QMessageBox::Cancel };
+
+    button("btnSetFixedCurrent")->click();
+    button("btnSaveMinByPV")->click();
+
+    QCOMPARE(commands(), (QList<int> { 40, 3 }));
+    QCOMPARE(enabledAtSteps.size(), 3 * 2);
+    QVERIFY(!enabledAtSteps.contains(true));
+    for (const char *name : { "btnAdjustMeasurement", "btnGetPH_p1", "btnGetPH_p2" })
+        QVERIFY2(!button(name)->testAttribute(Qt::WA_ForceDisabled), name);
+}
+
+// A stop asked for while an operation lets the window handle events joins
+// the poll thread once the operation is over; no reading is handed on
+// meanwhile.
+void tst_Quell7Widget::stopInsideOperationWaits()
+{
+    QList<QVariantMap> readings;
+    startReadings(&readings);
+    bool polledAtEnd = false;
+    int readingsAtStop = -1;
+    connect(m_editor.get(), &DeviceWidget::next_step, this, [&readingsAtStop, &readings, this] {
+        if (readingsAtStop < 0) {
+            readingsAtStop = readings.size();
+            m_editor->stopLiveReadings();
+        }
+    });
+    connect(m_editor.get(), &DeviceWidget::show_final_message, this,
+            [&polledAtEnd, this] { polledAtEnd = m_device->isPolled(); });
+
+    button("btnSetFixedCurrent")->click();
+
+    QVERIFY2(polledAtEnd, "the poll thread was joined inside the operation");
+    QTRY_VERIFY(!m_device->isPolled());
+    QCOMPARE(readings.size(), readingsAtStop);
+}
+
+QTEST_MAIN(tst_Quell7Widget)
+#include "tst_quell7widget.moc"
