@@ -1,12 +1,14 @@
 #include "brisa1widgettest.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -933,6 +935,13 @@ void tst_Brisa1Widget::keys()
     QCOMPARE(lastData(170), floatBytes(1234.0f));
     QCOMPARE(page("stackedWidgetAdjust"), 5);
     QCOMPARE(widget<QSpinBox>("spnSensorNumberM")->value(), 9034);
+
+    // The help tells of the key.
+    QFile help(QStringLiteral(":/doc/tessel.txt"));
+    QVERIFY(help.open(QIODevice::ReadOnly));
+    QStringDecoder decoder("windows-1251");
+    const QString text = decoder(help.readAll());
+    QVERIFY(text.contains(QStringLiteral("Ctrl+Shift+D, нажатым в поле номера сенсора")));
 }
 
 QTEST_MAIN(tst_Brisa1Widget)

@@ -657,8 +657,9 @@ void Brisa1Widget::on_btnCheckCode_clicked()
     }
 }
 
-// Back at the start of the metrology steps, the loop current is the user's
-// again (as far as the device buttons are enabled).
+// Back at the start of the metrology steps, with every operation page at
+// its own start, the loop current is the user's again (as far as the
+// device buttons are enabled).
 void Brisa1Widget::metrologyLeft()
 {
     on_btnCompleteAdjustPoint_clicked();
@@ -833,7 +834,8 @@ void Brisa1Widget::on_btnReload_clicked()
 void Brisa1Widget::on_btnSetCalibrateUnits_clicked()
 {
     const QString title = tr("Calibration units saving");
-    if (!m_device || !hasChoice(cmbCalibrateUnits, title, tr("No calibration units are chosen: nothing has been written."))
+    if (!m_device
+        || !hasChoice(cmbCalibrateUnits, title, tr("No calibration units are chosen: nothing has been written."))
         || !initProgressBar(title, 1))
         return;
     m_device->setDeviceInfo(QStringLiteral("calibrate_unit_code"), cmbCalibrateUnits->currentData().toInt());
