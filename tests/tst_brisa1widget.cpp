@@ -1,41 +1,20 @@
-#include "core/debugqt.h"
-#include "device/device.h"
-#include "fakeuserdialogs.h"
-#include "fieldsim.h"
-#include "models/brisa1widget.h"
-#include "tree/port.h"
-#include "tree/server.h"
+#include "brisa1widgettest.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QJsonObject>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QStackedWidget>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QtEndian>
-#include <QtTest>
-
-#include <memory>
 
 namespace {
 
-// The editor with the state of its base open to the tests.
-class Editor : public Brisa1Widget
-{
-public:
-    using Brisa1Widget::Brisa1Widget;
-    using MainDeviceWidget::m_adjustMode;
-    using MainDeviceWidget::m_hasReadedConfig;
-    using MainDeviceWidget::m_writeParameters;
-};
+using Editor = Brisa1Editor;
 
 // Keeps the key presses that its children left to it.
 class KeyRecorder : public QWidget
@@ -47,27 +26,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
 };
 
-// What a complete read of the example Brisa-1C leaves in the parameter map.
-QVariantMap configuration()
-{
-    return { { "sensor_number", 9034 }, { "sensor_unit_code", 237 }, { "sensor_range_max", 2.5f },
-             { "sensor_range_min", 0.0f }, { "sensor_minimum_range", 0.1f }, { "range_unit_code", 237 },
-             { "range_max", 1.6f }, { "range_min", 0.0f }, { "write_protection", 0 },
-             { "decimal_point_position", 2 }, { "average_count", 8 }, { "input_units", 237 },
-             { "free_range_min", 0.0f }, { "free_range_max", 1.6f }, { "indicate_range_min", 0.0f },
-             { "indicate_range_max", 1.6f }, { "calibrate_unit_code", 237 }, { "line_points_count", 5 } };
-}
-
 QSet<QString> nameSet(const QStringList &names)
 {
     return QSet<QString>(names.cbegin(), names.cend());
-}
-
-QByteArray floatBytes(float value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
 }
 
 } // namespace
@@ -76,7 +37,7 @@ QByteArray floatBytes(float value)
 // example devices: its form, the units and the free conversion, reading
 // and writing the configuration, zero and gain, the access code, the loop
 // current and the ways out of metrology.
-class tst_Brisa1Widget : public QObject
+class tst_Brisa1Widget : public Brisa1Test
 {
     Q_OBJECT
 
@@ -117,34 +78,6 @@ private slots:
     void manufacturerSettings_data();
     void manufacturerSettings();
     void keys();
-
-private:
-    template<class T>
-    T *widget(const char *name) const
-    {
-        T *found = m_editor->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no widget %s", name);
-        return found;
-    }
-    QPushButton *button(const char *name) const { return widget<QPushButton>(name); }
-    int page(const char *stack) const { return widget<QStackedWidget>(stack)->currentIndex(); }
-
-    QList<int> commands() const;
-    QByteArray lastData(int command) const;
-    QString finalText() const { return widget<QLabel>("lbError")->text(); }
-    bool completed() const { return finalText().contains(QLatin1String("completed successfully")); }
-    // The editor as a complete read of the configuration leaves it; the
-    // read itself is tested against the line.
-    void configure();
-    // A metrology start button, the code and the device's answer to it.
-    void enterCode(const char *start, const char *answer);
-
-    FieldSim m_sim;
-    std::unique_ptr<Server> m_server;
-    Device *m_device = nullptr;
-    std::unique_ptr<FakeUserDialogs> m_user;
-    std::unique_ptr<Editor> m_editor;
 };
 
 void tst_Brisa1Widget::initTestCase()
@@ -155,69 +88,12 @@ void tst_Brisa1Widget::initTestCase()
 
 void tst_Brisa1Widget::init()
 {
-    QVERIFY2(m_sim.start(QStringLiteral(FIELDSIM_DEVICES)), qPrintable(m_sim.errorString()));
-    m_sim.setPacing(false);
-    m_server = std::make_unique<Server>(nullptr);
-    Port *port = m_server->addPort(QStringLiteral("COM1"), -1);
-    QVERIFY(port->setSerialName(m_sim.slavePath()));
-    m_device = port->addDevice(QStringLiteral("device"), QStringLiteral("Brisa-1C"), -1);
-    QVERIFY(m_device);
-    m_device->setAddress(2);
-    QVERIFY(m_device->checkHartDevice(QString(), QString(), false));
-    m_user = std::make_unique<FakeUserDialogs>();
-    m_editor = std::make_unique<Editor>(nullptr);
-    m_editor->setItem(m_device);
-    m_editor->showDeviceInfoInFields();
-    // As after an identification.
-    m_editor->onUpdateButtons(true);
-    m_sim.clearRequests();
+    startEditor();
 }
 
 void tst_Brisa1Widget::cleanup()
 {
-    if (m_editor)
-        m_editor->m_adjustMode = MainDeviceWidget::NoAdjust;
-    m_editor.reset();
-    QVERIFY(!DeviceWidget::anyActiveTransaction());
-    m_user.reset();
-    m_server.reset();
-    m_sim.stop();
-}
-
-QList<int> tst_Brisa1Widget::commands() const
-{
-    QList<int> list;
-    for (const fieldsim::Request &request : m_sim.requestFrames())
-        list.append(request.command);
-    return list;
-}
-
-QByteArray tst_Brisa1Widget::lastData(int command) const
-{
-    const QList<fieldsim::Request> requests = m_sim.requestFrames();
-    for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
-        if (it->command == command)
-            return it->data;
-    }
-    return QByteArray("none");
-}
-
-void tst_Brisa1Widget::configure()
-{
-    const QVariantMap values = configuration();
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        m_device->setDeviceInfo(it.key(), it.value());
-    m_editor->m_hasReadedConfig = true;
-    m_editor->showDeviceInfoInFields();
-}
-
-void tst_Brisa1Widget::enterCode(const char *start, const char *answer)
-{
-    button(start)->click();
-    QCOMPARE(page("stackedWidgetAdjust"), 1);
-    widget<QDoubleSpinBox>("dspnAdjustCode")->setValue(1234);
-    m_sim.injectFault(2, QJsonObject { { "command", 170 }, { "data", QLatin1String(answer) } });
-    button("btnCheckCode")->click();
+    stopEditor();
 }
 
 // ------------------------------------------------------------------ form
@@ -381,7 +257,7 @@ void tst_Brisa1Widget::showFields_data()
     QTest::addColumn<QString>("protection");
     QTest::addColumn<int>("freePage");
 
-    QTest::newRow("MPa, two decimals") << configuration() << "MPa (MPa)" << "00.00" << "MPa" << "MPa" << "" << 1;
+    QTest::newRow("MPa, two decimals") << brisa1Configuration() << "MPa (MPa)" << "00.00" << "MPa" << "MPa" << "" << 1;
     QTest::newRow("free conversion, kPa sensor, write-protected")
             << QVariantMap { { "input_units", 251 }, { "decimal_point_position", 0 }, { "sensor_unit_code", 12 },
                              { "range_unit_code", 11 }, { "write_protection", 1 } }
@@ -766,25 +642,32 @@ void tst_Brisa1Widget::startOperation_data()
     QTest::addColumn<bool>("read");
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("operationPage");
+    QTest::addColumn<QList<int>>("sent");
 
     using M = MainDeviceWidget;
-    QTest::newRow("current") << QByteArray("btnStartAdjust") << false << int(M::Current) << 2;
-    QTest::newRow("sensor") << QByteArray("btnStartSensorParam") << false << int(M::Sensor) << 5;
-    QTest::newRow("linearization") << QByteArray("btnStartLinePointAdjust") << true << int(M::LinePoints) << 3;
-    QTest::newRow("temperature") << QByteArray("btnStartTemperAdjust") << true << int(M::Temperature) << 4;
+    QTest::newRow("current") << QByteArray("btnStartAdjust") << false << int(M::Current) << 2 << QList<int> { 170 };
+    QTest::newRow("sensor") << QByteArray("btnStartSensorParam") << false << int(M::Sensor) << 5
+                            << QList<int> { 170, 14 };
+    QTest::newRow("linearization") << QByteArray("btnStartLinePointAdjust") << true << int(M::LinePoints) << 3
+                                   << QList<int> { 170, 148, 148, 148, 148, 148 };
+    QTest::newRow("temperature") << QByteArray("btnStartTemperAdjust") << true << int(M::Temperature) << 4
+                                 << QList<int> { 170, 139 };
     QTest::newRow("linearization unread") << QByteArray("btnStartLinePointAdjust") << false << int(M::NoAdjust)
-                                          << 0;
-    QTest::newRow("temperature unread") << QByteArray("btnStartTemperAdjust") << false << int(M::NoAdjust) << 0;
+                                          << 0 << QList<int>();
+    QTest::newRow("temperature unread") << QByteArray("btnStartTemperAdjust") << false << int(M::NoAdjust) << 0
+                                        << QList<int>();
 }
 
-// Each operation opens behind the access code; two of them need the
-// configuration read first. Cancel keeps the chosen operation.
+// Each operation opens behind the access code and reads what its page
+// shows; two of them need the configuration read first. Cancel keeps the
+// chosen operation.
 void tst_Brisa1Widget::startOperation()
 {
     QFETCH(QByteArray, start);
     QFETCH(bool, read);
     QFETCH(int, mode);
     QFETCH(int, operationPage);
+    QFETCH(QList<int>, sent);
 
     if (read)
         configure();
@@ -809,8 +692,9 @@ void tst_Brisa1Widget::startOperation()
     button(start.constData())->click();
     code->setValue(1234);
     button("btnCheckCode")->click();
-    QCOMPARE(commands(), QList<int> { 170 });
+    QCOMPARE(commands(), sent);
     QCOMPARE(lastData(170), floatBytes(1234.0f));
+    QVERIFY2(!finalText().contains(QLatin1String("errors")), qPrintable(finalText()));
     QCOMPARE(page("stackedWidgetAdjust"), operationPage);
     QVERIFY(!button("btnSetFixedCurrent")->isEnabled());
     QVERIFY(!button("btnResetFixedCurrent")->isEnabled());
@@ -1006,8 +890,10 @@ void tst_Brisa1Widget::manufacturerSettings()
 }
 
 // Ctrl+Shift+D in the sensor number opens the sensor parameters behind the
-// access code, Return in the code checks it; the keys the editor does not
-// use, Ctrl+Shift+D elsewhere among them, reach the window around it.
+// access code (also before any configuration read), Return in the code
+// checks it and the page shows the sensor as the device reports it; the
+// keys the editor does not use, Ctrl+Shift+D elsewhere among them, reach
+// the window around it.
 void tst_Brisa1Widget::keys()
 {
     KeyRecorder window;
@@ -1045,9 +931,17 @@ void tst_Brisa1Widget::keys()
     QTRY_VERIFY(code->hasFocus());
     QTest::keyClicks(code, QStringLiteral("1234"));
     QTest::keyClick(code, Qt::Key_Return);
-    QCOMPARE(commands(), QList<int> { 170 });
+    QCOMPARE(commands(), (QList<int> { 170, 14 }));
     QCOMPARE(lastData(170), floatBytes(1234.0f));
     QCOMPARE(page("stackedWidgetAdjust"), 5);
+    QCOMPARE(widget<QSpinBox>("spnSensorNumberM")->value(), 9034);
+
+    // The help tells of the key.
+    QFile help(QStringLiteral(":/doc/tessel.txt"));
+    QVERIFY(help.open(QIODevice::ReadOnly));
+    QStringDecoder decoder("windows-1251");
+    const QString text = decoder(help.readAll());
+    QVERIFY(text.contains(QStringLiteral("Ctrl+Shift+D, нажатым в поле номера сенсора")));
 }
 
 QTEST_MAIN(tst_Brisa1Widget)

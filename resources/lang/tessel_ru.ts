@@ -206,6 +206,81 @@ as upper limit of measurement ?</source>
         <source>Adjusting the gain</source>
         <translation>Корректировка коэффициента усиления</translation>
     </message>
+    <message>
+        <source>Linearization table loading</source>
+        <translation>Загрузка талицы линеаризации</translation>
+    </message>
+    <message>
+        <source>Linearization points not read: %1.</source>
+        <translation>Не считаны точки линеаризации: %1.</translation>
+    </message>
+    <message>
+        <source>Calibration units saving</source>
+        <translation>Запись единиц измерния калибровки</translation>
+    </message>
+    <message>
+        <source>No calibration units are chosen: nothing has been written.</source>
+        <translation>Не выбраны единицы измерения при настройке: ничего не записано.</translation>
+    </message>
+    <message>
+        <source>Line points count saving</source>
+        <translation>Запись количества точек линеаризации</translation>
+    </message>
+    <message>
+        <source>Choose from %1 to %2 linearization points: nothing has been written.</source>
+        <translation>Задайте от %1 до %2 точек линеаризации: ничего не записано.</translation>
+    </message>
+    <message>
+        <source>Pressure reading</source>
+        <translation>Чтение давления</translation>
+    </message>
+    <message>
+        <source>Linearization point %1 value saving</source>
+        <translation>Запись значения в %1 точке линеаризации</translation>
+    </message>
+    <message>
+        <source>Temperature correction mode reading</source>
+        <translation>Чтение режима температурной коррекции</translation>
+    </message>
+    <message>
+        <source>Temperature correction mode saving</source>
+        <translation>Запись режима температурной коррекции</translation>
+    </message>
+    <message>
+        <source>No temperature correction mode is chosen: nothing has been written.</source>
+        <translation>Не выбран режим температурной коррекции: ничего не записано.</translation>
+    </message>
+    <message>
+        <source>in thermostat should be T1=%1 °C</source>
+        <translation>в термостате должно быть T1=%1 °C</translation>
+    </message>
+    <message>
+        <source>in the thermostat should be T2=%1 °C</source>
+        <translation>в термостате должно быть T2=%1 °C</translation>
+    </message>
+    <message>
+        <source>P%1T%2 correction saving</source>
+        <translation>Запись P%1T%2 корректировки</translation>
+    </message>
+    <message>
+        <source>Operation completed successfully!
+
+Writting temperature is different from previous value at this point.
+Prev = %1 °C - Current = %2 °C</source>
+        <translation>Операция завершена успешно!
+
+Записанное значение температуры отличается от
+предыдущего значения в данной точке.
+Пред = %1 °C - Текущее = %2 °C </translation>
+    </message>
+    <message>
+        <source>Sensor parameters saving</source>
+        <translation>Запись параметров сенсора</translation>
+    </message>
+    <message>
+        <source>No sensor units are chosen: nothing has been written.</source>
+        <translation>Не выбраны единицы измерения сенсора: ничего не записано.</translation>
+    </message>
 </context>
 <context>
     <name>CommandWidget</name>

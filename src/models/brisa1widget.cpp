@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTableWidgetItem>
 
 #include <algorithm>
 
@@ -30,15 +31,60 @@ enum AdjustPage {
 // Pages of the free conversion of the input to the indication.
 enum FreeRangePage { FreeConversionPage = 0, OtherUnitsPage = 1 };
 
+// Pages of the linearization table and of the temperature correction.
+enum LinePointsPage { LinePointsMainPage = 0, AdjustPointPage = 1 };
+enum TemperaturePage { TemperatureSettingsPage = 0, TemperatureWizardPage = 1 };
+enum WizardPage { SetT1Page = 0, SetT2Page = 3, LastWizardPage = 5 };
+
 constexpr int SensorReadCommand = 14;
 constexpr int RangeReadCommand = 15;
 constexpr int ConfigurationReadCommand = 135;
 constexpr int InputUnitsCommand = 44;
 constexpr int ZeroCommand = 43;
 constexpr int GainCommand = 142;
+constexpr int SensorNumberCommand = 49;
+constexpr int CalibrateUnitsCommand = 136;
+constexpr int LinePointsCountCommand = 137;
+constexpr int LinePointWriteCommand = 138;
+constexpr int LinePointReadCommand = 148;
+constexpr int PressureReadCommand = 149;
+constexpr int TemperCorrectionReadCommand = 139;
+constexpr int TemperCorrectionModeCommand = 140;
+constexpr int TemperCorrectionPointCommand = 141;
+constexpr int SensorLimitsCommand = 147;
 
 constexpr int ConfigurationReadSteps = 4;
 constexpr int CorrectionSteps = 2;
+constexpr int SensorSaveSteps = 2;
+
+// The device keeps a linearization table of 2 to 11 points. A count it
+// reports outside them shows as the one value below: the spin box's
+// special value, which carries the device's number in red.
+constexpr int MinLinePoints = 2;
+constexpr int MaxLinePoints = 11;
+constexpr int OutOfRangeCount = MinLinePoints - 1;
+
+// The response code with which the device accepts a temperature point
+// whose temperature differs from the one it held for that point.
+constexpr int TemperatureDiffersCode = 8;
+
+// The points of the temperature correction wizard: the page that saves the
+// point, the step the device numbers it with, and its pressure P and
+// temperature T.
+struct WizardPoint
+{
+    int page;
+    int step;
+    int pressure;
+    int temperature;
+};
+
+const WizardPoint WizardPoints[] = {
+    { 1, 0, 1, 1 },
+    { 2, 1, 2, 1 },
+    { 4, 2, 1, 2 },
+    { 5, 3, 2, 2 },
+};
 
 // The free conversion: the first item of the input unit list, with a unit
 // code of its own.
@@ -72,6 +118,19 @@ const Unit Units[] = {
     { QT_TRANSLATE_NOOP("Brisa1Widget", "inchHg (inchHg)"), 2 },
     { QT_TRANSLATE_NOOP("Brisa1Widget", "psi (lb/inch2)"), 6 },
 };
+
+// A row of the linearization table: the value and the calibration units.
+QString pointRowText(const QString &value, const QString &unit)
+{
+    return QStringLiteral("   %1\t%2").arg(value, unit);
+}
+
+// Values and temperatures as the device gives them, in as few digits as
+// they need.
+QString shortNumber(double value)
+{
+    return QString::number(value, 'g', 6);
+}
 
 QVariantList unitItems(bool withFreeConversion)
 {
@@ -116,6 +175,13 @@ void Brisa1Widget::initWidget()
     // The fixed current is coloured when edited; it is never written with
     // the configuration.
     connect(dspnFixedCurrent, &QDoubleSpinBox::valueChanged, this, &DeviceWidget::onSpnDoubleBoxValueChanged);
+    // The sensor page edits parameters that the configuration tab shows
+    // under the same names; its fields are bound here, so that an edit
+    // marks them as well.
+    connect(spnSensorNumberM, &QSpinBox::valueChanged, this, &DeviceWidget::onSpnIntBoxValueChanged);
+    for (QDoubleSpinBox *limit : { dspnSensorMin, dspnSensorMax, dspnSensorRange })
+        connect(limit, &QDoubleSpinBox::valueChanged, this, &DeviceWidget::onSpnDoubleBoxValueChanged);
+    connect(cmbSensorUnits, &QComboBox::currentIndexChanged, this, &DeviceWidget::onComboBoxCurrentIndexChanged);
 
     // The calibration units and the number of linearization points are
     // tracked here and written by the linearization page's own buttons.
@@ -575,12 +641,15 @@ void Brisa1Widget::on_btnCheckCode_clicked()
         btnAdjust20mA->setEnabled(false);
         break;
     case LinePoints:
+        loadLinePointsTable();
         stackedWidgetAdjust->setCurrentIndex(AdjustLinePointsPage);
         break;
     case Temperature:
+        startTemperCorrection();
         stackedWidgetAdjust->setCurrentIndex(AdjustTemperaturePage);
         break;
     case Sensor:
+        setSensorParameters();
         stackedWidgetAdjust->setCurrentIndex(AdjustSensorPage);
         break;
     default:
@@ -588,10 +657,14 @@ void Brisa1Widget::on_btnCheckCode_clicked()
     }
 }
 
-// Back at the start of the metrology steps, the loop current is the user's
-// again (as far as the device buttons are enabled).
+// Back at the start of the metrology steps, with every operation page at
+// its own start, the loop current is the user's again (as far as the
+// device buttons are enabled).
 void Brisa1Widget::metrologyLeft()
 {
+    on_btnCompleteAdjustPoint_clicked();
+    stackedWidgetPT->setCurrentIndex(TemperatureSettingsPage);
+    stackedWidgetT1T2->setCurrentIndex(SetT1Page);
     stackedWidgetAdjust->setCurrentIndex(AdjustStart);
     const bool enabled = btnStartAdjust->isEnabledTo(tabAdjust);
     btnSetFixedCurrent->setEnabled(enabled);
@@ -634,21 +707,6 @@ void Brisa1Widget::on_btnCompleteAdjustCurrent_clicked()
     completeAdjustParameter();
 }
 
-void Brisa1Widget::on_btnCompleteAdjustLinePoints_clicked()
-{
-    completeAdjustParameter();
-}
-
-void Brisa1Widget::on_btnCompleteT1T2Adjust_clicked()
-{
-    completeAdjustParameter();
-}
-
-void Brisa1Widget::on_btnCompleteSensorParam_clicked()
-{
-    completeAdjustParameter();
-}
-
 // Both ask before the device's settings change.
 void Brisa1Widget::on_btnSaveManufacturerSettings_clicked()
 {
@@ -658,4 +716,437 @@ void Brisa1Widget::on_btnSaveManufacturerSettings_clicked()
 void Brisa1Widget::on_btnRestoreManufacturerSettings_clicked()
 {
     restoreManufacturerSettings();
+}
+
+// A list showing no choice is never written as code 0.
+bool Brisa1Widget::hasChoice(QComboBox *list, const QString &title, const QString &text)
+{
+    if (list->currentIndex() >= 0)
+        return true;
+    UserDialogs::instance()->warning(this, title, text);
+    return false;
+}
+
+// ----------------------------------------------------- linearization table
+
+QString Brisa1Widget::calibrateUnitText() const
+{
+    return storedUnitText(QStringLiteral("calibrate_unit_code"));
+}
+
+// Point after point, each in an exchange of its own. A point that does not
+// come leaves its row empty and locks the count and the units until a
+// loading in which every point arrives.
+void Brisa1Widget::loadLinePointsTable()
+{
+    if (!m_device)
+        return;
+    on_btnCompleteAdjustPoint_clicked();
+    lbSensorRange->setText(QStringLiteral("[%1 - %2] %3")
+                                   .arg(lbSensorRangeMin->text(), lbSensorRangeMax->text(), lbSensorUnit1->text()));
+    showDeviceInfoInField(QStringLiteral("calibrate_unit_code"), cmbCalibrateUnits, true);
+    const QString unit = calibrateUnitText();
+    const int count = storedByte(QStringLiteral("line_points_count"));
+    const SignalBlocker countBlocker(spnLinePoints);
+    showLinePointsCount(count);
+    const SignalBlocker tableBlocker(tableWidgetPoints);
+    tableWidgetPoints->setRowCount(0);
+    if (!initProgressBar(tr("Linearization table loading"), count))
+        return;
+    QStringList missing;
+    for (int point = 1; point <= count; ++point) {
+        if (!readLinePoint(point)) {
+            missing.append(QString::number(point));
+            continue;
+        }
+        nextStep();
+        setPointRow(point - 1,
+                    pointRowText(shortNumber(m_device->getDeviceInfoFloat(QStringLiteral("line_point_value"))), unit));
+    }
+    if (!missing.isEmpty())
+        m_device->setErrorText(tr("Linearization points not read: %1.").arg(missing.join(QLatin1String(", "))));
+    showFinalMessage(0);
+    spnLinePoints->setEnabled(missing.isEmpty());
+    cmbCalibrateUnits->setEnabled(missing.isEmpty());
+    tableWidgetPoints->resizeColumnToContents(0);
+}
+
+// The device names the point it answers for: an answer for another point
+// brings no value of the one asked and counts as a point not read.
+bool Brisa1Widget::readLinePoint(int point)
+{
+    const QString value = QStringLiteral("line_point_value");
+    m_device->setDeviceInfo(QStringLiteral("line_point_number"), point);
+    m_device->removeDeviceInfo(value);
+    return m_device->writeDevice(LinePointReadCommand) && m_device->hasDeviceInfoParam(value);
+}
+
+// A count outside the table's 2 to 11 points shows as the device holds it,
+// in red, and cannot be written back; the user's next choice is a valid
+// count again.
+void Brisa1Widget::showLinePointsCount(int count)
+{
+    const bool valid = count >= MinLinePoints && count <= MaxLinePoints;
+    spnLinePoints->setMinimum(valid ? MinLinePoints : OutOfRangeCount);
+    spnLinePoints->setSpecialValueText(valid ? QString() : QString::number(count));
+    showDeviceInfoInField(QStringLiteral("line_points_count"), spnLinePoints, true);
+    if (valid)
+        return;
+    spnLinePoints->setValue(OutOfRangeCount);
+    QPalette palette = spnLinePoints->palette();
+    palette.setBrush(QPalette::All, QPalette::Text, QBrush(Qt::red));
+    spnLinePoints->setPalette(palette);
+}
+
+bool Brisa1Widget::hasValidLinePointsCount() const
+{
+    return spnLinePoints->value() >= MinLinePoints;
+}
+
+// Rows skipped on the way get an empty cell, so that they can be chosen
+// for adjusting as well.
+void Brisa1Widget::setPointRow(int row, const QString &text)
+{
+    for (int added = tableWidgetPoints->rowCount(); added <= row; ++added) {
+        tableWidgetPoints->insertRow(added);
+        tableWidgetPoints->setItem(added, 0, new QTableWidgetItem);
+    }
+    if (QTableWidgetItem *item = tableWidgetPoints->item(row, 0))
+        item->setText(text);
+    else
+        tableWidgetPoints->setItem(row, 0, new QTableWidgetItem(text));
+}
+
+// A reload reads the count and the units anew before the points.
+void Brisa1Widget::on_btnReload_clicked()
+{
+    if (!m_device || isActiveTransaction())
+        return;
+    bool read = false;
+    {
+        const ExchangeGuard guard;
+        read = m_device->readDevice(ConfigurationReadCommand);
+    }
+    if (read)
+        loadLinePointsTable();
+}
+
+void Brisa1Widget::on_btnSetCalibrateUnits_clicked()
+{
+    const QString title = tr("Calibration units saving");
+    if (!m_device
+        || !hasChoice(cmbCalibrateUnits, title, tr("No calibration units are chosen: nothing has been written."))
+        || !initProgressBar(title, 1))
+        return;
+    m_device->setDeviceInfo(QStringLiteral("calibrate_unit_code"), cmbCalibrateUnits->currentData().toInt());
+    if (m_device->writeDevice(CalibrateUnitsCommand)) {
+        setFieldColorModified(cmbCalibrateUnits, false);
+        nextStep();
+    }
+    showFinalMessage(0);
+}
+
+// The table keeps its rows: the new count takes effect at the next loading.
+void Brisa1Widget::on_btnSetLinePointsCount_clicked()
+{
+    const QString title = tr("Line points count saving");
+    if (!m_device)
+        return;
+    if (!hasValidLinePointsCount()) {
+        UserDialogs::instance()->warning(
+                this, title,
+                tr("Choose from %1 to %2 linearization points: nothing has been written.")
+                        .arg(MinLinePoints)
+                        .arg(MaxLinePoints));
+        return;
+    }
+    if (!initProgressBar(title, 1))
+        return;
+    m_device->setDeviceInfo(QStringLiteral("line_points_count"), spnLinePoints->value());
+    if (m_device->writeDevice(LinePointsCountCommand)) {
+        setFieldColorModified(spnLinePoints, false);
+        nextStep();
+    }
+    showFinalMessage(0);
+}
+
+void Brisa1Widget::on_spnLinePoints_valueChanged(int cnt)
+{
+    if (cnt >= MinLinePoints && spnLinePoints->minimum() < MinLinePoints) {
+        spnLinePoints->setMinimum(MinLinePoints);
+        spnLinePoints->setSpecialValueText(QString());
+    }
+    const int rows = tableWidgetPoints->rowCount();
+    tableWidgetPoints->setRowCount(cnt);
+    const QString zero = pointRowText(QStringLiteral("0.0"), calibrateUnitText());
+    for (int row = rows; row < cnt; ++row)
+        setPointRow(row, zero);
+}
+
+void Brisa1Widget::on_btnStartEditLinePoints_clicked()
+{
+    stackedWidgetLinePoints->setCurrentIndex(AdjustPointPage);
+    const int points = hasValidLinePointsCount() ? spnLinePoints->value()
+                                                 : qBound(1, tableWidgetPoints->rowCount(), MaxLinePoints);
+    tableWidgetPoints->setSelectionMode(QAbstractItemView::SingleSelection);
+    spnPoint->setMaximum(points);
+    spnPoint->setValue(1);
+    tableWidgetPoints->selectRow(0);
+    lbCalibratePointUnit->setText(calibrateUnitText());
+    resetPointPressure();
+}
+
+void Brisa1Widget::on_spnPoint_valueChanged(int point)
+{
+    tableWidgetPoints->selectRow(point - 1);
+    resetPointPressure();
+}
+
+// The click has selected the row already.
+void Brisa1Widget::on_tableWidgetPoints_itemClicked(QTableWidgetItem *item)
+{
+    {
+        const SignalBlocker blocker(spnPoint);
+        spnPoint->setValue(item && item->tableWidget() ? item->row() + 1 : 0);
+    }
+    resetPointPressure();
+}
+
+// A pressure belongs to its point: another point needs a pressure of its
+// own before anything is written.
+void Brisa1Widget::resetPointPressure()
+{
+    {
+        const SignalBlocker blocker(dspnPressure);
+        dspnPressure->setValue(0);
+    }
+    setFieldColorModified(dspnPressure, false);
+    btnAdjustLinePoint->setEnabled(false);
+}
+
+// The user may correct the pressure read before writing it.
+void Brisa1Widget::on_btnGetPressure_clicked()
+{
+    if (!m_device || !initProgressBar(tr("Pressure reading"), 1))
+        return;
+    const bool read = m_device->readDevice(PressureReadCommand);
+    if (read) {
+        showDeviceInfoInField(QStringLiteral("line_point_pressure"), dspnPressure, true);
+        nextStep();
+    }
+    btnAdjustLinePoint->setEnabled(read);
+    showFinalMessage(0);
+}
+
+void Brisa1Widget::on_btnAdjustLinePoint_clicked()
+{
+    const int point = spnPoint->value();
+    const float value = float(dspnPressure->value());
+    if (!m_device || !initProgressBar(tr("Linearization point %1 value saving").arg(point), 1))
+        return;
+    m_device->setDeviceInfo(QStringLiteral("line_point_number"), point);
+    m_device->setDeviceInfo(QStringLiteral("line_point_value"), value);
+    if (m_device->writeDevice(LinePointWriteCommand)) {
+        nextStep();
+        setPointRow(point - 1, pointRowText(shortNumber(value), calibrateUnitText()));
+        setFieldColorModified(dspnPressure, false);
+    }
+    showFinalMessage(0);
+}
+
+void Brisa1Widget::on_btnCompleteAdjustPoint_clicked()
+{
+    stackedWidgetLinePoints->setCurrentIndex(LinePointsMainPage);
+    tableWidgetPoints->clearSelection();
+    tableWidgetPoints->setSelectionMode(QAbstractItemView::NoSelection);
+}
+
+// Units and count not written by their own buttons are the device's again
+// at the next loading.
+void Brisa1Widget::on_btnCompleteAdjustLinePoints_clicked()
+{
+    completeAdjustParameter();
+    setFieldColorModified(cmbCalibrateUnits, false);
+    setFieldColorModified(spnLinePoints, false);
+}
+
+// -------------------------------------------------- temperature correction
+
+void Brisa1Widget::startTemperCorrection()
+{
+    stackedWidgetPT->setCurrentIndex(TemperatureSettingsPage);
+    if (!m_device || !initProgressBar(tr("Temperature correction mode reading"), 1))
+        return;
+    if (m_device->readDevice(TemperCorrectionReadCommand)) {
+        showDeviceInfoInField(QStringLiteral("temper_correction_mode"), cmbTCorrectionMode, true);
+        showDeviceInfoInField(QStringLiteral("t1_correcton_value"), dspnCurrentT1, true);
+        showDeviceInfoInField(QStringLiteral("t2_correcton_value"), dspnCurrentT2, true);
+        nextStep();
+        btnAdjustT1T2->setEnabled(storedByte(QStringLiteral("temper_correction_mode")) != 0);
+    }
+    showFinalMessage(0);
+}
+
+void Brisa1Widget::on_btnSetTCorrectMode_clicked()
+{
+    const QString title = tr("Temperature correction mode saving");
+    if (!m_device
+        || !hasChoice(cmbTCorrectionMode, title,
+                      tr("No temperature correction mode is chosen: nothing has been written."))
+        || !initProgressBar(title, 1))
+        return;
+    const int mode = cmbTCorrectionMode->currentIndex();
+    m_device->setDeviceInfo(QStringLiteral("temper_correction_mode"), mode);
+    if (m_device->writeDevice(TemperCorrectionModeCommand)) {
+        setFieldColorModified(cmbTCorrectionMode, false);
+        nextStep();
+        btnAdjustT1T2->setEnabled(mode != 0);
+    }
+    showFinalMessage(0);
+}
+
+// The wizard starts from the temperatures the device holds.
+void Brisa1Widget::on_btnAdjustT1T2_clicked()
+{
+    stackedWidgetPT->setCurrentIndex(TemperatureWizardPage);
+    stackedWidgetT1T2->setCurrentIndex(SetT1Page);
+    showWizardButtons(SetT1Page);
+    dspnT1->setValue(dspnCurrentT1->value());
+    dspnT2->setValue(dspnCurrentT2->value());
+}
+
+// Save on the four point pages, Next on every page but the last, Prev on
+// every page but the first.
+void Brisa1Widget::showWizardButtons(int page)
+{
+    btnPrev->setVisible(page != SetT1Page);
+    btnNext->setVisible(page < LastWizardPage);
+    btnSaveT1T2->setVisible(page != SetT1Page && page != SetT2Page);
+}
+
+// The thermostat temperatures are shown anew on every step, so that an
+// edited T1 or T2 shows on the pages after it.
+void Brisa1Widget::on_btnNext_clicked()
+{
+    const int page = qMin(stackedWidgetT1T2->currentIndex() + 1, int(LastWizardPage));
+    stackedWidgetT1T2->setCurrentIndex(page);
+    showWizardButtons(page);
+    const QString t1 = tr("in thermostat should be T1=%1 °C").arg(shortNumber(dspnT1->value()));
+    const QString t2 = tr("in the thermostat should be T2=%1 °C").arg(shortNumber(dspnT2->value()));
+    lbP1T1->setText(t1);
+    lbP2T1->setText(t1);
+    lbP1T2->setText(t2);
+    lbP2T2->setText(t2);
+}
+
+void Brisa1Widget::on_btnPrev_clicked()
+{
+    const int page = qMax(stackedWidgetT1T2->currentIndex() - 1, int(SetT1Page));
+    stackedWidgetT1T2->setCurrentIndex(page);
+    showWizardButtons(page);
+}
+
+// Each point is one write of its own, in any order and as often as the
+// user likes. The device accepts a temperature that differs from the one it
+// held for the point and says so with its response code.
+void Brisa1Widget::on_btnSaveT1T2_clicked()
+{
+    const int page = stackedWidgetT1T2->currentIndex();
+    const auto point = std::find_if(std::cbegin(WizardPoints), std::cend(WizardPoints),
+                                    [page](const WizardPoint &p) { return p.page == page; });
+    if (point == std::cend(WizardPoints) || !m_device)
+        return;
+    const bool atT1 = point->temperature == 1;
+    QDoubleSpinBox *written = atT1 ? dspnT1 : dspnT2;
+    const float temperature = float(written->value());
+    const float held = float((atT1 ? dspnCurrentT1 : dspnCurrentT2)->value());
+    const QString title = tr("P%1T%2 correction saving").arg(point->pressure).arg(point->temperature);
+    if (!initProgressBar(title, 1))
+        return;
+    m_device->setDeviceInfo(QStringLiteral("temper_correction_step"), point->step);
+    m_device->setDeviceInfo(QStringLiteral("temper_correction_value"), temperature);
+    if (m_device->writeDevice(TemperCorrectionPointCommand)) {
+        const QByteArray status = m_device->statusBytes();
+        if (!status.isEmpty() && quint8(status.at(0)) == TemperatureDiffersCode)
+            UserDialogs::instance()->information(
+                    this, title,
+                    tr("Operation completed successfully!\n\nWritting temperature is different from previous "
+                       "value at this point.\nPrev = %1 °C - Current = %2 °C")
+                            .arg(shortNumber(held), shortNumber(temperature)),
+                    QMessageBox::Ok);
+        setFieldColorModified(written, false);
+        nextStep();
+    }
+    showFinalMessage(0);
+}
+
+void Brisa1Widget::on_btnCancelT1T2_clicked()
+{
+    startTemperCorrection();
+}
+
+void Brisa1Widget::on_btnCompleteT1T2Adjust_clicked()
+{
+    completeAdjustParameter();
+}
+
+// ------------------------------------------------------- sensor parameters
+
+// Right after the access code, without an operation of its own; a failed
+// read keeps what the page showed.
+void Brisa1Widget::setSensorParameters()
+{
+    if (!m_device || isActiveTransaction())
+        return;
+    {
+        const ExchangeGuard guard;
+        if (!m_device->readDevice(SensorReadCommand))
+            return;
+    }
+    // The fields are bound to their changes by initWidget: the configuration
+    // tab holds these names already.
+    showDeviceInfoInField(QStringLiteral("sensor_range_min"), dspnSensorMin, false);
+    showDeviceInfoInField(QStringLiteral("sensor_range_max"), dspnSensorMax, false);
+    showDeviceInfoInField(QStringLiteral("sensor_minimum_range"), dspnSensorRange, false);
+    showDeviceInfoInField(QStringLiteral("sensor_number"), spnSensorNumberM, false);
+    showDeviceInfoInField(QStringLiteral("sensor_unit_code"), cmbSensorUnits, false);
+}
+
+void Brisa1Widget::on_cmbSensorUnits_currentIndexChanged(int index)
+{
+    if (index < 0)
+        return;
+    const QString suffix = QLatin1Char(' ') + Device::getUnitCodeText(cmbSensorUnits->itemData(index).toInt(), 0);
+    for (QDoubleSpinBox *limit : { dspnSensorMin, dspnSensorMax, dspnSensorRange })
+        limit->setSuffix(suffix);
+}
+
+// The number first: the limits are written only after it was taken.
+void Brisa1Widget::on_btnSaveSensorParam_clicked()
+{
+    const QString title = tr("Sensor parameters saving");
+    if (!m_device || !hasChoice(cmbSensorUnits, title, tr("No sensor units are chosen: nothing has been written."))
+        || !initProgressBar(title, SensorSaveSteps))
+        return;
+    m_device->setDeviceInfo(QStringLiteral("sensor_unit_code"), cmbSensorUnits->currentData().toInt());
+    m_device->setDeviceInfo(QStringLiteral("sensor_number"), spnSensorNumberM->value());
+    m_device->setDeviceInfo(QStringLiteral("sensor_range_max"), float(dspnSensorMax->value()));
+    m_device->setDeviceInfo(QStringLiteral("sensor_range_min"), float(dspnSensorMin->value()));
+    m_device->setDeviceInfo(QStringLiteral("sensor_minimum_range"), float(dspnSensorRange->value()));
+    if (m_device->writeDevice(SensorNumberCommand)) {
+        setFieldColorModified(spnSensorNumberM, false);
+        nextStep();
+        if (m_device->writeDevice(SensorLimitsCommand)) {
+            for (QWidget *field : std::initializer_list<QWidget *> { cmbSensorUnits, dspnSensorMax, dspnSensorMin,
+                                                                      dspnSensorRange })
+                setFieldColorModified(field, false);
+            nextStep();
+        }
+    }
+    showFinalMessage(0);
+}
+
+void Brisa1Widget::on_btnCompleteSensorParam_clicked()
+{
+    completeAdjustParameter();
 }

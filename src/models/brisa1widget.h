@@ -7,7 +7,9 @@
 #include <QString>
 #include <QVariant>
 
+class QComboBox;
 class QDoubleSpinBox;
+class QTableWidgetItem;
 
 // The editor of the pressure transmitter (template "Brisa-1C"): the units
 // of the measured and of the indicated signal, the free conversion of the
@@ -59,8 +61,26 @@ private slots:
     void on_btnAdjust4mA_clicked();
     void on_btnAdjust20mA_clicked();
     void on_btnCompleteAdjustCurrent_clicked();
+    void on_btnReload_clicked();
+    void on_btnSetCalibrateUnits_clicked();
+    void on_btnSetLinePointsCount_clicked();
+    void on_spnLinePoints_valueChanged(int cnt);
+    void on_btnStartEditLinePoints_clicked();
+    void on_spnPoint_valueChanged(int point);
+    void on_tableWidgetPoints_itemClicked(QTableWidgetItem *item);
+    void on_btnGetPressure_clicked();
+    void on_btnAdjustLinePoint_clicked();
+    void on_btnCompleteAdjustPoint_clicked();
     void on_btnCompleteAdjustLinePoints_clicked();
+    void on_btnSetTCorrectMode_clicked();
+    void on_btnAdjustT1T2_clicked();
+    void on_btnNext_clicked();
+    void on_btnPrev_clicked();
+    void on_btnSaveT1T2_clicked();
+    void on_btnCancelT1T2_clicked();
     void on_btnCompleteT1T2Adjust_clicked();
+    void on_cmbSensorUnits_currentIndexChanged(int index);
+    void on_btnSaveSensorParam_clicked();
     void on_btnCompleteSensorParam_clicked();
     void on_btnSaveManufacturerSettings_clicked();
     void on_btnRestoreManufacturerSettings_clicked();
@@ -89,6 +109,20 @@ private:
     void prepareToInputAdjustCode();
     bool startEditSensorParameters();
     void setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other);
+    bool hasChoice(QComboBox *list, const QString &title, const QString &text);
+
+    void loadLinePointsTable();
+    void showLinePointsCount(int count);
+    bool hasValidLinePointsCount() const;
+    bool readLinePoint(int point);
+    QString calibrateUnitText() const;
+    void setPointRow(int row, const QString &value);
+    void resetPointPressure();
+
+    void startTemperCorrection();
+    void showWizardButtons(int page);
+
+    void setSensorParameters();
 };
 
 #endif // BRISA1WIDGET_H
