@@ -1,45 +1,15 @@
-#include "core/debugqt.h"
-#include "device/device.h"
 #include "editor/pvwidget.h"
-#include "fakeuserdialogs.h"
-#include "fieldsim.h"
-#include "models/quell7widget.h"
-#include "tree/port.h"
-#include "tree/server.h"
+#include "quell7widgettest.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QJsonObject>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QStackedWidget>
 #include <QTabWidget>
-#include <QtEndian>
-#include <QtTest>
-
-#include <memory>
 
 namespace {
-
-constexpr int Address = 3;
-
-// The editor with the state of its base and its live readings open to the
-// tests.
-class Editor : public Quell7Widget
-{
-public:
-    using Quell7Widget::Quell7Widget;
-    using MainDeviceWidget::m_adjustMode;
-    using MainDeviceWidget::m_hasReadedConfig;
-    using MainDeviceWidget::m_writeParameters;
-    using Quell7Widget::startLiveReadings;
-    using Quell7Widget::stopLiveReadings;
-};
 
 // Keeps the key presses that its children left to it.
 class KeyRecorder : public QWidget
@@ -50,27 +20,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
 };
-
-// What a complete read of the example Quell-7 leaves in the parameter map.
-QVariantMap configuration()
-{
-    return { { "input_units", 0 }, { "ei_isopotential_point", -25.0f }, { "steepness", 98.5f },
-             { "phi_isopotential_point", 7.0f }, { "average_time_small_sig_ph", 5 },
-             { "average_time_big_sig_ph", 1 }, { "big_sig_threshold_ph", 0.5f }, { "electrode_diag", 0 },
-             { "t_measurement_mode", 0 }, { "ts_type", 0 }, { "ts_0", 100.0f }, { "t_for_correction", 0.0f },
-             { "t_manual", 25.0f }, { "average_time_small_sig_t", 5 }, { "average_time_big_sig_t", 1 },
-             { "big_sig_threshold_t", 0.5f }, { "indicate_range_min", 0.0f }, { "indicate_range_max", 14.0f },
-             { "sensor_number", 5120 }, { "sensor_unit_code", 59 }, { "sensor_range_min", 0.0f },
-             { "sensor_range_max", 14.0f }, { "sensor_minimum_range", 1.0f }, { "range_unit_code", 59 },
-             { "range_min", 0.0f }, { "range_max", 14.0f }, { "write_protection", 0 } };
-}
-
-QByteArray floatBytes(float value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
 
 QSet<QString> nameSet(const QStringList &names)
 {
@@ -94,7 +43,7 @@ void setField(QWidget *field, const QVariant &value)
 // devices: its form, the identity it expects, filling its fields, the
 // measuring modes, reading and writing the configuration, the metrology
 // steps and the live readings' start and stop.
-class tst_Quell7Widget : public QObject
+class tst_Quell7Widget : public QObject, private Quell7EditorFixture
 {
     Q_OBJECT
 
@@ -146,137 +95,32 @@ private slots:
     void togglesHeldDuringOperation();
     void stopInsideOperationWaits();
 
-private:
-    // The form's widget of that name; the pages the editor adds use some
-    // of the same names.
-    template<class T>
-    T *widget(const char *name) const
-    {
-        T *found = nullptr;
-        for (const char *tab : { "tabInputConfig", "tabGrd", "tabAdjust" }) {
-            if (!found)
-                found = m_editor->findChild<QWidget *>(QLatin1String(tab))->findChild<T *>(QLatin1String(name));
-        }
-        if (!found)
-            found = m_editor->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no widget %s", name);
-        return found;
-    }
-    QPushButton *button(const char *name) const { return widget<QPushButton>(name); }
-    int page(const char *stack) const { return widget<QStackedWidget>(stack)->currentIndex(); }
 
-    QList<int> commands() const;
-    QByteArray lastData(int command) const;
-    QString finalText() const { return widget<QLabel>("lbError")->text(); }
-    bool completed() const { return finalText().contains(QLatin1String("completed successfully")); }
-    // The editor as a complete read of the configuration leaves it; the
-    // read itself is tested against the line.
-    void configure();
-    // A metrology start button, the code and the device's answer to it.
-    void enterCode(const char *start, const char *answer);
+private:
     // Readings as the input adjustment starts them.
     void startReadings(QList<QVariantMap> *readings);
-
-    FieldSim m_sim;
-    QJsonObject m_pristine;
-    std::unique_ptr<Server> m_server;
-    Device *m_device = nullptr;
-    QVariantMap m_identified;
-    std::unique_ptr<FakeUserDialogs> m_user;
-    std::unique_ptr<Editor> m_editor;
 };
 
 // One identified device on one open line for all tests: each starts from
 // the device and the parameters the identification left.
 void tst_Quell7Widget::initTestCase()
 {
-    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
-    m_sim.setQuiet(true);
-    QVERIFY2(m_sim.start(QStringLiteral(FIELDSIM_DEVICES)), qPrintable(m_sim.errorString()));
-    m_sim.setPacing(false);
-    m_pristine = m_sim.device(Address);
-    m_server = std::make_unique<Server>(nullptr);
-    Port *port = m_server->addPort(QStringLiteral("COM1"), -1);
-    QVERIFY(port->setSerialName(m_sim.slavePath()));
-    m_device = port->addDevice(QStringLiteral("device"), QStringLiteral("Quell-7"), -1);
-    QVERIFY(m_device);
-    m_device->setAddress(Address);
-    QVERIFY(m_device->checkHartDevice(QString(), QString(), false));
-    m_identified = m_device->deviceInfo();
+    QVERIFY(startLine());
 }
 
 void tst_Quell7Widget::cleanupTestCase()
 {
-    m_server.reset();
-    m_sim.stop();
+    stopLine();
 }
 
 void tst_Quell7Widget::init()
 {
-    m_sim.setDevice(Address, m_pristine);
-    m_sim.clearFaults();
-    const QStringList keys = m_device->deviceInfo().keys();
-    for (const QString &key : keys) {
-        if (!m_identified.contains(key))
-            m_device->removeDeviceInfo(key);
-    }
-    for (auto it = m_identified.cbegin(); it != m_identified.cend(); ++it)
-        m_device->setDeviceInfo(it.key(), it.value());
-    m_device->m_tagState = 0;
-    m_user = std::make_unique<FakeUserDialogs>();
-    m_editor = std::make_unique<Editor>(nullptr);
-    m_editor->setItem(m_device);
-    m_editor->showDeviceInfoInFields();
-    // As after an identification.
-    m_editor->onUpdateButtons(true);
-    m_sim.clearRequests();
+    startEditor();
 }
 
 void tst_Quell7Widget::cleanup()
 {
-    if (m_editor)
-        m_editor->m_adjustMode = MainDeviceWidget::NoAdjust;
-    m_editor.reset();
-    QVERIFY(!DeviceWidget::anyActiveTransaction());
-    QVERIFY(!m_device->isPolled());
-    m_user.reset();
-}
-
-QList<int> tst_Quell7Widget::commands() const
-{
-    QList<int> list;
-    for (const fieldsim::Request &request : m_sim.requestFrames())
-        list.append(request.command);
-    return list;
-}
-
-QByteArray tst_Quell7Widget::lastData(int command) const
-{
-    const QList<fieldsim::Request> requests = m_sim.requestFrames();
-    for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
-        if (it->command == command)
-            return it->data;
-    }
-    return QByteArray("none");
-}
-
-void tst_Quell7Widget::configure()
-{
-    const QVariantMap values = configuration();
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        m_device->setDeviceInfo(it.key(), it.value());
-    m_editor->m_hasReadedConfig = true;
-    m_editor->showDeviceInfoInFields();
-}
-
-void tst_Quell7Widget::enterCode(const char *start, const char *answer)
-{
-    button(start)->click();
-    QCOMPARE(page("stackedWidgetAdjust"), 1);
-    widget<QDoubleSpinBox>("dspnAdjustCode")->setValue(1234);
-    m_sim.injectFault(Address, QJsonObject { { "command", 170 }, { "data", QLatin1String(answer) } });
-    button("btnCheckCode")->click();
+    QVERIFY(stopEditor());
 }
 
 void tst_Quell7Widget::startReadings(QList<QVariantMap> *readings)
@@ -344,6 +188,19 @@ void tst_Quell7Widget::form()
         { "btnStartSensorParam", "QPushButton", 0, 0, 0, "Start" },
         { "btnAdjustMeasurement", "QPushButton", 0, 0, 0, "Start measurement" },
         { "btnRestoreManufacturerSettings", "QPushButton", 0, 0, 0, "ВОССТАНОВИТЬ" },
+        { "cmbGrdType", "QComboBox", 0, 5, 0, "1-point" },
+        { "dspnCurrentPH_1", "QDoubleSpinBox", 0, 99.99, 2, "0,00" },
+        { "dspnCurrentEDS_2", "QDoubleSpinBox", -10000, 10000, 3, "0,000" },
+        { "dspnCurrentT_1", "QDoubleSpinBox", -100, 200, 2, "0,00" },
+        { "dspnPH_p2", "QDoubleSpinBox", -2000, 2000, 2, "0,00 pH" },
+        { "dspnGrdEi", "QDoubleSpinBox", -999.99, 999.99, 2, "0,00" },
+        { "dspnGrdS", "QDoubleSpinBox", 0, 200, 2, "100,00" },
+        { "lbDeltaU_1", "QLabel", 0, 0, 0, "0" },
+        { "lbNan_p2", "QLabel", 0, 0, 0, "" },
+        { "lbSRange", "QLabel", 0, 0, 0, "[ 0 : 0 ]" },
+        { "btnStartPoint_1", "QPushButton", 0, 0, 0, "Приступить к градуировке по 1-му буферу" },
+        { "btnGetPH_p2", "QPushButton", 0, 0, 0, "Start measurement" },
+        { "btnStopGraduation", "QPushButton", 0, 0, 0, "Завершить градуировку" },
     };
     for (const auto &row : rows) {
         const QString text = QString::fromUtf8(row.text);
@@ -767,7 +624,7 @@ void tst_Quell7Widget::metrologyDispatch_data()
     QTest::newRow("current trim") << QByteArray("btnStartAdjust") << int(M::Current) << "80 00" << 2
                                   << QList<int> { 170 } << "";
     QTest::newRow("input adjustment") << QByteArray("btnStartURRAdjust") << int(M::Voltage) << "80 00" << 3
-                                      << QList<int> { 170 } << "";
+                                      << QList<int> { 170, 171 } << "";
     QTest::newRow("Ei and S limits") << QByteArray("btnEiSRangeCorrection") << int(M::Ranges) << "80" << 4
                                      << QList<int> { 170, 152 } << "";
     QTest::newRow("sensor") << QByteArray("btnStartSensorParam") << int(M::Sensor) << "80 00" << 5
@@ -815,6 +672,12 @@ void tst_Quell7Widget::metrologyDispatch()
         QCOMPARE(widget<QLabel>("lbAdjustU")->text(), QStringLiteral("mV"));
         QCOMPARE(widget<QLabel>("lbAdjustRc")->text(), QStringLiteral("kOm"));
         QCOMPARE(widget<QLabel>("lbAdjustRt")->text(), QStringLiteral("Om"));
+        QCOMPARE(widget<QLabel>("lbEiPoints")->text(), QStringLiteral("[ 0 : 1000]"));
+        QCOMPARE(widget<QLabel>("lbRcPoints")->text(), QStringLiteral("[ 0 : 1000]"));
+        QCOMPARE(widget<QLabel>("lbRt")->text(), QStringLiteral("[ 100 ]"));
+        QCOMPARE(widget<QDoubleSpinBox>("dspnAdjustU_p2")->value(), 1000.0);
+        QCOMPARE(widget<QDoubleSpinBox>("dspnAdjustRt")->value(), 100.0);
+        QVERIFY2(completed(), qPrintable(finalText()));
         break;
     case MainDeviceWidget::Ranges:
         QCOMPARE(widget<QDoubleSpinBox>("dspnEiMin")->value(), -100.0);
@@ -1160,9 +1023,9 @@ void tst_Quell7Widget::leavingStopsReadings()
 
     enterCode("btnStartURRAdjust", "80 00");
     QCOMPARE(page("stackedWidgetAdjust"), 3);
+    startAdjustReadings();
+    // As an undefined voltage leaves it.
     button("btnAdjustU_p1")->setEnabled(false);
-    QList<QVariantMap> readings;
-    startReadings(&readings);
     m_sim.injectFault(Address, QJsonObject { { "command", 170 }, { "data", answer } });
 
     switch (way) {
@@ -1193,9 +1056,10 @@ void tst_Quell7Widget::leavingStopsReadings()
     QCOMPARE(toggle->text(), QStringLiteral("Start measurement"));
     QVERIFY(button("btnAdjustU_p1")->isEnabled());
     // Nothing of a reading reaches the editor after the stop.
-    const int seen = readings.size();
+    auto *status = widget<QLabel>("lbAdjustU");
+    status->clear();
     QCoreApplication::processEvents();
-    QCOMPARE(readings.size(), seen);
+    QVERIFY(status->text().isEmpty());
 }
 
 // No live reading can be started or stopped while a device operation of

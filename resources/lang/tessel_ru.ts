@@ -3431,6 +3431,66 @@ Do you want to save your changes?</source>
         <source>No sensor unit is chosen: nothing has been written.</source>
         <translation>Не выбраны единицы измерения сенсора: ничего не записано.</translation>
     </message>
+    <message>
+        <source>Stop measurement</source>
+        <translation>Стоп измерения</translation>
+    </message>
+    <message>
+        <source>Read current graduation values</source>
+        <translation>Чтение текущих параметров градуировки</translation>
+    </message>
+    <message>
+        <source>Adjustment</source>
+        <translation>Метрология</translation>
+    </message>
+    <message>
+        <source>You are in metrology mode and really want to start graduation?</source>
+        <translation>Вы находитесь в режиме метрологии и действительно хотите начать градуировку? </translation>
+    </message>
+    <message>
+        <source>&lt;p style=&quot;color: red; &quot;&gt;Error&lt;/p&gt;</source>
+        <translation>&lt;p style=&quot;color: red; &quot;&gt;Ошибка&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Undefined</source>
+        <translation>НЕ определен</translation>
+    </message>
+    <message>
+        <source>&lt;p style=&quot;color: red; &quot;&gt;Undefined&lt;/p&gt;</source>
+        <translation>&lt;p style=&quot;color: red; &quot;&gt;НЕ определен&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Write graduation point %1</source>
+        <translation>Запись точки градуировки %1</translation>
+    </message>
+    <message>
+        <source>&lt;p style=&quot;color: green; &quot;&gt;Saved&lt;/p&gt;</source>
+        <translation>&lt;p style=&quot;color: green; &quot;&gt;Сохранено&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>adjustment parameters</source>
+        <translation>калибровочных значений</translation>
+    </message>
+    <message>
+        <source>&lt;p style=&quot;color: red; &quot;&gt;Err&lt;/p&gt;</source>
+        <translation>&lt;p style=&quot;color: red; &quot;&gt;Err&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p style=&quot;color: red; &quot;&gt;nan&lt;/p&gt;</source>
+        <translation>&lt;p style=&quot;color: red; &quot;&gt;nan&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>U adjustment</source>
+        <translation>Регулировка напряжения</translation>
+    </message>
+    <message>
+        <source>Rc adjustment</source>
+        <translation>Регулировка сопротивления Rc</translation>
+    </message>
+    <message>
+        <source>Rt adjustment</source>
+        <translation>Регулировка сопротивления Rt</translation>
+    </message>
 </context>
 <context>
     <name>RTUPortEditor</name>

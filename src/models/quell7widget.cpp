@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // Measuring modes: the first two measure pH, the others millivolts.
@@ -44,6 +47,28 @@ constexpr int EiSRangesReadCommand = 152;
 constexpr int EiSRangesWriteCommand = 176;
 constexpr int SensorNumberCommand = 49;
 constexpr int SensorParametersCommand = 142;
+constexpr int GraduationWriteCommand = 151;
+constexpr int AdjustPointsReadCommand = 171;
+constexpr int UAdjustCommand = 172;
+constexpr int RtAdjustCommand = 173;
+constexpr int RcAdjustCommand = 174;
+
+// Live readings of a buffer point: temperature, electrode voltage and the
+// pH the device computes; of the input adjustment: Rc, U and Rt.
+constexpr int BufferReadingPeriodMs = 2100;
+constexpr std::array<int, 4> BufferReadingCodes { 1, 4, 6, PeriodThread33::UnusedSlot };
+enum BufferSlot { TemperatureSlot = 0, VoltageSlot = 1, PhSlot = 2 };
+constexpr int AdjustReadingPeriodMs = 1700;
+constexpr std::array<int, 4> AdjustReadingCodes { 2, 4, 5, PeriodThread33::UnusedSlot };
+enum AdjustSlot { RcSlot = 0, USlot = 1, RtSlot = 2 };
+
+// The first reading of a point always drifts; a drift this large is not
+// shown.
+constexpr float StartVoltage = 3000.0f;
+constexpr float ShownDriftLimit = 2000.0f;
+// A point whose voltage moved no more than this since the previous
+// reading has settled (mV).
+constexpr float SettledDrift = 0.1f;
 
 // Counted from 1: six reads make seven.
 constexpr int ConfigurationReadSteps = 7;
@@ -53,6 +78,35 @@ const char FixedCurrentKey[] = "fixed_current";
 QString rangeText(double lower, double upper)
 {
     return QStringLiteral("[ %1 : %2]").arg(QString::number(lower, 'g', 6), QString::number(upper, 'g', 6));
+}
+
+// A failed poll carries its error text in place of the readings.
+bool failedPoll(const QVariantMap &reading)
+{
+    return reading.contains(QStringLiteral("errorText"));
+}
+
+// The value of a slot that this answer measured: none for a slot it did
+// not fill, for a variable the device does not know (NaN) or one out of
+// range (infinity).
+std::optional<float> slotValue(const QVariantMap &reading, int slot)
+{
+    const QVariant value = reading.value(QStringLiteral("slot_%1_value").arg(slot));
+    bool ok = false;
+    const float number = value.toFloat(&ok);
+    if (!value.isValid() || !ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+QString slotUnit(const QVariantMap &reading, int slot)
+{
+    return Device::getUnitCodeText(reading.value(QStringLiteral("slot_%1_unit_code").arg(slot)).toInt(), 0);
+}
+
+QString readingText(float value, const QString &unit)
+{
+    return QStringLiteral("%1 %2").arg(QString::number(value, 'f', 2), unit);
 }
 
 } // namespace
@@ -69,6 +123,7 @@ Quell7Widget::Quell7Widget(QWidget *parent)
     connect(this, &DeviceWidget::init_progress_bar, this, [this] { holdLiveToggles(true); });
     const StandardPages pages =
             addStandardPages(tabMainWidget, tabCurrentState, verticalLayoutStatus, 3, false, false);
+    m_common = pages.common;
     pages.common->m_expectedManufacturerCode = 224;
     pages.common->m_expectedDeviceTypeCode = 148;
     connect(pages.common, &DeviceWidget::resetWidget, this, &Quell7Widget::onResetWidget);
@@ -321,11 +376,18 @@ void Quell7Widget::onWidgetStateChanged()
     MainDeviceWidget::onWidgetStateChanged();
 }
 
-// Nothing is written while the device is polled: the metrology tab is held
-// then too.
+// Nothing is written while the device is polled (the metrology tab is held
+// then too) nor while a graduation runs.
 void Quell7Widget::updateWriteButton()
 {
-    btnWriteCfgInDevice->setEnabled(hasChangesToWrite() && tabAdjust->isEnabledTo(this));
+    btnWriteCfgInDevice->setEnabled(hasChangesToWrite() && tabAdjust->isEnabledTo(this) && !m_graduating);
+}
+
+void Quell7Widget::setFieldColor(QWidget *widget, Qt::GlobalColor color)
+{
+    QPalette palette = widget->palette();
+    palette.setBrush(QPalette::All, QPalette::Text, QBrush(color));
+    widget->setPalette(palette);
 }
 
 // ----------------------------------------------------------------- buttons
@@ -354,10 +416,8 @@ void Quell7Widget::onResetWidget()
 
 void Quell7Widget::onStartPeriod(bool stopped)
 {
-    followPolling(stopped, btnWriteCfgInDevice, tabAdjust);
-    // Fields may have been changed while the device was polled.
-    if (stopped)
-        updateWriteButton();
+    m_measurePolled = !stopped;
+    followPollers();
 }
 
 void Quell7Widget::on_tabWidget_currentChanged(int)
@@ -380,6 +440,11 @@ void Quell7Widget::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         retranslateUi(this);
+        // The form names every measuring toggle for its start.
+        for (QPushButton *toggle : { btnGetPH_p1, btnGetPH_p2, btnAdjustMeasurement }) {
+            if (toggle->isChecked())
+                toggle->setText(QLatin1Char(' ') + tr("Stop measurement"));
+        }
         initComboBoxes(-1);
         showRangeInfo();
         showSensorInfo();
@@ -490,9 +555,248 @@ void Quell7Widget::on_cmbGrdType_currentIndexChanged(int index)
         field->setVisible(index == TwoPointGraduation);
 }
 
+void Quell7Widget::on_btnReadCurrentGrdValues_clicked()
+{
+    if (!m_device || !initProgressBar(tr("Read current graduation values"), 3))
+        return;
+    int count = 1;
+    nextStep();
+    if (m_device->readDevice(GraduationReadCommand)) {
+        ++count;
+        showCurrentGraduationInfo();
+    }
+    nextStep();
+    if (m_device->readDevice(EiSRangesReadCommand)) {
+        ++count;
+        showCurrentEiSRanges();
+    }
+    nextStep();
+    showFinalMessage(count);
+}
+
+// A graduation never runs beside a metrology procedure: the procedure must
+// have ended, as the device confirms it, before the first point is
+// measured.
+void Quell7Widget::on_btnStartGraduation_clicked()
+{
+    if (m_adjustMode != NoAdjust) {
+        const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
+                this, tr("Adjustment"), tr("You are in metrology mode and really want to start graduation?"),
+                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes)
+            return;
+        completeAdjustParameter();
+        if (m_adjustMode != NoAdjust)
+            return;
+    }
+    m_graduating = true;
+    updateWriteButton();
+    grpboxPoint_1->setEnabled(true);
+    grpboxPoint_2->setEnabled(cmbGrdType->currentIndex() == TwoPointGraduation);
+    stackedWidgetPoint_1->setCurrentIndex(0);
+    btnStopGraduation->show();
+    btnStartGraduation->setEnabled(false);
+    cmbGrdType->setEnabled(false);
+    m_bufferPoint = 0;
+}
+
+void Quell7Widget::on_btnStartPoint_1_clicked()
+{
+    startPoint(1);
+}
+
+void Quell7Widget::on_btnStartPoint_2_clicked()
+{
+    startPoint(2);
+}
+
+void Quell7Widget::startPoint(int point)
+{
+    const BufferPoint widgets = bufferPoint(point);
+    widgets.stack->setCurrentIndex(1);
+    widgets.measure->setChecked(true);
+    measurePoint(point);
+}
+
+void Quell7Widget::on_btnGetPH_p1_clicked()
+{
+    measurePoint(1);
+}
+
+void Quell7Widget::on_btnGetPH_p2_clicked()
+{
+    measurePoint(2);
+}
+
+// One point is measured at a time: the other one's readings stop first.
+void Quell7Widget::measurePoint(int point)
+{
+    QPushButton *other = bufferPoint(point == 1 ? 2 : 1).measure;
+    if (other->isChecked()) {
+        other->setChecked(false);
+        startStopBufferInfoTimer(0);
+    }
+    m_bufferPoint = point;
+    startStopBufferInfoTimer(0);
+}
+
+Quell7Widget::BufferPoint Quell7Widget::bufferPoint(int point) const
+{
+    if (point == 1)
+        return { stackedWidgetPoint_1, btnGetPH_p1, btnSetPH_p1, txtU_p1, txtT_p1, lbDeltaU_1, dspnPH_p1, lbNan_p1 };
+    return { stackedWidgetPoint_2, btnGetPH_p2, btnSetPH_p2, txtU_p2, txtT_p2, lbDeltaU_2, dspnPH_p2, lbNan_p2 };
+}
+
+// The readings of the point in m_bufferPoint start when its measuring
+// button is on and stop when it is off; after a stop that point's value can
+// be saved, and m_bufferPoint becomes next.
+void Quell7Widget::startStopBufferInfoTimer(int next)
+{
+    if (m_bufferPoint == 0)
+        return;
+    const BufferPoint widgets = bufferPoint(m_bufferPoint);
+    if (widgets.measure->isChecked()) {
+        startBufferReadings(widgets);
+        return;
+    }
+    if (m_liveReadingsOf == LiveReadings::Buffer)
+        stopLiveReadings();
+    m_bufferPoint = next;
+    setFieldColor(dspnPH_p1, Qt::black);
+    setFieldColor(dspnPH_p2, Qt::black);
+    widgets.measure->setText(tr("Start measurement"));
+    widgets.save->setEnabled(true);
+}
+
+// The input adjustment's readings end before these start: the poller is
+// never turned to other variables under a page that still shows them.
+void Quell7Widget::startBufferReadings(const BufferPoint &widgets)
+{
+    if (m_liveReadingsOf == LiveReadings::Adjust) {
+        btnAdjustMeasurement->setChecked(false);
+        startStopAdjustInfoTimer();
+    }
+    m_lastVoltage = StartVoltage;
+    const auto show = [this](const QVariantMap &reading) { updateBufferInfoByResponsePT33(reading); };
+    if (!startLiveReadings(BufferReadingPeriodMs, BufferReadingCodes, show)) {
+        widgets.measure->setChecked(false);
+        return;
+    }
+    m_liveReadingsOf = LiveReadings::Buffer;
+    followPollers();
+    widgets.measure->setText(QLatin1Char(' ') + tr("Stop measurement"));
+}
+
+// Only a value this answer measured is shown, and only a settled, defined
+// pH can be saved while the readings run.
+void Quell7Widget::updateBufferInfoByResponsePT33(const QVariantMap &reading)
+{
+    if (m_bufferPoint == 0)
+        return;
+    const BufferPoint widgets = bufferPoint(m_bufferPoint);
+    widgets.save->setEnabled(false);
+    if (failedPoll(reading)) {
+        widgets.status->setText(tr("<p style=\"color: red; \">Error</p>"));
+        widgets.measure->setChecked(false);
+        startStopBufferInfoTimer(0);
+        return;
+    }
+    const float drift = showBufferVoltage(widgets, reading);
+    const std::optional<float> temperature = slotValue(reading, TemperatureSlot);
+    widgets.temperature->setText(temperature ? readingText(*temperature, slotUnit(reading, TemperatureSlot))
+                                             : tr("Undefined"));
+    const std::optional<float> ph = slotValue(reading, PhSlot);
+    if (!ph) {
+        widgets.status->setText(tr("<p style=\"color: red; \">Undefined</p>"));
+        widgets.ph->setValue(0.0);
+        setFieldColor(widgets.ph, Qt::red);
+        return;
+    }
+    widgets.status->clear();
+    setFieldColor(widgets.ph, drift <= SettledDrift ? Qt::darkGreen : Qt::magenta);
+    widgets.save->setEnabled(true);
+    widgets.ph->setValue(*ph);
+    widgets.ph->setSuffix(QLatin1Char(' ') + slotUnit(reading, PhSlot));
+}
+
+// Shows the electrode voltage and its drift since the previous reading,
+// and gives the drift: infinite when the voltage was not measured, and the
+// next reading then starts over.
+float Quell7Widget::showBufferVoltage(const BufferPoint &widgets, const QVariantMap &reading)
+{
+    const std::optional<float> voltage = slotValue(reading, VoltageSlot);
+    if (!voltage) {
+        widgets.voltage->setText(tr("Undefined"));
+        m_lastVoltage = StartVoltage;
+        return std::numeric_limits<float>::infinity();
+    }
+    widgets.voltage->setText(readingText(*voltage, slotUnit(reading, VoltageSlot)));
+    const float magnitude = std::abs(*voltage);
+    const float drift = std::abs(m_lastVoltage - magnitude);
+    m_lastVoltage = magnitude;
+    if (drift < ShownDriftLimit)
+        widgets.drift->setText(QString::number(drift, 'f', 2));
+    return drift;
+}
+
+void Quell7Widget::on_btnSetPH_p1_clicked()
+{
+    m_bufferPoint = 1;
+    setGraduationBuffer();
+}
+
+void Quell7Widget::on_btnSetPH_p2_clicked()
+{
+    m_bufferPoint = 2;
+    setGraduationBuffer();
+}
+
+// The readings stop, the poll under way included, before the point is
+// written: the write never competes with a reading. The value written is
+// what the point's field holds now, the last pH read or the buffer's
+// value the user typed.
+void Quell7Widget::setGraduationBuffer()
+{
+    const int point = m_bufferPoint;
+    const BufferPoint widgets = bufferPoint(point);
+    widgets.measure->setChecked(false);
+    startStopBufferInfoTimer(point);
+    if (!m_device || !initProgressBar(tr("Write graduation point %1").arg(point), 3))
+        return;
+    m_device->setDeviceInfo(QStringLiteral("grd_type"), cmbGrdType->currentIndex());
+    m_device->setDeviceInfo(QStringLiteral("grd_point_number"), point - 1);
+    m_device->setDeviceInfo(QStringLiteral("grd_point_value"), widgets.ph->value());
+    nextStep();
+    if (m_device->writeDevice(GraduationWriteCommand)) {
+        nextStep();
+        emit changed();
+        widgets.status->setText(tr("<p style=\"color: green; \">Saved</p>"));
+        dspnGrdEi->setValue(m_device->getDeviceInfoFloat(QStringLiteral("ei_isopotential_point")));
+        dspnGrdS->setValue(m_device->getDeviceInfoFloat(QStringLiteral("steepness")));
+        showDeviceInfoInField(QStringLiteral("ei_isopotential_point"), dspnEi, true);
+        showDeviceInfoInField(QStringLiteral("steepness"), dspnS, true);
+    }
+    if (m_device->readDevice(GraduationReadCommand)) {
+        showCurrentGraduationInfo();
+        nextStep();
+    }
+    showFinalMessage(0);
+}
+
+void Quell7Widget::on_btnStopGraduation_clicked()
+{
+    resetGraduation();
+    on_btnReadCurrentGrdValues_clicked();
+}
+
 // A new graduation needs an identified device.
 void Quell7Widget::resetGraduation()
 {
+    btnGetPH_p1->setChecked(false);
+    btnGetPH_p2->setChecked(false);
+    startStopBufferInfoTimer(0);
+    m_bufferPoint = 0;
+    m_graduating = false;
     btnStartGraduation->setEnabled(btnReadCfgFromDevice->isEnabledTo(tabInputConfig));
     cmbGrdType->setEnabled(true);
     btnStopGraduation->hide();
@@ -555,6 +859,7 @@ void Quell7Widget::on_btnCheckCode_clicked()
         btnAdjust20mA->setEnabled(false);
         break;
     case Voltage:
+        loadCurrentURR();
         lbAdjustU->setText(tr("mV"));
         lbAdjustRc->setText(tr("kOm"));
         lbAdjustRt->setText(tr("Om"));
@@ -578,7 +883,8 @@ void Quell7Widget::on_btnCheckCode_clicked()
 // user's again as far as the device buttons are enabled.
 void Quell7Widget::metrologyLeft()
 {
-    stopAdjustReadings();
+    btnAdjustMeasurement->setChecked(false);
+    startStopAdjustInfoTimer();
     stackedWidgetAdjust->setCurrentIndex(AdjustStart);
     const bool enabled = btnStartAdjust->isEnabledTo(tabAdjust);
     btnSetFixedCurrent->setEnabled(enabled);
@@ -753,6 +1059,156 @@ void Quell7Widget::on_btnSaveSensorParam_clicked()
     showFinalMessage(0);
 }
 
+// ------------------------------------------------------ input adjustment
+
+void Quell7Widget::loadCurrentURR()
+{
+    if (!m_device || !initProgressBar(tr("adjustment parameters"), 1))
+        return;
+    if (m_device->readDevice(AdjustPointsReadCommand)) {
+        showCurrentURR();
+        nextStep();
+    }
+    showFinalMessage(0);
+}
+
+// The stored adjustment points, also as the reference values to start from.
+void Quell7Widget::showCurrentURR()
+{
+    const auto value = [this](const char *key) { return m_device->getDeviceInfoFloat(QLatin1String(key)); };
+    lbEiPoints->setText(rangeText(value("adjust_U_p1"), value("adjust_U_p2")));
+    lbRcPoints->setText(rangeText(value("adjust_Rc_p1"), value("adjust_Rc_p2")));
+    lbRt->setText(QStringLiteral("[ %1 ]").arg(QString::number(value("adjust_Rt_p"), 'g', 6)));
+    showDeviceInfoInField(QStringLiteral("adjust_U_p1"), dspnAdjustU_p1, true);
+    showDeviceInfoInField(QStringLiteral("adjust_U_p2"), dspnAdjustU_p2, true);
+    showDeviceInfoInField(QStringLiteral("adjust_Rc_p1"), dspnAdjustRc_p1, true);
+    showDeviceInfoInField(QStringLiteral("adjust_Rc_p2"), dspnAdjustRc_p2, true);
+    showDeviceInfoInField(QStringLiteral("adjust_Rt_p"), dspnAdjustRt, true);
+}
+
+void Quell7Widget::on_btnAdjustMeasurement_clicked()
+{
+    startStopAdjustInfoTimer();
+}
+
+// The readings follow the measuring toggle. They leave the metrology tab
+// usable: the adjustments are made while they run.
+void Quell7Widget::startStopAdjustInfoTimer()
+{
+    if (btnAdjustMeasurement->isChecked()) {
+        const auto show = [this](const QVariantMap &reading) { updateAdjustInfoByResponsePT33(reading); };
+        if (!startLiveReadings(AdjustReadingPeriodMs, AdjustReadingCodes, show)) {
+            btnAdjustMeasurement->setChecked(false);
+            return;
+        }
+        m_liveReadingsOf = LiveReadings::Adjust;
+        followPollers();
+        btnAdjustMeasurement->setText(QLatin1Char(' ') + tr("Stop measurement"));
+        return;
+    }
+    if (m_liveReadingsOf == LiveReadings::Adjust)
+        stopLiveReadings();
+    for (QPushButton *button : { btnAdjustU_p1, btnAdjustU_p2, btnAdjustRc_p1, btnAdjustRc_p2, btnAdjustRt })
+        button->setEnabled(true);
+    btnAdjustMeasurement->setText(tr("Start measurement"));
+}
+
+// A quantity is adjusted only while the device measures it.
+void Quell7Widget::updateAdjustInfoByResponsePT33(const QVariantMap &reading)
+{
+    if (failedPoll(reading)) {
+        for (QLabel *status : { lbAdjustRc, lbAdjustU, lbAdjustRt })
+            status->setText(tr("<p style=\"color: red; \">Err</p>"));
+        btnAdjustMeasurement->setChecked(false);
+        startStopAdjustInfoTimer();
+        return;
+    }
+    const struct
+    {
+        int slot;
+        QDoubleSpinBox *value;
+        QLabel *status;
+        QLabel *units;
+        QList<QPushButton *> adjust;
+    } quantities[] = {
+        { RcSlot, dspnRc, lbAdjustRc, lbAdjustRcUnits, { btnAdjustRc_p1, btnAdjustRc_p2 } },
+        { USlot, dspnU, lbAdjustU, lbAdjustUUnits, { btnAdjustU_p1, btnAdjustU_p2 } },
+        { RtSlot, dspnRt, lbAdjustRt, lbAdjustRtUnits, { btnAdjustRt } },
+    };
+    for (const auto &quantity : quantities) {
+        const std::optional<float> value = slotValue(reading, quantity.slot);
+        quantity.status->setText(value ? quantity.units->text() : tr("<p style=\"color: red; \">nan</p>"));
+        quantity.value->setValue(value.value_or(0.0f));
+        setFieldColor(quantity.value, value ? Qt::black : Qt::red);
+        for (QPushButton *button : quantity.adjust)
+            button->setEnabled(value.has_value());
+    }
+}
+
+void Quell7Widget::on_btnAdjustU_p1_clicked()
+{
+    btnAdjustU_clicked(0);
+}
+
+void Quell7Widget::on_btnAdjustU_p2_clicked()
+{
+    btnAdjustU_clicked(1);
+}
+
+void Quell7Widget::on_btnAdjustRc_p1_clicked()
+{
+    btnAdjustRc_clicked(0);
+}
+
+void Quell7Widget::on_btnAdjustRc_p2_clicked()
+{
+    btnAdjustRc_clicked(1);
+}
+
+void Quell7Widget::btnAdjustU_clicked(int point)
+{
+    const QDoubleSpinBox *reference = point == 0 ? dspnAdjustU_p1 : dspnAdjustU_p2;
+    adjustInput(tr("U adjustment"), UAdjustCommand, QStringLiteral("adjust_U"), reference->value(),
+                QStringLiteral("adjust_U_point"), point);
+}
+
+void Quell7Widget::btnAdjustRc_clicked(int point)
+{
+    const QDoubleSpinBox *reference = point == 0 ? dspnAdjustRc_p1 : dspnAdjustRc_p2;
+    adjustInput(tr("Rc adjustment"), RcAdjustCommand, QStringLiteral("adjust_Rc"), reference->value(),
+                QStringLiteral("adjust_Rc_point"), point);
+}
+
+void Quell7Widget::on_btnAdjustRt_clicked()
+{
+    adjustInput(tr("Rt adjustment"), RtAdjustCommand, QStringLiteral("adjust_Rt"), dspnAdjustRt->value());
+}
+
+// Writes a reference value (for a quantity adjusted at two points, with
+// its point, which counts a step of its own) and reads the stored points
+// back whatever the write gave. The live readings go on meanwhile.
+void Quell7Widget::adjustInput(const QString &title, int command, const QString &valueKey, double value,
+                               const QString &pointKey, int point)
+{
+    const bool twoPoints = !pointKey.isEmpty();
+    if (!m_device || !initProgressBar(title, twoPoints ? 3 : 2))
+        return;
+    if (twoPoints)
+        m_device->setDeviceInfo(pointKey, point);
+    m_device->setDeviceInfo(valueKey, value);
+    if (twoPoints)
+        nextStep();
+    if (m_device->writeDevice(command)) {
+        nextStep();
+        emit changed();
+    }
+    if (m_device->readDevice(AdjustPointsReadCommand)) {
+        nextStep();
+        showCurrentURR();
+    }
+    showFinalMessage(0);
+}
+
 // Both ask before the device's settings change; the question is the only
 // gate, no access code is needed.
 void Quell7Widget::on_btnSaveManufacturerSettings_clicked()
@@ -767,10 +1223,10 @@ void Quell7Widget::on_btnRestoreManufacturerSettings_clicked()
 
 // ----------------------------------------------------------- live readings
 
-void Quell7Widget::startLiveReadings(int periodMs, const std::array<int, 4> &codes, const ReadingHandler &onReading)
+bool Quell7Widget::startLiveReadings(int periodMs, const std::array<int, 4> &codes, const ReadingHandler &onReading)
 {
     if (!m_device)
-        return;
+        return false;
     m_pendingStop.stop();
     dropReadings();
     // An answer already on its way when the readings stop or restart is
@@ -782,6 +1238,7 @@ void Quell7Widget::startLiveReadings(int periodMs, const std::array<int, 4> &cod
                                      onReading(reading);
                              });
     m_periodThread33.setDevice(m_device, periodMs, codes[0], codes[1], codes[2], codes[3]);
+    return true;
 }
 
 // Joining the poll thread while an operation lets the window handle events
@@ -792,15 +1249,17 @@ void Quell7Widget::stopLiveReadings()
     if (anyActiveTransaction()) {
         dropReadings();
         m_pendingStop.start();
-        return;
+    } else {
+        joinLiveReadings();
     }
-    joinLiveReadings();
+    followPollers();
 }
 
 void Quell7Widget::dropReadings()
 {
     ++m_readingsSerial;
     disconnect(m_liveReadings);
+    m_liveReadingsOf = LiveReadings::None;
 }
 
 void Quell7Widget::joinLiveReadings()
@@ -828,23 +1287,29 @@ void Quell7Widget::holdLiveToggles(bool hold)
     }
 }
 
-// The input's readings end with its toggle; every adjust button is usable
-// again.
-void Quell7Widget::stopAdjustReadings()
+// Measurement polling and a buffer point's readings both hold writing and
+// metrology, which come back once neither polls any more; the input
+// adjustment's readings run on the metrology tab itself and hold neither.
+// The identification page waits for every poller of the device.
+void Quell7Widget::followPollers()
 {
-    if (!btnAdjustMeasurement->isChecked())
-        return;
-    btnAdjustMeasurement->setChecked(false);
-    stopLiveReadings();
-    for (QPushButton *button : { btnAdjustU_p1, btnAdjustU_p2, btnAdjustRc_p1, btnAdjustRc_p2, btnAdjustRt })
-        button->setEnabled(true);
-    btnAdjustMeasurement->setText(tr("Start measurement"));
+    const bool hold = m_measurePolled || m_liveReadingsOf == LiveReadings::Buffer;
+    if (hold != m_pollersHold) {
+        m_pollersHold = hold;
+        followPolling(!hold, btnWriteCfgInDevice, tabAdjust);
+        // Fields may have been changed while the device was polled.
+        if (!hold)
+            updateWriteButton();
+    }
+    if (m_common)
+        m_common->onStartPeriod(!m_measurePolled && !(m_device && m_device->isPolled()));
 }
 
 // The window destroys the devices next: the poll thread is joined now.
 void Quell7Widget::onCloseApplication()
 {
     resetGraduation();
-    stopAdjustReadings();
+    btnAdjustMeasurement->setChecked(false);
+    startStopAdjustInfoTimer();
     joinLiveReadings();
 }

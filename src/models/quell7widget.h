@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class CommonWidget;
+
 // The editor of the pH analyser (template "Quell-7"): the measuring mode
 // with the electrode, thermometer, filter, indication and output range
 // configuration, the graduation stored in the device, and the metrology of
@@ -48,9 +50,9 @@ protected:
     // Live readings: command 33 for the device variables codes every
     // periodMs, each answer handed to onReading on the GUI thread until the
     // readings stop. One set of readings at a time; a new start replaces
-    // the running one.
+    // the running one. False without a device.
     using ReadingHandler = std::function<void(const QVariantMap &)>;
-    void startLiveReadings(int periodMs, const std::array<int, 4> &codes, const ReadingHandler &onReading);
+    bool startLiveReadings(int periodMs, const std::array<int, 4> &codes, const ReadingHandler &onReading);
     // No answer is handed on after this. The poll thread is joined at once,
     // or, while a device operation pumps events, as soon as it has ended.
     void stopLiveReadings();
@@ -61,6 +63,15 @@ private slots:
     void on_cmbElectrodeDiag_currentIndexChanged(int index);
     void on_cmbInputMode_currentIndexChanged(int index);
     void on_cmbGrdType_currentIndexChanged(int index);
+    void on_btnReadCurrentGrdValues_clicked();
+    void on_btnStartGraduation_clicked();
+    void on_btnStartPoint_1_clicked();
+    void on_btnStartPoint_2_clicked();
+    void on_btnGetPH_p1_clicked();
+    void on_btnGetPH_p2_clicked();
+    void on_btnSetPH_p1_clicked();
+    void on_btnSetPH_p2_clicked();
+    void on_btnStopGraduation_clicked();
     void on_btnSaveMinByPV_clicked();
     void on_btnSaveMaxByPV_clicked();
     void on_btnCheckCode_clicked();
@@ -79,13 +90,40 @@ private slots:
     void on_btnSet20mA_clicked();
     void on_btnAdjust4mA_clicked();
     void on_btnAdjust20mA_clicked();
+    void on_btnAdjustMeasurement_clicked();
+    void on_btnAdjustU_p1_clicked();
+    void on_btnAdjustU_p2_clicked();
+    void on_btnAdjustRc_p1_clicked();
+    void on_btnAdjustRc_p2_clicked();
+    void on_btnAdjustRt_clicked();
     void on_btnSaveEiSRanges_clicked();
     void on_cmbSensorUnits_currentIndexChanged(int index);
     void on_btnSaveSensorParam_clicked();
     void on_btnSaveManufacturerSettings_clicked();
     void on_btnRestoreManufacturerSettings_clicked();
 
+    // One answer of the live readings of a buffer point, or of the input
+    // adjustment.
+    void updateBufferInfoByResponsePT33(const QVariantMap &reading);
+    void updateAdjustInfoByResponsePT33(const QVariantMap &reading);
+
 private:
+    // Which page's live readings run.
+    enum class LiveReadings { None, Buffer, Adjust };
+
+    // The widgets of one buffer point of the graduation.
+    struct BufferPoint
+    {
+        QStackedWidget *stack;
+        QPushButton *measure;
+        QPushButton *save;
+        QLineEdit *voltage;
+        QLineEdit *temperature;
+        QLabel *drift;
+        QDoubleSpinBox *ph;
+        QLabel *status;
+    };
+
     // Connected by hand to the filter tabs and to the range tabs.
     void on_tabWidget_currentChanged(int index);
 
@@ -97,8 +135,17 @@ private:
     int storedByte(const QString &key) const;
     void updateWriteButton();
 
+    void setFieldColor(QWidget *widget, Qt::GlobalColor color);
+
     void showCurrentGraduationInfo();
     void resetGraduation();
+    BufferPoint bufferPoint(int point) const;
+    void startPoint(int point);
+    void measurePoint(int point);
+    void startStopBufferInfoTimer(int next);
+    void startBufferReadings(const BufferPoint &point);
+    float showBufferVoltage(const BufferPoint &point, const QVariantMap &reading);
+    void setGraduationBuffer();
 
     void prepareToInputAdjustCode(AdjustMode mode);
     void setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other);
@@ -107,19 +154,38 @@ private:
     bool eiSRangesInOrder();
     void setSensorParameters();
 
+    void loadCurrentURR();
+    void showCurrentURR();
+    void startStopAdjustInfoTimer();
+    void btnAdjustU_clicked(int point);
+    void btnAdjustRc_clicked(int point);
+    void adjustInput(const QString &title, int command, const QString &valueKey, double value,
+                     const QString &pointKey = QString(), int point = 0);
+
     void dropReadings();
     void joinLiveReadings();
     void holdLiveToggles(bool hold);
-    void stopAdjustReadings();
+    void followPollers();
     void onCloseApplication();
 
+    CommonWidget *m_common = nullptr;
     PeriodThread33 m_periodThread33;
+    LiveReadings m_liveReadingsOf = LiveReadings::None;
     QMetaObject::Connection m_liveReadings;
     // Counts the starts and stops of the live readings.
     quint64 m_readingsSerial = 0;
     // Retries a stop that a running device operation held off.
     QTimer m_pendingStop;
     bool m_liveTogglesHeld = false;
+    // The measurement page polls the device.
+    bool m_measurePolled = false;
+    // Writing and metrology are held for the pollers.
+    bool m_pollersHold = false;
+    bool m_graduating = false;
+    // The buffer point whose readings run or whose value is saved; 0: none.
+    int m_bufferPoint = 0;
+    // |U| of the previous reading; a start counts the first one as drifting.
+    float m_lastVoltage = 3000.0f;
     // The mark the electrode diagnostics field had before a choice of "on"
     // that the user then cancelled.
     std::optional<bool> m_keptElectrodeDiagMark;
