@@ -5,25 +5,13 @@
 // is the field-device simulator with two instruments of other makers, a
 // scripted user, and the look at the status line and the requests sent.
 
-#include "core/debugqt.h"
-#include "device/device.h"
 #include "editor/commonwidget.h"
-#include "editor/statuswidget.h"
-#include "fakeuserdialogs.h"
-#include "fieldsim.h"
+#include "editortest.h"
 #include "models/defaultdevicewidget.h"
-#include "tree/port.h"
-#include "tree/server.h"
 
 #include <QComboBox>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QtEndian>
-#include <QtTest>
-
-#include <cstring>
-#include <memory>
 
 // A HART 7 transmitter with three device variables at polling address 0 and
 // a HART 5 one at address 4, which knows neither command 8 nor command 9
@@ -70,15 +58,6 @@ public:
     using MainDeviceWidget::m_writeParameters;
 };
 
-template<class T>
-T *field(QWidget *page, const char *name)
-{
-    T *widget = page->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
 inline QList<int> itemCodes(const QComboBox *combo)
 {
     QList<int> codes;
@@ -103,40 +82,19 @@ inline QStringList tabTexts(const QTabWidget *tabs)
     return texts;
 }
 
-// A float as a request or a reply carries it.
-inline QByteArray floatBytes(float value)
-{
-    quint32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    QByteArray bytes(4, '\0');
-    qToBigEndian(bits, bytes.data());
-    return bytes;
-}
-
-inline void setValues(Device *device, const QVariantMap &values)
-{
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        device->setDeviceInfo(it.key(), it.value());
-}
-
 // Set up and torn down around every test function: startEditor() in init(),
 // stopEditor() in cleanup().
-class DefaultEditorFixture
+class DefaultEditorFixture : protected EditorFixture<DefaultEditor>
 {
 protected:
+    // The form's own widgets are looked for in its configuration tab first.
+    DefaultEditorFixture() { m_formTabs = { "tabInputConfig" }; }
+
     bool startEditor()
     {
-        m_sim.setQuiet(true);
-        if (!m_sim.start(QString::fromLatin1(DefaultEditorDevices))) {
-            qWarning() << m_sim.errorString();
+        if (!startLine(QString::fromLatin1(DefaultEditorDevices)))
             return false;
-        }
-        m_server = std::make_unique<Server>(nullptr);
-        Port *port = m_server->addPort(QStringLiteral("COM1"), -1);
-        if (!port->setSerialName(m_sim.slavePath()))
-            return false;
-        m_user = std::make_unique<FakeUserDialogs>();
-        m_editor = std::make_unique<DefaultEditor>();
+        openEditor();
         m_finalSpy = std::make_unique<QSignalSpy>(m_editor.get(), &DeviceWidget::show_final_message);
         m_stepSpy = std::make_unique<QSignalSpy>(m_editor.get(), &DeviceWidget::next_step);
         return true;
@@ -146,22 +104,14 @@ protected:
     {
         m_finalSpy.reset();
         m_stepSpy.reset();
-        m_editor.reset();
-        const bool idle = !DeviceWidget::anyActiveTransaction();
-        m_user.reset();
-        m_server.reset();
-        m_device = nullptr;
-        m_sim.stop();
-        return idle;
+        return stopEditorAndLine();
     }
 
     // The device at a polling address, bound and shown as the main window
     // does it.
     void bindTo(int pollingAddress)
     {
-        Port *port = m_server->ports().first();
-        m_device = port->addDevice(QStringLiteral("device"), QStringLiteral("General"), -1);
-        m_device->setAddress(pollingAddress);
+        m_device = addDevice(QStringLiteral("General"), pollingAddress);
         m_editor->setItem(m_device);
         m_editor->showDeviceInfoInFields();
     }
@@ -174,13 +124,13 @@ protected:
             return false;
         emit m_editor->findChild<CommonWidget *>()->updateButtons(true);
         forgetExchanges();
-        return form<QPushButton>("btnReadCfgFromDevice")->isEnabled();
+        return widget<QPushButton>("btnReadCfgFromDevice")->isEnabled();
     }
 
     // True when every command of the read succeeded.
     bool readConfiguration()
     {
-        form<QPushButton>("btnReadCfgFromDevice")->click();
+        widget<QPushButton>("btnReadCfgFromDevice")->click();
         const bool complete = lastSteps() == 7;
         forgetExchanges();
         return complete;
@@ -210,45 +160,17 @@ protected:
     // editor's displays do when they show the field's parameter.
     void track(const QString &key, QWidget *widget) { m_editor->showDeviceInfoInField(key, widget, true); }
 
-    QList<int> commands() const
-    {
-        QList<int> list;
-        for (const fieldsim::Request &request : m_sim.requestFrames())
-            list.append(request.command);
-        return list;
-    }
-
+    // The data of the first request of a command; empty when none came.
     QByteArray requestData(int command) const
     {
-        for (const fieldsim::Request &request : m_sim.requestFrames()) {
-            if (request.command == command)
-                return request.data;
-        }
-        return QByteArray();
+        const QList<fieldsim::Request> requests = frames(command);
+        return requests.isEmpty() ? QByteArray() : requests.first().data;
     }
 
     // The steps an operation ended with when it gave their number, and the
     // steps counted as they were done.
     int lastSteps() const { return m_finalSpy->isEmpty() ? -1 : m_finalSpy->last().at(0).toInt(); }
-    QString finalText() const { return m_editor->findChild<StatusWidget *>()->lbError->text(); }
-    bool completed() const { return finalText().contains(QLatin1String("completed successfully")); }
 
-    // A widget of the editor's form; the shared pages use some of the same
-    // names, so the configuration tab is searched first.
-    template<class T>
-    T *form(const char *name) const
-    {
-        auto *configuration = m_editor->findChild<QWidget *>(QStringLiteral("tabInputConfig"));
-        if (T *widget = configuration->findChild<T *>(QLatin1String(name)))
-            return widget;
-        return field<T>(m_editor.get(), name);
-    }
-
-    FieldSim m_sim;
-    std::unique_ptr<Server> m_server;
-    Device *m_device = nullptr;
-    std::unique_ptr<DefaultEditor> m_editor;
-    std::unique_ptr<FakeUserDialogs> m_user;
     std::unique_ptr<QSignalSpy> m_finalSpy;
     std::unique_ptr<QSignalSpy> m_stepSpy;
 };

@@ -40,6 +40,15 @@ public:
     }
 };
 
+// A test device owned by the port, like the factory's devices.
+inline TestDevice *addTestDevice(Port *port, const QString &templateName = QString())
+{
+    auto *device = new TestDevice(port);
+    device->setDeviceTemplateName(templateName);
+    port->insertChild(-1, device);
+    return device;
+}
+
 class DeviceFixture
 {
 public:
@@ -49,13 +58,9 @@ public:
     {
     }
 
-    // A test device owned by the port, like the factory's devices.
     TestDevice *addTestDevice(const QString &templateName = QString())
     {
-        auto *device = new TestDevice(m_port);
-        device->setDeviceTemplateName(templateName);
-        m_port->insertChild(-1, device);
-        return device;
+        return ::addTestDevice(m_port, templateName);
     }
 
     Server *server() const { return m_server.get(); }

@@ -7,24 +7,19 @@
 
 #include "devicetest.h"
 #include "editor/devicewidget.h"
-#include "editor/statuswidget.h"
-#include "fakeuserdialogs.h"
-#include "fieldsim.h"
+#include "editortest.h"
 
-#include <QJsonObject>
 #include <QSignalSpy>
-#include <QtTest>
 
-#include <memory>
-
-class PageFixture
+class PageFixture : public LineFixture
 {
 public:
-    // An editor without pages yet; start() brings the line up.
+    // An editor without pages yet on a device of the port; startLine()
+    // opens its line.
     PageFixture()
         : m_editor(new DeviceWidget(nullptr, nullptr))
     {
-        device = m_devices.addTestDevice(QStringLiteral("General"));
+        device = addTestDevice(addPort(), QStringLiteral("General"));
         status = new StatusWidget(m_editor.get());
         m_editor->setStatusWidget(status);
     }
@@ -32,20 +27,11 @@ public:
     ~PageFixture()
     {
         m_editor.reset();
-    }
-
-    bool start(const QString &devicesJson)
-    {
-        m_sim.setQuiet(true);
-        if (!m_sim.start(devicesJson)) {
-            qWarning() << m_sim.errorString();
-            return false;
-        }
-        return m_devices.port()->setSerialName(m_sim.slavePath());
+        stopLine();
     }
 
     DeviceWidget *editor() const { return m_editor.get(); }
-    Port *port() const { return m_devices.port(); }
+    Port *port() const { return m_port; }
     FieldSim &sim() { return m_sim; }
 
     // Attaches a page as the model editors do; its transactions then show
@@ -59,15 +45,6 @@ public:
     void bind()
     {
         emit m_editor->deviceChanged(device);
-    }
-
-    // The commands of the request frames the simulator received.
-    QList<int> commands() const
-    {
-        QList<int> list;
-        for (const fieldsim::Request &request : m_sim.requestFrames())
-            list.append(request.command);
-        return list;
     }
 
     fieldsim::Request lastRequest() const
@@ -84,19 +61,7 @@ public:
     StatusWidget *status;
 
 private:
-    DeviceFixture m_devices;
-    FieldSim m_sim;
     std::unique_ptr<DeviceWidget> m_editor;
 };
-
-// Finds a widget of a page's form by its object name.
-template<class T>
-T *field(QWidget *page, const char *name)
-{
-    T *widget = page->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
 
 #endif // PAGETEST_H

@@ -6,23 +6,8 @@
 // scripted user for every test, and the look at the form, the status line
 // and the requests sent.
 
-#include "core/debugqt.h"
-#include "device/device.h"
-#include "fakeuserdialogs.h"
-#include "fieldsim.h"
+#include "editortest.h"
 #include "models/quell7widget.h"
-#include "tree/port.h"
-#include "tree/server.h"
-
-#include <QDoubleSpinBox>
-#include <QJsonObject>
-#include <QLabel>
-#include <QPushButton>
-#include <QStackedWidget>
-#include <QtEndian>
-#include <QtTest>
-
-#include <memory>
 
 inline constexpr int Address = 3;
 
@@ -53,46 +38,25 @@ inline QVariantMap configuration()
              { "range_min", 0.0f }, { "range_max", 14.0f }, { "write_protection", 0 } };
 }
 
-inline QByteArray floatBytes(float value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
 // startLine() in initTestCase(), stopLine() in cleanupTestCase();
 // startEditor() in init(), stopEditor() in cleanup().
-class Quell7EditorFixture
+class Quell7EditorFixture : protected EditorFixture<Editor>
 {
 protected:
+    // The form's own widgets are looked for in its tabs first.
+    Quell7EditorFixture() { m_formTabs = { "tabInputConfig", "tabGrd", "tabAdjust" }; }
+
     bool startLine()
     {
         DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
-        m_sim.setQuiet(true);
-        if (!m_sim.start(QStringLiteral(FIELDSIM_DEVICES))) {
-            qWarning() << m_sim.errorString();
+        if (!LineFixture::startLine(QStringLiteral(FIELDSIM_DEVICES)))
             return false;
-        }
-        m_sim.setPacing(false);
         m_pristine = m_sim.device(Address);
-        m_server = std::make_unique<Server>(nullptr);
-        Port *port = m_server->addPort(QStringLiteral("COM1"), -1);
-        if (!port->setSerialName(m_sim.slavePath()))
-            return false;
-        m_device = port->addDevice(QStringLiteral("device"), QStringLiteral("Quell-7"), -1);
+        m_device = addIdentifiedDevice(QStringLiteral("Quell-7"), Address);
         if (!m_device)
-            return false;
-        m_device->setAddress(Address);
-        if (!m_device->checkHartDevice(QString(), QString(), false))
             return false;
         m_identified = m_device->deviceInfo();
         return true;
-    }
-
-    void stopLine()
-    {
-        m_server.reset();
-        m_sim.stop();
     }
 
     // The device and the parameters as the identification left them.
@@ -105,90 +69,20 @@ protected:
             if (!m_identified.contains(key))
                 m_device->removeDeviceInfo(key);
         }
-        for (auto it = m_identified.cbegin(); it != m_identified.cend(); ++it)
-            m_device->setDeviceInfo(it.key(), it.value());
+        setValues(m_device, m_identified);
         m_device->m_tagState = 0;
-        m_user = std::make_unique<FakeUserDialogs>();
-        m_editor = std::make_unique<Editor>(nullptr);
-        m_editor->setItem(m_device);
-        m_editor->showDeviceInfoInFields();
-        // As after an identification.
-        m_editor->onUpdateButtons(true);
-        m_sim.clearRequests();
+        openIdentifiedEditor();
     }
 
     // True when the editor went with no operation running and the device
     // polled no more.
     bool stopEditor()
     {
-        if (m_editor)
-            m_editor->m_adjustMode = MainDeviceWidget::NoAdjust;
-        m_editor.reset();
-        const bool idle = !DeviceWidget::anyActiveTransaction() && !m_device->isPolled();
-        m_user.reset();
-        return idle;
+        const bool idle = closeEditor();
+        return idle && !m_device->isPolled();
     }
 
-    // The form's widget of that name; the pages the editor adds use some
-    // of the same names.
-    template<class T>
-    T *widget(const char *name) const
-    {
-        T *found = nullptr;
-        for (const char *tab : { "tabInputConfig", "tabGrd", "tabAdjust" }) {
-            if (!found)
-                found = m_editor->findChild<QWidget *>(QLatin1String(tab))->findChild<T *>(QLatin1String(name));
-        }
-        if (!found)
-            found = m_editor->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no widget %s", name);
-        return found;
-    }
-    QPushButton *button(const char *name) const { return widget<QPushButton>(name); }
-    int page(const char *stack) const { return widget<QStackedWidget>(stack)->currentIndex(); }
-
-    QList<int> commands() const
-    {
-        QList<int> list;
-        for (const fieldsim::Request &request : m_sim.requestFrames())
-            list.append(request.command);
-        return list;
-    }
-
-    QByteArray lastData(int command) const
-    {
-        const QList<fieldsim::Request> requests = m_sim.requestFrames();
-        for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
-            if (it->command == command)
-                return it->data;
-        }
-        return QByteArray("none");
-    }
-
-    QString finalText() const { return widget<QLabel>("lbError")->text(); }
-    bool completed() const { return finalText().contains(QLatin1String("completed successfully")); }
-
-    // The editor as a complete read of the configuration leaves it; the
-    // read itself is tested against the line.
-    void configure()
-    {
-        const QVariantMap values = configuration();
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            m_device->setDeviceInfo(it.key(), it.value());
-        m_editor->m_hasReadedConfig = true;
-        m_editor->showDeviceInfoInFields();
-    }
-
-    // A metrology start button, the code and the device's answer to it.
-    void enterCode(const char *start, const char *answer)
-    {
-        button(start)->click();
-        QCOMPARE(page("stackedWidgetAdjust"), 1);
-        widget<QDoubleSpinBox>("dspnAdjustCode")->setValue(1234);
-        m_sim.injectFault(Address, QJsonObject { { "command", 170 }, { "data", QLatin1String(answer) } });
-        button("btnCheckCode")->click();
-    }
+    void configure() { assumeConfiguration(configuration()); }
 
     // The input adjustment's measuring toggle switched on, up to its first
     // reading.
@@ -199,13 +93,8 @@ protected:
         QVERIFY(m_device->isPolled());
     }
 
-    FieldSim m_sim;
     QJsonObject m_pristine;
-    std::unique_ptr<Server> m_server;
-    Device *m_device = nullptr;
     QVariantMap m_identified;
-    std::unique_ptr<FakeUserDialogs> m_user;
-    std::unique_ptr<Editor> m_editor;
 };
 
 #endif // QUELL7WIDGETTEST_H

@@ -16,21 +16,6 @@ namespace {
 
 using Editor = Brisa1Editor;
 
-// Keeps the key presses that its children left to it.
-class KeyRecorder : public QWidget
-{
-public:
-    QList<int> keys;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
-};
-
-QSet<QString> nameSet(const QStringList &names)
-{
-    return QSet<QString>(names.cbegin(), names.cend());
-}
-
 } // namespace
 
 // The pressure transmitter editor against the simulated Brisa-1C of the
@@ -83,7 +68,6 @@ private slots:
 void tst_Brisa1Widget::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
-    m_sim.setQuiet(true);
 }
 
 void tst_Brisa1Widget::init()
@@ -93,7 +77,7 @@ void tst_Brisa1Widget::init()
 
 void tst_Brisa1Widget::cleanup()
 {
-    stopEditor();
+    QVERIFY(stopEditorAndLine());
 }
 
 // ------------------------------------------------------------------ form

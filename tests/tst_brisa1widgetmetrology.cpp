@@ -63,7 +63,6 @@ private:
 void tst_Brisa1WidgetMetrology::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
-    m_sim.setQuiet(true);
 }
 
 void tst_Brisa1WidgetMetrology::init()
@@ -73,7 +72,7 @@ void tst_Brisa1WidgetMetrology::init()
 
 void tst_Brisa1WidgetMetrology::cleanup()
 {
-    stopEditor();
+    QVERIFY(stopEditorAndLine());
 }
 
 void tst_Brisa1WidgetMetrology::answerPoint(const char *point, QJsonObject behaviour)

@@ -1,24 +1,11 @@
-#include "core/debugqt.h"
 #include "core/utils.h"
-#include "device/device.h"
 #include "editor/commandwidget.h"
-#include "editor/devicewidget.h"
 #include "editor/unibaseinput.h"
-#include "fakeuserdialogs.h"
-#include "fieldsim.h"
-#include "tree/port.h"
-#include "tree/server.h"
+#include "editortest.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QJsonObject>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSpinBox>
-#include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -46,15 +33,6 @@ public:
     QString writeFunContext(int) override { return QString(); }
 };
 
-template<class T>
-T *field(QWidget *page, const char *name)
-{
-    T *widget = page->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
@@ -66,7 +44,7 @@ QByteArray hex(const char *text)
 // choice and what it shows of the reply, the request buffer's edit buttons
 // on a selection, the reply fields and the mask, against the field-device
 // simulator.
-class tst_CommandWidget : public QObject
+class tst_CommandWidget : public QObject, private LineFixture
 {
     Q_OBJECT
 
@@ -99,9 +77,6 @@ private:
     QString text(const char *name) const { return field<QLineEdit>(m_page.get(), name)->text(); }
     void click(const char *name) { field<QPushButton>(m_page.get(), name)->click(); }
 
-    FieldSim m_sim;
-    std::unique_ptr<Server> m_server;
-    Port *m_port = nullptr;
     Device *m_device = nullptr;
     std::unique_ptr<CommandWidget> m_page;
     std::unique_ptr<FakeUserDialogs> m_user;
@@ -110,17 +85,13 @@ private:
 void tst_CommandWidget::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
-    m_sim.setQuiet(true);
 }
 
 void tst_CommandWidget::init()
 {
-    QVERIFY2(m_sim.start(QString::fromLatin1(Devices)), qPrintable(m_sim.errorString()));
-    m_server = std::make_unique<Server>(nullptr);
-    m_port = m_server->addPort(QStringLiteral("COM1"), -1);
-    QVERIFY(m_port->setSerialName(m_sim.slavePath()));
-    m_device = m_port->addDevice(QStringLiteral("device"), QStringLiteral("Toron-C"), -1);
-    QVERIFY(m_device->checkHartDevice(QString(), QString(), false));
+    QVERIFY(startLine(QString::fromLatin1(Devices)));
+    m_device = addIdentifiedDevice(QStringLiteral("Toron-C"), 0);
+    QVERIFY(m_device);
     m_user = std::make_unique<FakeUserDialogs>();
     m_page = std::make_unique<CommandWidget>(nullptr);
     m_page->onDeviceChanged(m_device);
@@ -132,8 +103,7 @@ void tst_CommandWidget::cleanup()
 {
     m_page.reset();
     m_user.reset();
-    m_server.reset();
-    m_sim.stop();
+    stopLine();
 }
 
 void tst_CommandWidget::choose(int command, const QString &kind)

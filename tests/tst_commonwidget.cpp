@@ -97,7 +97,7 @@ void tst_CommonWidget::initTestCase()
 void tst_CommonWidget::init()
 {
     m_fixture = std::make_unique<PageFixture>();
-    QVERIFY(m_fixture->start(QString::fromLatin1(Devices)));
+    QVERIFY(m_fixture->startLine(QString::fromLatin1(Devices)));
     m_page = makePage();
 }
 

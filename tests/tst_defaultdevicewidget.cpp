@@ -92,12 +92,12 @@ void tst_DefaultDeviceWidget::cleanup()
 // the status line below the tabs, and the pages wired to the editor.
 void tst_DefaultDeviceWidget::frame()
 {
-    auto *tabs = form<QTabWidget>("tabMainWidget");
+    auto *tabs = widget<QTabWidget>("tabMainWidget");
     QCOMPARE(tabTexts(tabs),
              (QStringList { "Текущее состояние", "Конфигурация", "Measurement", "Hart Log", "Custom" }));
     QCOMPARE(tabs->currentIndex(), 0);
 
-    auto *state = form<QWidget>("tabCurrentState");
+    auto *state = widget<QWidget>("tabCurrentState");
     auto *pv = m_editor->findChild<PVWidget *>();
     auto *common = m_editor->findChild<CommonWidget *>();
     QCOMPARE(pv->parentWidget(), state);
@@ -109,14 +109,14 @@ void tst_DefaultDeviceWidget::frame()
     QVERIFY(!field<QPushButton>(common, "btnSelfTest")->isHidden());
 
     auto *status = m_editor->findChild<StatusWidget *>();
-    QVERIFY(form<QLayout>("verticalLayoutStatus")->indexOf(status) == 0);
+    QVERIFY(widget<QLayout>("verticalLayoutStatus")->indexOf(status) == 0);
     QCOMPARE(tabs->indexOf(m_editor->findChild<MeasureWidget *>()), 2);
 
     // Every device button waits for an identification.
     for (const char *name : { "btnReadCfgFromDevice", "btnWriteCfgInDevice", "btnAdjust4mA", "btnAdjust20mA",
                               "btnAdjustZero", "btnSaveMinByPV", "btnSaveMaxByPV", "btnSetFixedCurrent",
                               "btnResetFixedCurrent" })
-        QVERIFY2(!form<QPushButton>(name)->isEnabled(), name);
+        QVERIFY2(!widget<QPushButton>(name)->isEnabled(), name);
 
     // A poll result reaches the dynamic variables page; the editor relays
     // the pages' changes.
@@ -141,8 +141,8 @@ void tst_DefaultDeviceWidget::identificationEnablesButtons()
     QVERIFY(!m_device->hartDeviceID().isEmpty());
     for (const char *name : { "btnReadCfgFromDevice", "btnAdjust4mA", "btnAdjust20mA", "btnAdjustZero",
                               "btnSaveMinByPV", "btnSaveMaxByPV", "btnSetFixedCurrent", "btnResetFixedCurrent" })
-        QVERIFY2(form<QPushButton>(name)->isEnabled(), name);
-    QVERIFY(!form<QPushButton>("btnWriteCfgInDevice")->isEnabled());
+        QVERIFY2(widget<QPushButton>(name)->isEnabled(), name);
+    QVERIFY(!widget<QPushButton>("btnWriteCfgInDevice")->isEnabled());
     QCOMPARE(updates.last().at(0).toBool(), true);
     QCOMPARE(resets.size(), 1);
 
@@ -151,7 +151,7 @@ void tst_DefaultDeviceWidget::identificationEnablesButtons()
     check->click();
     QCOMPARE(resets.size(), 2);
     QVERIFY(!m_editor->m_hasReadedConfig);
-    QVERIFY(!form<QPushButton>("btnReadCfgFromDevice")->isEnabled());
+    QVERIFY(!widget<QPushButton>("btnReadCfgFromDevice")->isEnabled());
     QCOMPARE(updates.last().at(0).toBool(), false);
 }
 
@@ -187,12 +187,12 @@ void tst_DefaultDeviceWidget::read()
     // Left over from an earlier read: the classifications go before command 8.
     for (const char *key : { "PV_class_code", "SV_class_code", "TV_class_code", "QV_class_code" })
         m_device->setDeviceInfo(QLatin1String(key), 99);
-    form<QLineEdit>("lbPVClass")->setText(QStringLiteral("old"));
+    widget<QLineEdit>("lbPVClass")->setText(QStringLiteral("old"));
     if (failing > 0)
         m_sim.injectFault(address, QJsonObject { { "response_code", 64 } }, failing);
     QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
 
-    form<QPushButton>("btnReadCfgFromDevice")->click();
+    widget<QPushButton>("btnReadCfgFromDevice")->click();
 
     QCOMPARE(commands(), sent);
     QCOMPARE(lastSteps(), steps);
@@ -200,7 +200,7 @@ void tst_DefaultDeviceWidget::read()
     QVERIFY(m_editor->m_hasReadedConfig);
     QVERIFY(!changed.isEmpty());
     const bool classified = address == Hart7 && failing == 0;
-    QCOMPARE(form<QLineEdit>("lbPVClass")->text(),
+    QCOMPARE(widget<QLineEdit>("lbPVClass")->text(),
              classified ? QStringLiteral("Pressure") : QStringLiteral("Not Classified"));
     QCOMPARE(m_device->hasDeviceInfoParam(QStringLiteral("PV_class_code")), classified);
     if (classified)
@@ -210,24 +210,24 @@ void tst_DefaultDeviceWidget::read()
     const int qvCode = m_device->getDeviceInfo(QStringLiteral("QV_dev_variable_code")).toInt();
     QCOMPARE(pvCode, failing == 0 ? 0 : 252);
     QCOMPARE(qvCode, failing == 0 ? 250 : 252);
-    auto *pvVariable = form<QComboBox>("cmbPVDevVariable");
+    auto *pvVariable = widget<QComboBox>("cmbPVDevVariable");
     QCOMPARE(pvVariable->currentData().toInt(), pvCode);
     QCOMPARE(pvVariable->isEnabled(), failing == 0);
     if (failing == 0) {
         QCOMPARE(m_device->getDeviceInfo(QStringLiteral("sensor_number")).toInt(), address == Hart7 ? 4711 : 17);
         QCOMPARE(m_device->getDeviceInfoFloat(QStringLiteral("range_min")), address == Hart7 ? 0.0f : -10.0f);
         // Each step shows what it read.
-        QCOMPARE(form<QSpinBox>("spnSensorNumber")->value(), address == Hart7 ? 4711 : 17);
-        QCOMPARE(form<QDoubleSpinBox>("dspnRangeMin")->value(), address == Hart7 ? 0.0 : -10.0);
+        QCOMPARE(widget<QSpinBox>("spnSensorNumber")->value(), address == Hart7 ? 4711 : 17);
+        QCOMPARE(widget<QDoubleSpinBox>("dspnRangeMin")->value(), address == Hart7 ? 0.0 : -10.0);
         for (const char *name : { "lbSensorUnit1", "lbSensorUnit2", "lbSensorUnit3", "lbUnitMinRange" })
-            QCOMPARE(form<QLabel>(name)->text(), QStringLiteral("kPa"));
+            QCOMPARE(widget<QLabel>(name)->text(), QStringLiteral("kPa"));
         // The PV unit list holds the units of the PV's classification.
-        auto *units = form<QComboBox>("cmbInputUnits");
+        auto *units = widget<QComboBox>("cmbInputUnits");
         QCOMPARE(units->currentData().toInt(), 12);
         QCOMPARE(units->count(), address == Hart7 ? 16 : 77);
         // Slots for the variables 0 to the device's count of 4; the HART 5
         // device is not asked, and its one slot stays without an answer.
-        QCOMPARE(form<QTableWidget>("tableWidgetDV")->rowCount(), address == Hart7 ? 5 : 1);
+        QCOMPARE(widget<QTableWidget>("tableWidgetDV")->rowCount(), address == Hart7 ? 5 : 1);
     }
     QCOMPARE(m_device->hasDeviceInfoParam(QStringLiteral("slot_1_value")), address == Hart7 && failing == 0);
 }
@@ -260,7 +260,7 @@ void tst_DefaultDeviceWidget::slotCodes()
         m_device->removeDeviceInfo(QStringLiteral("dev_variables_count"));
     TraceLines trace(DebugQt::Error | DebugQt::Warning | DebugQt::Info);
 
-    form<QPushButton>("btnReadCfgFromDevice")->click();
+    widget<QPushButton>("btnReadCfgFromDevice")->click();
 
     QByteArray codes;
     for (int slot = 0; slot < 16; ++slot) {
@@ -333,13 +333,13 @@ void tst_DefaultDeviceWidget::write()
     QVERIFY(identify());
     assumeRead();
 
-    auto *units = form<QComboBox>("cmbInputUnits");
-    auto *function = form<QComboBox>("cmbTransferFunction");
-    auto *variableUnits = form<QComboBox>("cmbDevVariableUnits");
-    auto *pvVariable = form<QComboBox>("cmbPVDevVariable");
-    auto *svVariable = form<QComboBox>("cmbSVDevVariable");
-    auto *rangeMin = form<QDoubleSpinBox>("dspnRangeMin");
-    auto *rangeMax = form<QDoubleSpinBox>("dspnRangeMax");
+    auto *units = widget<QComboBox>("cmbInputUnits");
+    auto *function = widget<QComboBox>("cmbTransferFunction");
+    auto *variableUnits = widget<QComboBox>("cmbDevVariableUnits");
+    auto *pvVariable = widget<QComboBox>("cmbPVDevVariable");
+    auto *svVariable = widget<QComboBox>("cmbSVDevVariable");
+    auto *rangeMin = widget<QDoubleSpinBox>("dspnRangeMin");
+    auto *rangeMax = widget<QDoubleSpinBox>("dspnRangeMax");
     // The displays follow every field but the unit of a device variable,
     // which follows only once a variable is selected.
     m_device->setDeviceInfo(QStringLiteral("dev_variable_code"), 1);
@@ -363,13 +363,13 @@ void tst_DefaultDeviceWidget::write()
             rangeMax->setValue(250.0);
     }
     QCOMPARE(m_editor->m_writeParameters, QSet<QString>(changed.cbegin(), changed.cend()));
-    QVERIFY(form<QPushButton>("btnWriteCfgInDevice")->isEnabled());
+    QVERIFY(widget<QPushButton>("btnWriteCfgInDevice")->isEnabled());
     if (failingCommand > 0)
         m_sim.injectFault(address, QJsonObject { { "command", failingCommand }, { "response_code", 6 } });
     QSignalSpy started(m_editor.get(), &DeviceWidget::init_progress_bar);
     m_user->answers = { QMessageBox::Yes };
 
-    form<QPushButton>("btnWriteCfgInDevice")->click();
+    widget<QPushButton>("btnWriteCfgInDevice")->click();
 
     QCOMPARE(commands(), sent);
     QCOMPARE(started.size(), 1);
@@ -384,11 +384,11 @@ void tst_DefaultDeviceWidget::write()
         QCOMPARE(requestData(44), QByteArray::fromHex("06"));
     // The re-reads show what they brought.
     if (changed == QStringList { "input_units" } && steps == maximum) {
-        QCOMPARE(form<QLabel>("lbSensorUnit3")->text(), QStringLiteral("lb/inch2"));
-        QCOMPARE(form<QLabel>("lbUnitMaxRange")->text(), QStringLiteral("lb/inch2"));
+        QCOMPARE(widget<QLabel>("lbSensorUnit3")->text(), QStringLiteral("lb/inch2"));
+        QCOMPARE(widget<QLabel>("lbUnitMaxRange")->text(), QStringLiteral("lb/inch2"));
     }
     if (changed.contains("dev_variable_limits_unit_code") && steps == maximum && address == Hart7) {
-        QCOMPARE(form<QTableWidget>("tableWidgetDV")->rowCount(), 4);
+        QCOMPARE(widget<QTableWidget>("tableWidgetDV")->rowCount(), 4);
         QCOMPARE(variableUnits->currentIndex(), -1);
     }
     if (changed.contains("range_max"))
@@ -396,7 +396,7 @@ void tst_DefaultDeviceWidget::write()
     if (changed.contains("SV_dev_variable_code")) {
         QCOMPARE(requestData(51), QByteArray::fromHex("000002fa"));
         QCOMPARE(m_device->getDeviceInfo(QStringLiteral("SV_class_code")).toInt(), 65);
-        QCOMPARE(form<QLineEdit>("lbSVClass")->text(), QStringLiteral("Pressure"));
+        QCOMPARE(widget<QLineEdit>("lbSVClass")->text(), QStringLiteral("Pressure"));
         QCOMPARE(svVariable->currentData().toInt(), 0);
     }
     if (changed.contains("PV_dev_variable_code"))
@@ -405,7 +405,7 @@ void tst_DefaultDeviceWidget::write()
         QCOMPARE(requestData(53), QByteArray::fromHex("0121"));
     // What was written is no longer marked; what failed stays marked.
     QCOMPARE(m_editor->m_writeParameters.isEmpty(), steps > 0);
-    QCOMPARE(form<QPushButton>("btnWriteCfgInDevice")->isEnabled(), steps == 0);
+    QCOMPARE(widget<QPushButton>("btnWriteCfgInDevice")->isEnabled(), steps == 0);
 }
 
 // Changed fields are marked at once, but the Write button waits until the
@@ -414,8 +414,8 @@ void tst_DefaultDeviceWidget::writeButtonWaitsForRead()
 {
     bindTo(Hart7);
     QVERIFY(identify());
-    auto *function = form<QComboBox>("cmbTransferFunction");
-    auto *write = form<QPushButton>("btnWriteCfgInDevice");
+    auto *function = widget<QComboBox>("cmbTransferFunction");
+    auto *write = widget<QPushButton>("btnWriteCfgInDevice");
     m_device->setDeviceInfo(QStringLiteral("conversion_function"), 0);
     track(QStringLiteral("conversion_function"), function);
 
@@ -436,7 +436,7 @@ void tst_DefaultDeviceWidget::writeButtonWaitsForRead()
 
     // A read refused because another operation runs still forgets the read.
     QVERIFY(m_editor->initProgressBar(QStringLiteral("other"), 1));
-    form<QPushButton>("btnReadCfgFromDevice")->click();
+    widget<QPushButton>("btnReadCfgFromDevice")->click();
     m_editor->showFinalMessage(1);
     QVERIFY(commands().isEmpty());
     function->setCurrentIndex(5);
@@ -459,9 +459,9 @@ void tst_DefaultDeviceWidget::pollingKeepsWriteButton()
     bindTo(Hart7);
     QVERIFY(identify());
     assumeRead();
-    auto *write = form<QPushButton>("btnWriteCfgInDevice");
+    auto *write = widget<QPushButton>("btnWriteCfgInDevice");
     if (enabledBefore) {
-        auto *function = form<QComboBox>("cmbTransferFunction");
+        auto *function = widget<QComboBox>("cmbTransferFunction");
         track(QStringLiteral("conversion_function"), function);
         function->setCurrentIndex(1);
     }
@@ -471,7 +471,7 @@ void tst_DefaultDeviceWidget::pollingKeepsWriteButton()
 
     emit measure->startPeriod(false);
     QVERIFY(!write->isEnabled());
-    QVERIFY(form<QPushButton>("btnReadCfgFromDevice")->isEnabled());
+    QVERIFY(widget<QPushButton>("btnReadCfgFromDevice")->isEnabled());
     emit measure->startPeriod(true);
     QCOMPARE(write->isEnabled(), enabledBefore);
     QCOMPARE(changed.size(), 2);
@@ -505,7 +505,7 @@ void tst_DefaultDeviceWidget::unitsByClass()
     QFETCH(QList<int>, codes);
     QFETCH(QStringList, ownNames);
 
-    auto *combo = form<QComboBox>("cmbInputUnits");
+    auto *combo = widget<QComboBox>("cmbInputUnits");
     combo->setCurrentIndex(3);
     QSignalSpy indexChanges(combo, &QComboBox::currentIndexChanged);
     m_editor->initComboBoxes(classCode, combo);
@@ -521,9 +521,9 @@ void tst_DefaultDeviceWidget::unitsByClass()
 // empty combo gets its first item current.
 void tst_DefaultDeviceWidget::fullFillKeepsIndex()
 {
-    auto *units = form<QComboBox>("cmbInputUnits");
-    auto *variableUnits = form<QComboBox>("cmbDevVariableUnits");
-    auto *function = form<QComboBox>("cmbTransferFunction");
+    auto *units = widget<QComboBox>("cmbInputUnits");
+    auto *variableUnits = widget<QComboBox>("cmbDevVariableUnits");
+    auto *function = widget<QComboBox>("cmbTransferFunction");
     QCOMPARE(units->count(), 77);
     QCOMPARE(variableUnits->count(), 77);
     QCOMPARE(units->maxCount(), INT_MAX);
@@ -548,7 +548,7 @@ void tst_DefaultDeviceWidget::fullFillKeepsIndex()
 void tst_DefaultDeviceWidget::sharedUnitCode()
 {
     bindTo(Hart7);
-    auto *units = form<QComboBox>("cmbInputUnits");
+    auto *units = widget<QComboBox>("cmbInputUnits");
     m_device->setDeviceInfo(QStringLiteral("PV_unit_code"), 170);
     m_editor->showDeviceInfoInField(QStringLiteral("PV_unit_code"), units, true);
     QCOMPARE(units->currentText(), QStringLiteral("MOm"));
@@ -572,7 +572,7 @@ void tst_DefaultDeviceWidget::transferFunctions()
     QCOMPARE(names, (QStringList { "Linear", "Square Root", "Square Root Third Power", "Square Root Fifth Power",
                                    "Special Curve", "Square", "Discrete (Switch)", "Not Used", "None", "Unknown",
                                    "Special" }));
-    auto *combo = form<QComboBox>("cmbTransferFunction");
+    auto *combo = widget<QComboBox>("cmbTransferFunction");
     QCOMPARE(itemCodes(combo), codes);
     QCOMPARE(DefaultDeviceWidget::unitList().size(), 77);
 }
@@ -581,8 +581,8 @@ void tst_DefaultDeviceWidget::transferFunctions()
 // and write buttons and the appended tabs take the new texts.
 void tst_DefaultDeviceWidget::languageChange()
 {
-    auto *units = form<QComboBox>("cmbInputUnits");
-    auto *function = form<QComboBox>("cmbTransferFunction");
+    auto *units = widget<QComboBox>("cmbInputUnits");
+    auto *function = widget<QComboBox>("cmbTransferFunction");
     units->setCurrentIndex(units->findData(11));
     const int megapascal = units->findData(237);
     const int inchHg = units->findData(2);
@@ -597,16 +597,16 @@ void tst_DefaultDeviceWidget::languageChange()
     QCOMPARE(units->itemText(megapascal), QStringLiteral("мегапаскаль (МПа)"));
     QCOMPARE(units->itemText(inchHg), QStringLiteral("дюймы ртутного столба (дюйм рт.ст.)"));
     QCOMPARE(units->itemText(units->findData(32)), QStringLiteral("\u00B0C"));
-    QCOMPARE(form<QPushButton>("btnReadCfgFromDevice")->text(), QStringLiteral("Прочитать из прибора"));
-    QCOMPARE(form<QPushButton>("btnWriteCfgInDevice")->text(), QStringLiteral("Записать в прибор"));
-    QCOMPARE(tabTexts(form<QTabWidget>("tabMainWidget")).mid(2),
+    QCOMPARE(widget<QPushButton>("btnReadCfgFromDevice")->text(), QStringLiteral("Прочитать из прибора"));
+    QCOMPARE(widget<QPushButton>("btnWriteCfgInDevice")->text(), QStringLiteral("Записать в прибор"));
+    QCOMPARE(tabTexts(widget<QTabWidget>("tabMainWidget")).mid(2),
              (QStringList { "Измерения", "Журнал HART", "Произвольная команда" }));
     QVERIFY(m_editor->m_writeParameters.isEmpty());
 
     QCoreApplication::removeTranslator(&russian);
     QTRY_COMPARE(function->currentText(), QStringLiteral("Linear"));
     QCOMPARE(units->currentText(), QStringLiteral("Pa  (Pa)"));
-    QCOMPARE(form<QTabWidget>("tabMainWidget")->tabText(2), QStringLiteral("Measurement"));
+    QCOMPARE(widget<QTabWidget>("tabMainWidget")->tabText(2), QStringLiteral("Measurement"));
     QVERIFY(changed.isEmpty());
 }
 
@@ -634,7 +634,7 @@ void tst_DefaultDeviceWidget::keys()
     TraceLines trace(DebugQt::Error | DebugQt::Warning | DebugQt::Info);
     const Qt::KeyboardModifiers modifiers = Qt::ControlModifier | Qt::ShiftModifier;
 
-    QTest::keyClick(form<QPushButton>("btnReadCfgFromDevice"), Qt::Key(key), modifiers);
+    QTest::keyClick(widget<QPushButton>("btnReadCfgFromDevice"), Qt::Key(key), modifiers);
 
     QCOMPARE(window.keys, (QList<QKeyCombination> { QKeyCombination(modifiers, Qt::Key(key)) }));
     QCOMPARE(trace.matching(QStringLiteral("Hit Ctrl-Shift-D")).size(), traced ? 1 : 0);
@@ -702,15 +702,15 @@ void tst_DefaultDeviceWidget::formWidgets()
     QFETCH(QString, property);
     QFETCH(QVariant, value);
 
-    QWidget *widget = name == QLatin1String("DefaultDeviceWidget") ? m_editor.get()
-                                                                   : form<QWidget>(qPrintable(name));
-    const QVariant actual = widget->property(qPrintable(property));
+    QWidget *shown = name == QLatin1String("DefaultDeviceWidget") ? m_editor.get()
+                                                                  : widget<QWidget>(qPrintable(name));
+    const QVariant actual = shown->property(qPrintable(property));
     QVERIFY2(actual.isValid(), qPrintable(property));
     QCOMPARE(actual.toString(), value.toString());
     QCOMPARE(m_editor->objectName(), QStringLiteral("DefaultDeviceWidget"));
-    QCOMPARE(tabTexts(form<QTabWidget>("tabRangeWidget")),
+    QCOMPARE(tabTexts(widget<QTabWidget>("tabRangeWidget")),
              (QStringList { "Ввод значений", "Из первичной переменной прибора" }));
-    QCOMPARE(tabTexts(form<QTabWidget>("tabWidget")),
+    QCOMPARE(tabTexts(widget<QTabWidget>("tabWidget")),
              (QStringList { "Динамические переменные", "Переменные устройства" }));
 }
 

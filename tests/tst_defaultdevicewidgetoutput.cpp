@@ -45,7 +45,6 @@ private slots:
 
 private:
     QStringList messagesTitled(const QString &title) const;
-    QPushButton *button(const char *name) const { return form<QPushButton>(name); }
 };
 
 void tst_DefaultDeviceWidgetOutput::initTestCase()
@@ -110,20 +109,20 @@ void tst_DefaultDeviceWidgetOutput::sensorAndRange()
         m_device->setDeviceInfo(QStringLiteral("write_protection"), protection);
     m_editor->showDeviceInfoInFields();
 
-    QCOMPARE(form<QLabel>("lbSensorRangeMin")->text(), QStringLiteral("-50.5"));
-    QCOMPARE(form<QLabel>("lbSensorRangeMax")->text(), QStringLiteral("200.25"));
-    QCOMPARE(form<QLabel>("lbSensorMinimumRange")->text(), QStringLiteral("1"));
-    QCOMPARE(form<QSpinBox>("spnSensorNumber")->value(), 4711);
+    QCOMPARE(widget<QLabel>("lbSensorRangeMin")->text(), QStringLiteral("-50.5"));
+    QCOMPARE(widget<QLabel>("lbSensorRangeMax")->text(), QStringLiteral("200.25"));
+    QCOMPARE(widget<QLabel>("lbSensorMinimumRange")->text(), QStringLiteral("1"));
+    QCOMPARE(widget<QSpinBox>("spnSensorNumber")->value(), 4711);
     for (const char *name : { "lbSensorUnit1", "lbSensorUnit2", "lbSensorUnit3" })
-        QCOMPARE(form<QLabel>(name)->text(), QStringLiteral("kPa"));
-    QCOMPARE(form<QDoubleSpinBox>("dspnRangeMin")->value(), -0.1);
-    QCOMPARE(form<QDoubleSpinBox>("dspnRangeMax")->value(), 16.0);
-    QCOMPARE(form<QLabel>("lbUnitMinRange")->text(), QStringLiteral("MPa"));
-    QCOMPARE(form<QLabel>("lbUnitMaxRange")->text(), QStringLiteral("MPa"));
-    QCOMPARE(form<QLabel>("lbWriteProtection")->text(), notice);
-    QCOMPARE(form<QLineEdit>("txtPVAlarmCode")->text(), alarmText);
-    QCOMPARE(form<QComboBox>("cmbTransferFunction")->currentData().toInt(), 1);
-    auto *units = form<QComboBox>("cmbInputUnits");
+        QCOMPARE(widget<QLabel>(name)->text(), QStringLiteral("kPa"));
+    QCOMPARE(widget<QDoubleSpinBox>("dspnRangeMin")->value(), -0.1);
+    QCOMPARE(widget<QDoubleSpinBox>("dspnRangeMax")->value(), 16.0);
+    QCOMPARE(widget<QLabel>("lbUnitMinRange")->text(), QStringLiteral("MPa"));
+    QCOMPARE(widget<QLabel>("lbUnitMaxRange")->text(), QStringLiteral("MPa"));
+    QCOMPARE(widget<QLabel>("lbWriteProtection")->text(), notice);
+    QCOMPARE(widget<QLineEdit>("txtPVAlarmCode")->text(), alarmText);
+    QCOMPARE(widget<QComboBox>("cmbTransferFunction")->currentData().toInt(), 1);
+    auto *units = widget<QComboBox>("cmbInputUnits");
     QCOMPARE(units->count(), 16);
     QCOMPARE(units->currentText(), QStringLiteral("MPa (MPa)"));
 
@@ -140,8 +139,8 @@ void tst_DefaultDeviceWidgetOutput::wideRange()
     setValues(m_device, { { "range_unit_code", 12 }, { "range_min", 0.0f }, { "range_max", 16000.0f } });
     m_editor->showDeviceInfoInFields();
     m_editor->m_hasReadedConfig = true;
-    auto *rangeMin = form<QDoubleSpinBox>("dspnRangeMin");
-    auto *rangeMax = form<QDoubleSpinBox>("dspnRangeMax");
+    auto *rangeMin = widget<QDoubleSpinBox>("dspnRangeMin");
+    auto *rangeMax = widget<QDoubleSpinBox>("dspnRangeMax");
     QCOMPARE(rangeMax->value(), 16000.0);
 
     rangeMin->setValue(-2500.5);
@@ -163,7 +162,7 @@ void tst_DefaultDeviceWidgetOutput::fixedCurrent()
 {
     bindTo(Hart7);
     QVERIFY(identify());
-    auto *fixed = form<QDoubleSpinBox>("dspnFixedCurrent");
+    auto *fixed = widget<QDoubleSpinBox>("dspnFixedCurrent");
 
     fixed->setValue(12.0);
     m_sim.injectFault(Hart7, QJsonObject { { "command", 40 }, { "data", hexOf(floatBytes(11.98f)) } });
@@ -230,7 +229,7 @@ void tst_DefaultDeviceWidgetOutput::leavingReleasesLoop()
         m_stepSpy.reset();
         m_editor.reset();
     } else if (way == "write") {
-        auto *function = form<QComboBox>("cmbTransferFunction");
+        auto *function = widget<QComboBox>("cmbTransferFunction");
         function->setCurrentIndex(function->findData(2));
         m_user->answers = { QMessageBox::Yes };
         button("btnWriteCfgInDevice")->click();
@@ -284,7 +283,7 @@ void tst_DefaultDeviceWidgetOutput::currentTrim()
 
     bindTo(Hart7);
     QVERIFY(identify());
-    form<QDoubleSpinBox>("dspnMeasuringCurrent")->setValue(measured);
+    widget<QDoubleSpinBox>("dspnMeasuringCurrent")->setValue(measured);
     m_user->answers = answers;
 
     button(upper ? "btnAdjust20mA" : "btnAdjust4mA")->click();
@@ -388,7 +387,7 @@ void tst_DefaultDeviceWidgetOutput::rangeFromPV()
 
     QCOMPARE(commands(), sent);
     QCOMPARE(messagesTitled(QStringLiteral("Setting the conversion range")).size(), 1);
-    auto *field = form<QDoubleSpinBox>(upper ? "dspnRangeMax" : "dspnRangeMin");
+    auto *field = widget<QDoubleSpinBox>(upper ? "dspnRangeMax" : "dspnRangeMin");
     QCOMPARE(field->value(), answer == QMessageBox::Yes ? 42.5 : 0.0);
 }
 

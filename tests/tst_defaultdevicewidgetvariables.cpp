@@ -52,7 +52,7 @@ private:
     // Slots as command 9 leaves them, the variables of the simulated device
     // in order; slot 3 lacks its class and unit.
     void setSlots(const QList<int> &codes);
-    QTableWidget *dvTable() const { return form<QTableWidget>("tableWidgetDV"); }
+    QTableWidget *dvTable() const { return widget<QTableWidget>("tableWidgetDV"); }
 };
 
 void tst_DefaultDeviceWidgetVariables::initTestCase()
@@ -118,8 +118,8 @@ void tst_DefaultDeviceWidgetVariables::assignmentLists()
     QFETCH(QList<int>, tv);
     QFETCH(QList<int>, qv);
 
-    const QList<QComboBox *> lists { form<QComboBox>("cmbPVDevVariable"), form<QComboBox>("cmbSVDevVariable"),
-                                     form<QComboBox>("cmbTVDevVariable"), form<QComboBox>("cmbQVDevVariable") };
+    const QList<QComboBox *> lists { widget<QComboBox>("cmbPVDevVariable"), widget<QComboBox>("cmbSVDevVariable"),
+                                     widget<QComboBox>("cmbTVDevVariable"), widget<QComboBox>("cmbQVDevVariable") };
     // Without a device the lists are only emptied.
     m_editor->initDeviceVariableComboBoxes();
     for (QComboBox *list : lists) {
@@ -156,10 +156,10 @@ void tst_DefaultDeviceWidgetVariables::assignments()
                           { "PV_class_code", 65 }, { "SV_class_code", 64 } });
     m_editor->showDeviceInfoInFields();
 
-    auto *pv = form<QComboBox>("cmbPVDevVariable");
-    auto *sv = form<QComboBox>("cmbSVDevVariable");
-    auto *tv = form<QComboBox>("cmbTVDevVariable");
-    auto *qv = form<QComboBox>("cmbQVDevVariable");
+    auto *pv = widget<QComboBox>("cmbPVDevVariable");
+    auto *sv = widget<QComboBox>("cmbSVDevVariable");
+    auto *tv = widget<QComboBox>("cmbTVDevVariable");
+    auto *qv = widget<QComboBox>("cmbQVDevVariable");
     QVERIFY(!pv->isEnabled());
     QCOMPARE(pv->currentText(), QStringLiteral("Unknown"));
     QVERIFY(sv->isEnabled());
@@ -167,9 +167,9 @@ void tst_DefaultDeviceWidgetVariables::assignments()
     QVERIFY(tv->isEnabled());
     QCOMPARE(tv->currentIndex(), -1);
     QVERIFY(!qv->isEnabled());
-    QCOMPARE(form<QLineEdit>("lbPVClass")->text(), QStringLiteral("Pressure"));
-    QCOMPARE(form<QLineEdit>("lbSVClass")->text(), QStringLiteral("Temperature"));
-    QCOMPARE(form<QLineEdit>("lbTVClass")->text(), QStringLiteral("Not Classified"));
+    QCOMPARE(widget<QLineEdit>("lbPVClass")->text(), QStringLiteral("Pressure"));
+    QCOMPARE(widget<QLineEdit>("lbSVClass")->text(), QStringLiteral("Temperature"));
+    QCOMPARE(widget<QLineEdit>("lbTVClass")->text(), QStringLiteral("Not Classified"));
     // The display adds no keys to the parameter map.
     QVERIFY(!m_device->hasDeviceInfoParam(QStringLiteral("TV_class_code")));
     QVERIFY(!m_device->hasDeviceInfoParam(QStringLiteral("QV_dev_variable_code")));
@@ -204,7 +204,7 @@ void tst_DefaultDeviceWidgetVariables::table()
     for (const char *key : DetailKeys)
         m_device->setDeviceInfo(QLatin1String(key), 1);
     setValues(m_device, { { "dev_variable_code", 1 }, { "dev_variable_class", 64 }, { "dev_variable_family", 4 } });
-    auto *units = form<QComboBox>("cmbDevVariableUnits");
+    auto *units = widget<QComboBox>("cmbDevVariableUnits");
     units->setCurrentIndex(3);
 
     m_editor->showDeviceVariablesInfo();
@@ -264,7 +264,7 @@ void tst_DefaultDeviceWidgetVariables::extendedStatus()
     QFETCH(QStringList, lines);
 
     bindTo(Hart7);
-    auto *text = form<QTextEdit>("txtExtendedStatus");
+    auto *text = widget<QTextEdit>("txtExtendedStatus");
     text->setPlainText(QStringLiteral("old"));
     m_device->setDeviceInfo(QStringLiteral("extended_status"), status);
     m_editor->showDeviceVariablesInfo();
@@ -317,7 +317,7 @@ void tst_DefaultDeviceWidgetVariables::details()
     m_editor->showDeviceVariablesInfo();
     if (!fault.isEmpty())
         m_sim.injectFault(Hart7, fault);
-    auto *units = form<QComboBox>("cmbDevVariableUnits");
+    auto *units = widget<QComboBox>("cmbDevVariableUnits");
 
     dvTable()->setCurrentCell(1, 3);
 
@@ -329,17 +329,17 @@ void tst_DefaultDeviceWidgetVariables::details()
     if (steps > 0)
         QCOMPARE(completed(), steps == 2);
     QCOMPARE(m_device->getDeviceInfo(QStringLiteral("dev_variable_code")).toInt(), identified ? 1 : 5);
-    QCOMPARE(form<QSpinBox>("spnVariableSensorNumber")->value(), sensor);
+    QCOMPARE(widget<QSpinBox>("spnVariableSensorNumber")->value(), sensor);
     for (const char *name : { "lbLSLUnit", "lbUSLUnit", "lbSpanUnit" })
-        QCOMPARE(form<QLabel>(name)->text(), unit);
+        QCOMPARE(widget<QLabel>(name)->text(), unit);
     QCOMPARE(units->count(), unitItems);
     if (unit != QLatin1String("?"))
         QCOMPARE(units->currentData().toInt(), 32);
     if (steps == 2) {
-        QCOMPARE(form<QDoubleSpinBox>("dspnUSL")->value(), 150.0);
-        QCOMPARE(form<QDoubleSpinBox>("dspnLSL")->value(), -40.0);
-        QCOMPARE(form<QDoubleSpinBox>("dspnMinSpan")->value(), 5.0);
-        QCOMPARE(form<QLineEdit>("txtDevVariableFamily")->text(), QStringLiteral("Temperature"));
+        QCOMPARE(widget<QDoubleSpinBox>("dspnUSL")->value(), 150.0);
+        QCOMPARE(widget<QDoubleSpinBox>("dspnLSL")->value(), -40.0);
+        QCOMPARE(widget<QDoubleSpinBox>("dspnMinSpan")->value(), 5.0);
+        QCOMPARE(widget<QLineEdit>("txtDevVariableFamily")->text(), QStringLiteral("Temperature"));
     }
     // Showing the details marks nothing to be written.
     QVERIFY(m_editor->m_writeParameters.isEmpty());
@@ -365,7 +365,7 @@ void tst_DefaultDeviceWidgetVariables::detailsWhileBusy()
     m_device->setDeviceInfo(QStringLiteral("dev_variable_code"), 2);
     setSlots({ 0, 1, 2 });
     m_editor->showDeviceVariablesInfo();
-    form<QSpinBox>("spnVariableSensorNumber")->setValue(77);
+    widget<QSpinBox>("spnVariableSensorNumber")->setValue(77);
 
     QVERIFY(m_editor->initProgressBar(QStringLiteral("other"), 1));
     dvTable()->setCurrentCell(1, 0);
@@ -373,7 +373,7 @@ void tst_DefaultDeviceWidgetVariables::detailsWhileBusy()
 
     QVERIFY(commands().isEmpty());
     QCOMPARE(m_device->getDeviceInfo(QStringLiteral("dev_variable_code")).toInt(), 2);
-    QCOMPARE(form<QSpinBox>("spnVariableSensorNumber")->value(), 77);
+    QCOMPARE(widget<QSpinBox>("spnVariableSensorNumber")->value(), 77);
 }
 
 // The lists and the table are built anew in the new language from the
@@ -390,7 +390,7 @@ void tst_DefaultDeviceWidgetVariables::languageChange()
     dvTable()->setCurrentCell(1, 0);
     QVERIFY2(completed(), qPrintable(finalText()));
     forgetExchanges();
-    auto *pv = form<QComboBox>("cmbPVDevVariable");
+    auto *pv = widget<QComboBox>("cmbPVDevVariable");
     QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
 
     QTranslator russian;
@@ -399,7 +399,7 @@ void tst_DefaultDeviceWidgetVariables::languageChange()
     QTRY_COMPARE(pv->currentText(), QStringLiteral("Переменная 1"));
     QCOMPARE(pv->itemText(0), QStringLiteral("Неизвестно"));
     QVERIFY(pv->isEnabled());
-    QVERIFY(!form<QComboBox>("cmbSVDevVariable")->isEnabled());
+    QVERIFY(!widget<QComboBox>("cmbSVDevVariable")->isEnabled());
     QCOMPARE(headerTexts(dvTable()), (QStringList { "Переменная", "Класс", "Значение", "Ед.изм", "Статус" }));
     QCOMPARE(dvTable()->rowCount(), 2);
     QCOMPARE(dvTable()->item(1, 0)->text(), QStringLiteral("Переменная 1"));

@@ -1,28 +1,15 @@
-#include "core/debugqt.h"
 #include "core/quitrequest.h"
-#include "device/device.h"
 #include "editor/commonwidget.h"
-#include "editor/maindevicewidget.h"
 #include "editor/pvwidget.h"
-#include "editor/statuswidget.h"
 #include "editor/unibaseinput.h"
-#include "fakeuserdialogs.h"
-#include "fieldsim.h"
+#include "editortest.h"
 #include "tracelines.h"
-#include "tree/port.h"
-#include "tree/server.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
-#include <QJsonObject>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -54,8 +41,7 @@ public:
     TestEditor()
         : MainDeviceWidget(nullptr, nullptr)
     {
-        status = new StatusWidget(this);
-        setStatusWidget(status);
+        setStatusWidget(new StatusWidget(this));
         common = new CommonWidget(this, false);
         setChildWidget(common, QStringLiteral("Common"));
         m_pvWidget = new PVWidget(this, 1, false);
@@ -111,7 +97,6 @@ public:
     using MainDeviceWidget::m_mapTagFunction;
     using MainDeviceWidget::m_writeParameters;
 
-    StatusWidget *status;
     CommonWidget *common;
     QComboBox *inputType;
     QComboBox *sensorType;
@@ -128,26 +113,13 @@ public:
     int leftCalls = 0;
 };
 
-QPushButton *button(QWidget *page, const char *name)
-{
-    auto *found = page->findChild<QPushButton *>(QLatin1String(name));
-    if (!found)
-        qFatal("no button %s", name);
-    return found;
-}
-
-QSet<QString> nameSet(const QStringList &names)
-{
-    return QSet<QString>(names.cbegin(), names.cend());
-}
-
 } // namespace
 
 // The model editor base: the write list built from the changed fields, its
 // questions and the values it takes, writing the list, the metrology and
 // service operations, and the end of a metrology procedure on every way out
 // of the editor.
-class tst_MainDeviceWidget : public QObject
+class tst_MainDeviceWidget : public QObject, private EditorFixture<TestEditor>
 {
     Q_OBJECT
 
@@ -184,56 +156,25 @@ private slots:
     void leaveOnDestruction();
     void withoutAccessCode();
 
-private:
-    QList<int> commands() const;
-    QString finalText() const { return m_editor->status->lbError->text(); }
-    bool completed() const { return finalText().contains(QLatin1String("completed successfully")); }
-
-    FieldSim m_sim;
-    std::unique_ptr<Server> m_server;
-    Device *m_device = nullptr;
-    std::unique_ptr<TestEditor> m_editor;
-    std::unique_ptr<FakeUserDialogs> m_user;
 };
 
 void tst_MainDeviceWidget::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
-    m_sim.setQuiet(true);
 }
 
 void tst_MainDeviceWidget::init()
 {
-    QVERIFY2(m_sim.start(QString::fromLatin1(Devices)), qPrintable(m_sim.errorString()));
-    m_server = std::make_unique<Server>(nullptr);
-    Port *port = m_server->addPort(QStringLiteral("COM1"), -1);
-    QVERIFY(port->setSerialName(m_sim.slavePath()));
-    m_device = port->addDevice(QStringLiteral("device"), QStringLiteral("Toron-C"), -1);
+    QVERIFY(startLine(QString::fromLatin1(Devices)));
+    m_device = addIdentifiedDevice(QStringLiteral("Toron-C"), 0);
     QVERIFY(m_device);
-    QVERIFY(m_device->checkHartDevice(QString(), QString(), false));
-    m_user = std::make_unique<FakeUserDialogs>();
-    m_editor = std::make_unique<TestEditor>();
-    m_editor->setItem(m_device);
+    openEditor();
     m_sim.clearRequests();
 }
 
 void tst_MainDeviceWidget::cleanup()
 {
-    if (m_editor)
-        m_editor->m_adjustMode = MainDeviceWidget::NoAdjust;
-    m_editor.reset();
-    QVERIFY(!DeviceWidget::anyActiveTransaction());
-    m_user.reset();
-    m_server.reset();
-    m_sim.stop();
-}
-
-QList<int> tst_MainDeviceWidget::commands() const
-{
-    QList<int> list;
-    for (const fieldsim::Request &request : m_sim.requestFrames())
-        list.append(request.command);
-    return list;
+    QVERIFY(stopEditorAndLine());
 }
 
 // ----------------------------------------------------------------- writing
@@ -731,7 +672,7 @@ void tst_MainDeviceWidget::leaveWithoutConfirmation()
 void tst_MainDeviceWidget::leaveOnIdentification()
 {
     m_editor->m_adjustMode = MainDeviceWidget::Current;
-    button(m_editor->common, "btnCheck")->click();
+    field<QPushButton>(m_editor->common, "btnCheck")->click();
     const QList<int> sent = commands();
     QVERIFY2(sent.size() > 3, qPrintable(QString::number(sent.size())));
     QCOMPARE(sent.mid(0, 3), (QList<int> { 170, 40, 0 }));
@@ -742,11 +683,11 @@ void tst_MainDeviceWidget::leaveOnIdentification()
 
 void tst_MainDeviceWidget::leaveOnDeviceReset()
 {
-    button(m_editor->common, "btnCheck")->click();
+    field<QPushButton>(m_editor->common, "btnCheck")->click();
     QVERIFY2(completed(), qPrintable(finalText()));
     m_sim.clearRequests();
     m_editor->m_adjustMode = MainDeviceWidget::Voltage;
-    button(m_editor->common, "btnReset")->click();
+    field<QPushButton>(m_editor->common, "btnReset")->click();
     QCOMPARE(commands().mid(0, 2), (QList<int> { 170, 42 }));
     QCOMPARE(int(m_editor->m_adjustMode), int(MainDeviceWidget::NoAdjust));
     QCOMPARE(m_editor->leftCalls, 1);

@@ -1,6 +1,6 @@
 #include "core/debugqt.h"
 #include "fakeuserdialogs.h"
-#include "measure/measurewidget.h"
+#include "measurepagetest.h"
 #include "polltest.h"
 #include "shell/appsettings.h"
 
@@ -76,15 +76,6 @@ private:
 
 namespace {
 
-template<class T>
-T *widget(QObject &page, const char *name)
-{
-    T *child = page.findChild<T *>(QLatin1String(name));
-    if (!child)
-        qFatal("no widget %s", name);
-    return child;
-}
-
 QAbstractItemModel *table(MeasureWidget &page)
 {
     return widget<QTableView>(page, "tableWidget")->model();
@@ -94,20 +85,6 @@ QString cell(MeasureWidget &page, int row, int column)
 {
     QAbstractItemModel *model = table(page);
     return model->index(row, column).data().toString();
-}
-
-void deliver(MeasureWidget &page, const QVariantMap &reply)
-{
-    QVERIFY(QMetaObject::invokeMethod(&page, "showPeriodResponsePV", Qt::DirectConnection,
-                                      Q_ARG(QVariantMap, reply)));
-}
-
-QStringList fileLines(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // The file an archive label shows, without the line counter.

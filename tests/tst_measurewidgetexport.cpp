@@ -1,7 +1,7 @@
 #include "core/debugqt.h"
 #include "fakeuserdialogs.h"
-#include "measure/measurewidget.h"
 #include "measure/plotter.h"
+#include "measurepagetest.h"
 #include "polltest.h"
 #include "shell/appsettings.h"
 
@@ -63,15 +63,6 @@ namespace {
 
 const QDateTime Start(QDate(2024, 5, 17), QTime(10, 15, 2));
 
-template<class T>
-T *widget(QObject &page, const char *name)
-{
-    T *child = page.findChild<T *>(QLatin1String(name));
-    if (!child)
-        qFatal("no widget %s", name);
-    return child;
-}
-
 QVariantMap reply(const QDateTime &time, float pv, float current, const QList<float> &variables = {})
 {
     QVariantMap map { { "PV", pv },
@@ -85,21 +76,10 @@ QVariantMap reply(const QDateTime &time, float pv, float current, const QList<fl
     return map;
 }
 
-void deliver(MeasureWidget &page, const QVariantMap &map)
-{
-    QVERIFY(QMetaObject::invokeMethod(&page, "showPeriodResponsePV", Qt::DirectConnection,
-                                      Q_ARG(QVariantMap, map)));
-}
-
 QByteArray fileContent(const QString &fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList fileLines(const QString &fileName)
-{
-    return QString::fromUtf8(fileContent(fileName)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace

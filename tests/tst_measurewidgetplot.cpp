@@ -1,7 +1,7 @@
 #include "core/debugqt.h"
 #include "fakeuserdialogs.h"
-#include "measure/measurewidget.h"
 #include "measure/plotter.h"
+#include "measurepagetest.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -57,15 +57,6 @@ namespace {
 const QDate Day(2024, 5, 17);
 const QDateTime Ten(Day, QTime(10, 0, 0));
 
-template<class T>
-T *widget(QObject &page, const char *name)
-{
-    T *child = page.findChild<T *>(QLatin1String(name));
-    if (!child)
-        qFatal("no widget %s", name);
-    return child;
-}
-
 Plotter *plotter(MeasureWidget &page)
 {
     return page.findChild<Plotter *>();
@@ -91,12 +82,6 @@ QVariantMap reply(const QDateTime &time, float pv, float sv = 0, float tv = 0, f
                          { "DateTime", time },
                          { "statusCode", "00 00" },
                          { "statusText", QString() } };
-}
-
-void deliver(MeasureWidget &page, const QVariantMap &map)
-{
-    QVERIFY(QMetaObject::invokeMethod(&page, "showPeriodResponsePV", Qt::DirectConnection,
-                                      Q_ARG(QVariantMap, map)));
 }
 
 std::unique_ptr<MeasureWidget> newPage(int varCount = 1)

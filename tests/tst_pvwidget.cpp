@@ -86,7 +86,7 @@ void tst_PVWidget::initTestCase()
 void tst_PVWidget::init()
 {
     m_fixture = std::make_unique<PageFixture>();
-    QVERIFY(m_fixture->start(QString::fromLatin1(Devices)));
+    QVERIFY(m_fixture->startLine(QString::fromLatin1(Devices)));
     QVERIFY(m_fixture->sim().updateDevice(0, QJsonObject { { "device_variables", FourVariables } }));
     QVERIFY(m_fixture->device->checkHartDevice(QString(), QString(), false));
     m_fixture->sim().clearRequests();

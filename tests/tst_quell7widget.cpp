@@ -11,21 +11,6 @@
 
 namespace {
 
-// Keeps the key presses that its children left to it.
-class KeyRecorder : public QWidget
-{
-public:
-    QList<int> keys;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
-};
-
-QSet<QString> nameSet(const QStringList &names)
-{
-    return QSet<QString>(names.cbegin(), names.cend());
-}
-
 // The configuration tab's fields by name, set as a user would.
 void setField(QWidget *field, const QVariant &value)
 {

@@ -1,26 +1,11 @@
-#include "core/debugqt.h"
-#include "device/device.h"
-#include "fakeuserdialogs.h"
-#include "fieldsim.h"
+#include "editortest.h"
 #include "models/toron2widget.h"
-#include "tree/port.h"
-#include "tree/server.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QJsonObject>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QSpinBox>
-#include <QStackedWidget>
 #include <QTabWidget>
-#include <QtEndian>
-#include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -36,16 +21,6 @@ public:
     using MainDeviceWidget::m_writeParameters;
 };
 
-// Keeps the key presses that its children left to it.
-class KeyRecorder : public QWidget
-{
-public:
-    QList<int> keys;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
-};
-
 // What a complete read of the example Toron-C leaves in the parameter map,
 // with the input signal type given and the connection schema set to 3 wires.
 QVariantMap configuration(int signalType)
@@ -59,18 +34,13 @@ QVariantMap configuration(int signalType)
              { "range_max", 200.0f }, { "write_protection", 0 } };
 }
 
-QSet<QString> nameSet(const QStringList &names)
-{
-    return QSet<QString>(names.cbegin(), names.cend());
-}
-
 } // namespace
 
 // The temperature transmitter editor against the simulated Toron-C of the
 // example devices: its form, filling its fields, the input signal type with
 // the jumper warning, reading and writing the configuration, the two-point
 // correction and the metrology steps.
-class tst_Toron2Widget : public QObject
+class tst_Toron2Widget : public QObject, private EditorFixture<Editor>
 {
     Q_OBJECT
 
@@ -112,106 +82,25 @@ private slots:
     void keys();
 
 private:
-    template<class T>
-    T *widget(const char *name) const
-    {
-        T *found = m_editor->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no widget %s", name);
-        return found;
-    }
-    QPushButton *button(const char *name) const { return widget<QPushButton>(name); }
-    int page(const char *stack) const { return widget<QStackedWidget>(stack)->currentIndex(); }
     QString prompt() const { return widget<QLabel>("lbPrompt")->text(); }
-
-    QList<int> commands() const;
-    QByteArray lastData(int command) const;
-    QString finalText() const { return widget<QLabel>("lbError")->text(); }
-    bool completed() const { return finalText().contains(QLatin1String("completed successfully")); }
     // The editor as a complete read of the configuration leaves it; the
     // read itself is tested against the line once.
-    void configure(int signalType);
-    // A metrology start button, the code and the device's answer to it.
-    void enterCode(const char *start, const char *answer);
-
-    FieldSim m_sim;
-    std::unique_ptr<Server> m_server;
-    Device *m_device = nullptr;
-    std::unique_ptr<FakeUserDialogs> m_user;
-    std::unique_ptr<Editor> m_editor;
+    void configure(int signalType) { assumeConfiguration(configuration(signalType)); }
 };
 
 void tst_Toron2Widget::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
-    m_sim.setQuiet(true);
 }
 
 void tst_Toron2Widget::init()
 {
-    QVERIFY2(m_sim.start(QStringLiteral(FIELDSIM_DEVICES)), qPrintable(m_sim.errorString()));
-    m_sim.setPacing(false);
-    m_server = std::make_unique<Server>(nullptr);
-    Port *port = m_server->addPort(QStringLiteral("COM1"), -1);
-    QVERIFY(port->setSerialName(m_sim.slavePath()));
-    m_device = port->addDevice(QStringLiteral("device"), QStringLiteral("Toron-C"), -1);
-    QVERIFY(m_device);
-    m_device->setAddress(1);
-    QVERIFY(m_device->checkHartDevice(QString(), QString(), false));
-    m_user = std::make_unique<FakeUserDialogs>();
-    m_editor = std::make_unique<Editor>(nullptr);
-    m_editor->setItem(m_device);
-    m_editor->showDeviceInfoInFields();
-    // As after an identification.
-    m_editor->onUpdateButtons(true);
-    m_sim.clearRequests();
+    startIdentifiedEditor(QStringLiteral(FIELDSIM_DEVICES), QStringLiteral("Toron-C"), 1);
 }
 
 void tst_Toron2Widget::cleanup()
 {
-    if (m_editor)
-        m_editor->m_adjustMode = MainDeviceWidget::NoAdjust;
-    m_editor.reset();
-    QVERIFY(!DeviceWidget::anyActiveTransaction());
-    m_user.reset();
-    m_server.reset();
-    m_sim.stop();
-}
-
-QList<int> tst_Toron2Widget::commands() const
-{
-    QList<int> list;
-    for (const fieldsim::Request &request : m_sim.requestFrames())
-        list.append(request.command);
-    return list;
-}
-
-QByteArray tst_Toron2Widget::lastData(int command) const
-{
-    const QList<fieldsim::Request> requests = m_sim.requestFrames();
-    for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
-        if (it->command == command)
-            return it->data;
-    }
-    return QByteArray("none");
-}
-
-void tst_Toron2Widget::configure(int signalType)
-{
-    const QVariantMap values = configuration(signalType);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        m_device->setDeviceInfo(it.key(), it.value());
-    m_editor->m_hasReadedConfig = true;
-    m_editor->showDeviceInfoInFields();
-}
-
-void tst_Toron2Widget::enterCode(const char *start, const char *answer)
-{
-    button(start)->click();
-    QCOMPARE(page("stackedWidgetAdjust"), 1);
-    widget<QDoubleSpinBox>("dspnAdjustCode")->setValue(1234);
-    m_sim.injectFault(1, QJsonObject { { "command", 170 }, { "data", QLatin1String(answer) } });
-    button("btnCheckCode")->click();
+    QVERIFY(stopEditorAndLine());
 }
 
 // ------------------------------------------------------------------ form

@@ -120,6 +120,19 @@ void MainDeviceWidget::setFieldColorModified(QWidget *widget, bool modified)
         m_writeParameters.remove(name);
 }
 
+int MainDeviceWidget::storedByte(const QString &key) const
+{
+    if (!m_device || !m_device->hasDeviceInfoParam(key))
+        return 0;
+    return m_device->getDeviceInfoByte(key);
+}
+
+bool MainDeviceWidget::hasFocusIn(QWidget *widget) const
+{
+    QWidget *focus = focusWidget();
+    return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
 bool MainDeviceWidget::IsReadedConfig()
 {
     if (m_hasReadedConfig)
@@ -417,6 +430,23 @@ void MainDeviceWidget::adjustCurrent(QDoubleSpinBox *spinBox, const QString &tit
         return;
     runMetrologyCommand(title, key, spinBox->value(), command, true,
                         [this, key, spinBox] { showDeviceInfoInField(key, spinBox, true); });
+}
+
+bool MainDeviceWidget::setFixedCurrentFrom(QDoubleSpinBox *field)
+{
+    if (!setFixedCurrent(float(field->value())))
+        return false;
+    showDeviceInfoInField(QLatin1String(FixedCurrentKey), field, false);
+    return true;
+}
+
+void MainDeviceWidget::setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other)
+{
+    if (!setFixedCurrent(mA))
+        return;
+    showDeviceInfoInField(QLatin1String(FixedCurrentKey), shown, false);
+    adjust->setEnabled(true);
+    other->setEnabled(false);
 }
 
 // The device model keeps the code out of the log and the trace, and drops

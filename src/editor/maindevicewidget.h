@@ -147,6 +147,19 @@ protected:
     // The device's verdict on the access code just sent: true when it took
     // the code; otherwise the user is shown its answer.
     bool adjustCodeAccepted();
+    // Fixes the loop at the field's current; the field then shows the
+    // current the device fixed.
+    bool setFixedCurrentFrom(QDoubleSpinBox *field);
+    // The output is trimmed only while the device drives the fixed current
+    // of that end of the range: the field shows the current the device
+    // reports, that end's trim button is enabled and the other end's not.
+    void setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other);
+
+    // A byte the device reported; 0 for a key it never sent, which looking
+    // at it does not add to the device's saved parameters.
+    int storedByte(const QString &key) const;
+    // The keyboard focus is on the widget or inside it.
+    bool hasFocusIn(QWidget *widget) const;
 
     // Called whenever the metrology procedure has ended (m_adjustMode is
     // NoAdjust again): the model editor returns its metrology pages to their

@@ -95,8 +95,6 @@ constexpr int FreeConversionCode = 251;
 // digits than a display shows.
 constexpr double PressureLimit = 999999999.0;
 
-const char FixedCurrentKey[] = "fixed_current";
-
 struct Unit
 {
     const char *name;
@@ -308,15 +306,6 @@ void Brisa1Widget::showAnalogInputInfo()
         grpbFreeRange->setTitle(unit);
 }
 
-// Looking at a key the device never sent must not add it to the device's
-// saved parameters.
-int Brisa1Widget::storedByte(const QString &key) const
-{
-    if (!m_device || !m_device->hasDeviceInfoParam(key))
-        return 0;
-    return m_device->getDeviceInfoByte(key);
-}
-
 // The text of a unit code the device reported; a null text when it reported
 // none.
 QString Brisa1Widget::storedUnitText(const QString &key) const
@@ -348,12 +337,6 @@ void Brisa1Widget::updateWriteButton()
 {
     const bool polled = m_device && m_device->isPolled();
     btnWriteCfgInDevice->setEnabled(hasWritableChanges() && !polled);
-}
-
-bool Brisa1Widget::hasFocusIn(QWidget *widget) const
-{
-    QWidget *focus = focusWidget();
-    return focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
 // ----------------------------------------------------------------- buttons
@@ -559,8 +542,7 @@ void Brisa1Widget::on_btnAdjustGain_clicked()
 
 void Brisa1Widget::on_btnSetFixedCurrent_clicked()
 {
-    if (setFixedCurrent(float(dspnFixedCurrent->value())))
-        showDeviceInfoInField(QLatin1String(FixedCurrentKey), dspnFixedCurrent, false);
+    setFixedCurrentFrom(dspnFixedCurrent);
 }
 
 void Brisa1Widget::on_btnResetFixedCurrent_clicked()
@@ -669,17 +651,6 @@ void Brisa1Widget::metrologyLeft()
     const bool enabled = btnStartAdjust->isEnabledTo(tabAdjust);
     btnSetFixedCurrent->setEnabled(enabled);
     btnResetFixedCurrent->setEnabled(enabled);
-}
-
-// The output is trimmed only while the device drives the fixed current of
-// that end of the range.
-void Brisa1Widget::setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other)
-{
-    if (!setFixedCurrent(mA))
-        return;
-    showDeviceInfoInField(QLatin1String(FixedCurrentKey), shown, false);
-    adjust->setEnabled(true);
-    other->setEnabled(false);
 }
 
 void Brisa1Widget::on_btnSet4mA_clicked()

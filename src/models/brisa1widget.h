@@ -94,12 +94,10 @@ private:
     void showSensorInfo();
     void showRangeInfo();
     void showAnalogInputInfo();
-    int storedByte(const QString &key) const;
     QString storedUnitText(const QString &key) const;
 
     bool hasWritableChanges() const;
     void updateWriteButton();
-    bool hasFocusIn(QWidget *widget) const;
 
     bool readPV(float *value);
     void writeCorrection(const QString &title, int command, const QString &key = QString(),
@@ -108,7 +106,6 @@ private:
     void startAdjust(AdjustMode mode);
     void prepareToInputAdjustCode();
     bool startEditSensorParameters();
-    void setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other);
     bool hasChoice(QComboBox *list, const QString &title, const QString &text);
 
     void loadLinePointsTable();

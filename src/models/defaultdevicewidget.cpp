@@ -2,16 +2,12 @@
 
 #include "core/debugqt.h"
 #include "device/device.h"
-#include "editor/commandwidget.h"
 #include "editor/commonwidget.h"
-#include "editor/logwidget.h"
 #include "editor/pvwidget.h"
-#include "editor/statuswidget.h"
 #include "measure/measurewidget.h"
 #include "shell/userdialogs.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QTableWidgetItem>
@@ -55,7 +51,6 @@ enum DeviceVariableColumn { VariableColumn, ClassColumn, ValueColumn, UnitColumn
 const char DevVariableCodeKey[] = "dev_variable_code";
 const char DevVariableClassKey[] = "dev_variable_class";
 const char DevVariableUnitKey[] = "dev_variable_limits_unit_code";
-const char FixedCurrentKey[] = "fixed_current";
 
 // The details of the selected device variable that command 54 brings.
 const char *const DeviceVariableDetails[] = {
@@ -237,7 +232,13 @@ DefaultDeviceWidget::DefaultDeviceWidget(QWidget *parent)
     setupUi(this);
     connectForm();
     initWidget();
-    createPages();
+
+    const StandardPages pages =
+            addStandardPages(tabMainWidget, tabCurrentState, verticalLayoutStatus, 4, true, true);
+    connect(pages.common, &DeviceWidget::resetWidget, this, &DefaultDeviceWidget::onResetWidget);
+    connect(pages.common, &DeviceWidget::updateButtons, this, &DefaultDeviceWidget::onUpdateButtons);
+    connect(pages.measure, &MeasureWidget::startPeriod, this, &DefaultDeviceWidget::onStartPeriod);
+
     retranslateTabWidget();
     onUpdateButtons(false);
     tabMainWidget->setCurrentIndex(0);
@@ -267,51 +268,6 @@ void DefaultDeviceWidget::connectForm()
     connect(btnAdjustZero, &QPushButton::clicked, this, &DefaultDeviceWidget::on_btnAdjustZero_clicked);
     connect(btnSaveMinByPV, &QPushButton::clicked, this, &DefaultDeviceWidget::on_btnSaveMinByPV_clicked);
     connect(btnSaveMaxByPV, &QPushButton::clicked, this, &DefaultDeviceWidget::on_btnSaveMaxByPV_clicked);
-}
-
-// The status line comes first: a child page's operations reach it only
-// when it exists at the time the page is attached.
-void DefaultDeviceWidget::createPages()
-{
-    auto *status = new StatusWidget(this);
-    verticalLayoutStatus->addWidget(status, 0);
-    setStatusWidget(status);
-
-    m_pvWidget = new PVWidget(this, 4, true);
-    setChildWidget(m_pvWidget, QStringLiteral("PV"));
-    connect(m_pvWidget, &DeviceWidget::changed, this, &DeviceWidget::changed);
-
-    auto *common = new CommonWidget(this, true);
-    setChildWidget(common, QStringLiteral("Common"));
-    connect(common, &DeviceWidget::resetWidget, this, &DefaultDeviceWidget::onResetWidget);
-    connect(common, &DeviceWidget::updateButtons, this, &DefaultDeviceWidget::onUpdateButtons);
-    connect(common, &DeviceWidget::changed, this, &DeviceWidget::changed);
-
-    auto *stateLayout = new QGridLayout(tabCurrentState);
-    stateLayout->addWidget(m_pvWidget, 0, 0);
-    stateLayout->addWidget(common, 0, 1);
-    stateLayout->setColumnStretch(0, 1);
-    stateLayout->setColumnStretch(1, 1);
-    stateLayout->setContentsMargins(5, 5, 5, 5);
-
-    auto *measure = new MeasureWidget(this, 4);
-    setWidgetInTab(measure, tabMainWidget, QStringLiteral("Measurement"));
-    connect(this, &DeviceWidget::deviceChanged, measure, &MeasureWidget::onDeviceChanged);
-    connect(measure, &MeasureWidget::responsePV, m_pvWidget, &PVWidget::showPeriodResponsePV);
-    connect(measure, &MeasureWidget::startPeriod, this, &DefaultDeviceWidget::onStartPeriod);
-    connect(measure, &MeasureWidget::changed, this, &DeviceWidget::changed);
-    connect(measure, &MeasureWidget::startPeriod, common, &CommonWidget::onStartPeriod);
-    connect(this, &DeviceWidget::updateButtons, measure, &MeasureWidget::onUpdateButtons);
-    connect(this, &MainDeviceWidget::closeApplication, measure, &MeasureWidget::onCloseApplication);
-
-    auto *log = new LogWidget(this);
-    setWidgetInTab(log, tabMainWidget, QStringLiteral("Hart Log"));
-    connect(this, &MainDeviceWidget::appendLogMessage, log, &LogWidget::appendLogMessage);
-
-    auto *command = new CommandWidget(this);
-    setWidgetInTab(command, tabMainWidget, QStringLiteral("Custom"));
-    connect(this, &DeviceWidget::deviceChanged, command, &CommandWidget::onDeviceChanged);
-    connect(this, &DeviceWidget::updateButtons, command, &CommandWidget::onUpdateButtons);
 }
 
 void DefaultDeviceWidget::initWidget()
@@ -531,7 +487,7 @@ void DefaultDeviceWidget::setFieldColorModified(QWidget *widget, bool modified)
     if (!widget)
         return;
     MainDeviceWidget::setFieldColorModified(widget, modified);
-    btnWriteCfgInDevice->setEnabled(!m_writeParameters.isEmpty() && m_hasReadedConfig);
+    btnWriteCfgInDevice->setEnabled(hasChangesToWrite());
 }
 
 void DefaultDeviceWidget::onUpdateButtons(bool enabled)
@@ -865,11 +821,9 @@ void DefaultDeviceWidget::showAnalogInputInfo()
 // releases the loop through the shared completion.
 void DefaultDeviceWidget::on_btnSetFixedCurrent_clicked()
 {
-    if (!setFixedCurrent(float(dspnFixedCurrent->value())))
-        return;
-    m_adjustMode = Current;
     // The field shows the current the device actually fixed.
-    showDeviceInfoInField(QLatin1String(FixedCurrentKey), dspnFixedCurrent, false);
+    if (setFixedCurrentFrom(dspnFixedCurrent))
+        m_adjustMode = Current;
 }
 
 void DefaultDeviceWidget::on_btnResetFixedCurrent_clicked()

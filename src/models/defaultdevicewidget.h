@@ -81,7 +81,6 @@ private slots:
     void on_tableWidgetDV_currentItemChanged(QTableWidgetItem *current, QTableWidgetItem *previous);
 
 private:
-    void createPages();
     void connectForm();
     void fillWriteTable();
 

@@ -73,8 +73,6 @@ constexpr float SettledDrift = 0.1f;
 // Counted from 1: six reads make seven.
 constexpr int ConfigurationReadSteps = 7;
 
-const char FixedCurrentKey[] = "fixed_current";
-
 QString rangeText(double lower, double upper)
 {
     return QStringLiteral("[ %1 : %2]").arg(QString::number(lower, 'g', 6), QString::number(upper, 'g', 6));
@@ -346,15 +344,6 @@ void Quell7Widget::showAnalogInputInfo()
     showDeviceInfoInField(QStringLiteral("big_sig_threshold_t"), dspnBigSignalThreshold_T, true);
 }
 
-// Looking at a key the device never sent must not add it to the device's
-// saved parameters.
-int Quell7Widget::storedByte(const QString &key) const
-{
-    if (!m_device || !m_device->hasDeviceInfoParam(key))
-        return 0;
-    return m_device->getDeviceInfoByte(key);
-}
-
 void Quell7Widget::setFieldColorModified(QWidget *widget, bool modified)
 {
     if (!widget)
@@ -427,9 +416,7 @@ void Quell7Widget::on_tabWidget_currentChanged(int)
 
 void Quell7Widget::keyPressEvent(QKeyEvent *event)
 {
-    QWidget *focus = focusWidget();
-    const bool inCode = focus && (focus == dspnAdjustCode || dspnAdjustCode->isAncestorOf(focus));
-    if (event->key() == Qt::Key_Return && inCode) {
+    if (event->key() == Qt::Key_Return && hasFocusIn(dspnAdjustCode)) {
         on_btnCheckCode_clicked();
         return;
     }
@@ -913,24 +900,12 @@ void Quell7Widget::on_btnCompleteSensorParam_clicked()
 
 void Quell7Widget::on_btnSetFixedCurrent_clicked()
 {
-    if (setFixedCurrent(float(dspnFixedCurrent->value())))
-        showDeviceInfoInField(QLatin1String(FixedCurrentKey), dspnFixedCurrent, false);
+    setFixedCurrentFrom(dspnFixedCurrent);
 }
 
 void Quell7Widget::on_btnResetFixedCurrent_clicked()
 {
     setFixedCurrent(0.0f);
-}
-
-// The output is trimmed only while the device drives the fixed current of
-// that end of the range; the field starts from the current it reports.
-void Quell7Widget::setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other)
-{
-    if (!setFixedCurrent(mA))
-        return;
-    showDeviceInfoInField(QLatin1String(FixedCurrentKey), shown, false);
-    adjust->setEnabled(true);
-    other->setEnabled(false);
 }
 
 void Quell7Widget::on_btnSet4mA_clicked()

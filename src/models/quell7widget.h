@@ -132,7 +132,6 @@ private:
     void showSensorInfo();
     void showRangeInfo();
     void showAnalogInputInfo();
-    int storedByte(const QString &key) const;
     void updateWriteButton();
 
     void setFieldColor(QWidget *widget, Qt::GlobalColor color);
@@ -148,7 +147,6 @@ private:
     void setGraduationBuffer();
 
     void prepareToInputAdjustCode(AdjustMode mode);
-    void setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other);
     void loadCurrentEiSRanges();
     void showCurrentEiSRanges();
     bool eiSRangesInOrder();

@@ -44,7 +44,6 @@ constexpr int ConfigurationReadSteps = 4;
 constexpr int CorrectionPointSteps = 3;
 
 const char AccessCodeKey[] = "adjust_code";
-const char FixedCurrentKey[] = "fixed_current";
 
 } // namespace
 
@@ -219,15 +218,6 @@ void Toron2Widget::showAnalogInputInfo()
     showDeviceInfoInField(QStringLiteral("average_count"), spnAverageCount, true);
 }
 
-// Looking at a key the device never sent must not add it to the device's
-// saved parameters.
-int Toron2Widget::storedByte(const QString &key) const
-{
-    if (!m_device || !m_device->hasDeviceInfoParam(key))
-        return 0;
-    return m_device->getDeviceInfoByte(key);
-}
-
 void Toron2Widget::setFieldColorModified(QWidget *widget, bool modified)
 {
     if (!widget)
@@ -283,9 +273,7 @@ void Toron2Widget::onStartPeriod(bool stopped)
 
 void Toron2Widget::keyPressEvent(QKeyEvent *event)
 {
-    QWidget *focus = focusWidget();
-    const bool inCode = focus && (focus == dspnAdjustCode || dspnAdjustCode->isAncestorOf(focus));
-    if (event->key() == Qt::Key_Return && inCode) {
+    if (event->key() == Qt::Key_Return && hasFocusIn(dspnAdjustCode)) {
         on_btnCheckCode_clicked();
         return;
     }
@@ -480,8 +468,7 @@ void Toron2Widget::refreshWithoutChange(int command, const QString &key, QDouble
 
 void Toron2Widget::on_btnSetFixedCurrent_clicked()
 {
-    if (setFixedCurrent(float(dspnFixedCurrent->value())))
-        showDeviceInfoInField(QLatin1String(FixedCurrentKey), dspnFixedCurrent, false);
+    setFixedCurrentFrom(dspnFixedCurrent);
 }
 
 void Toron2Widget::on_btnResetFixedCurrent_clicked()
@@ -646,17 +633,6 @@ void Toron2Widget::on_btnCompleteAdjustR_clicked()
 void Toron2Widget::on_btnCompleteAdjustT_clicked()
 {
     completeAdjustParameter();
-}
-
-// The output is trimmed only while the device drives the fixed current of
-// that end of the range.
-void Toron2Widget::setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other)
-{
-    if (!setFixedCurrent(mA))
-        return;
-    showDeviceInfoInField(QLatin1String(FixedCurrentKey), shown, false);
-    adjust->setEnabled(true);
-    other->setEnabled(false);
 }
 
 void Toron2Widget::on_btnSet4mA_clicked()

@@ -98,7 +98,6 @@ private:
     void showSensorInfo();
     void showRangeInfo();
     void showAnalogInputInfo();
-    int storedByte(const QString &key) const;
 
     void updateWriteButton();
     void showPrompt(const QString &text);
@@ -113,7 +112,6 @@ private:
     InputAdjustment inputAdjustment() const;
     bool getAdjustedParameter();
     void adjustParameter();
-    void setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other);
 
     QString m_promptText;
 };

@@ -1,0 +1,166 @@
+#ifndef EDITORTEST_H
+#define EDITORTEST_H
+
+// Shared pieces of the editor tests: an editor on a device of the simulated
+// line, a scripted user, and the look at the editor's form, its status line
+// and the requests it sent.
+
+#include "core/debugqt.h"
+#include "editor/maindevicewidget.h"
+#include "editor/statuswidget.h"
+#include "fakeuserdialogs.h"
+#include "linetest.h"
+
+#include <QDoubleSpinBox>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+
+// Finds a widget of a page's form by its object name.
+template<class T>
+T *field(QWidget *page, const char *name)
+{
+    T *widget = page->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
+
+// A float as a request or a reply carries it.
+inline QByteArray floatBytes(float value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+inline void setValues(Device *device, const QVariantMap &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        device->setDeviceInfo(it.key(), it.value());
+}
+
+inline QSet<QString> nameSet(const QStringList &names)
+{
+    return QSet<QString>(names.cbegin(), names.cend());
+}
+
+// Keeps the key presses that its children left to it.
+class KeyRecorder : public QWidget
+{
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
+};
+
+// An editor of class Editor, which opens m_adjustMode and m_hasReadedConfig
+// of its base to the tests, on m_device of the simulated line.
+template<class Editor>
+class EditorFixture : public LineFixture
+{
+public:
+    // A new scripted user and a new editor, attached to m_device when there
+    // is one.
+    void openEditor()
+    {
+        m_user = std::make_unique<FakeUserDialogs>();
+        m_editor = std::make_unique<Editor>();
+        if (m_device)
+            m_editor->setItem(m_device);
+    }
+
+    // The editor as an identification leaves it: its fields filled and the
+    // device buttons on. Only what it sends from then on counts.
+    void openIdentifiedEditor()
+    {
+        openEditor();
+        m_editor->showDeviceInfoInFields();
+        m_editor->onUpdateButtons(true);
+        m_sim.clearRequests();
+    }
+
+    // The line with the devices, the device of the template identified at
+    // its polling address, and the editor on it as an identification leaves
+    // it.
+    void startIdentifiedEditor(const QString &devices, const QString &templateName, int pollingAddress)
+    {
+        QVERIFY(startLine(devices));
+        m_device = addIdentifiedDevice(templateName, pollingAddress);
+        QVERIFY(m_device);
+        openIdentifiedEditor();
+    }
+
+    // True when the editor went with no operation running. A metrology
+    // procedure that a test left open goes with it unended.
+    bool closeEditor()
+    {
+        if (m_editor)
+            m_editor->m_adjustMode = MainDeviceWidget::NoAdjust;
+        m_editor.reset();
+        const bool idle = !DeviceWidget::anyActiveTransaction();
+        m_user.reset();
+        return idle;
+    }
+
+    // The editor, then the line, go; true as for closeEditor().
+    bool stopEditorAndLine()
+    {
+        const bool idle = closeEditor();
+        stopLine();
+        m_device = nullptr;
+        return idle;
+    }
+
+    // A widget of the editor by its object name, looked for first in the
+    // tabs of m_formTabs: the shared pages use some of the form's names.
+    template<class T>
+    T *widget(const char *name) const
+    {
+        for (const char *tab : m_formTabs) {
+            if (T *found = field<QWidget>(m_editor.get(), tab)->template findChild<T *>(QLatin1String(name)))
+                return found;
+        }
+        return field<T>(m_editor.get(), name);
+    }
+    QPushButton *button(const char *name) const { return widget<QPushButton>(name); }
+    int page(const char *stack) const { return widget<QStackedWidget>(stack)->currentIndex(); }
+
+    QString finalText() const { return m_editor->template findChild<StatusWidget *>()->lbError->text(); }
+    bool completed() const { return finalText().contains(QLatin1String("completed successfully")); }
+
+    // The editor as a complete read of the configuration leaves it; the
+    // read itself is tested against the line.
+    void assumeConfiguration(const QVariantMap &values)
+    {
+        setValues(m_device, values);
+        m_editor->m_hasReadedConfig = true;
+        m_editor->showDeviceInfoInFields();
+    }
+
+    // A metrology start button, the code and the device's answer to it.
+    void enterCode(const char *start, const char *answer)
+    {
+        button(start)->click();
+        QCOMPARE(page("stackedWidgetAdjust"), 1);
+        widget<QDoubleSpinBox>("dspnAdjustCode")->setValue(1234);
+        m_sim.injectFault(m_device->address(),
+                          QJsonObject { { "command", 170 }, { "data", QLatin1String(answer) } });
+        button("btnCheckCode")->click();
+    }
+
+    QList<const char *> m_formTabs;
+    Device *m_device = nullptr;
+    std::unique_ptr<FakeUserDialogs> m_user;
+    std::unique_ptr<Editor> m_editor;
+};
+
+#endif // EDITORTEST_H
