@@ -357,7 +357,9 @@ void tst_CommonWidget::fillFromConfiguration()
     device->setDeviceInfo("tag", "PT-7");
     device->setDeviceInfo("long_tag", "Pump seven");
     device->setDeviceInfo("write_protection", 1);
-    device->setDeviceInfo("vendorID", QByteArray::fromHex("00e0"));
+    // The configuration file gives a byte array back as text, one character
+    // per byte.
+    device->setDeviceInfo("vendorID", QString::fromLatin1(QByteArray::fromHex("00e0")));
     device->setDeviceInfo("universal_cmd_version", 6);
     device->setDeviceInfo("device_flags", 0x0c);
     device->m_tagState = Device::StateFromFile;

@@ -1,4 +1,5 @@
 #include "core/debugqt.h"
+#include "core/qjsonsettings.h"
 #include "device/defaultdevice.h"
 #include "devicetest.h"
 #include "core/utils.h"
@@ -714,6 +715,8 @@ void tst_Device::configurationFileRoundTrip()
     general->setAddress(2);
     general->setComment(QStringLiteral("feed pump"));
     general->setDeviceInfo(QStringLiteral("address"), hex("2691001234"));
+    general->setDeviceInfo(QStringLiteral("vendorID"), hex("00e0"));
+    general->setDeviceInfo(QStringLiteral("expanded_device_type"), hex("e091"));
     general->setDeviceInfo(QStringLiteral("tag"), QStringLiteral("PT-2"));
     general->setDeviceInfo(QStringLiteral("PV"), 12.5);
     general->setDeviceInfo(QStringLiteral("PV_unit_code"), 7);
@@ -730,12 +733,21 @@ void tst_Device::configurationFileRoundTrip()
     const QString fileName = dir.filePath(QStringLiteral("tessel.cfg"));
     QVERIFY(saveConfig(QVariantMap { { "srv", m_fixture->server()->save() } }, fileName));
 
+    // Read the file itself: a settings object of this process would answer
+    // from its cache the values it wrote.
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QSettings::SettingsMap content;
+    QVERIFY(QJsonSettings::jsonReadFunc(file, content));
     Server loaded(nullptr);
-    QVERIFY(loaded.load(loadConfig(fileName).value(QStringLiteral("srv")).toMap()));
+    QVERIFY(loaded.load(content.value(QStringLiteral("srv")).toMap()));
     const QList<Device *> devices = loaded.ports().first()->devices();
     QCOMPARE(devices.size(), 2);
     QCOMPARE(devices.at(0)->m_name, QStringLiteral("General_{PT-2}"));
     QCOMPARE(devices.at(0)->getDeviceInfoByteArray(QStringLiteral("address")), hex("2691001234"));
+    // Bytes above 0x7F of the other byte arrays come back unchanged.
+    QCOMPARE(devices.at(0)->getDeviceInfoByteArray(QStringLiteral("vendorID")), hex("00e0"));
+    QCOMPARE(devices.at(0)->getDeviceInfoByteArray(QStringLiteral("expanded_device_type")), hex("e091"));
     QCOMPARE(devices.at(0)->getDeviceInfoFloat(QStringLiteral("PV")), 12.5f);
     QCOMPARE(int(devices.at(0)->getDeviceInfoByte(QStringLiteral("PV_unit_code"))), 7);
     QCOMPARE(devices.at(0)->getDeviceInfo(QStringLiteral("date")).toDate(), QDate(2014, 6, 15));

@@ -22,6 +22,7 @@ private slots:
     void read_data();
     void read();
     void parseErrorTrace();
+    void nullReadsAsNoValue();
     void writeSortsKeysCompactly();
     void roundTrip();
     void failedWriteIsReported_data();
@@ -86,6 +87,23 @@ void tst_QJsonSettings::read()
     QCOMPARE(int(settings.status()), status);
     for (const QString &key : keys)
         QCOMPARE(settings.value(key).typeId(), int(QMetaType::QVariantMap));
+}
+
+void tst_QJsonSettings::nullReadsAsNoValue()
+{
+    QFile file(writeFile(R"({"a":null,"srv":{"b":null,"c":[1,null]}})"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QSettings::SettingsMap map;
+    QVERIFY(QJsonSettings::jsonReadFunc(file, map));
+    QVERIFY(map.contains(QStringLiteral("a")));
+    QVERIFY(!map.value(QStringLiteral("a")).isValid());
+    const QVariantMap srv = map.value(QStringLiteral("srv")).toMap();
+    QVERIFY(srv.contains(QStringLiteral("b")));
+    QVERIFY(!srv.value(QStringLiteral("b")).isValid());
+    const QVariantList list = srv.value(QStringLiteral("c")).toList();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).toInt(), 1);
+    QVERIFY(!list.at(1).isValid());
 }
 
 void tst_QJsonSettings::parseErrorTrace()

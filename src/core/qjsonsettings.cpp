@@ -10,6 +10,34 @@
 
 QSettings::Format QJsonSettings::m_format = QSettings::InvalidFormat;
 
+namespace {
+
+// JSON null is a value without a value: an invalid variant, as a missing
+// parameter is, not a null pointer that would count as valid.
+QVariant withoutNulls(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Nullptr:
+        return QVariant();
+    case QMetaType::QVariantMap: {
+        QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = withoutNulls(it.value());
+        return map;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList list = value.toList();
+        for (QVariant &item : list)
+            item = withoutNulls(item);
+        return list;
+    }
+    default:
+        return value;
+    }
+}
+
+} // namespace
+
 QJsonSettings::QJsonSettings(const QString &fileName, QObject *parent)
     : QSettings(fileName, format(), parent)
 {
@@ -41,7 +69,7 @@ bool QJsonSettings::jsonReadFunc(QIODevice &device, QSettings::SettingsMap &map)
         DQ_SERR << "parse error at line: " << line << " [" << error.errorString() << "]";
         return false;
     }
-    map = document.object().toVariantMap();
+    map = withoutNulls(document.object().toVariantMap()).toMap();
     return true;
 }
 

@@ -635,7 +635,14 @@ float Device::getDeviceInfoFloat(const QString &key)
 
 QByteArray Device::getDeviceInfoByteArray(const QString &key)
 {
-    return getDeviceInfo(key).toByteArray();
+    return parameterBytes(getDeviceInfo(key));
+}
+
+QByteArray Device::parameterBytes(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return value.toString().toLatin1();
+    return value.toByteArray();
 }
 
 void Device::setDeviceInfo(const QString &key, const QVariant &value)
@@ -2103,15 +2110,20 @@ QVariantMap Device::save() const
     if (!deviceVariant().isEmpty())
         map.insert(QStringLiteral("variant"), deviceVariant());
 
+    // Non-finite numbers are saved as 0. JSON text would take a byte array
+    // for UTF-8 and spoil every byte above 0x7F; one character per byte
+    // keeps them all.
     QVariantMap parameters = deviceInfo();
     for (auto it = parameters.begin(); it != parameters.end(); ++it) {
         const int type = it.value().typeId();
         if ((type == QMetaType::Float || type == QMetaType::Double)
             && !std::isfinite(it.value().toDouble()))
             it.value() = 0.0;
+        else if (type == QMetaType::QByteArray)
+            it.value() = QString::fromLatin1(it.value().toByteArray());
     }
     for (const QString &key : { QStringLiteral("address"), QStringLiteral("deviceID") })
-        parameters.insert(key, byteBufferToString16(parameters.value(key).toByteArray()));
+        parameters.insert(key, byteBufferToString16(parameterBytes(parameters.value(key))));
     map.insert(QStringLiteral("parameters"), parameters);
 
     if (!m_measureInfo.isEmpty())

@@ -140,6 +140,9 @@ public:
     QString getDeviceInfoString(const QString &key);
     float getDeviceInfoFloat(const QString &key);
     QByteArray getDeviceInfoByteArray(const QString &key);
+    // The bytes of a parameter value; a byte array read back from the
+    // configuration file is text with one character per byte.
+    static QByteArray parameterBytes(const QVariant &value);
     void setDeviceInfo(const QString &key, const QVariant &value);
     void removeDeviceInfo(const QString &key);
     bool hasDeviceInfoParam(const QString &key) const;

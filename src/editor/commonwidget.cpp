@@ -170,7 +170,7 @@ void CommonWidget::showMainInfo(bool clear)
         return;
     }
     const auto bytes = [this](const char *name) {
-        return byteBufferToString(deviceValue(QLatin1String(name)).toByteArray()).toUpper();
+        return byteBufferToString(Device::parameterBytes(deviceValue(QLatin1String(name)))).toUpper();
     };
     const auto decimal = [this](const char *name) {
         return QString::number(deviceValue(QLatin1String(name)).toInt() & 0xFF);
