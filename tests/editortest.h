@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
@@ -155,6 +156,43 @@ public:
         m_sim.injectFault(m_device->address(),
                           QJsonObject { { "command", 170 }, { "data", QLatin1String(answer) } });
         button("btnCheckCode")->click();
+    }
+
+    // The rows of a manufacturer settings test: the button, the user's
+    // answer to its question and the data of command 192 it sends, empty
+    // for none.
+    static void addManufacturerSettingRows()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QByteArray>("sent");
+
+        QTest::newRow("save") << QByteArray("btnSaveManufacturerSettings") << QMessageBox::Yes << QByteArray("01");
+        QTest::newRow("restore") << QByteArray("btnRestoreManufacturerSettings") << QMessageBox::Yes
+                                 << QByteArray("00");
+        QTest::newRow("save declined") << QByteArray("btnSaveManufacturerSettings") << QMessageBox::Cancel
+                                       << QByteArray();
+        QTest::newRow("restore declined") << QByteArray("btnRestoreManufacturerSettings") << QMessageBox::Cancel
+                                          << QByteArray();
+    }
+
+    // A row of addManufacturerSettingRows(): the question, with Cancel as
+    // its default, is the gate; no access code is asked and nothing reaches
+    // the device without a yes.
+    void checkManufacturerSetting()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QByteArray, sent);
+
+        m_user->answers = { answer };
+        button(name.constData())->click();
+        QCOMPARE(m_user->messages.size(), 1);
+        QCOMPARE(m_user->messages.first().title, QStringLiteral("Manufacturer setting"));
+        QCOMPARE(m_user->messages.first().defaultButton, QMessageBox::Cancel);
+        QCOMPARE(commands(), sent.isEmpty() ? QList<int>() : QList<int> { 192 });
+        if (!sent.isEmpty())
+            QCOMPARE(lastData(192), QByteArray::fromHex(sent));
     }
 
     QList<const char *> m_formTabs;

@@ -847,30 +847,12 @@ void tst_Brisa1Widget::leavingMetrology()
 
 void tst_Brisa1Widget::manufacturerSettings_data()
 {
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::addColumn<QByteArray>("sent");
-
-    QTest::newRow("save") << QByteArray("btnSaveManufacturerSettings") << QMessageBox::Yes << QByteArray("01");
-    QTest::newRow("restore") << QByteArray("btnRestoreManufacturerSettings") << QMessageBox::Yes << QByteArray("00");
-    QTest::newRow("save declined") << QByteArray("btnSaveManufacturerSettings") << QMessageBox::Cancel
-                                   << QByteArray();
+    addManufacturerSettingRows();
 }
 
-// The question is the gate: nothing reaches the device without it.
 void tst_Brisa1Widget::manufacturerSettings()
 {
-    QFETCH(QByteArray, name);
-    QFETCH(QMessageBox::StandardButton, answer);
-    QFETCH(QByteArray, sent);
-
-    m_user->answers = { answer };
-    button(name.constData())->click();
-    QCOMPARE(m_user->messages.size(), 1);
-    QCOMPARE(m_user->messages.first().title, QStringLiteral("Manufacturer setting"));
-    QCOMPARE(commands(), sent.isEmpty() ? QList<int>() : QList<int> { 192 });
-    if (!sent.isEmpty())
-        QCOMPARE(lastData(192), QByteArray::fromHex(sent));
+    checkManufacturerSetting();
 }
 
 // Ctrl+Shift+D in the sensor number opens the sensor parameters behind the

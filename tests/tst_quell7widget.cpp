@@ -910,31 +910,12 @@ void tst_Quell7Widget::sensorParameters()
 
 void tst_Quell7Widget::manufacturerSettings_data()
 {
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::addColumn<QByteArray>("sent");
-
-    QTest::newRow("save") << QByteArray("btnSaveManufacturerSettings") << QMessageBox::Yes << QByteArray("01");
-    QTest::newRow("restore") << QByteArray("btnRestoreManufacturerSettings") << QMessageBox::Yes << QByteArray("00");
-    QTest::newRow("restore declined") << QByteArray("btnRestoreManufacturerSettings") << QMessageBox::Cancel
-                                      << QByteArray();
+    addManufacturerSettingRows();
 }
 
-// The question is the gate, no access code is asked.
 void tst_Quell7Widget::manufacturerSettings()
 {
-    QFETCH(QByteArray, name);
-    QFETCH(QMessageBox::StandardButton, answer);
-    QFETCH(QByteArray, sent);
-
-    m_user->answers = { answer };
-    button(name.constData())->click();
-    QCOMPARE(m_user->messages.size(), 1);
-    QCOMPARE(m_user->messages.first().title, QStringLiteral("Manufacturer setting"));
-    QCOMPARE(m_user->messages.first().defaultButton, QMessageBox::Cancel);
-    QCOMPARE(commands(), sent.isEmpty() ? QList<int>() : QList<int> { 192 });
-    if (!sent.isEmpty())
-        QCOMPARE(lastData(192), QByteArray::fromHex(sent));
+    checkManufacturerSetting();
 }
 
 // Return in the access code checks it; the keypad's Enter does not; the
