@@ -11,14 +11,18 @@
 #include "fakeuserdialogs.h"
 #include "linetest.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QtEndian>
 #include <QtTest>
 
@@ -52,6 +56,19 @@ inline QSet<QString> nameSet(const QStringList &names)
 {
     return QSet<QString>(names.cbegin(), names.cend());
 }
+
+// A widget of an editor's form as it starts: its class, and for a spin box
+// its range and decimals, for a combo box its most visible items (0 leaves
+// them unchecked) and item count, and the text it shows.
+struct FormRow
+{
+    const char *name;
+    const char *className;
+    double minimum;
+    double maximum;
+    int decimals;
+    const char *text;
+};
 
 // Keeps the key presses that its children left to it.
 class KeyRecorder : public QWidget
@@ -156,6 +173,65 @@ public:
         m_sim.injectFault(m_device->address(),
                           QJsonObject { { "command", 170 }, { "data", QLatin1String(answer) } });
         button("btnCheckCode")->click();
+    }
+
+    // Every row of a form as the editor shows it.
+    void checkForm(const QList<FormRow> &rows) const
+    {
+        for (const FormRow &row : rows) {
+            auto *found = widget<QWidget>(row.name);
+            QVERIFY2(found->metaObject()->className() == QByteArray(row.className), row.name);
+            QString shown;
+            if (auto *spin = qobject_cast<QDoubleSpinBox *>(found)) {
+                QVERIFY2(spin->minimum() == row.minimum && spin->maximum() == row.maximum, row.name);
+                QVERIFY2(spin->decimals() == row.decimals, row.name);
+                shown = spin->text();
+            } else if (auto *spin = qobject_cast<QSpinBox *>(found)) {
+                QVERIFY2(spin->minimum() == int(row.minimum) && spin->maximum() == int(row.maximum), row.name);
+                shown = spin->text();
+            } else if (auto *combo = qobject_cast<QComboBox *>(found)) {
+                QVERIFY2(row.minimum == 0 || combo->maxVisibleItems() == int(row.minimum), row.name);
+                QVERIFY2(combo->maxCount() == int(row.maximum), row.name);
+                shown = combo->currentText();
+            } else if (auto *label = qobject_cast<QLabel *>(found)) {
+                shown = label->text();
+            } else if (auto *push = qobject_cast<QPushButton *>(found)) {
+                shown = push->text();
+            }
+            QVERIFY2(shown == QString::fromUtf8(row.text),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(row.name), shown)));
+        }
+    }
+
+    // On the access code page of the metrology tab, in a window of its
+    // own: keys the editor does not use reach the window, the keypad's
+    // Enter does not check the code and Return does.
+    void checkAccessCodeKeys(int metrologyTab)
+    {
+        KeyRecorder window;
+        m_editor->setParent(&window);
+        const auto detach = qScopeGuard([this] { m_editor->setParent(nullptr); });
+        m_editor->show();
+        auto *code = widget<QDoubleSpinBox>("dspnAdjustCode");
+        widget<QTabWidget>("tabMainWidget")->setCurrentIndex(metrologyTab);
+        button("btnStartAdjust")->click();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        QTest::keyClick(m_editor.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!window.keys.isEmpty());
+        QCOMPARE(window.keys.last(), int(Qt::Key_F));
+        QVERIFY(commands().isEmpty());
+
+        code->setValue(1234);
+        code->setFocus();
+        QTRY_VERIFY(code->hasFocus());
+        QTest::keyClick(code, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(commands().isEmpty());
+        QTest::keyClick(code, Qt::Key_Return);
+        QCOMPARE(commands(), QList<int> { 170 });
+        QCOMPARE(page("stackedWidgetAdjust"), 2);
     }
 
     // The rows of a manufacturer settings test: the button, the user's

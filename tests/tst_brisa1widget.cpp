@@ -89,17 +89,8 @@ void tst_Brisa1Widget::cleanup()
 // holds.
 void tst_Brisa1Widget::form()
 {
-    struct Row
-    {
-        const char *name;
-        const char *className;
-        double minimum;
-        double maximum;
-        int decimals;
-        const char *text;
-    };
     const double pressure = 999999999;
-    const Row rows[] = {
+    const QList<FormRow> rows = {
         // The configuration tab.
         { "dspnRangeMin", "QDoubleSpinBox", -pressure, pressure, 3, "0,000" },
         { "dspnRangeMax", "QDoubleSpinBox", -pressure, pressure, 3, "0,000" },
@@ -137,30 +128,7 @@ void tst_Brisa1Widget::form()
         { "btnSet20mA", "QPushButton", 0, 0, 0, "=> 20 мА" },
         { "btnRestoreManufacturerSettings", "QPushButton", 0, 0, 0, "ВОССТАНОВИТЬ" },
     };
-    for (const Row &row : rows) {
-        const QString text = QString::fromUtf8(row.text);
-        auto *found = m_editor->findChild<QWidget *>(QLatin1String(row.name));
-        QVERIFY2(found, row.name);
-        QVERIFY2(found->metaObject()->className() == QByteArray(row.className), row.name);
-        QString shown;
-        if (auto *spin = qobject_cast<QDoubleSpinBox *>(found)) {
-            QVERIFY2(spin->minimum() == row.minimum && spin->maximum() == row.maximum, row.name);
-            QVERIFY2(spin->decimals() == row.decimals, row.name);
-            shown = spin->text();
-        } else if (auto *spin = qobject_cast<QSpinBox *>(found)) {
-            QVERIFY2(spin->minimum() == int(row.minimum) && spin->maximum() == int(row.maximum), row.name);
-            shown = spin->text();
-        } else if (auto *combo = qobject_cast<QComboBox *>(found)) {
-            QVERIFY2(combo->maxVisibleItems() == int(row.minimum) && combo->maxCount() == int(row.maximum),
-                     row.name);
-            shown = combo->currentText();
-        } else if (auto *label = qobject_cast<QLabel *>(found)) {
-            shown = label->text();
-        } else if (auto *push = qobject_cast<QPushButton *>(found)) {
-            shown = push->text();
-        }
-        QVERIFY2(shown == text, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(row.name), shown)));
-    }
+    checkForm(rows);
 }
 
 // The tabs, pages and lists the editor starts with.

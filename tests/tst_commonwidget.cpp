@@ -39,6 +39,23 @@ QColor textColour(QWidget *field)
     return field->palette().color(QPalette::Active, QPalette::Text);
 }
 
+// Counts the ticks of a 20 ms timer: a wait that keeps the window working
+// lets it tick, a blocking one does not.
+class LoopTicks
+{
+public:
+    LoopTicks()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_count; });
+        m_timer.start(20);
+    }
+    int count() const { return m_count; }
+
+private:
+    QTimer m_timer;
+    int m_count = 0;
+};
+
 } // namespace
 
 // The identification page: the checks by polling address, tag, long tag and
@@ -694,10 +711,7 @@ void tst_CommonWidget::selfTest()
     m_fixture->user.cancelProgressAt = cancelAt;
     m_fixture->user.answers = { QMessageBox::Yes };
     QSignalSpy stepSpy(m_page, &DeviceWidget::next_step);
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start(20);
+    LoopTicks ticks;
     QElapsedTimer elapsed;
     elapsed.start();
 
@@ -720,7 +734,7 @@ void tst_CommonWidget::selfTest()
         QVERIFY(elapsed.elapsed() >= busyReplies * CommonWidget::SelfTestPauseMs);
     }
     if (busyReplies != 0)
-        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        QVERIFY2(ticks.count() >= 5, qPrintable(QString::number(ticks.count())));
     if (busyReplies < 0 && cancelAt < 0) {
         QVERIFY(elapsed.elapsed() >= timeoutMs);
         QVERIFY(elapsed.elapsed() < timeoutMs + 3000);
@@ -737,10 +751,7 @@ void tst_CommonWidget::resetWaitsWithWindowWorking()
 {
     identify(false);
     QSignalSpy steps(m_page, &DeviceWidget::next_step);
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start(20);
+    LoopTicks ticks;
     QElapsedTimer elapsed;
     elapsed.start();
 
@@ -753,7 +764,7 @@ void tst_CommonWidget::resetWaitsWithWindowWorking()
     QVERIFY(m_fixture->commands().contains(48));
     QVERIFY(m_fixture->user.messages.isEmpty());
     // A thread asleep for two seconds would have let the timer fire once.
-    QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+    QVERIFY2(ticks.count() >= 20, qPrintable(QString::number(ticks.count())));
 }
 
 // --------------------------------------------------------------- polling

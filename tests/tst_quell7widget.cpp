@@ -124,15 +124,7 @@ void tst_Quell7Widget::startReadings(QList<QVariantMap> *readings)
 // numbers as the tabs' Russian locale shows them.
 void tst_Quell7Widget::form()
 {
-    const struct
-    {
-        const char *name;
-        const char *className;
-        double minimum;
-        double maximum;
-        int decimals;
-        const char *text;
-    } rows[] = {
+    const QList<FormRow> rows = {
         { "cmbInputMode", "QComboBox", 0, 32, 0, "pH-meter" },
         { "cmbElectrodeDiag", "QComboBox", 0, INT_MAX, 0, "off" },
         { "cmbCompensationMode", "QComboBox", 0, INT_MAX, 0, "measured by temperature sensor" },
@@ -187,28 +179,7 @@ void tst_Quell7Widget::form()
         { "btnGetPH_p2", "QPushButton", 0, 0, 0, "Start measurement" },
         { "btnStopGraduation", "QPushButton", 0, 0, 0, "Завершить градуировку" },
     };
-    for (const auto &row : rows) {
-        const QString text = QString::fromUtf8(row.text);
-        auto *found = widget<QWidget>(row.name);
-        QVERIFY2(found->metaObject()->className() == QByteArray(row.className), row.name);
-        QString shown;
-        if (auto *spin = qobject_cast<QDoubleSpinBox *>(found)) {
-            QVERIFY2(spin->minimum() == row.minimum && spin->maximum() == row.maximum, row.name);
-            QVERIFY2(spin->decimals() == row.decimals, row.name);
-            shown = spin->text();
-        } else if (auto *spin = qobject_cast<QSpinBox *>(found)) {
-            QVERIFY2(spin->minimum() == int(row.minimum) && spin->maximum() == int(row.maximum), row.name);
-            shown = spin->text();
-        } else if (auto *combo = qobject_cast<QComboBox *>(found)) {
-            QVERIFY2(combo->maxCount() == int(row.maximum), row.name);
-            shown = combo->currentText();
-        } else if (auto *label = qobject_cast<QLabel *>(found)) {
-            shown = label->text();
-        } else if (auto *push = qobject_cast<QPushButton *>(found)) {
-            shown = push->text();
-        }
-        QVERIFY2(shown == text, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(row.name), shown)));
-    }
+    checkForm(rows);
 }
 
 // The frame as the editor sets it up over the form's own start indexes.
@@ -918,33 +889,9 @@ void tst_Quell7Widget::manufacturerSettings()
     checkManufacturerSetting();
 }
 
-// Return in the access code checks it; the keypad's Enter does not; the
-// keys the editor does not use reach the window around it.
 void tst_Quell7Widget::keys()
 {
-    KeyRecorder window;
-    m_editor->setParent(&window);
-    const auto detach = qScopeGuard([this] { m_editor->setParent(nullptr); });
-    m_editor->show();
-    auto *code = widget<QDoubleSpinBox>("dspnAdjustCode");
-    widget<QTabWidget>("tabMainWidget")->setCurrentIndex(3);
-    button("btnStartAdjust")->click();
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-
-    QTest::keyClick(m_editor.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(!window.keys.isEmpty());
-    QCOMPARE(window.keys.last(), int(Qt::Key_F));
-
-    code->setValue(1234);
-    code->setFocus();
-    QTRY_VERIFY(code->hasFocus());
-    QTest::keyClick(code, Qt::Key_Enter, Qt::KeypadModifier);
-    QVERIFY(commands().isEmpty());
-    QTest::keyClick(code, Qt::Key_Return);
-    QCOMPARE(commands(), QList<int> { 170 });
-    QCOMPARE(page("stackedWidgetAdjust"), 2);
+    checkAccessCodeKeys(3);
 }
 
 // ----------------------------------------------------------- live readings

@@ -111,16 +111,7 @@ void tst_Toron2Widget::cleanup()
 // starts with.
 void tst_Toron2Widget::form()
 {
-    struct Row
-    {
-        const char *name;
-        const char *className;
-        double minimum;
-        double maximum;
-        int decimals;
-        const char *text;
-    };
-    const Row rows[] = {
+    const QList<FormRow> rows = {
         { "dspnResistanceTs_0C", "QDoubleSpinBox", 0, 200000, 3, "0,000" },
         { "dspnResistanceConWires", "QDoubleSpinBox", 0, 20, 3, "0,000" },
         { "dspnCorrPointT1", "QDoubleSpinBox", -273, 1000, 4, "0,0000" },
@@ -148,29 +139,9 @@ void tst_Toron2Widget::form()
         { "btnReadCfgFromDevice", "QPushButton", 0, 0, 0, "Read from device" },
         { "btnRestoreManufacturerSettings", "QPushButton", 0, 0, 0, "ВОССТАНОВИТЬ" },
     };
-    for (const Row &row : rows) {
-        const QString text = QString::fromUtf8(row.text);
-        auto *found = m_editor->findChild<QWidget *>(QLatin1String(row.name));
-        QVERIFY2(found, row.name);
-        QVERIFY2(found->metaObject()->className() == QByteArray(row.className), row.name);
-        QString shown;
-        if (auto *spin = qobject_cast<QDoubleSpinBox *>(found)) {
-            QVERIFY2(spin->minimum() == row.minimum && spin->maximum() == row.maximum, row.name);
-            QVERIFY2(spin->decimals() == row.decimals, row.name);
-            shown = spin->text();
-        } else if (auto *spin = qobject_cast<QSpinBox *>(found)) {
-            QVERIFY2(spin->minimum() == int(row.minimum) && spin->maximum() == int(row.maximum), row.name);
-            shown = spin->text();
-        } else if (auto *combo = qobject_cast<QComboBox *>(found)) {
-            QVERIFY2(combo->maxCount() == int(row.maximum), row.name);
-            shown = combo->currentText();
-        } else if (auto *label = qobject_cast<QLabel *>(found)) {
-            shown = label->text();
-        } else if (auto *push = qobject_cast<QPushButton *>(found)) {
-            shown = push->text();
-        }
-        QVERIFY2(shown == text, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(row.name), shown)));
-    }
+    checkForm(rows);
+    if (QTest::currentTestFailed())
+        return;
 
     // The frame the editor starts with.
     auto *tabs = widget<QTabWidget>("tabMainWidget");
@@ -782,32 +753,9 @@ void tst_Toron2Widget::manufacturerSettings()
     checkManufacturerSetting();
 }
 
-// Return in the access code checks it; the keys the editor does not use
-// reach the window around it, where its shortcuts live.
 void tst_Toron2Widget::keys()
 {
-    KeyRecorder window;
-    m_editor->setParent(&window);
-    const auto detach = qScopeGuard([this] { m_editor->setParent(nullptr); });
-    m_editor->show();
-    auto *code = widget<QDoubleSpinBox>("dspnAdjustCode");
-    widget<QTabWidget>("tabMainWidget")->setCurrentIndex(2);
-    button("btnStartAdjust")->click();
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-
-    QTest::keyClick(m_editor.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(!window.keys.isEmpty());
-    QCOMPARE(window.keys.last(), int(Qt::Key_F));
-    QVERIFY(commands().isEmpty());
-
-    code->setValue(1234);
-    code->setFocus();
-    QTRY_VERIFY(code->hasFocus());
-    QTest::keyClick(code, Qt::Key_Return);
-    QCOMPARE(commands(), QList<int> { 170 });
-    QCOMPARE(page("stackedWidgetAdjust"), 2);
+    checkAccessCodeKeys(2);
 }
 
 QTEST_MAIN(tst_Toron2Widget)
