@@ -58,6 +58,7 @@ private slots:
     void accessCode_data();
     void accessCode();
     void currentTrim();
+    void sensorKeyDuringTrim();
     void leavingMetrology_data();
     void leavingMetrology();
     void manufacturerSettings_data();
@@ -657,6 +658,9 @@ void tst_Brisa1Widget::startOperation()
                            : operationPage == 3 ? "btnCompleteAdjustLinePoints"
                            : operationPage == 4 ? "btnCompleteT1T2Adjust"
                                                 : "btnCompleteSensorParam";
+    // The trim holds the loop fixed, which its completion lets go.
+    if (mode == MainDeviceWidget::Current)
+        button("btnSet4mA")->click();
     m_sim.clearRequests();
     button(complete)->click();
     QCOMPARE(commands(), mode == MainDeviceWidget::Current ? (QList<int> { 170, 40 }) : QList<int> { 170 });
@@ -751,6 +755,40 @@ void tst_Brisa1Widget::currentTrim()
     QCOMPARE(lastData(40), QByteArray(4, '\0'));
 }
 
+// Ctrl+Shift+D acts only while no metrology operation runs: during the
+// trim it leaves the trim, and the loop the trim holds, as they are; the
+// completion then lets the loop go and gives the fixed-current row back.
+void tst_Brisa1Widget::sensorKeyDuringTrim()
+{
+    KeyRecorder window;
+    m_editor->setParent(&window);
+    const auto detach = qScopeGuard([this] { m_editor->setParent(nullptr); });
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *tabs = widget<QTabWidget>("tabMainWidget");
+    enterCode("btnStartAdjust", "80 00");
+    button("btnSet4mA")->click();
+    QCOMPARE(m_sim.device(Address).value(QStringLiteral("fixed_current")).toDouble(), 4.0);
+
+    tabs->setCurrentIndex(1);
+    auto *number = widget<QSpinBox>("spnSensorNumber");
+    number->setFocus();
+    QTRY_VERIFY(number->hasFocus());
+    m_sim.clearRequests();
+    QTest::keyClick(number, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(page("stackedWidgetAdjust"), 2);
+    QCOMPARE(int(m_editor->m_adjustMode), int(MainDeviceWidget::Current));
+    QVERIFY(commands().isEmpty());
+
+    button("btnCompleteAdjustCurrent")->click();
+    QCOMPARE(commands(), (QList<int> { 170, 40 }));
+    QVERIFY(!m_sim.device(Address).contains(QStringLiteral("fixed_current")));
+    QCOMPARE(page("stackedWidgetAdjust"), 0);
+    QVERIFY(button("btnSetFixedCurrent")->isEnabled());
+}
+
 void tst_Brisa1Widget::leavingMetrology_data()
 {
     QTest::addColumn<int>("way");
@@ -774,6 +812,7 @@ void tst_Brisa1Widget::leavingMetrology()
     configure();
     enterCode("btnStartAdjust", "80 00");
     QCOMPARE(page("stackedWidgetAdjust"), 2);
+    button("btnSet4mA")->click();
     m_sim.clearRequests();
 
     switch (way) {

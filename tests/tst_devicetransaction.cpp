@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QSignalSpy>
+#include <QtEndian>
 #include <QtTest>
 
 // Device transactions end to end: identification, reads and writes over a
@@ -45,6 +46,10 @@ private slots:
     void reentrantTransactionIsRefused();
     void accessCodeIsMasked();
     void programEndRefusesTransactions();
+    void loopCurrentMark_data();
+    void loopCurrentMark();
+    void releaseLoopCurrent_data();
+    void releaseLoopCurrent();
 
 private:
     using Frame = fieldsim::Request;
@@ -615,6 +620,129 @@ void tst_DeviceTransaction::programEndRefusesTransactions()
     QVERIFY(exempted);
     QVERIFY(refusedAgain);
     QCOMPARE(m_sim->requests().size(), sent + 1);
+}
+
+// ------------------------------------------------------------ loop current
+
+namespace {
+
+QByteArray currentBytes(float milliamperes)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(milliamperes, bytes.data());
+    return bytes;
+}
+
+} // namespace
+
+void tst_DeviceTransaction::loopCurrentMark_data()
+{
+    QTest::addColumn<bool>("commandPage");
+    QTest::addColumn<int>("then");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<float>("fixed");
+    QTest::addColumn<QList<float>>("signalled");
+    QTest::addColumn<bool>("simFixed");
+
+    const QJsonObject refused { { "response_code", 11 } };
+    const QList<float> fixedAt12 { 12.0f };
+    const QList<float> fixedAndFree { 12.0f, 0.0f };
+    QTest::newRow("fixed") << false << 0 << QJsonObject() << 12.0f << fixedAt12 << true;
+    QTest::newRow("fixed from the command page") << true << 0 << QJsonObject() << 12.0f << fixedAt12 << true;
+    // The simulated device only answers the other current here.
+    QTest::newRow("the device fixes another current")
+            << false << 0 << QJsonObject { { "data", QString::fromLatin1(currentBytes(11.98f).toHex()) } }
+            << 11.98f << QList<float> { 11.98f } << false;
+    QTest::newRow("refused") << false << 0 << refused << 0.0f << QList<float>() << false;
+    QTest::newRow("released") << false << 40 << QJsonObject() << 0.0f << fixedAndFree << false;
+    QTest::newRow("the device reset") << false << 42 << QJsonObject() << 0.0f << fixedAndFree << false;
+    QTest::newRow("a release refused") << false << 40 << refused << 12.0f << fixedAt12 << true;
+    QTest::newRow("a reset refused") << false << 42 << refused << 12.0f << fixedAt12 << true;
+}
+
+// Whoever fixes the loop, the device knows it from the answer: a current
+// other than 0 marks it, 0 or a reset clears it, and a refusal changes
+// nothing.
+void tst_DeviceTransaction::loopCurrentMark()
+{
+    QFETCH(bool, commandPage);
+    QFETCH(int, then);
+    QFETCH(QJsonObject, fault);
+    QFETCH(float, fixed);
+    QFETCH(QList<float>, signalled);
+    QFETCH(bool, simFixed);
+
+    identify();
+    QSignalSpy changes(m_device, &Device::fixedLoopCurrentChanged);
+    if (!then)
+        m_sim->injectFault(0, fault);
+    if (commandPage) {
+        QByteArray request = currentBytes(12.0f);
+        QByteArray answer;
+        m_device->write(QStringLiteral("fixed current"), 40, request, answer);
+    } else {
+        m_device->setDeviceInfo(QStringLiteral("fixed_current"), 12.0f);
+        m_device->writeDevice(40);
+    }
+    if (then) {
+        m_sim->injectFault(0, fault);
+        m_device->setDeviceInfo(QStringLiteral("fixed_current"), 0.0f);
+        QCOMPARE(m_device->writeDevice(then), fault.isEmpty());
+    }
+
+    QCOMPARE(m_device->isLoopCurrentFixed(), fixed != 0.0f);
+    QCOMPARE(m_device->fixedLoopCurrent(), fixed);
+    QList<float> currents;
+    for (const QList<QVariant> &change : std::as_const(changes))
+        currents.append(change.first().toFloat());
+    QCOMPARE(currents, signalled);
+    const QJsonObject sim = m_sim->device(0);
+    QCOMPARE(sim.contains(QStringLiteral("fixed_current")), simFixed);
+    if (simFixed)
+        QCOMPARE(float(sim.value(QStringLiteral("fixed_current")).toDouble()), 12.0f);
+}
+
+void tst_DeviceTransaction::releaseLoopCurrent_data()
+{
+    QTest::addColumn<bool>("fixed");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<bool>("free");
+
+    QTest::newRow("nothing fixed") << false << QJsonObject() << true;
+    QTest::newRow("fixed") << true << QJsonObject() << true;
+    QTest::newRow("the device refuses") << true << QJsonObject { { "response_code", 6 } } << false;
+    QTest::newRow("no answer") << true << QJsonObject { { "no_reply", true } } << false;
+}
+
+// The release is command 40 with 0, sent only while the loop is marked
+// fixed; it leaves the parameter map as it was.
+void tst_DeviceTransaction::releaseLoopCurrent()
+{
+    QFETCH(bool, fixed);
+    QFETCH(QJsonObject, fault);
+    QFETCH(bool, free);
+
+    identify();
+    if (fixed) {
+        m_device->setDeviceInfo(QStringLiteral("fixed_current"), 12.0f);
+        QVERIFY(m_device->writeDevice(40));
+    }
+    const QVariantMap parameters = m_device->deviceInfo();
+    const int first = int(m_sim->requestFrames().size());
+    m_sim->injectFault(0, fault);
+
+    QCOMPARE(m_device->releaseLoopCurrent(), free);
+
+    const QList<Frame> sent = framesSince(first);
+    QCOMPARE(sent.size(), fixed ? 1 : 0);
+    if (fixed) {
+        QCOMPARE(sent.first().command, 40);
+        QCOMPARE(sent.first().data, QByteArray(4, '\0'));
+    }
+    QCOMPARE(m_device->isLoopCurrentFixed(), !free);
+    QCOMPARE(m_device->deviceInfo(), parameters);
+    if (fault.isEmpty())
+        QVERIFY(!m_sim->device(0).contains(QStringLiteral("fixed_current")));
 }
 
 QTEST_GUILESS_MAIN(tst_DeviceTransaction)

@@ -156,6 +156,9 @@ private slots:
     void leaveOnDestruction();
     void withoutAccessCode();
 
+private:
+    // The loop fixed as the trim page fixes it; only what follows counts.
+    void fixLoop();
 };
 
 void tst_MainDeviceWidget::initTestCase()
@@ -175,6 +178,13 @@ void tst_MainDeviceWidget::init()
 void tst_MainDeviceWidget::cleanup()
 {
     QVERIFY(stopEditorAndLine());
+}
+
+void tst_MainDeviceWidget::fixLoop()
+{
+    QVERIFY(m_editor->setFixedCurrent(4.0f));
+    QVERIFY(m_device->isLoopCurrentFixed());
+    m_sim.clearRequests();
 }
 
 // ----------------------------------------------------------------- writing
@@ -279,6 +289,9 @@ void tst_MainDeviceWidget::writeQuestions()
     if (writeProtected)
         m_device->setDeviceInfo(QStringLiteral("write_protection"), 1);
     m_device->setDeviceInfo(QStringLiteral("average_count"), 4);
+    // In current mode the trim holds the loop fixed.
+    if (mode == MainDeviceWidget::Current)
+        fixLoop();
     m_editor->m_adjustMode = Mode(mode);
     m_editor->averageCount->setValue(9);
     m_editor->mark({ "average_count" });
@@ -475,6 +488,7 @@ void tst_MainDeviceWidget::metrologyCommands()
 void tst_MainDeviceWidget::completion_data()
 {
     QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("fixed");
     QTest::addColumn<QJsonObject>("fault");
     QTest::addColumn<QList<int>>("sent");
     QTest::addColumn<bool>("result");
@@ -484,30 +498,39 @@ void tst_MainDeviceWidget::completion_data()
     const int current = MainDeviceWidget::Current;
     const int voltage = MainDeviceWidget::Voltage;
     const int none = MainDeviceWidget::NoAdjust;
-    QTest::newRow("voltage mode") << voltage << QJsonObject() << QList<int> { 170 } << true << none << "";
-    QTest::newRow("current mode releases the loop") << current << QJsonObject() << QList<int> { 170, 40 } << true
-                                                    << none << "";
-    QTest::newRow("an empty answer is accepted") << voltage << QJsonObject { { "command", 170 }, { "data", "" } }
-                                                 << QList<int> { 170 } << true << none << "";
+    QTest::newRow("voltage mode") << voltage << false << QJsonObject() << QList<int> { 170 } << true << none << "";
+    QTest::newRow("current mode releases the loop") << current << true << QJsonObject() << QList<int> { 170, 40 }
+                                                    << true << none << "";
+    QTest::newRow("current mode with the loop free") << current << false << QJsonObject() << QList<int> { 170 }
+                                                     << true << none << "";
+    QTest::newRow("another mode keeps the loop fixed") << voltage << true << QJsonObject() << QList<int> { 170 }
+                                                       << true << none << "";
+    QTest::newRow("an empty answer is accepted")
+            << voltage << false << QJsonObject { { "command", 170 }, { "data", "" } } << QList<int> { 170 } << true
+            << none << "";
     QTest::newRow("an acceptance answer is unknown here")
-            << current << QJsonObject { { "command", 170 }, { "data", "80" } } << QList<int> { 170 } << false
+            << current << true << QJsonObject { { "command", 170 }, { "data", "80" } } << QList<int> { 170 } << false
             << current << "Unknown answer code (80).";
-    QTest::newRow("the completion fails") << voltage << QJsonObject { { "command", 170 }, { "no_reply", true } }
-                                          << QList<int> { 170 } << false << voltage << "";
-    QTest::newRow("the loop is not released") << current
-                                              << QJsonObject { { "command", 40 }, { "response_code", 6 } }
-                                              << QList<int> { 170, 40 } << false << current << "";
+    QTest::newRow("the completion fails")
+            << voltage << false << QJsonObject { { "command", 170 }, { "no_reply", true } } << QList<int> { 170 }
+            << false << voltage << "";
+    QTest::newRow("the loop is not released")
+            << current << true << QJsonObject { { "command", 40 }, { "response_code", 6 } } << QList<int> { 170, 40 }
+            << false << current << "";
 }
 
 void tst_MainDeviceWidget::completion()
 {
     QFETCH(int, mode);
+    QFETCH(bool, fixed);
     QFETCH(QJsonObject, fault);
     QFETCH(QList<int>, sent);
     QFETCH(bool, result);
     QFETCH(int, modeAfter);
     QFETCH(QString, box);
 
+    if (fixed)
+        fixLoop();
     if (!fault.isEmpty())
         m_sim.injectFault(0, fault);
     m_editor->m_adjustMode = Mode(mode);
@@ -519,6 +542,8 @@ void tst_MainDeviceWidget::completion()
         QCOMPARE(m_sim.requestFrames().at(1).data, QByteArray(4, '\0'));
     QCOMPARE(int(m_editor->m_adjustMode), modeAfter);
     QCOMPARE(m_editor->leftCalls, result ? 1 : 0);
+    // Only a completed trim lets the loop go.
+    QCOMPARE(m_device->isLoopCurrentFixed(), fixed && !(result && mode == MainDeviceWidget::Current));
     if (!box.isEmpty()) {
         QCOMPARE(m_user->messages.size(), 1);
         QCOMPARE(m_user->messages.first().title, QStringLiteral("Adjustment"));
@@ -644,6 +669,7 @@ void tst_MainDeviceWidget::readConfigFirst()
 
 void tst_MainDeviceWidget::leaveOnClose()
 {
+    fixLoop();
     m_editor->m_adjustMode = MainDeviceWidget::Current;
     emit m_editor->closeApplication();
     QCOMPARE(commands(), (QList<int> { 170, 40 }));
@@ -659,6 +685,7 @@ void tst_MainDeviceWidget::leaveOnClose()
 // ends, the loop is released all the same, and the status line tells.
 void tst_MainDeviceWidget::leaveWithoutConfirmation()
 {
+    fixLoop();
     m_editor->m_adjustMode = MainDeviceWidget::Current;
     m_sim.injectFault(0, QJsonObject { { "command", 170 }, { "no_reply", true } });
     m_editor->leaveMetrology();
@@ -671,6 +698,7 @@ void tst_MainDeviceWidget::leaveWithoutConfirmation()
 
 void tst_MainDeviceWidget::leaveOnIdentification()
 {
+    fixLoop();
     m_editor->m_adjustMode = MainDeviceWidget::Current;
     field<QPushButton>(m_editor->common, "btnCheck")->click();
     const QList<int> sent = commands();
@@ -712,6 +740,7 @@ void tst_MainDeviceWidget::leaveOnDestruction()
     QFETCH(bool, lineBusy);
     QFETCH(QList<int>, sent);
 
+    fixLoop();
     TraceLines trace;
     QSignalSpy log(m_editor.get(), &MainDeviceWidget::appendLogMessage);
     m_editor->m_adjustMode = MainDeviceWidget::Current;
@@ -738,19 +767,20 @@ void tst_MainDeviceWidget::leaveOnDestruction()
 void tst_MainDeviceWidget::withoutAccessCode()
 {
     m_editor->m_hasAccessCode = false;
+    fixLoop();
     m_editor->m_adjustMode = MainDeviceWidget::Current;
     QVERIFY(m_editor->completeAdjust());
     QCOMPARE(commands(), QList<int> { 40 });
     QCOMPARE(int(m_editor->m_adjustMode), int(MainDeviceWidget::NoAdjust));
     QCOMPARE(m_editor->leftCalls, 1);
 
-    m_sim.clearRequests();
+    fixLoop();
     m_editor->m_adjustMode = MainDeviceWidget::Current;
     emit m_editor->closeApplication();
     QCOMPARE(commands(), QList<int> { 40 });
     QCOMPARE(m_editor->leftCalls, 2);
 
-    m_sim.clearRequests();
+    fixLoop();
     m_editor->m_adjustMode = MainDeviceWidget::Current;
     m_editor.reset();
     QCOMPARE(commands(), QList<int> { 40 });

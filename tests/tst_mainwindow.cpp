@@ -193,6 +193,8 @@ private slots:
     void okToContinue_data();
     void okToContinue();
     void closeAsksBeforeExit();
+    void leavingReleasesFixedLoops_data();
+    void leavingReleasesFixedLoops();
     void newTreeKeepsCurrentFile();
     void openBadFileKeepsEverything_data();
     void openBadFileKeepsEverything();
@@ -690,6 +692,60 @@ void tst_MainWindow::structuralChangesRefusedDuringTransaction()
     m_window->deleteItem();
     QVERIFY(general.isNull());
     QVERIFY(m_user->messages.isEmpty());
+}
+
+void tst_MainWindow::leavingReleasesFixedLoops_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<bool>("closing");
+
+    QTest::newRow("closing, a device with an editor") << "General" << true;
+    QTest::newRow("closing, a device without an editor") << "Mystery" << true;
+    QTest::newRow("another page in front of the editor") << "General" << false;
+}
+
+// A loop fixed from anywhere (here as the command page fixes it) is let go
+// when the user leaves its device's editor or closes the program, whether
+// the device has an editor or not.
+void tst_MainWindow::leavingReleasesFixedLoops()
+{
+    QFETCH(QString, templateName);
+    QFETCH(bool, closing);
+
+    FieldSim sim;
+    sim.setQuiet(true);
+    QVERIFY2(sim.start(QStringLiteral(R"({"pacing": false, "devices": [{"polling_address": 0}]})")),
+             qPrintable(sim.errorString()));
+    writeConfig("a.cfg",
+                { { "srv", QJsonObject { { "ports", QJsonArray { portRecord("Port_0", sim.slavePath(),
+                                                                            { deviceRecord(templateName, 0) }) } } } } });
+    startWith("a.cfg");
+    m_window = openWindow();
+    Device *fixed = m_window->ports().first()->devices().first();
+    QVERIFY(fixed->checkHartDevice(QString(), QString(), false));
+    QByteArray request = QByteArray::fromHex("41400000");
+    QByteArray answer;
+    QCOMPARE(fixed->write(QStringLiteral("set fixed current"), 40, request, answer), 1);
+    QCOMPARE(sim.device(0).value("fixed_current").toDouble(), 12.0);
+    sim.clearRequests();
+
+    if (closing) {
+        m_user->answers = { QMessageBox::Yes };
+        QVERIFY(m_window->close());
+    } else {
+        select(item("Port_0/" + fixed->m_name));
+        QVERIFY(qobject_cast<DefaultDeviceWidget *>(currentPage()));
+        QVERIFY(sim.device(0).contains("fixed_current"));
+        select(top());
+    }
+
+    QVERIFY(!sim.device(0).contains("fixed_current"));
+    const QList<fieldsim::Request> sent = sim.requestFrames();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().command, 40);
+    QCOMPARE(sent.first().data, QByteArray(4, '\0'));
+    QCOMPARE(m_user->messages.size(), closing ? 1 : 0);
+    m_window.reset();
 }
 
 void tst_MainWindow::foundDevicesJoinPortOfTheirSerialDevice()

@@ -681,6 +681,9 @@ void tst_Quell7Widget::completion()
     enterCode(start.constData(), "80 00");
     const int stepPage = page("stackedWidgetAdjust");
     const int mode = int(m_editor->m_adjustMode);
+    // The trim holds the loop fixed, which its completion lets go.
+    if (mode == MainDeviceWidget::Current)
+        button("btnSet4mA")->click();
     m_sim.clearRequests();
     m_sim.injectFault(Address, QJsonObject { { "command", 170 }, { "data", answer } });
 

@@ -55,6 +55,9 @@ private slots:
     void writesNeedConfirmation();
     void interruptAndContinue();
     void closing();
+    void runLeavesLoopFree_data();
+    void runLeavesLoopFree();
+    void loopThatStaysFixedIsNamed();
 
 private:
     template<class T>
@@ -66,6 +69,9 @@ private:
         return widget;
     }
     QString writeTemplate(const QString &folder, const QString &file, const QByteArray &content);
+    // The dialog again, with the loop test among its templates.
+    void openWithLoopTest();
+    void startLoopTest(int cancelAt, int uncheckedRow);
     void chooseTemplate(const QString &description);
     QStringList logLines() const;
     QTableWidget *table() const { return child<QTableWidget>("tableWidget"); }
@@ -88,6 +94,17 @@ const char ReadAll[] = R"({
     { "number": 6, "description": "address", "cycles": 1, "read_cmd": 7,
       "parameters": { "polling_address": [2, 0] } },
     { "number": 3, "description": "variables", "cycles": 2, "print": ["PV"] }
+  ] }
+})";
+
+// A 4-20 mA test of the generic device: the loop fixed at 4 mA, the output
+// read, and the loop let go by the last step.
+const char LoopTest[] = R"({
+  "name": "loop", "template": "General", "description": "Loop 4 mA",
+  "device": { "commands": [
+    { "number": 40, "description": "4 mA", "cycles": 1, "parameters": { "fixed_current": [4.0] } },
+    { "number": 2, "description": "output", "cycles": 2 },
+    { "number": 40, "description": "released", "cycles": 1, "parameters": { "fixed_current": [0] } }
   ] }
 })";
 
@@ -543,6 +560,85 @@ void tst_TestDeviceDialog::closing()
     m_dialog->reject();
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+}
+
+// ------------------------------------------------------------ loop current
+
+void tst_TestDeviceDialog::openWithLoopTest()
+{
+    QVERIFY(!writeTemplate(AppSettings::instance()->testsPath, "loop.tpl", LoopTest).isEmpty());
+    m_dialog = std::make_unique<TestDeviceDialog>(nullptr, m_device);
+    chooseTemplate("Loop 4 mA");
+    m_sim->clearRequests();
+}
+
+void tst_TestDeviceDialog::startLoopTest(int cancelAt, int uncheckedRow)
+{
+    if (uncheckedRow >= 0)
+        table()->item(uncheckedRow, 0)->setCheckState(Qt::Unchecked);
+    m_user->cancelProgressAt = cancelAt;
+    m_user->answers << QMessageBox::Yes;
+    child<QPushButton>("btnStart")->click();
+}
+
+void tst_TestDeviceDialog::runLeavesLoopFree_data()
+{
+    QTest::addColumn<int>("cancelAt");
+    QTest::addColumn<int>("uncheckedRow");
+    QTest::addColumn<bool>("interrupted");
+
+    QTest::newRow("cancelled with the loop fixed") << 1 << -1 << true;
+    QTest::newRow("the releasing step unticked") << -1 << 2 << false;
+    QTest::newRow("run to its end") << -1 << -1 << false;
+}
+
+// However a run ends, the device's loop is free afterwards: a run that
+// left it fixed is followed by one command 40 with 0, one that let it go
+// itself by nothing more.
+void tst_TestDeviceDialog::runLeavesLoopFree()
+{
+    QFETCH(int, cancelAt);
+    QFETCH(int, uncheckedRow);
+    QFETCH(bool, interrupted);
+
+    openWithLoopTest();
+    startLoopTest(cancelAt, uncheckedRow);
+
+    QCOMPARE(!child<QPushButton>("btnContinue")->isHidden(), interrupted);
+    QVERIFY(!m_sim->device(0).contains(QStringLiteral("fixed_current")));
+    QVERIFY(!m_device->isLoopCurrentFixed());
+    QList<QByteArray> currents;
+    for (const fieldsim::Request &request : m_sim->requestFrames()) {
+        if (request.command == 40)
+            currents.append(request.data.toHex());
+    }
+    QCOMPARE(currents, (QList<QByteArray> { "40800000", "00000000" }));
+    QCOMPARE(m_user->messages.size(), 1);
+}
+
+// A device that refuses the release: the box names it; closing the dialog
+// tries again.
+void tst_TestDeviceDialog::loopThatStaysFixedIsNamed()
+{
+    openWithLoopTest();
+    const QJsonObject refusal { { "match", QJsonArray { QJsonObject { { "request", "00000000" },
+                                                                     { "response_code", 6 } } } } };
+    QVERIFY(m_sim->updateDevice(0, QJsonObject { { "commands", QJsonObject { { "40", refusal } } } }));
+    startLoopTest(1, -1);
+
+    QVERIFY(m_device->isLoopCurrentFixed());
+    QCOMPARE(m_user->messages.size(), 2);
+    QCOMPARE(m_user->messages.last().title, QStringLiteral("Loop current"));
+    QVERIFY2(m_user->messages.last().text.startsWith(
+                     QStringLiteral("The loop current of the device %1 is still fixed at 4.000 mA.")
+                             .arg(m_device->fullName())),
+             qPrintable(m_user->messages.last().text));
+
+    QVERIFY(m_sim->updateDevice(0, QJsonObject { { "commands", QJsonObject() } }));
+    m_user->answers << QMessageBox::Yes;
+    m_dialog->reject();
+    QVERIFY(!m_device->isLoopCurrentFixed());
+    QVERIFY(!m_sim->device(0).contains(QStringLiteral("fixed_current")));
 }
 
 QTEST_MAIN(tst_TestDeviceDialog)

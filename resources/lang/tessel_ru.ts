@@ -2626,6 +2626,21 @@ New: %3</source>
     </message>
 </context>
 <context>
+    <name>LoopCurrentRelease</name>
+    <message>
+        <source>The loop current of the device %1 is still fixed at %2 mA.</source>
+        <translation>Ток петли прибора %1 по-прежнему зафиксирован на %2 мА.</translation>
+    </message>
+    <message>
+        <source>Releasing it failed: %1</source>
+        <translation>Снять фиксацию не удалось: %1</translation>
+    </message>
+    <message>
+        <source>Loop current</source>
+        <translation>Ток петли</translation>
+    </message>
+</context>
+<context>
     <name>MainDeviceWidget</name>
     <message>
         <source>Adjustment</source>
@@ -2734,6 +2749,10 @@ as Upper Range Value ?</source>
     <message>
         <source>Wrong security code (answer=%1).</source>
         <translation>Неверный код доступа (ответ=%1).</translation>
+    </message>
+    <message>
+        <source>Loop current fixed at %1 mA</source>
+        <translation>Ток петли зафиксирован на %1 мА</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,9 @@
 namespace {
 
 const int LogLimit = 10000;
+// The commands that fix the loop current (0 lets it go) and reset the device.
+constexpr int FixedCurrentCommand = 40;
+constexpr int ResetCommand = 42;
 const char EchoErrorText[] = "*** cmdData != response";
 const char StatusLinePrefix[] = "--- ";
 const char StatusDetailPrefix[] = "------ ";
@@ -525,6 +528,54 @@ bool Device::isPolled() const
 {
     QMutexLocker locker(&m_mutex);
     return m_pollCount > 0;
+}
+
+bool Device::isLoopCurrentFixed() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_loopCurrentFixed;
+}
+
+float Device::fixedLoopCurrent() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_loopCurrentFixed ? m_fixedLoopCurrent : 0.0f;
+}
+
+// The request is the float 0, four zero bytes; the parameter map is left
+// alone, so that a test's restored map or an editor's field stays as it is.
+bool Device::releaseLoopCurrent()
+{
+    if (!isLoopCurrentFixed())
+        return true;
+    QByteArray request(4, '\0');
+    QByteArray answer;
+    write(writeFunContext(FixedCurrentCommand), FixedCurrentCommand, request, answer);
+    return !isLoopCurrentFixed();
+}
+
+// A device that answers command 40 reports the current it fixed; one that
+// answers without it fixed the one requested.
+void Device::followLoopCurrent(int command, const QByteArray &request, const QByteArray &answer)
+{
+    if (command != FixedCurrentCommand && command != ResetCommand)
+        return;
+    float current = 0.0f;
+    if (command == FixedCurrentCommand) {
+        const QByteArray &reported = holds(answer, 0, 4) ? answer : request;
+        if (holds(reported, 0, 4))
+            current = Port::getFloatFromBufferByOffset(reported, 0);
+    }
+    const bool fixed = current != 0.0f;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_loopCurrentFixed == fixed && (!fixed || m_fixedLoopCurrent == current))
+            return;
+        m_loopCurrentFixed = fixed;
+        m_fixedLoopCurrent = current;
+    }
+    DQ_INFO << m_name << "loop current fixed at" << current;
+    emit fixedLoopCurrentChanged(current);
 }
 
 void Device::setLockWaitQuitFlag(const std::atomic<bool> *quit)
@@ -1318,6 +1369,7 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
     }
     sendModbusMessage(tr("Success (processing time: %1ms)").arg(m_processingTime));
     m_tagState |= marksWritten(command, writing) ? StateWritten : StateRead;
+    followLoopCurrent(command, request, answer);
     return result;
 }
 

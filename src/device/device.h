@@ -23,6 +23,15 @@ class Port;
 // parameter map, status bytes and texts, error text, identity and log are
 // guarded by m_mutex: reach them through the accessors, never directly. The
 // mutex is never held while a signal is emitted or the port is called.
+//
+// The device also knows whether this program holds its loop current fixed.
+// Every transaction keeps that mark, whoever sent it (an editor, the command
+// page, a device test): a successful command 40 with a current other than 0
+// sets it to the current the device answered, a successful command 40 with 0
+// or a device reset (42) clears it. Any thread may read it; the signal
+// fixedLoopCurrentChanged() tells the editors that show it. Every way out of
+// a page, an editor, a test run and the program lets the loop go through
+// releaseLoopCurrent().
 class Device : public ServerItem
 {
     Q_OBJECT
@@ -120,6 +129,13 @@ public:
     void endPolling();
     bool isPolled() const;
 
+    // The loop current this program fixed, see above; 0 when it is not.
+    bool isLoopCurrentFixed() const;
+    float fixedLoopCurrent() const;
+    // Command 40 with 0, sent only while the loop is marked fixed; true when
+    // the loop is free afterwards (or was).
+    bool releaseLoopCurrent();
+
     // The transactions of the calling thread wait for a busy port in short
     // slices and give up, sending nothing, once *quit is set; null waits
     // without limit. The poll threads set their quit flag, so that stopping
@@ -203,6 +219,9 @@ signals:
     void modbusErrorMessage(int addr, QString);
     void deviceStatus(QString statusText, QByteArray statusCode);
     void deviceError(QString errorText);
+    // The loop was fixed at a current (0: it is free again); emitted on the
+    // thread of the transaction.
+    void fixedLoopCurrentChanged(float milliamperes);
 
 protected:
     // The request data of a universal or common-practice write and what its
@@ -252,6 +271,7 @@ private:
                  bool writing);
     QString exchangeHeader(const QString &title, int command, bool writing) const;
     void reportExchangeError(const QString &title, int command, int result, bool writing);
+    void followLoopCurrent(int command, const QByteArray &request, const QByteArray &answer);
     void refuse(int result, const QString &text);
     bool refusedAtProgramEnd();
     Identification identify(Port *port, int command,
@@ -290,6 +310,8 @@ private:
     QByteArray m_cmd48Response;
     QString m_additionalStatusText;
     int m_pollCount = 0;
+    bool m_loopCurrentFixed = false;
+    float m_fixedLoopCurrent = 0.0f;
 };
 
 #endif // DEVICE_H

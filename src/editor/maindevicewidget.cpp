@@ -7,6 +7,7 @@
 #include "editor/commandwidget.h"
 #include "editor/commonwidget.h"
 #include "editor/logwidget.h"
+#include "editor/loopcurrentrelease.h"
 #include "editor/pvwidget.h"
 #include "editor/statuswidget.h"
 #include "editor/unibaseinput.h"
@@ -14,10 +15,13 @@
 #include "shell/userdialogs.h"
 #include "tree/port.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -96,13 +100,16 @@ void MainDeviceWidget::setItem(Device *device)
         if (m_device != device)
             leaveMetrology();
         disconnect(m_device, &Device::modbusMessage, this, &MainDeviceWidget::appendLogMessage);
+        disconnect(m_device, &Device::fixedLoopCurrentChanged, this, &MainDeviceWidget::showFixedLoop);
         if (Port *port = m_device->port())
             disconnect(port, &Port::serialNameChanged, this, &DeviceWidget::serialNameChanged);
     }
     m_device = device;
     connect(m_device, &Device::modbusMessage, this, &MainDeviceWidget::appendLogMessage);
+    connect(m_device, &Device::fixedLoopCurrentChanged, this, &MainDeviceWidget::showFixedLoop);
     if (Port *port = m_device->port())
         connect(port, &Port::serialNameChanged, this, &DeviceWidget::serialNameChanged);
+    showFixedLoop();
     emit deviceChanged(m_device);
 }
 
@@ -131,6 +138,13 @@ bool MainDeviceWidget::hasFocusIn(QWidget *widget) const
 {
     QWidget *focus = focusWidget();
     return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+void MainDeviceWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        showFixedLoop();
+    DeviceWidget::changeEvent(event);
 }
 
 bool MainDeviceWidget::IsReadedConfig()
@@ -440,6 +454,33 @@ bool MainDeviceWidget::setFixedCurrentFrom(QDoubleSpinBox *field)
     return true;
 }
 
+// Built once by the model editor; the device tells when its loop changes.
+void MainDeviceWidget::showFixedLoopIn(QWidget *fixedCurrentGroup)
+{
+    auto *layout = qobject_cast<QBoxLayout *>(fixedCurrentGroup->layout());
+    if (!layout || m_fixedLoopLabel)
+        return;
+    m_fixedLoopLabel = new QLabel(fixedCurrentGroup);
+    m_fixedLoopLabel->setObjectName(QStringLiteral("lbFixedLoop"));
+    QPalette palette = m_fixedLoopLabel->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    m_fixedLoopLabel->setPalette(palette);
+    layout->addWidget(m_fixedLoopLabel);
+    showFixedLoop();
+}
+
+void MainDeviceWidget::showFixedLoop()
+{
+    if (!m_fixedLoopLabel)
+        return;
+    const bool fixed = m_device && m_device->isLoopCurrentFixed();
+    if (fixed) {
+        m_fixedLoopLabel->setText(
+                tr("Loop current fixed at %1 mA").arg(QString::number(m_device->fixedLoopCurrent(), 'f', 3)));
+    }
+    m_fixedLoopLabel->setVisible(fixed);
+}
+
 void MainDeviceWidget::setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other)
 {
     if (!setFixedCurrent(mA))
@@ -473,10 +514,17 @@ bool MainDeviceWidget::completeAdjust()
 {
     if (m_hasAccessCode && (!sendAdjustCode(CompletionCode) || !completionConfirmed()))
         return false;
-    if (m_adjustMode == Current && !setFixedCurrent(0.0f))
+    if (m_adjustMode == Current && !releaseLoop())
         return false;
     endMetrologyProcedure();
     return true;
+}
+
+// A loop this program fixed on the device, let go as an operation of the
+// editor; true when the loop is free.
+bool MainDeviceWidget::releaseLoop()
+{
+    return !m_device->isLoopCurrentFixed() || (setFixedCurrent(0.0f) && !m_device->isLoopCurrentFixed());
 }
 
 bool MainDeviceWidget::completionConfirmed()
@@ -557,69 +605,79 @@ void MainDeviceWidget::saveRangeByPV(const RangeOperation &operation)
 
 // ------------------------------------------------------ leaving metrology
 
+// The editor holds its device while a metrology procedure runs on it or
+// while this program keeps its loop fixed.
+bool MainDeviceWidget::holdsDevice() const
+{
+    return m_device && (m_adjustMode != NoAdjust || m_device->isLoopCurrentFixed());
+}
+
 void MainDeviceWidget::leaveMetrology()
 {
-    if (m_adjustMode == NoAdjust || !m_device)
+    if (!holdsDevice())
         return;
     if (isActiveTransaction()) {
-        DQ_WARN << "an operation is running: the device stays in metrology mode" << m_adjustMode;
+        DQ_WARN << "an operation is running: the device stays in metrology mode" << m_adjustMode
+                << "or with its loop fixed";
         return;
     }
     DQ_INFO << m_adjustMode;
-    const bool confirmed = !m_hasAccessCode || (sendAdjustCode(CompletionCode) && completionConfirmed());
-    const bool released = m_adjustMode != Current || setFixedCurrent(0.0f);
-    if (!confirmed || !released)
+    if (m_adjustMode != NoAdjust && m_hasAccessCode
+        && !(sendAdjustCode(CompletionCode) && completionConfirmed()))
         DQ_WARN << "the device did not confirm the end of its metrology mode" << m_adjustMode;
-    endMetrologyProcedure();
+    if (!releaseLoop())
+        LoopCurrentRelease::reportStillFixed(this, m_device);
+    if (m_adjustMode != NoAdjust)
+        endMetrologyProcedure();
 }
 
 void MainDeviceWidget::onLeavingDevice()
 {
-    if (m_adjustMode == NoAdjust || !m_device)
+    if (!holdsDevice())
         return;
     DQ_INFO << m_adjustMode;
     if (!sendMetrologyEnd(m_adjustMode))
         DQ_WARN << "the device did not confirm the end of its metrology mode" << m_adjustMode;
-    endMetrologyProcedure();
+    if (m_device->isLoopCurrentFixed())
+        LoopCurrentRelease::reportStillFixed(this, m_device);
+    if (m_adjustMode != NoAdjust)
+        endMetrologyProcedure();
 }
 
 // The editor goes away: no question can be asked and no operation shown,
-// and the program may be ending on a signal. The completion is sent when
-// the line is free; a line in use is not waited for.
+// and the program may be ending on a signal. The completion and the
+// release are sent when the line is free; a line in use is not waited for.
 void MainDeviceWidget::leaveMetrologyQuietly()
 {
-    if (m_adjustMode == NoAdjust || !m_device)
+    if (!holdsDevice())
         return;
     const AdjustMode mode = m_adjustMode;
     m_adjustMode = NoAdjust;
     Port *port = m_device->port();
     if (isActiveTransaction() || !port || port->m_transactionLock.available() == 0) {
-        DQ_WARN << "the line is busy: the device may stay in metrology mode" << mode;
+        DQ_WARN << "the line is busy: the device may stay in metrology mode" << mode << "or with its loop fixed";
         return;
     }
     const QuitRequest::Exemption exemption;
     // The pages that would show the exchange are going away with the editor.
     const QSignalBlocker blocker(m_device);
     if (!sendMetrologyEnd(mode))
-        DQ_WARN << "the device did not confirm the end of its metrology mode" << mode;
+        DQ_WARN << "the device did not confirm the end of its metrology mode" << mode << "or its loop release";
 }
 
-// The completion code and, in current mode, the loop released, inside an
-// operation that runs already or without one; the loop is released even
-// when the code was not confirmed. True when the device confirmed both.
+// The completion code of a procedure and the release of a fixed loop,
+// inside an operation that runs already or without one; the loop is
+// released even when the code was not confirmed. True when the device
+// confirmed both.
 bool MainDeviceWidget::sendMetrologyEnd(AdjustMode mode)
 {
     bool confirmed = true;
-    if (m_hasAccessCode) {
+    if (mode != NoAdjust && m_hasAccessCode) {
         m_device->setDeviceInfo(QLatin1String(AccessCodeKey), CompletionCode);
         confirmed = m_device->writeDevice(AccessCodeCommand)
                 && completionAccepted(m_device->getDeviceInfoByteArray(QLatin1String(AccessCodeKey)));
     }
-    if (mode == Current) {
-        m_device->setDeviceInfo(QLatin1String(FixedCurrentKey), 0.0f);
-        confirmed = m_device->writeDevice(FixedCurrentCommand) && confirmed;
-    }
-    return confirmed;
+    return m_device->releaseLoopCurrent() && confirmed;
 }
 
 void MainDeviceWidget::endMetrologyProcedure()

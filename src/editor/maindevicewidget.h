@@ -15,6 +15,7 @@ class CommonWidget;
 class MeasureWidget;
 class PVWidget;
 class QDoubleSpinBox;
+class QLabel;
 class QLayout;
 class QPushButton;
 class QTabWidget;
@@ -33,9 +34,10 @@ class QTabWidget;
 // procedure and leave it with completeAdjust(). Whatever else ends the
 // editor's work on the device (the program closing, a new identification or
 // a device reset, another page shown in the window, the editor going away)
-// takes the device out of its metrology mode here; a model editor learns
-// of every end of its procedure through metrologyLeft() (the editor going
-// away excepted).
+// takes the device out of its metrology mode here and lets go of a loop
+// current that this program fixed on it, which the device itself keeps
+// (Device::isLoopCurrentFixed()); a model editor learns of every end of its
+// procedure through metrologyLeft() (the editor going away excepted).
 class MainDeviceWidget : public DeviceWidget
 {
     Q_OBJECT
@@ -92,8 +94,8 @@ public:
     // Sends an access code; the device's verdict is then in "adjust_code".
     bool sendAdjustCode(float code);
     // Takes the device out of its metrology mode (code 0; in current mode
-    // the loop released too); false, the procedure kept, when the device
-    // did not confirm it.
+    // the loop released too, when it is fixed); false, the procedure kept,
+    // when the device did not confirm it.
     bool completeAdjust();
     // 0 restores the manufacturer settings, 1 saves the present ones as such.
     bool manufacturerSettings(int mode);
@@ -105,8 +107,9 @@ public:
 
     // Ends the metrology procedure because the user leaves the editor (the
     // window shows another page, the program closes): the device is taken
-    // out of its metrology mode with the status line showing it, and the
-    // procedure ends even when the device did not confirm.
+    // out of its metrology mode and a fixed loop is released, with the status
+    // line showing it, and the procedure ends even when the device did not
+    // confirm. A loop that stays fixed is named in a box.
     void leaveMetrology();
 
 signals:
@@ -117,10 +120,12 @@ signals:
 public slots:
     // The identification page is about to forget the device's identity or
     // to reset the device, inside its own operation: the metrology
-    // procedure ends first.
+    // procedure ends and a fixed loop is released first.
     void onLeavingDevice();
 
 protected:
+    void changeEvent(QEvent *event) override;
+
     // The shared pages of a model editor, as addStandardPages() made them.
     struct StandardPages
     {
@@ -150,6 +155,9 @@ protected:
     // Fixes the loop at the field's current; the field then shows the
     // current the device fixed.
     bool setFixedCurrentFrom(QDoubleSpinBox *field);
+    // Adds to the editor's fixed-current group the line that shows, while
+    // this program holds the device's loop fixed, at which current.
+    void showFixedLoopIn(QWidget *fixedCurrentGroup);
     // The output is trimmed only while the device drives the fixed current
     // of that end of the range: the field shows the current the device
     // reports, that end's trim button is enabled and the other end's not.
@@ -203,9 +211,14 @@ private:
     void saveRangeByPV(const RangeOperation &operation);
 
     bool completionConfirmed();
+    bool releaseLoop();
+    bool holdsDevice() const;
     bool sendMetrologyEnd(AdjustMode mode);
     void leaveMetrologyQuietly();
     void endMetrologyProcedure();
+    void showFixedLoop();
+
+    QLabel *m_fixedLoopLabel = nullptr;
 };
 
 #endif // MAINDEVICEWIDGET_H

@@ -153,6 +153,7 @@ Brisa1Widget::Brisa1Widget(QWidget *parent)
 
     const StandardPages pages =
             addStandardPages(tabMainWidget, tabCurrentState, verticalLayoutStatus, 2, false, false);
+    showFixedLoopIn(groupBox);
     connect(pages.common, &DeviceWidget::resetWidget, this, &Brisa1Widget::onResetWidget);
     connect(pages.common, &DeviceWidget::updateButtons, this, &Brisa1Widget::onUpdateButtons);
     connect(pages.measure, &MeasureWidget::startPeriod, this, &Brisa1Widget::onStartPeriod);
@@ -588,10 +589,12 @@ void Brisa1Widget::on_btnStartSensorParam_clicked()
 
 // The sensor data are changed only on purpose: the key works from the
 // read-only sensor number of the configuration, while the device buttons
-// are on.
+// are on and no metrology operation runs (the loop-current trim would lose
+// the loop it holds fixed).
 bool Brisa1Widget::startEditSensorParameters()
 {
-    if (!hasFocusIn(spnSensorNumber) || !btnStartSensorParam->isEnabled())
+    if (!hasFocusIn(spnSensorNumber) || !btnStartSensorParam->isEnabled()
+        || stackedWidgetAdjust->currentIndex() > AdjustCode)
         return false;
     tabMainWidget->setCurrentIndex(MetrologyTab);
     startAdjust(Sensor);

@@ -235,6 +235,7 @@ DefaultDeviceWidget::DefaultDeviceWidget(QWidget *parent)
 
     const StandardPages pages =
             addStandardPages(tabMainWidget, tabCurrentState, verticalLayoutStatus, 4, true, true);
+    showFixedLoopIn(groupBox);
     connect(pages.common, &DeviceWidget::resetWidget, this, &DefaultDeviceWidget::onResetWidget);
     connect(pages.common, &DeviceWidget::updateButtons, this, &DefaultDeviceWidget::onUpdateButtons);
     connect(pages.measure, &MeasureWidget::startPeriod, this, &DefaultDeviceWidget::onStartPeriod);
@@ -816,9 +817,9 @@ void DefaultDeviceWidget::showAnalogInputInfo()
 
 // ---------------------------------------------------- loop current, trims
 
-// While the loop is fixed the editor is in its current procedure: every
-// way out of the editor (another page, a new identification, closing)
-// releases the loop through the shared completion.
+// While the loop is fixed the editor is in its current procedure, so that
+// writing the configuration asks to end it first; every other way out of
+// the editor releases the loop that the device marks fixed.
 void DefaultDeviceWidget::on_btnSetFixedCurrent_clicked()
 {
     // The field shows the current the device actually fixed.
@@ -826,12 +827,12 @@ void DefaultDeviceWidget::on_btnSetFixedCurrent_clicked()
         m_adjustMode = Current;
 }
 
+// The release is sent whatever the device marks; the procedure then ends
+// with nothing left to release.
 void DefaultDeviceWidget::on_btnResetFixedCurrent_clicked()
 {
-    if (m_adjustMode == Current)
+    if (setFixedCurrent(0.0f) && m_adjustMode == Current)
         completeAdjust();
-    else
-        setFixedCurrent(0.0f);
 }
 
 void DefaultDeviceWidget::on_btnAdjust4mA_clicked()

@@ -121,6 +121,7 @@ Quell7Widget::Quell7Widget(QWidget *parent)
     connect(this, &DeviceWidget::init_progress_bar, this, [this] { holdLiveToggles(true); });
     const StandardPages pages =
             addStandardPages(tabMainWidget, tabCurrentState, verticalLayoutStatus, 3, false, false);
+    showFixedLoopIn(groupBox);
     m_common = pages.common;
     pages.common->m_expectedManufacturerCode = 224;
     pages.common->m_expectedDeviceTypeCode = 148;

@@ -56,6 +56,7 @@ Toron2Widget::Toron2Widget(QWidget *parent)
 
     const StandardPages pages =
             addStandardPages(tabMainWidget, tabCurrentState, verticalLayoutStatus, 1, false, false);
+    showFixedLoopIn(groupBox);
     connect(pages.common, &DeviceWidget::resetWidget, this, &Toron2Widget::onResetWidget);
     connect(pages.common, &DeviceWidget::updateButtons, this, &Toron2Widget::onUpdateButtons);
     connect(pages.measure, &MeasureWidget::startPeriod, this, &Toron2Widget::onStartPeriod);

@@ -4,6 +4,7 @@
 #include "core/utils.h"
 #include "device/device.h"
 #include "editor/logwidget.h"
+#include "editor/loopcurrentrelease.h"
 #include "editor/signalblocker.h"
 #include "service/testtemplateloader.h"
 #include "shell/appsettings.h"
@@ -455,6 +456,9 @@ void TestDeviceDialog::on_btnStart_clicked()
     appendStatisticHeader();
     prepareRun();
     m_runner.start();
+    // However the run ended (cancelled, or without the step that lets the
+    // loop go ticked), it leaves no loop fixed; Continue fixes it again.
+    LoopCurrentRelease::release(this, m_device);
 }
 
 void TestDeviceDialog::on_btnContinue_clicked()
@@ -464,6 +468,7 @@ void TestDeviceDialog::on_btnContinue_clicked()
     closeButtonEnabled(false);
     prepareRun();
     m_runner.resume();
+    LoopCurrentRelease::release(this, m_device);
 }
 
 // A test writes into the device: the user sees which steps do, and what
@@ -642,5 +647,6 @@ void TestDeviceDialog::reject()
     if (answer != QMessageBox::Yes)
         return;
     m_runner.restoreDevice();
+    LoopCurrentRelease::release(this, m_device);
     QDialog::reject();
 }

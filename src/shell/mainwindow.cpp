@@ -6,6 +6,7 @@
 #include "models/brisa1widget.h"
 #include "core/debugqt.h"
 #include "editor/devicewidget.h"
+#include "editor/loopcurrentrelease.h"
 #include "editor/maindevicewidget.h"
 #include "core/quitrequest.h"
 #include "core/utils.h"
@@ -775,9 +776,24 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!refusedDuringTransaction() && okToContinue(true)) {
         emit closeApplication();
+        releaseFixedLoops();
         event->accept();
     } else {
         event->ignore();
+    }
+}
+
+// The editors have let go of their devices' loops; a device without an
+// editor may still have one fixed (by a device test whose release failed).
+void MainWindow::releaseFixedLoops()
+{
+    const QList<Port *> portList = m_server->ports();
+    for (Port *port : portList) {
+        const QList<Device *> deviceList = port->devices();
+        for (Device *device : deviceList) {
+            if (!qobject_cast<MainDeviceWidget *>(m_pages.value(device)))
+                LoopCurrentRelease::release(this, device);
+        }
     }
 }
 

@@ -107,6 +107,7 @@ private:
     bool checkConfigFile(const QString &fileName, QString *reason) const;
     void setCurrentFile(const QString &fileName);
     void resetAllDeviceStatusAfterSave();
+    void releaseFixedLoops();
     void showError(const QString &title, const QString &text);
     bool refusedDuringTransaction();
 

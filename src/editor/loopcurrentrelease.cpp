@@ -1,0 +1,22 @@
+#include "editor/loopcurrentrelease.h"
+
+#include "device/device.h"
+#include "shell/userdialogs.h"
+
+bool LoopCurrentRelease::release(QWidget *parent, Device *device)
+{
+    if (!device || device->releaseLoopCurrent())
+        return true;
+    reportStillFixed(parent, device);
+    return false;
+}
+
+void LoopCurrentRelease::reportStillFixed(QWidget *parent, Device *device)
+{
+    QString text = tr("The loop current of the device %1 is still fixed at %2 mA.")
+                           .arg(device->fullName(), QString::number(device->fixedLoopCurrent(), 'f', 3));
+    const QString error = device->errorText();
+    if (!error.isEmpty())
+        text += QLatin1Char('\n') + tr("Releasing it failed: %1").arg(error);
+    UserDialogs::instance()->warning(parent, tr("Loop current"), text);
+}

@@ -1,0 +1,24 @@
+#ifndef LOOPCURRENTRELEASE_H
+#define LOOPCURRENTRELEASE_H
+
+#include <QCoreApplication>
+
+class Device;
+class QWidget;
+
+// Lets go of a loop current this program fixed, where the user leaves it:
+// the device sends command 40 with 0 only while it marks its loop fixed
+// (Device::releaseLoopCurrent()), and a loop that stays fixed is named to
+// the user, since the control system reads a constant value from it.
+class LoopCurrentRelease
+{
+    Q_DECLARE_TR_FUNCTIONS(LoopCurrentRelease)
+
+public:
+    // True when the device's loop is free afterwards.
+    static bool release(QWidget *parent, Device *device);
+    // The box that names the device whose loop stays fixed, and the current.
+    static void reportStillFixed(QWidget *parent, Device *device);
+};
+
+#endif // LOOPCURRENTRELEASE_H
