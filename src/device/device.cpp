@@ -574,7 +574,7 @@ void Device::followLoopCurrent(int command, const QByteArray &request, const QBy
         m_loopCurrentFixed = fixed;
         m_fixedLoopCurrent = current;
     }
-    DQ_INFO << m_name << "loop current fixed at" << current;
+    DQ_INFO << m_name << (fixed ? "loop current fixed at" : "loop current released") << current;
     emit fixedLoopCurrentChanged(current);
 }
 
