@@ -136,8 +136,8 @@ void tst_Brisa1Device::operationTexts_data()
     QTest::newRow("read 148 unknown") << true << 148 << "";
     QTest::newRow("write 129 is the generic device's")
         << false << 129 << "set write protection by HART protocol";
-    QTest::newRow("write 141") << false << 141 << "temper corretion";
-    QTest::newRow("write 145") << false << 145 << "free ragne";
+    QTest::newRow("write 141") << false << 141 << "temper correction";
+    QTest::newRow("write 145") << false << 145 << "free range";
     QTest::newRow("write 147 has no text") << false << 147 << "";
     QTest::newRow("write 148") << false << 148 << "get line point value";
 }

@@ -99,7 +99,7 @@ void tst_Brisa1Widget::form()
         { "dspnMinInputForIndication", "QDoubleSpinBox", -pressure, pressure, 3, "0,000" },
         { "spnAverageCount", "QSpinBox", 0, 30, 0, "0" },
         { "spnSensorNumber", "QSpinBox", 0, 16777215, 0, "0" },
-        { "cmbInputUnits", "QComboBox", 15, 32, 0, "Free convertion" },
+        { "cmbInputUnits", "QComboBox", 15, 32, 0, "Free conversion" },
         { "cmbDecimalPoint", "QComboBox", 10, INT_MAX, 0, "0000." },
         { "label_10", "QLabel", 0, 0, 0, "Единицы индикации\nизмеряемого сигнала:" },
         { "lbRangeMin", "QLabel", 0, 0, 0,
@@ -214,7 +214,7 @@ void tst_Brisa1Widget::showFields_data()
     QTest::newRow("free conversion, kPa sensor, write-protected")
             << QVariantMap { { "input_units", 251 }, { "decimal_point_position", 0 }, { "sensor_unit_code", 12 },
                              { "range_unit_code", 11 }, { "write_protection", 1 } }
-            << "Free convertion" << "0000." << "kPa" << "Pa" << "write protection is enabled" << 0;
+            << "Free conversion" << "0000." << "kPa" << "Pa" << "write protection is enabled" << 0;
     QTest::newRow("a unit code the list does not hold")
             << QVariantMap { { "input_units", 99 }, { "decimal_point_position", 1 } } << "" << "000.0" << "?" << ""
             << "" << 0;

@@ -470,7 +470,7 @@ void tst_Brisa1WidgetMetrology::leavingTheWizard()
     if (responseCode == 8) {
         QVERIFY2(completed(), qPrintable(finalText()));
         QCOMPARE(box.icon, QMessageBox::Information);
-        QCOMPARE(box.text, QStringLiteral("Operation completed successfully!\n\nWritting temperature is different "
+        QCOMPARE(box.text, QStringLiteral("Operation completed successfully!\n\nWritten temperature is different "
                                           "from previous value at this point.\nPrev = 60 °C - Current = 65 °C"));
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     } else {

@@ -431,7 +431,7 @@ void tst_CommandWidget::maskParsing()
     mask->setText(QStringLiteral("b 2i3a"));
     click("btnParsing");
     QCOMPARE(text("txtResult"), QStringLiteral("5 | "));
-    QCOMPARE(error->text(), QStringLiteral("Invalid lenght char"));
+    QCOMPARE(error->text(), QStringLiteral("Invalid length char"));
     QCOMPARE(mask->palette().color(QPalette::Text), QColor(Qt::red));
 
     mask->setText(QStringLiteral("b i f 10t6"));

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -74,6 +75,10 @@ private slots:
     void check_data();
     void check();
     void searchBy73ReadsAfterRejection();
+    void failedIdentificationKeepsStoredIdentity_data();
+    void failedIdentificationKeepsStoredIdentity();
+    void refusedPollingAddressIsNeverAsked_data();
+    void refusedPollingAddressIsNeverAsked();
     void emptyTagsAreRefused_data();
     void emptyTagsAreRefused();
     void longTagTakesLatin1Only();
@@ -261,7 +266,7 @@ void tst_CommonWidget::check()
                  QString("Wrong template General for\ndevice type code = 0x3A05 !!!\n\nContinue ?"));
     QCOMPARE(errorSpy.count(), boxes.contains("Device identification by tag") ? 1 : 0);
     if (!errorSpy.isEmpty())
-        QCOMPARE(errorSpy.first().at(0).toString(), QString("ERROR: Tags not equal!\nSend: 'TT-100'\nResv: 'OTHER'"));
+        QCOMPARE(errorSpy.first().at(0).toString(), QString("ERROR: Tags not equal!\nSend: 'TT-100'\nRecv: 'OTHER'"));
     if (steps >= 1)
         QCOMPARE(field<QLineEdit>(m_page, "txtAddress")->text(), QString("0x3A05000010"));
     if (steps >= 3) {
@@ -314,6 +319,121 @@ void tst_CommonWidget::searchBy73ReadsAfterRejection()
     QCOMPARE(field<QLineEdit>(m_page, "txtTag")->text(), QString("TT-100"));
     QCOMPARE(field<QSpinBox>(m_page, "spnPollingAddress")->value(), 0);
     QVERIFY(!field<QPushButton>(m_page, "btnSaveTagDescDate")->isEnabled());
+}
+
+void tst_CommonWidget::failedIdentificationKeepsStoredIdentity_data()
+{
+    QTest::addColumn<bool>("search");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("serialName");
+    QTest::addColumn<bool>("russian");
+    // %1: the port's serial device.
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("hint");
+
+    const QString hint = "Check that the HART modem is connected to the computer and its cable to the device.";
+    QTest::newRow("no reply") << false << 9 << QString() << false
+                              << "No device answered at polling address 9 on port COM1 (%1)." << hint;
+    QTest::newRow("modem unplugged") << false << 0 << "/nonexistent/ttyUSB0" << false
+                                     << "No device answered at polling address 0 on port COM1 (%1).\n"
+                                        "serial device '/nonexistent/ttyUSB0' not found" << hint;
+    QTest::newRow("search without answer") << true << 0 << QString() << false
+                                           << "No device answered command 73 on port COM1 (%1)." << hint;
+    QTest::newRow("no reply, in Russian")
+            << false << 9 << QString() << true
+            << QString::fromUtf8("Ни один прибор не ответил по адресу опроса 9 на порту COM1 (%1).")
+            << QString::fromUtf8("Проверьте, что HART-модем подключён к компьютеру, а его кабель — к прибору.");
+}
+
+// A check or search that nobody answers leaves the identity that was known
+// on the page and in the map, so the next save keeps it; the device no
+// longer counts as identified, and the message names the port and says
+// what to look at.
+void tst_CommonWidget::failedIdentificationKeepsStoredIdentity()
+{
+    QFETCH(bool, search);
+    QFETCH(int, address);
+    QFETCH(QString, serialName);
+    QFETCH(bool, russian);
+    QFETCH(QString, where);
+    QFETCH(QString, hint);
+
+    checkByAddress();
+    Device *device = m_fixture->device;
+    const QVariantMap identified = device->save().value("parameters").toMap();
+    QCOMPARE(identified.value("address").toString(), QString("0x3Ah 0x05h 0x00h 0x00h 0x10h"));
+
+    QTranslator translator;
+    if (russian) {
+        QVERIFY(translator.load(":/lang/ru_ru.qm"));
+        QCoreApplication::installTranslator(&translator);
+    }
+    device->setAddress(address);
+    if (!serialName.isEmpty())
+        QVERIFY(m_fixture->port()->setSerialName(serialName));
+    const QString portDevice = m_fixture->port()->serialName();
+    if (search) {
+        QVERIFY(m_fixture->sim().updateDevice(0, QJsonObject { { "find_armed", false } }));
+        m_fixture->user.answers = { QMessageBox::Yes };
+        field<QPushButton>(m_page, "btnFindDeviceBy73")->click();
+    } else {
+        field<QPushButton>(m_page, "btnCheck")->click();
+    }
+    QCoreApplication::removeTranslator(&translator);
+
+    QVERIFY(!m_fixture->completed());
+    const QStringList lines = m_fixture->user.messages.last().text.split('\n');
+    QCOMPARE(lines.mid(0, where.count('\n') + 1).join('\n'), where.arg(portDevice));
+    QCOMPARE(lines.last(), hint);
+    QCOMPARE(field<QLineEdit>(m_page, "txtTag")->text(), QString("TT-100"));
+    QCOMPARE(field<QLineEdit>(m_page, "txtDesc")->text(), QString("BOILER"));
+    QCOMPARE(field<QLineEdit>(m_page, "txtAddress")->text(), QString("0x3A05000010"));
+    const QVariantMap kept = device->save().value("parameters").toMap();
+    for (const char *key : { "address", "deviceID", "tag", "descriptor" })
+        QCOMPARE(kept.value(key), identified.value(key));
+    QVERIFY(device->hartAddress().isEmpty());
+    QVERIFY(!field<QPushButton>(m_page, "btnSaveTagDescDate")->isEnabled());
+}
+
+void tst_CommonWidget::refusedPollingAddressIsNeverAsked_data()
+{
+    QTest::addColumn<QVariant>("pollingAddress");
+    // Each would wrap to an address of the line: 2^32 to 0, where the
+    // simulated device answers.
+    QTest::newRow("2^32") << QVariant(qlonglong(4294967296));
+    QTest::newRow("2^32 + 1") << QVariant(qlonglong(4294967297));
+    QTest::newRow("1e300") << QVariant(1e300);
+}
+
+// A device whose configured polling address was refused has none: the page
+// says so, a check by address asks nobody, and the address chosen on the
+// page is the one asked.
+void tst_CommonWidget::refusedPollingAddressIsNeverAsked()
+{
+    QFETCH(QVariant, pollingAddress);
+
+    Device *device = m_fixture->device;
+    QVERIFY(device->load(QVariantMap { { "name", "d" }, { "template", "General" },
+                                       { "polling_address", pollingAddress },
+                                       { "parameters", QVariantMap { { "polling_address", pollingAddress } } } }));
+    m_page->showDeviceInfoInFields();
+    auto *spin = field<QSpinBox>(m_page, "spnPollingAddress");
+    QCOMPARE(spin->text(), QString("none"));
+    QVERIFY(!device->hasAddress());
+
+    field<QPushButton>(m_page, "btnCheck")->click();
+    QVERIFY(m_fixture->commands().isEmpty());
+    QCOMPARE(m_fixture->user.messages.last().text,
+             QString("General_{?} has no polling address: choose one from 0 to 63 before the check."));
+    QCOMPARE(device->save().value("polling_address"), pollingAddress);
+
+    spin->stepUp();
+    QCOMPARE(spin->value(), 0);
+    QCOMPARE(spin->text(), QString("0"));
+    QCOMPARE(spin->minimum(), 0);
+    QCOMPARE(device->address(), 0);
+    checkByAddress();
+    QCOMPARE(device->save().value("polling_address").toInt(), 0);
 }
 
 void tst_CommonWidget::emptyTagsAreRefused_data()

@@ -686,7 +686,7 @@ void tst_DefaultDeviceWidget::formWidgets_data()
     row("label_9", "text", QStringLiteral("Расширенный\nстатус:"));
     row("lbRangeMin", "text",
         QStringLiteral(" МИН значение PV для преобразования в выходной сигнал постоянного тока 4 мА:"));
-    row("btnAdjust20mA", "text", QStringLiteral("Калибровка 20мА"));
+    row("btnAdjust20mA", "text", QStringLiteral("Калибровка 20 мА"));
     row("btnReadCfgFromDevice", "text", QStringLiteral("Read from device"));
     row("btnWriteCfgInDevice", "text", QStringLiteral("Write in device"));
     row("tabRangeWidget", "currentIndex", 0);

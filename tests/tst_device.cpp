@@ -4,6 +4,7 @@
 #include "devicetest.h"
 #include "core/utils.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -67,6 +68,9 @@ private slots:
     void loadRenames_data();
     void loadRenames();
     void configurationFileRoundTrip();
+    void pollingAddressIsReadAsNumber_data();
+    void pollingAddressIsReadAsNumber();
+    void wrongShapedRecordIsSaid();
 
 private:
     DeviceFixture *m_fixture = nullptr;
@@ -297,7 +301,7 @@ void tst_Device::longMarks()
     QCOMPARE(device->deviceTagsStateToLongString(), QStringLiteral("from file"));
     device->m_tagState = 0x1F;
     QCOMPARE(device->deviceTagsStateToLongString(),
-             QStringLiteral("form device / changed / saved in device / periodically requested"));
+             QStringLiteral("from device / changed / saved in device / periodically requested"));
 }
 
 void tst_Device::naming_data()
@@ -339,24 +343,26 @@ void tst_Device::naming()
     QCOMPARE(second->m_name, name + QStringLiteral("_1"));
 }
 
+// The device no longer counts as identified, but the identity it had stays
+// in its map and so in the next save.
 void tst_Device::checkOffDevice()
 {
     Device *device = m_fixture->addTestDevice();
     device->setDeviceInfo(QStringLiteral("address"), hex("2691001234"));
+    device->setDeviceInfo(QStringLiteral("deviceID"), hex("001234"));
     device->m_tagState = Device::StatePolled | Device::StateRead;
     device->updateState(4);
     device->checkOffDevice();
 
-    QVERIFY(device->hasDeviceInfoParam(QStringLiteral("address")));
-    QVERIFY(device->hasDeviceInfoParam(QStringLiteral("deviceID")));
-    QVERIFY(!device->getDeviceInfo(QStringLiteral("address")).isValid());
+    QVERIFY(device->hartAddress().isEmpty());
+    QVERIFY(device->hartDeviceID().isEmpty());
     QCOMPARE(int(device->m_tagState), 1);
     QCOMPARE(device->m_errorCount, 0);
     QCOMPARE(device->m_state, int(ServerItem::StateReset));
     QCOMPARE(device->errorText(), QStringLiteral("No error"));
     const QVariantMap parameters = device->save().value(QStringLiteral("parameters")).toMap();
-    QCOMPARE(parameters.value(QStringLiteral("address")), QVariant(QString()));
-    QCOMPARE(parameters.value(QStringLiteral("deviceID")), QVariant(QString()));
+    QCOMPARE(parameters.value(QStringLiteral("address")), QVariant(QStringLiteral("0x26h 0x91h 0x00h 0x12h 0x34h")));
+    QCOMPARE(parameters.value(QStringLiteral("deviceID")), QVariant(QStringLiteral("0x00h 0x12h 0x34h")));
 }
 
 void tst_Device::logIsBounded()
@@ -753,6 +759,79 @@ void tst_Device::configurationFileRoundTrip()
     QCOMPARE(devices.at(0)->getDeviceInfo(QStringLiteral("date")).toDate(), QDate(2014, 6, 15));
     QCOMPARE(devices.at(1)->save(), other->save());
     QCOMPARE(devices.at(0)->save().value(QStringLiteral("comment")), QVariant(QStringLiteral("feed pump")));
+}
+
+void tst_Device::pollingAddressIsReadAsNumber_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("address");
+
+    QTest::newRow("0") << QByteArray("0") << 0;
+    QTest::newRow("63") << QByteArray("63") << 63;
+    QTest::newRow("7.0") << QByteArray("7.0") << 7;
+    QTest::newRow("missing key") << QByteArray() << 0;
+    QTest::newRow("64") << QByteArray("64") << int(Device::NoAddress);
+    QTest::newRow("-1") << QByteArray("-1") << int(Device::NoAddress);
+    QTest::newRow("2^32 wraps to 0") << QByteArray("4294967296") << int(Device::NoAddress);
+    QTest::newRow("2^32 + 1 wraps to 1") << QByteArray("4294967297") << int(Device::NoAddress);
+    QTest::newRow("1e300") << QByteArray("1e300") << int(Device::NoAddress);
+    QTest::newRow("2.5") << QByteArray("2.5") << int(Device::NoAddress);
+    QTest::newRow("text") << QByteArray("\"5\"") << int(Device::NoAddress);
+    QTest::newRow("bool") << QByteArray("true") << int(Device::NoAddress);
+    QTest::newRow("null") << QByteArray("null") << int(Device::NoAddress);
+}
+
+// "polling_address" as the configuration file gives it: a number from 0 to
+// 63 or no address at all, said at load and written back unchanged until an
+// address is chosen.
+void tst_Device::pollingAddressIsReadAsNumber()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(int, address);
+
+    const QByteArray text = "{\"name\": \"d\", \"template\": \"General\""
+            + (json.isEmpty() ? QByteArray() : ", \"polling_address\": " + json) + "}";
+    QBuffer file;
+    file.setData(text);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QSettings::SettingsMap record;
+    QVERIFY(QJsonSettings::jsonReadFunc(file, record));
+    Device *device = m_fixture->port()->addDevice(QStringLiteral("d"), QStringLiteral("General"), -1);
+    QVERIFY(device->load(record));
+
+    QCOMPARE(device->address(), address);
+    QCOMPARE(device->hasAddress(), address != Device::NoAddress);
+    const QVariant saved = device->save().value(QStringLiteral("polling_address"));
+    if (address != Device::NoAddress) {
+        QVERIFY(device->skippedAtLoad().isEmpty());
+        QCOMPARE(saved.toInt(), address);
+        return;
+    }
+    QCOMPARE(device->m_name, QStringLiteral("General_{?}"));
+    QCOMPARE(device->skippedAtLoad(),
+             QStringList(QStringLiteral("device COM1/General_{?}: \"polling_address\" %1 is not an integer "
+                                        "from 0 to 63: the device has no polling address")
+                                 .arg(QString::fromLatin1(json == "1e300" ? "1e+300" : json))));
+    QCOMPARE(saved, record.value(QStringLiteral("polling_address")));
+
+    device->setAddress(4);
+    QCOMPARE(device->save().value(QStringLiteral("polling_address")).toInt(), 4);
+}
+
+// Parts of a device record that are not objects are skipped and said.
+void tst_Device::wrongShapedRecordIsSaid()
+{
+    Device *device = m_fixture->port()->addDevice(QStringLiteral("d"), QStringLiteral("General"), -1);
+    QVERIFY(device->load(QVariantMap { { "name", "d" }, { "template", "General" }, { "polling_address", 2 },
+                                       { "parameters", QVariantList { 1, 2 } },
+                                       { "measure_info", QStringLiteral("x") } }));
+    QCOMPARE(device->skippedAtLoad(),
+             QStringList({ "device COM1/General_{2}: \"parameters\" is not an object: the device has no "
+                           "stored values",
+                           "device COM1/General_{2}: \"measure_info\" is not an object: the measurement "
+                           "settings are the defaults" }));
+    QVERIFY(device->load(QVariantMap { { "name", "d" }, { "template", "General" }, { "polling_address", 2 } }));
+    QVERIFY(device->skippedAtLoad().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_Device)

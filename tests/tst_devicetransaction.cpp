@@ -207,10 +207,14 @@ void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt_data()
                                                      "The request of command 11 was not sent." };
     QTest::newRow("short identity") << 5 << "" << false << -2
                                      << QStringList { "TX", "RX", "Get device ID by cmd 0 error:",
-                                                      "Invalid response lenght of command ZERO." };
+                                                      "Invalid response length of command ZERO." };
+    // %1: the port's serial device.
     QTest::newRow("no reply") << 0 << "" << true << 4
                               << QStringList { "TX", "Get device ID by cmd 0 error:",
-                                               "Response timeout (370ms)" };
+                                               "No device answered at polling address 0 on port COM1 (%1).\n"
+                                               "Response timeout (370ms)\n"
+                                               "Check that the HART modem is connected to the computer and its "
+                                               "cable to the device." };
 }
 
 // The lines of an earlier exchange never reappear in the log of a failed
@@ -223,6 +227,7 @@ void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt()
     QFETCH(bool, noReply);
     QFETCH(int, result);
     QFETCH(QStringList, lines);
+    lines.replaceInStrings(QStringLiteral("%1"), m_sim->slavePath());
 
     identify();
     const int first = int(m_device->logMessages().size());
@@ -252,6 +257,8 @@ void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt()
     QCOMPARE(errors.at(0).at(0).toString(), lines.at(lines.size() - 2));
     QCOMPARE(errors.at(1).at(0).toString(), lines.last());
     QCOMPARE(m_device->statusBytes(), QByteArray(2, '\0'));
+    // The identity known before stays for the next save.
+    QCOMPARE(m_device->getDeviceInfoByteArray(QStringLiteral("address")), LongAddress);
 }
 
 void tst_DeviceTransaction::identifiedDeviceWhosePortIsGone()
@@ -259,16 +266,22 @@ void tst_DeviceTransaction::identifiedDeviceWhosePortIsGone()
     identify();
     const QString missing = QStringLiteral("/nonexistent/tty");
     QVERIFY(m_port->setSerialName(missing));
-    const QString text = QStringLiteral("not such device '%1'").arg(missing);
+    const QString text = QStringLiteral("serial device '%1' not found").arg(missing);
 
+    // An identification that finds no serial device is one nobody answered.
     QSignalSpy status(m_device, &Device::deviceStatus);
     QVERIFY(!m_device->readDevice(0));
     QVERIFY(m_device->hartDeviceID().isEmpty());
     QVERIFY(m_device->hartAddress().isEmpty());
+    QCOMPARE(m_device->getDeviceInfoByteArray(QStringLiteral("address")), LongAddress);
     QCOMPARE(m_device->m_state, int(ServerItem::StateFailed));
-    QCOMPARE(m_device->errorText(), text);
+    const QString noAnswer = QStringLiteral("No device answered at polling address 0 on port COM1 (%1).\n%2\n"
+                                            "Check that the HART modem is connected to the computer and its "
+                                            "cable to the device.").arg(missing, text);
+    QCOMPARE(m_device->errorText(), noAnswer);
     QCOMPARE(m_device->m_errorCount, 1);
-    QCOMPARE(m_device->logMessages().last(), QStringLiteral("error open port 'COM1' - ") + text);
+    const QStringList log = m_device->logMessages();
+    QCOMPARE(log.mid(log.size() - 2), QStringList({ QStringLiteral("error open port 'COM1' - ") + text, noAnswer }));
     QCOMPARE(status.count(), 0);
 
     QVERIFY(m_port->setSerialName(m_sim->slavePath()));
@@ -303,7 +316,7 @@ void tst_DeviceTransaction::openFailureOfUnidentifiedDevice()
     QSignalSpy status(m_device, &Device::deviceStatus);
 
     QVERIFY(!m_device->readDevice(1));
-    const QString text = QStringLiteral("not such device '%1'").arg(missing);
+    const QString text = QStringLiteral("serial device '%1' not found").arg(missing);
     QCOMPARE(m_device->logMessages(),
              QStringList({ QStringLiteral("error open port 'COM1' - ") + text,
                            QStringLiteral("error 3 reading 'PV' - ") + text

@@ -121,6 +121,8 @@ private slots:
     void twoPortsShareTheProgress();
     void portThatFailsToOpenIsSkipped();
     void cancelEndsAfterCurrentProbe();
+    void nothingFoundNamesScannedPorts_data();
+    void nothingFoundNamesScannedPorts();
     void userSelectionTypesAndOrder();
     void reopeningKeepsRowsButNotPortSelection();
     void busyPortCannotBeChosen();
@@ -249,11 +251,17 @@ void tst_FindDeviceDialog::probeRanges_data()
     QTest::addColumn<int>("to");
     QTest::addColumn<QList<int>>("probed");
     QTest::addColumn<int>("rows");
+    // What the scan says when it finds nothing (%1: the port).
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("default 0 to 15") << 0 << 15 << range(0, 15) << 4;
-    QTest::newRow("3 to 6") << 3 << 6 << range(3, 6) << 1;
-    QTest::newRow("empty") << 5 << 5 << QList<int>() << 0;
-    QTest::newRow("from above to") << 10 << 3 << QList<int>() << 0;
+    QTest::newRow("default 0 to 15") << 0 << 15 << range(0, 15) << 4 << QString();
+    QTest::newRow("3 to 6") << 3 << 6 << range(3, 6) << 1 << QString();
+    QTest::newRow("nobody at 8 to 10") << 8 << 11 << range(8, 11) << 0
+                                       << "No device answered on %1 at polling addresses 8 to 10.";
+    QTest::newRow("nobody at 1") << 1 << 2 << range(1, 2) << 0
+                                 << "No device answered on %1 at polling address 1.";
+    QTest::newRow("empty") << 5 << 5 << QList<int>() << 0 << QString();
+    QTest::newRow("from above to") << 10 << 3 << QList<int>() << 0 << QString();
 }
 
 // Probing stops before "to"; the progress counts one step per probe, with
@@ -264,6 +272,7 @@ void tst_FindDeviceDialog::probeRanges()
     QFETCH(int, to);
     QFETCH(QList<int>, probed);
     QFETCH(int, rows);
+    QFETCH(QString, message);
 
     selectPorts({ m_sim->slavePath() });
     scan(from, to);
@@ -285,7 +294,14 @@ void tst_FindDeviceDialog::probeRanges()
         QVERIFY(quint8(frame.address.at(0)) & 0x80);
     // The line is closed once the scan has ended.
     QVERIFY(!m_dialog->hartPort().isOpen());
-    QVERIFY(m_user->messages.isEmpty());
+    if (message.isEmpty()) {
+        QVERIFY(m_user->messages.isEmpty());
+    } else {
+        QCOMPARE(m_user->messages.size(), 1);
+        QCOMPARE(m_user->messages.first().icon, QMessageBox::Information);
+        QCOMPARE(m_user->messages.first().title, m_dialog->windowTitle());
+        QCOMPARE(m_user->messages.first().text, message.arg(m_sim->slavePath()));
+    }
 }
 
 void tst_FindDeviceDialog::rowsOfSeveralDevicesOnOneLine()
@@ -502,6 +518,47 @@ void tst_FindDeviceDialog::cancelEndsAfterCurrentProbe()
     QVERIFY(!m_dialog->hartPort().isOpen());
     QVERIFY(boxButton(QDialogButtonBox::Cancel)->isEnabled());
     QVERIFY(!boxButton(QDialogButtonBox::Ok)->isEnabled());
+}
+
+void tst_FindDeviceDialog::nothingFoundNamesScannedPorts_data()
+{
+    QTest::addColumn<bool>("withMissingPort");
+    QTest::addColumn<int>("cancelAt");
+    QTest::addColumn<QStringList>("titles");
+
+    QTest::newRow("two lines") << false << -1 << QStringList { "Search device ..." };
+    QTest::newRow("a port that does not open") << true << -1 << QStringList { "Open port...", "Search device ..." };
+    QTest::newRow("cancelled") << false << 1 << QStringList();
+}
+
+// A scan that finds nothing names the ports it scanned and the addresses;
+// a port that did not open has its own message, and a cancelled scan says
+// nothing more.
+void tst_FindDeviceDialog::nothingFoundNamesScannedPorts()
+{
+    QFETCH(bool, withMissingPort);
+    QFETCH(int, cancelAt);
+    QFETCH(QStringList, titles);
+
+    std::unique_ptr<FieldSim> other = startSim(OtherLineDevices);
+    QStringList names { m_sim->slavePath(), other->slavePath() };
+    if (withMissingPort)
+        names.insert(1, QDir::tempPath() + "/tessel-no-such-tty");
+    m_dialog->setSerialDevices(names);
+    selectPorts(names);
+    m_user->cancelProgressAt = cancelAt;
+    scan(8, 11);
+
+    QCOMPARE(table()->rowCount(), 0);
+    QStringList shown;
+    for (const FakeUserDialogs::Message &message : m_user->messages)
+        shown << message.title;
+    QCOMPARE(shown, titles);
+    if (cancelAt < 0) {
+        QCOMPARE(m_user->messages.last().text,
+                 QStringLiteral("No device answered on %1, %2 at polling addresses 8 to 10.")
+                         .arg(m_sim->slavePath(), other->slavePath()));
+    }
 }
 
 void tst_FindDeviceDialog::userSelectionTypesAndOrder()

@@ -296,7 +296,7 @@ void tst_HartCommand::checkStatus_data()
     QTest::newRow("all communication bits")
             << 3 << hex("ff80") << false
             << "Communication error: *** parity error*** speed overflow error"
-               "*** synhronization (frame) error*** checksum error"
+               "*** synchronization (frame) error*** checksum error"
                "*** receive buffer overflow error"
             << QStringList();
     QTest::newRow("05 00") << 3 << hex("0500") << false

@@ -212,7 +212,7 @@ void tst_HartPort::identityTooShort()
     const QVariantMap before = map;
     QVERIFY(!port.parseCommandZeroResponse(fullIdentity.left(11), map));
     QCOMPARE(port.m_error, -2);
-    QCOMPARE(port.m_errorString, QString("Invalid response lenght of command ZERO."));
+    QCOMPARE(port.m_errorString, QString("Invalid response length of command ZERO."));
     QCOMPARE(map, before);
     QCOMPARE(port.m_preambles, 5);
 }

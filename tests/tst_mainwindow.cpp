@@ -125,6 +125,40 @@ private:
     std::thread m_thread;
 };
 
+// Runs as the user "nobody" for the lifetime of the object when the tests
+// run as the superuser, with the data folder open to that user; otherwise
+// changes nothing.
+class NotSuperuser
+{
+public:
+    explicit NotSuperuser(const QString &dataDir)
+        : m_dataDir(dataDir)
+    {
+        if (geteuid() != 0)
+            return;
+        for (const QString &dir : { m_dataDir, m_dataDir + "/cfg" })
+            ::chmod(QFile::encodeName(dir).constData(), 0777);
+        ::chmod(QFile::encodeName(m_dataDir + "/cfg/startup.cfg").constData(), 0666);
+        m_switched = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+        m_valid = m_switched;
+    }
+    ~NotSuperuser()
+    {
+        if (!m_switched)
+            return;
+        ::seteuid(0);
+        ::setegid(0);
+        for (const QString &dir : { m_dataDir, m_dataDir + "/cfg" })
+            ::chmod(QFile::encodeName(dir).constData(), 0700);
+    }
+    bool isValid() const { return m_valid; }
+
+private:
+    QString m_dataDir;
+    bool m_switched = false;
+    bool m_valid = true;
+};
+
 // Lowers the largest file the process may write, for the lifetime of the object.
 class FileSizeLimit
 {
@@ -180,6 +214,9 @@ private slots:
     void damagedConfigurationIsKeptAside_data();
     void damagedConfigurationIsKeptAside();
     void fifoCountsAsMissingAndIsRefused();
+    void wrongShapeIsReportedAndKept_data();
+    void wrongShapeIsReportedAndKept();
+    void unreadableConfigurationIsLeftAlone();
 
     void saveMakesBackupFirst();
     void failedWriteKeepsFileAndMark();
@@ -894,6 +931,129 @@ void tst_MainWindow::damagedConfigurationIsKeptAside()
     QVERIFY(m_window->save());
     QCOMPARE(portCountIn(cfgPath("a.cfg")), 1);
     QCOMPARE(readAll(aside), content);
+}
+
+void tst_MainWindow::wrongShapeIsReportedAndKept_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("byOpen");
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("renamed");
+
+    const QByteArray ports = R"({"srv": {"ports": {"a": 1}}})";
+    const QString nothing = "Can't load the configuration from file '%1':\n"
+                            "\"ports\" is not a list: no port was loaded\n"
+                            "The file is kept as '%2'.";
+    QTest::newRow("ports of the wrong type") << ports << false << QStringList() << nothing << true;
+
+    const QByteArray part = R"({"srv": {"ports": [
+        {"name": "Port_0", "serial_name": "/dev/ttyTESSEL0",
+         "devices": [5, {"name": "TT1", "template": "Toron-C", "polling_address": 4294967297}]},
+        "x"]}})";
+    const QString skipped = "Parts of the configuration file '%1' were skipped:\n"
+                            "port Port_0: device record 1 is not an object\n"
+                            "device Port_0/Toron-C_{?}: \"polling_address\" 4294967297 is not an integer from 0 "
+                            "to 63: the device has no polling address\n"
+                            "port record 2 is not an object\n"
+                            "A copy of the file is kept as '%2'.";
+    QTest::newRow("loaded in part") << part << false << QStringList { "Port_0" } << skipped << false;
+    QTest::newRow("opened, loaded in part") << part << true << QStringList { "Port_0" } << skipped << false;
+
+    const QByteArray app = R"({"srv": {"ports": [{"name": "Port_0"}]}, "app": [1]})";
+    QTest::newRow("app of the wrong type") << app << false << QStringList { "Port_0" }
+                                           << "Parts of the configuration file '%1' were skipped:\n"
+                                              "\"app\" is not an object: its settings were skipped\n"
+                                              "A copy of the file is kept as '%2'."
+                                           << false;
+}
+
+// Valid JSON of the wrong shape is a damaged configuration: the box names
+// the file and what was skipped, and the file is kept aside before a save
+// could overwrite it; a start that meets it again keeps no second copy.
+void tst_MainWindow::wrongShapeIsReportedAndKept()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, byOpen);
+    QFETCH(QStringList, ports);
+    QFETCH(QString, text);
+    QFETCH(bool, renamed);
+
+    const QString name = byOpen ? "c.cfg" : "a.cfg";
+    const QString file = cfgPath(name);
+    const QString aside = file + ".damaged";
+    if (byOpen) {
+        loadSample();
+        writeAll(file, content);
+        m_user->fileNames = { file };
+        action("actionOpen")->trigger();
+    } else {
+        writeAll(file, content);
+        startWith(name);
+        m_window = openWindow();
+    }
+
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().text, text.arg(file, aside));
+    QCOMPARE(readAll(aside), content);
+    QCOMPARE(QFile::exists(file), !renamed);
+    QCOMPARE(childTexts(top()), ports);
+
+    select(top());
+    action("actionAdd")->trigger();
+    QVERIFY(m_window->save());
+    QCOMPARE(portCountIn(file), int(ports.size()) + 1);
+    QCOMPARE(readAll(aside), content);
+
+    if (renamed)
+        return;
+    // The same file met again is reported again, with the copy it has.
+    writeAll(file, content);
+    m_window.reset();
+    m_user->messages.clear();
+    startWith(name);
+    m_window = openWindow();
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().text, text.arg(file, aside));
+    QVERIFY(!QFile::exists(cfgPath("a.cfg.damaged.2")));
+}
+
+// A configuration the user may not read is reported, and neither renamed
+// nor written over: the window works untitled, so a save asks for a name.
+void tst_MainWindow::unreadableConfigurationIsLeftAlone()
+{
+    const QString file = cfgPath("a.cfg");
+    const QByteArray content = QJsonDocument(sampleConfig()).toJson();
+    writeAll(file, content);
+    startWith("a.cfg");
+    QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
+    {
+        // The superuser reads any file: the window starts as another user.
+        NotSuperuser guard(m_dir.path());
+        QVERIFY(guard.isValid());
+        m_window = openWindow();
+    }
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().icon, QMessageBox::Critical);
+    QVERIFY2(m_user->messages.first().text.startsWith(
+                     QStringLiteral("Can't load the configuration from file '%1':\nthe file can't be read (").arg(file)),
+             qPrintable(m_user->messages.first().text));
+    QVERIFY(m_user->messages.first().text.endsWith(
+            QStringLiteral("\nThe file is left as it is; a save asks for a new file name.")));
+    QCOMPARE(top()->childCount(), 0);
+    QVERIFY(QDir(cfgPath(QString())).entryList({ "a.cfg.*" }, QDir::Files).isEmpty());
+    QVERIFY(AppSettings::cfg_fn().isEmpty());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Vantrel. Tessel - [*]Untitled"));
+
+    select(top());
+    action("actionAdd")->trigger();
+    QVERIFY(!m_window->save());
+    QCOMPARE(m_user->captions, QStringList { "Save As.." });
+    QCOMPARE(readAll(file), content);
+    const QJsonObject startup = QJsonDocument::fromJson(readAll(cfgPath("startup.cfg"))).object();
+    QCOMPARE(startup.value("cfg_filename").toString(), file);
 }
 
 // A FIFO never ends a read nobody writes to: at start-up it counts as a

@@ -393,8 +393,8 @@ void tst_Port::openRefused_data()
 {
     QTest::addColumn<QString>("serialName");
     QTest::addColumn<QString>("text");
-    QTest::newRow("missing file") << "/nonexistent/ttyX" << "not such device '/nonexistent/ttyX'";
-    QTest::newRow("empty name") << "" << "not such device ''";
+    QTest::newRow("missing file") << "/nonexistent/ttyX" << "serial device '/nonexistent/ttyX' not found";
+    QTest::newRow("empty name") << "" << "serial device '' not found";
     QTest::newRow("regular file") << "@file" << "is not a serial device";
     QTest::newRow("directory") << "/tmp" << "'/tmp' is not a serial device";
     QTest::newRow("other character device") << "/dev/null" << "'/dev/null' is not a serial device";

@@ -272,12 +272,12 @@ void tst_PortLine::shortIdentityReply()
     QVERIFY(!m_port->checkHartDevice(5, info));
     QCOMPARE(m_port->m_state, 3);
     QCOMPARE(m_port->m_lastResult, -2);
-    QCOMPARE(m_port->m_errorString, QStringLiteral("Invalid response lenght of command ZERO."));
+    QCOMPARE(m_port->m_errorString, QStringLiteral("Invalid response length of command ZERO."));
     QVERIFY(info.isEmpty());
 
     QVERIFY(!m_port->checkHartDeviceByTag("SHORT", info));
     QCOMPARE(m_port->m_lastResult, -2);
-    QCOMPARE(m_port->m_errorString, QStringLiteral("Invalid response lenght of command ZERO."));
+    QCOMPARE(m_port->m_errorString, QStringLiteral("Invalid response length of command ZERO."));
 }
 
 void tst_PortLine::exchangeResults_data()
@@ -382,7 +382,7 @@ void tst_PortLine::renameToMissingDevice()
     QVERIFY(m_port->setSerialName("/nonexistent/ttyQ"));
     QVERIFY(!m_port->isOpened());
     QCOMPARE(m_port->m_lastResult, 3);
-    QCOMPARE(m_port->m_errorString, QStringLiteral("not such device '/nonexistent/ttyQ'"));
+    QCOMPARE(m_port->m_errorString, QStringLiteral("serial device '/nonexistent/ttyQ' not found"));
     QVariantMap info;
     QVERIFY(!m_port->checkHartDevice(0, info));
     QCOMPARE(m_port->m_errorString, QStringLiteral("port 'COM1' is not opened"));
@@ -397,7 +397,7 @@ void tst_PortLine::openAfterFailureKeepsRecord()
     QVERIFY(m_port->setSerialName(slave));
     QVERIFY(m_port->openHart());
     QCOMPARE(m_port->m_lastResult, 3);
-    QCOMPARE(m_port->m_errorString, QStringLiteral("not such device '/nonexistent/ttyQ'"));
+    QCOMPARE(m_port->m_errorString, QStringLiteral("serial device '/nonexistent/ttyQ' not found"));
 }
 
 void tst_PortLine::testLineLeavesLineClosed()

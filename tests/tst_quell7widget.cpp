@@ -202,7 +202,7 @@ void tst_Quell7Widget::freshEditor()
                                     "Measurement", "Hart Log", "Custom" }));
     QCOMPARE(tabs->currentIndex(), 0);
     QCOMPARE(tabs->locale(), QLocale(QLocale::Russian, QLocale::Russia));
-    QCOMPARE(static_cast<QTabWidget *>(child("tabWidget"))->tabText(0), QStringLiteral("Фильр PV"));
+    QCOMPARE(static_cast<QTabWidget *>(child("tabWidget"))->tabText(0), QStringLiteral("Фильтр PV"));
     for (const char *stack : { "stackedWidgetAdjust", "stackedWidgetPH", "stackedWidgetPoint_1",
                                "stackedWidgetPoint_2" })
         QVERIFY2(static_cast<QStackedWidget *>(child(stack))->currentIndex() == 0, stack);

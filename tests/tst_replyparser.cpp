@@ -171,7 +171,19 @@ void tst_ReplyParser::mask_data()
     QTest::newRow("wide i past the end") << Reply << "10i7" << "" << MaskError::PastTheEnd;
     QTest::newRow("t past the end") << Reply << "10t7" << "" << MaskError::PastTheEnd;
     QTest::newRow("f on an empty reply") << QByteArray() << "f" << "" << MaskError::PastTheEnd;
-    QTest::newRow("a huge offset") << Reply << "99999999999b 99999999f" << "5 | " << MaskError::PastTheEnd;
+    // A number too large for an int is past the end, not 0 or a wrapped value.
+    QTest::newRow("a huge offset") << Reply << "99999999999b 99999999f" << "0 | " << MaskError::PastTheEnd;
+    QTest::newRow("offset 2^31") << Reply << "2147483648T3" << "" << MaskError::PastTheEnd;
+    QTest::newRow("offset 2^32") << Reply << "4294967296i1" << "" << MaskError::PastTheEnd;
+    QTest::newRow("length 2^31") << Reply << "t2147483648" << "" << MaskError::PastTheEnd;
+    QTest::newRow("length 2^32 + 3") << Reply << "i4294967299" << "" << MaskError::PastTheEnd;
+    QTest::newRow("huge offset and length") << Reply << "99999999999999999999t99999999999999999999" << ""
+                                            << MaskError::PastTheEnd;
+
+    // Only the digits 0 to 9 make a number.
+    QTest::newRow("Arabic-Indic length") << Reply << QStringLiteral("I\u0661") << "" << MaskError::InvalidLengthChar;
+    QTest::newRow("Arabic-Indic offset") << Reply << QStringLiteral("\u0661b") << "" << MaskError::InvalidTypeChar;
+    QTest::newRow("full-width offset") << Reply << QStringLiteral("\uFF13b") << "" << MaskError::InvalidTypeChar;
 }
 
 void tst_ReplyParser::mask()

@@ -280,10 +280,10 @@ void tst_RTUPortEditor::checkResult_data()
 
     QTest::newRow("missing device")
         << "/dev/ttyTESSEL-missing"
-        << "<p style=\"color: red;\">Failure: not such device '/dev/ttyTESSEL-missing'.</p>";
+        << "<p style=\"color: red;\">Failure: serial device '/dev/ttyTESSEL-missing' not found.</p>";
     QTest::newRow("markup in the name is shown as text")
         << "/tmp/<b>&x"
-        << "<p style=\"color: red;\">Failure: not such device '/tmp/&lt;b&gt;&amp;x'.</p>";
+        << "<p style=\"color: red;\">Failure: serial device '/tmp/&lt;b&gt;&amp;x' not found.</p>";
 }
 
 void tst_RTUPortEditor::checkResult()

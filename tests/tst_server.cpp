@@ -5,6 +5,7 @@
 #include "tree/server.h"
 #include "tracelines.h"
 
+#include <QBuffer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,6 +28,8 @@ private slots:
     void refusedLoads_data();
     void refusedLoads();
     void loadSkipsNamelessAndMergesDuplicates();
+    void wrongShapeIsSaid_data();
+    void wrongShapeIsSaid();
     void jsonRoundTrip();
     void emptyPortRecord();
     void recordCorrections_data();
@@ -190,6 +193,60 @@ void tst_Server::loadSkipsNamelessAndMergesDuplicates()
     QCOMPARE(port->devices().size(), 2);
     QCOMPARE(port->devices().at(0)->address(), 1);
     QCOMPARE(port->devices().at(1)->address(), 2);
+}
+
+void tst_Server::wrongShapeIsSaid_data()
+{
+    QTest::addColumn<QByteArray>("srv");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QStringList>("skipped");
+
+    QTest::newRow("clean") << QByteArray(R"({"ports": [{"name": "A", "devices": [
+                                  {"name": "d", "template": "General", "polling_address": 1}]}]})")
+                           << true << QStringList { "A/General_{1}" } << QStringList();
+    QTest::newRow("ports an object") << QByteArray(R"({"ports": {"a": 1}})") << false << QStringList()
+                                     << QStringList { "\"ports\" is not a list: no port was loaded" };
+    QTest::newRow("ports a text") << QByteArray(R"({"ports": "abc"})") << false << QStringList()
+                                  << QStringList { "\"ports\" is not a list: no port was loaded" };
+    QTest::newRow("port records") << QByteArray(R"({"ports": [5, {"serial_name": "x"}, {"name": "A"}]})") << true
+                                  << QStringList()
+                                  << QStringList { "port record 1 is not an object", "port record 2 has no name" };
+    QTest::newRow("devices an object") << QByteArray(R"({"ports": [{"name": "A", "devices": {"x": 1}}]})") << true
+                                       << QStringList()
+                                       << QStringList { "port A: \"devices\" is not a list: its devices were skipped" };
+    QTest::newRow("device records")
+            << QByteArray(R"({"ports": [{"name": "A", "devices": [7, {"template": "General"},
+                   {"name": "d", "template": "General", "polling_address": 4294967297}]}]})")
+            << true << QStringList { "A/General_{?}" }
+            << QStringList { "port A: device record 1 is not an object", "port A: device record 2 has no name",
+                             "device A/General_{?}: \"polling_address\" 4294967297 is not an integer from 0 to 63: "
+                             "the device has no polling address" };
+}
+
+// What a configuration of the wrong shape loses is skipped, and said, one
+// line each.
+void tst_Server::wrongShapeIsSaid()
+{
+    QFETCH(QByteArray, srv);
+    QFETCH(bool, loaded);
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, skipped);
+
+    QBuffer file;
+    file.setData("{\"srv\": " + srv + "}");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QSettings::SettingsMap content;
+    QVERIFY(QJsonSettings::jsonReadFunc(file, content));
+    Server server(nullptr);
+    QCOMPARE(server.load(content.value(QStringLiteral("srv")).toMap()), loaded);
+    QStringList names;
+    for (const Port *port : server.ports()) {
+        for (const Device *device : port->devices())
+            names << device->fullName();
+    }
+    QCOMPARE(names, devices);
+    QCOMPARE(server.skippedAtLoad(), skipped);
 }
 
 // A whole tree written into a configuration file in the "json" format and

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -36,6 +37,8 @@ private slots:
     void pauseHonoursCancel();
     void printedParameters();
     void mapRestored();
+    void russianCounts_data();
+    void russianCounts();
 
 private:
     QList<int> commandsSent() const;
@@ -350,6 +353,38 @@ void tst_TestRunner::mapRestored()
     m_runner->setDevice(other);
     QCOMPARE(m_device->deviceInfo(), before);
     QCOMPARE(other->deviceInfo(), otherBefore);
+}
+
+void tst_TestRunner::russianCounts_data()
+{
+    QTest::addColumn<int>("cycles");
+    QTest::addColumn<QString>("counted");
+
+    QTest::newRow("1") << 1 << QString::fromUtf8("(1 цикл)");
+    QTest::newRow("2") << 2 << QString::fromUtf8("(2 цикла)");
+    QTest::newRow("5") << 5 << QString::fromUtf8("(5 циклов)");
+    QTest::newRow("11") << 11 << QString::fromUtf8("(11 циклов)");
+    QTest::newRow("21") << 21 << QString::fromUtf8("(21 цикл)");
+}
+
+// The counts of cycles and errors take the Russian plural forms.
+void tst_TestRunner::russianCounts()
+{
+    QFETCH(int, cycles);
+    QFETCH(QString, counted);
+
+    QTranslator russian;
+    QVERIFY(russian.load(QStringLiteral(TESSEL_RU_QM)));
+    QCoreApplication::installTranslator(&russian);
+    m_runner->setRounds(2);
+    m_runner->setSteps({ readStep(3, cycles), readStep(140, 1) });
+    m_runner->start();
+    QCoreApplication::removeTranslator(&russian);
+
+    QVERIFY(m_report.contains(QString::fromUtf8("Тест команды 3 - read 3 %1...").arg(counted)));
+    const QString error = m_device->errorText();
+    QVERIFY(m_report.contains(QString::fromUtf8("1 ошибка: ") + error));
+    QVERIFY(m_report.contains(QString::fromUtf8("2 ошибки: ") + error));
 }
 
 QTEST_GUILESS_MAIN(tst_TestRunner)

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>AppSettings</name>
+    <message>
+        <source>&quot;%1&quot; is not an object: its settings were skipped</source>
+        <translation>&quot;%1&quot; не является объектом: его настройки пропущены</translation>
+    </message>
+</context>
+<context>
     <name>Brisa1Device</name>
     <message>
         <source>decimal point position</source>
@@ -36,11 +43,11 @@
         <translation>значения в точке линеаризации</translation>
     </message>
     <message>
-        <source>temper corretion mode</source>
+        <source>temper correction mode</source>
         <translation>режима температурной коррекции</translation>
     </message>
     <message>
-        <source>temper corretion</source>
+        <source>temper correction</source>
         <translation>температурной коррекции</translation>
     </message>
     <message>
@@ -48,7 +55,7 @@
         <translation>подстройки коэффициента усиления</translation>
     </message>
     <message>
-        <source>free ragne</source>
+        <source>free range</source>
         <translation>свободного диапазона</translation>
     </message>
     <message>
@@ -99,7 +106,7 @@
         <translation>0</translation>
     </message>
     <message>
-        <source>Free convertion</source>
+        <source>Free conversion</source>
         <translation>Свободное преобразование диапазона</translation>
     </message>
     <message>
@@ -208,7 +215,7 @@ as upper limit of measurement ?</source>
     </message>
     <message>
         <source>Linearization table loading</source>
-        <translation>Загрузка талицы линеаризации</translation>
+        <translation>Загрузка таблицы линеаризации</translation>
     </message>
     <message>
         <source>Linearization points not read: %1.</source>
@@ -216,7 +223,7 @@ as upper limit of measurement ?</source>
     </message>
     <message>
         <source>Calibration units saving</source>
-        <translation>Запись единиц измерния калибровки</translation>
+        <translation>Запись единиц измерения калибровки</translation>
     </message>
     <message>
         <source>No calibration units are chosen: nothing has been written.</source>
@@ -265,13 +272,13 @@ as upper limit of measurement ?</source>
     <message>
         <source>Operation completed successfully!
 
-Writting temperature is different from previous value at this point.
+Written temperature is different from previous value at this point.
 Prev = %1 °C - Current = %2 °C</source>
         <translation>Операция завершена успешно!
 
 Записанное значение температуры отличается от
 предыдущего значения в данной точке.
-Пред = %1 °C - Текущее = %2 °C </translation>
+Пред = %1 °C - Текущее = %2 °C</translation>
     </message>
     <message>
         <source>Sensor parameters saving</source>
@@ -425,24 +432,36 @@ Prev = %1 °C - Current = %2 °C</source>
         <translation>Необходимо ввести целое значение!</translation>
     </message>
     <message>
-        <source>The response holds %1 bytes: there are no %2 bytes at offset %3.</source>
-        <translation>В ответе %1 байт: по смещению %3 нет %2 байт.</translation>
-    </message>
-    <message>
         <source>Invalid type char</source>
         <translation>Недопустимый символ типа</translation>
     </message>
     <message>
-        <source>Invalid lenght char</source>
+        <source>Invalid length char</source>
         <translation>Недопустимый символ длины</translation>
     </message>
     <message>
-        <source>Invalid text lenght</source>
+        <source>Invalid text length</source>
         <translation>Недопустимая длина текста</translation>
     </message>
     <message>
         <source>Field past the end of the response</source>
         <translation>Поле выходит за конец ответа</translation>
+    </message>
+    <message numerus="yes">
+        <source>The response holds %n bytes: </source>
+        <translation>
+            <numerusform>В ответе %n байт: </numerusform>
+            <numerusform>В ответе %n байта: </numerusform>
+            <numerusform>В ответе %n байт: </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>there are no %n bytes at offset %1.</source>
+        <translation>
+            <numerusform>по смещению %1 нет %n байта.</numerusform>
+            <numerusform>по смещению %1 нет %n байт.</numerusform>
+            <numerusform>по смещению %1 нет %n байт.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -460,7 +479,7 @@ Prev = %1 °C - Current = %2 °C</source>
         <translation>Найти...</translation>
     </message>
     <message>
-        <source>Poliing address:</source>
+        <source>Polling address:</source>
         <translation>Адрес опроса:</translation>
     </message>
     <message>
@@ -564,7 +583,7 @@ Prev = %1 °C - Current = %2 °C</source>
         <translation> с.</translation>
     </message>
     <message>
-        <source>Preambles in responce</source>
+        <source>Preambles in response</source>
         <translation>Преамбул в ответе</translation>
     </message>
     <message>
@@ -628,7 +647,7 @@ Continue ?</source>
     <message>
         <source>ERROR: Tags not equal!
 Send: &apos;%1&apos;
-Resv: &apos;%2&apos;</source>
+Recv: &apos;%2&apos;</source>
         <translation>ОШИБКА: теги не совпадают!
 Отправлен: &apos;%1&apos;
 Получен: &apos;%2&apos;</translation>
@@ -654,7 +673,7 @@ Resv: &apos;%2&apos;</source>
         <translation>Чтение: </translation>
     </message>
     <message>
-        <source>polling_address</source>
+        <source>polling address</source>
         <translation>адрес опроса</translation>
     </message>
     <message>
@@ -674,7 +693,7 @@ Resv: &apos;%2&apos;</source>
         <translation>сообщение</translation>
     </message>
     <message>
-        <source>assemlbly number</source>
+        <source>assembly number</source>
         <translation>номер сборки</translation>
     </message>
     <message>
@@ -744,6 +763,10 @@ through the menu of the device!</source>
     <message>
         <source>Reset</source>
         <translation>Сброс</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
     </message>
 </context>
 <context>
@@ -1692,7 +1715,7 @@ as Zero Value ?</source>
         <translation>поиска прибора</translation>
     </message>
     <message>
-        <source>form device</source>
+        <source>from device</source>
         <translation>из прибора</translation>
     </message>
     <message>
@@ -2019,6 +2042,46 @@ as Zero Value ?</source>
         <source>The program is ending: the request was not sent.</source>
         <translation>Программа завершается: запрос не отправлен.</translation>
     </message>
+    <message>
+        <source>%1 has no polling address: choose one from 0 to %2 before the check.</source>
+        <translation>У прибора %1 нет адреса опроса: перед проверкой задайте адрес от 0 до %2.</translation>
+    </message>
+    <message>
+        <source>Check that the HART modem is connected to the computer and its cable to the device.</source>
+        <translation>Проверьте, что HART-модем подключён к компьютеру, а его кабель — к прибору.</translation>
+    </message>
+    <message>
+        <source>No device with tag &apos;%1&apos; answered on port %2 (%3).</source>
+        <translation>Ни один прибор с тегом &apos;%1&apos; не ответил на порту %2 (%3).</translation>
+    </message>
+    <message>
+        <source>No device with long tag &apos;%1&apos; answered on port %2 (%3).</source>
+        <translation>Ни один прибор с длинным тегом &apos;%1&apos; не ответил на порту %2 (%3).</translation>
+    </message>
+    <message>
+        <source>No device answered at polling address %1 on port %2 (%3).</source>
+        <translation>Ни один прибор не ответил по адресу опроса %1 на порту %2 (%3).</translation>
+    </message>
+    <message>
+        <source>No device answered command 73 on port %1 (%2).</source>
+        <translation>Ни один прибор не ответил на команду 73 через порт %1 (%2).</translation>
+    </message>
+    <message>
+        <source>&quot;parameters&quot; is not an object: the device has no stored values</source>
+        <translation>&quot;parameters&quot; не является объектом: сохранённые значения прибора пропущены</translation>
+    </message>
+    <message>
+        <source>&quot;measure_info&quot; is not an object: the measurement settings are the defaults</source>
+        <translation>&quot;measure_info&quot; не является объектом: настройки измерений взяты по умолчанию</translation>
+    </message>
+    <message>
+        <source>&quot;polling_address&quot; %1 is not an integer from 0 to %2: the device has no polling address</source>
+        <translation>&quot;polling_address&quot; %1 не является целым числом от 0 до %2: у прибора нет адреса опроса</translation>
+    </message>
+    <message>
+        <source>device %1: %2</source>
+        <translation>прибор %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddDialog</name>
@@ -2296,6 +2359,14 @@ New: %3</source>
         <source>Busy: a device on this port is being polled.</source>
         <translation>Занят: устройство на этом порту опрашивается.</translation>
     </message>
+    <message>
+        <source>No device answered on %1 at polling address %2.</source>
+        <translation>Ни один прибор не ответил на %1 по адресу опроса %2.</translation>
+    </message>
+    <message>
+        <source>No device answered on %1 at polling addresses %2 to %3.</source>
+        <translation>Ни один прибор не ответил на %1 по адресам опроса с %2 по %3.</translation>
+    </message>
 </context>
 <context>
     <name>HartCommand</name>
@@ -2348,7 +2419,7 @@ New: %3</source>
         <translation>*** ошибка переполнения (скорость)</translation>
     </message>
     <message>
-        <source>*** synhronization (frame) error</source>
+        <source>*** synchronization (frame) error</source>
         <translation>*** ошибка синхронизации (кадра)</translation>
     </message>
     <message>
@@ -2543,7 +2614,7 @@ New: %3</source>
         <translation>Неверный ответ на команду: </translation>
     </message>
     <message>
-        <source>Invalid response lenght of command ZERO.</source>
+        <source>Invalid response length of command ZERO.</source>
         <translation>Неверная длина ответа на команду 0.</translation>
     </message>
     <message>
@@ -2909,6 +2980,28 @@ Do you want to save your changes?</source>
         <source>The file is kept as &apos;%1&apos;.</source>
         <translation>Файл сохранён под именем &apos;%1&apos;.</translation>
     </message>
+    <message>
+        <source>The file could not be kept aside; a save asks for a new file name.</source>
+        <translation>Файл не удалось сохранить отдельно; при записи будет запрошено новое имя файла.</translation>
+    </message>
+    <message>
+        <source>Parts of the configuration file &apos;%1&apos; were skipped:
+%2</source>
+        <translation>Часть файла конфигурации &apos;%1&apos; пропущена:
+%2</translation>
+    </message>
+    <message>
+        <source>A copy of the file is kept as &apos;%1&apos;.</source>
+        <translation>Копия файла сохранена под именем &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>The file could not be copied aside; a save asks for a new file name.</source>
+        <translation>Копию файла создать не удалось; при записи будет запрошено новое имя файла.</translation>
+    </message>
+    <message>
+        <source>The file is left as it is; a save asks for a new file name.</source>
+        <translation>Файл оставлен без изменений; при записи будет запрошено новое имя файла.</translation>
+    </message>
 </context>
 <context>
     <name>PVWidget</name>
@@ -3025,7 +3118,7 @@ Do you want to save your changes?</source>
     </message>
     <message>
         <source>Cannot open file for writing: %1</source>
-        <translation>Невозможно открыть файл для записи:%1</translation>
+        <translation>Невозможно открыть файл для записи: %1</translation>
     </message>
     <message>
         <source>Save as file...</source>
@@ -3033,7 +3126,7 @@ Do you want to save your changes?</source>
     </message>
     <message>
         <source>Cannot open file for writing data: %1</source>
-        <translation>Невозможно открыть файл для записи данных:%1</translation>
+        <translation>Невозможно открыть файл для записи данных: %1</translation>
     </message>
     <message>
         <source>Cannot write data to file %1: %2</source>
@@ -3180,6 +3273,22 @@ Do you want to save your changes?</source>
     <message>
         <source>The user needs to be a member of the group &apos;%1&apos; that owns %2.</source>
         <translation>Пользователь должен входить в группу &apos;%1&apos;, которой принадлежит %2.</translation>
+    </message>
+    <message>
+        <source>serial device &apos;%1&apos; not found</source>
+        <translation>последовательный порт &apos;%1&apos; не найден</translation>
+    </message>
+    <message>
+        <source>port %1: &quot;devices&quot; is not a list: its devices were skipped</source>
+        <translation>порт %1: &quot;devices&quot; не является списком: его приборы пропущены</translation>
+    </message>
+    <message>
+        <source>port %1: device record %2 is not an object</source>
+        <translation>порт %1: запись прибора %2 не является объектом</translation>
+    </message>
+    <message>
+        <source>port %1: device record %2 has no name</source>
+        <translation>порт %1: у записи прибора %2 нет имени</translation>
     </message>
 </context>
 <context>
@@ -3588,6 +3697,21 @@ the transaction</source>
     </message>
 </context>
 <context>
+    <name>Server</name>
+    <message>
+        <source>&quot;ports&quot; is not a list: no port was loaded</source>
+        <translation>&quot;ports&quot; не является списком: ни один порт не загружен</translation>
+    </message>
+    <message>
+        <source>port record %1 is not an object</source>
+        <translation>запись порта %1 не является объектом</translation>
+    </message>
+    <message>
+        <source>port record %1 has no name</source>
+        <translation>у записи порта %1 нет имени</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Log flags</source>
@@ -3610,7 +3734,7 @@ the transaction</source>
         <translation>Изменения настроек</translation>
     </message>
     <message>
-        <source>Changes w&apos;ll take effect after the program is restarted.</source>
+        <source>Changes will take effect after the program is restarted.</source>
         <translation>Настройки вступят в силу после перезапуска приложения.</translation>
     </message>
 </context>
@@ -3811,7 +3935,7 @@ Start the test?</source>
     </message>
     <message>
         <source>Cannot open file for writing data: %1</source>
-        <translation>Невозможно открыть файл для записи данных:%1</translation>
+        <translation>Невозможно открыть файл для записи данных: %1</translation>
     </message>
     <message>
         <source>Do you want to exit from test?</source>
@@ -3823,16 +3947,12 @@ Start the test?</source>
     <message>
         <source>###### Test round %1 ######
 </source>
-        <translation>###### Тестовый раунд %1 #####
+        <translation>###### Тестовый раунд %1 ######
 </translation>
     </message>
     <message>
         <source>Test round %1...</source>
         <translation>Тестовый раунд %1...</translation>
-    </message>
-    <message>
-        <source>Test command %1 - %2 (%3 cycles)...</source>
-        <translation>Тест команды %1 - %2 (%3 циклов)...</translation>
     </message>
     <message>
         <source>Test command %1 - %2...
@@ -3899,10 +4019,6 @@ check result by command %3</source>
         <translation>Без ошибок.</translation>
     </message>
     <message>
-        <source>%1 errors: %2</source>
-        <translation>%1 ошибок: %2</translation>
-    </message>
-    <message>
         <source>total command %1 errors: %2
 </source>
         <translation>Итого по команде %1 ошибок: %2
@@ -3919,6 +4035,22 @@ check result by command %3</source>
 </source>
         <translation>Итого по тесту ошибок: %1
 </translation>
+    </message>
+    <message numerus="yes">
+        <source>Test command %1 - %2 (%n cycles)...</source>
+        <translation>
+            <numerusform>Тест команды %1 - %2 (%n цикл)...</numerusform>
+            <numerusform>Тест команды %1 - %2 (%n цикла)...</numerusform>
+            <numerusform>Тест команды %1 - %2 (%n циклов)...</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n errors: %1</source>
+        <translation>
+            <numerusform>%n ошибка: %1</numerusform>
+            <numerusform>%n ошибки: %1</numerusform>
+            <numerusform>%n ошибок: %1</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -9,6 +9,9 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 
 #include <cmath>
@@ -89,6 +92,14 @@ QByteArray statusBytesOf(Port *port)
     bytes.append(char(port->statusByte(0)));
     bytes.append(char(port->statusByte(1)));
     return bytes;
+}
+
+// A configuration value as the file writes it: 1e+300, "abc", null.
+QString jsonText(const QVariant &value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray { QJsonValue::fromVariant(value) })
+                                     .toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
 bool hasStatus(const QByteArray &bytes)
@@ -182,6 +193,10 @@ struct Device::Identification
     bool ok = false;
     int command = 0;
     int result = ServerItem::Success;
+    // What the reply held; it reaches the parameter map only on success.
+    QVariantMap identity;
+    // The request went out and not a byte came back.
+    bool unanswered = false;
     QString errorText;
     QString txLog;
     QString rxLog;
@@ -300,6 +315,35 @@ void Device::setAddress(int address)
 {
     QMutexLocker locker(&m_mutex);
     setProperty("address", address);
+}
+
+static_assert(Device::MaxPollingAddress == HartPort::MaxPollingAddress,
+              "the configuration takes the addresses the link layer can send to");
+
+bool Device::hasAddress() const
+{
+    return address() != NoAddress;
+}
+
+int Device::pollingAddressFrom(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        break;
+    default:
+        return NoAddress;
+    }
+    // A double holds every integer of the range exactly; anything with a
+    // fraction, or beyond the range, is no address.
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number != std::floor(number) || number < 0 || number > MaxPollingAddress)
+        return NoAddress;
+    return int(number);
 }
 
 int Device::pollingPeriod() const
@@ -443,7 +487,7 @@ bool Device::updateDeviceName()
 {
     QString tag = getDeviceInfoString(QStringLiteral("tag"));
     if (tag.isEmpty())
-        tag = QString::number(address());
+        tag = hasAddress() ? QString::number(address()) : QStringLiteral("?");
     const QString name = QStringLiteral("%1 {%2}").arg(m_deviceTemplateName, tag);
     if (!isNameValid(name))
         return false;
@@ -485,7 +529,7 @@ QString Device::deviceTagsStateToShortString() const
 QString Device::deviceTagsStateToLongString() const
 {
     const int state = m_tagState;
-    QString text = state & StateRead ? tr("form device") : tr("from file");
+    QString text = state & StateRead ? tr("from device") : tr("from file");
     if (state & StateChanged)
         text += QStringLiteral(" / ") + tr("changed");
     if (state & StateWritten)
@@ -495,14 +539,14 @@ QString Device::deviceTagsStateToLongString() const
     return text;
 }
 
+// The identity stays in the parameter map, and so in the next save: only
+// an identification that succeeds replaces it.
 void Device::checkOffDevice()
 {
     {
         QMutexLocker locker(&m_mutex);
         m_hartDeviceID.clear();
         m_hartAddress.clear();
-        m_deviceInfo.insert(QStringLiteral("address"), QVariant());
-        m_deviceInfo.insert(QStringLiteral("deviceID"), QVariant());
     }
     m_tagState = StateFromFile;
     resetState();
@@ -1121,12 +1165,11 @@ Device::Identification Device::identify(Port *port, int command,
     const QString rxBefore = port->m_hart.m_rxLog;
     port->m_errorString.clear();
 
-    QVariantMap identity;
-    outcome.ok = request(identity);
-    updateDeviceInfo(identity);
+    outcome.ok = request(outcome.identity);
 
     const bool exchanged = port->m_hart.m_txLog != txBefore || port->m_hart.m_rxLog != rxBefore;
     outcome.errorText = port->m_errorString;
+    outcome.unanswered = !outcome.ok && exchanged && port->m_hart.m_response.isEmpty();
     if (exchanged) {
         outcome.txLog = port->m_hart.m_txLog;
         outcome.rxLog = port->m_hart.m_rxLog;
@@ -1160,27 +1203,84 @@ void Device::recordIdentification(const Identification &outcome)
     recordOutcome(outcome.result, outcome.ok ? QString() : outcome.errorText);
 }
 
+// A successful identification replaces the whole map (replaceAll) or only
+// the keys of the identity.
+void Device::storeIdentity(const QVariantMap &identity, bool replaceAll)
+{
+    if (replaceAll) {
+        QMutexLocker locker(&m_mutex);
+        m_deviceInfo = identity;
+        return;
+    }
+    updateDeviceInfo(identity);
+}
+
+// What an identification that nobody answered reports: where it asked, why
+// it failed, and what to look at on the line.
+QString Device::noAnswerText(const QString &where, const QString &reason) const
+{
+    QStringList lines { where };
+    if (!reason.isEmpty())
+        lines << reason;
+    lines << tr("Check that the HART modem is connected to the computer and its cable to the device.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The first line of noAnswerText() for an identification by tag, by long
+// tag or by polling address.
+QString Device::noAnswerPlace(const QString &tag, const QString &longTag, int pollingAddress) const
+{
+    const Port *port = this->port();
+    const QString portName = port ? port->m_name : QString();
+    const QString serialName = port ? port->serialName() : QString();
+    if (!tag.isEmpty())
+        return tr("No device with tag '%1' answered on port %2 (%3).").arg(tag, portName, serialName);
+    if (!longTag.isEmpty())
+        return tr("No device with long tag '%1' answered on port %2 (%3).").arg(longTag, portName, serialName);
+    return tr("No device answered at polling address %1 on port %2 (%3).")
+            .arg(QString::number(pollingAddress), portName, serialName);
+}
+
+// An identification whose port did not open because its serial device is
+// not there (the modem unplugged) is a device that did not answer.
+void Device::reportMissingSerialDevice(const QString &where)
+{
+    const Port *port = this->port();
+    if (!port || port->serialName().isEmpty() || QFileInfo::exists(port->serialName()))
+        return;
+    const QString text = noAnswerText(where, errorText());
+    setErrorText(text);
+    sendModbusMessage(text);
+    emit deviceError(text);
+}
+
 bool Device::checkHartDevice(const QString &tag, const QString &longTag, bool clearInfo)
 {
     resetState();
     if (refusedAtProgramEnd())
         return false;
     Port *port = this->port();
+    // Without a polling address there is nobody to ask by it.
+    if (tag.isEmpty() && longTag.isEmpty() && !hasAddress()) {
+        refuse(ConfigError, tr("%1 has no polling address: choose one from 0 to %2 before the check.")
+                                    .arg(m_name, QString::number(MaxPollingAddress)));
+        return false;
+    }
     TransactionLock lock(port);
     if (!lock.isHeld()) {
         refuse(LinkError, port ? port->busyText() : QString());
         return false;
     }
-    if (!openHartPort())
+    const int pollingAddress = address();
+    const QString where = noAnswerPlace(tag, longTag, pollingAddress);
+    if (!openHartPort()) {
+        reportMissingSerialDevice(where);
         return false;
+    }
 
     m_processingTime = 0;
     QElapsedTimer timer;
     timer.start();
-    if (clearInfo) {
-        QMutexLocker locker(&m_mutex);
-        m_deviceInfo.clear();
-    }
 
     const QString config = port->configName();
     Identification outcome;
@@ -1191,7 +1291,6 @@ bool Device::checkHartDevice(const QString &tag, const QString &longTag, bool cl
             return port->checkHartDeviceByTag(tag, identity);
         });
     } else if (longTag.isEmpty()) {
-        const int pollingAddress = address();
         sendModbusMessage(QLatin1Char('\n')
                           + tr("Try to check %1 at address %2 via %3 ...")
                                     .arg(m_name, QString::number(pollingAddress), config));
@@ -1207,8 +1306,11 @@ bool Device::checkHartDevice(const QString &tag, const QString &longTag, bool cl
         });
     }
     logIdentityExchange(outcome);
+    if (outcome.unanswered)
+        outcome.errorText = noAnswerText(where, outcome.errorText);
 
     if (outcome.ok) {
+        storeIdentity(outcome.identity, clearInfo);
         const QByteArray longAddress = getDeviceInfoByteArray(QStringLiteral("address"));
         const QByteArray deviceId = getDeviceInfoByteArray(QStringLiteral("deviceID"));
         const QByteArray vendorId = getDeviceInfoByteArray(QStringLiteral("vendorID"));
@@ -1251,23 +1353,26 @@ bool Device::checkHartDeviceBy73()
         refuse(LinkError, port ? port->busyText() : QString());
         return false;
     }
-    if (!openHartPort())
+    const QString where = tr("No device answered command 73 on port %1 (%2).")
+                                  .arg(port->m_name, port->serialName());
+    if (!openHartPort()) {
+        reportMissingSerialDevice(where);
         return false;
+    }
 
     m_processingTime = 0;
     QElapsedTimer timer;
     timer.start();
     sendModbusMessage(tr("Try to check %1 via %3 ...").arg(m_name, port->configName()));
-    {
-        QMutexLocker locker(&m_mutex);
-        m_deviceInfo.clear();
-    }
-    const Identification outcome = identify(port, 73, [port](QVariantMap &identity) {
+    Identification outcome = identify(port, 73, [port](QVariantMap &identity) {
         return port->findHartDeviceBy73(identity);
     });
     logIdentityExchange(outcome);
+    if (outcome.unanswered)
+        outcome.errorText = noAnswerText(where, outcome.errorText);
 
     if (outcome.ok) {
+        storeIdentity(outcome.identity, true);
         const QByteArray longAddress = getDeviceInfoByteArray(QStringLiteral("address"));
         const QByteArray deviceId = getDeviceInfoByteArray(QStringLiteral("deviceID"));
         {
@@ -2156,7 +2261,12 @@ QVariantMap Device::save() const
     map.insert(QStringLiteral("enabled"), property("enabled").toBool());
     map.insert(QStringLiteral("priority"), property("priority").toInt());
     map.insert(QStringLiteral("polling_period"), pollingPeriod());
-    map.insert(QStringLiteral("polling_address"), address());
+    {
+        QMutexLocker locker(&m_mutex);
+        const int pollingAddress = property("address").toInt();
+        map.insert(QStringLiteral("polling_address"),
+                   pollingAddress == NoAddress ? m_refusedAddress : QVariant(pollingAddress));
+    }
     map.insert(QStringLiteral("template"), m_deviceTemplateName);
     map.insert(QStringLiteral("comment"), comment());
     if (!deviceVariant().isEmpty())
@@ -2188,7 +2298,8 @@ bool Device::load(const QVariantMap &map)
     DQ_INFO << map.value(QStringLiteral("name")).toString();
     emit tagsDeleting();
     setName(map.value(QStringLiteral("name")).toString());
-    setAddress(map.value(QStringLiteral("polling_address")).toInt());
+    m_skippedAtLoad.clear();
+    loadPollingAddress(map);
     setPollingPeriod(map.value(QStringLiteral("polling_period")).toInt());
     if (map.contains(QStringLiteral("producer")))
         setProducer(map.value(QStringLiteral("producer")).toString());
@@ -2198,7 +2309,10 @@ bool Device::load(const QVariantMap &map)
         setDeviceVariant(map.value(QStringLiteral("variant")).toString());
     setDeviceTemplateName(map.value(QStringLiteral("template")).toString());
 
-    QVariantMap parameters = map.value(QStringLiteral("parameters")).toMap();
+    const QVariant parametersValue = map.value(QStringLiteral("parameters"));
+    if (map.contains(QStringLiteral("parameters")) && parametersValue.typeId() != QMetaType::QVariantMap)
+        m_skippedAtLoad << tr("\"parameters\" is not an object: the device has no stored values");
+    QVariantMap parameters = parametersValue.toMap();
     for (const QString &key : { QStringLiteral("address"), QStringLiteral("deviceID") })
         parameters.insert(key, stringToByteArray(parameters.value(key).toString()));
     {
@@ -2207,9 +2321,38 @@ bool Device::load(const QVariantMap &map)
     }
 
     if (map.contains(QStringLiteral("measure_info"))) {
-        m_measureInfo = map.value(QStringLiteral("measure_info")).toMap();
+        const QVariant measureInfo = map.value(QStringLiteral("measure_info"));
+        if (measureInfo.typeId() != QMetaType::QVariantMap)
+            m_skippedAtLoad << tr("\"measure_info\" is not an object: "
+                                  "the measurement settings are the defaults");
+        m_measureInfo = measureInfo.toMap();
         DQ_INFO << "measureInfo:" << m_measureInfo;
     }
     updateDeviceName();
+    for (QString &line : m_skippedAtLoad)
+        line = tr("device %1: %2").arg(fullName(), line);
     return true;
+}
+
+// A missing key means address 0; a value that is no address leaves the
+// device without one, so that nothing is sent to a wrapped address.
+void Device::loadPollingAddress(const QVariantMap &map)
+{
+    const QVariant value = map.value(QStringLiteral("polling_address"), 0);
+    const int pollingAddress = pollingAddressFrom(value);
+    setAddress(pollingAddress);
+    if (pollingAddress != NoAddress)
+        return;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_refusedAddress = value;
+    }
+    m_skippedAtLoad << tr("\"polling_address\" %1 is not an integer from 0 to %2: "
+                          "the device has no polling address")
+                               .arg(jsonText(value), QString::number(MaxPollingAddress));
+}
+
+QStringList Device::skippedAtLoad() const
+{
+    return m_skippedAtLoad;
 }

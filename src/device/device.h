@@ -52,6 +52,15 @@ public:
     // device class.
     static constexpr int FactoryIdentityCommand = 253;
 
+    // HART polling addresses run from 0 to MaxPollingAddress; a device
+    // whose configured address was refused has NoAddress until one is chosen.
+    static constexpr int MaxPollingAddress = 63;
+    static constexpr int NoAddress = -1;
+    // The polling address a configuration value stands for: an integer
+    // number from 0 to MaxPollingAddress, else NoAddress. Text, fractions and
+    // numbers out of range are refused, not converted.
+    static int pollingAddressFrom(const QVariant &value);
+
     explicit Device(Port *port);
     ~Device() override;
 
@@ -59,6 +68,8 @@ public:
     QIcon icon() const override;
     bool load(const QVariantMap &map) override;
     QVariantMap save() const override;
+    // What the last load() refused of its record, one line each.
+    QStringList skippedAtLoad() const;
     bool insertChildren(int position, int count) override;
     bool removeChildren(int position, int count) override;
     using ServerItem::removeChildren;
@@ -86,6 +97,7 @@ public:
 
     int address() const;
     void setAddress(int address);
+    bool hasAddress() const;
     int pollingPeriod() const;
     void setPollingPeriod(int milliseconds);
     QString producer() const;
@@ -261,6 +273,7 @@ private:
     struct Identification;
 
     void initMembers();
+    void loadPollingAddress(const QVariantMap &map);
     void updateDeviceInfo(const QVariantMap &values);
     void recordOutcome(int result, const QString &errorText);
     void setStatus(const QByteArray &bytes, const QStringList &texts);
@@ -278,6 +291,10 @@ private:
                             const std::function<bool(QVariantMap &)> &request);
     void logIdentityExchange(const Identification &outcome);
     void recordIdentification(const Identification &outcome);
+    void storeIdentity(const QVariantMap &identity, bool replaceAll);
+    QString noAnswerText(const QString &where, const QString &reason) const;
+    QString noAnswerPlace(const QString &tag, const QString &longTag, int pollingAddress) const;
+    void reportMissingSerialDevice(const QString &where);
 
     void storeCommand3(const QByteArray &answer, QVariantMap &values) const;
     void storeCommand13(const QByteArray &answer, QVariantMap &values);
@@ -312,6 +329,10 @@ private:
     int m_pollCount = 0;
     bool m_loopCurrentFixed = false;
     float m_fixedLoopCurrent = 0.0f;
+    // The configuration's "polling_address" that load() refused, written
+    // back as it was while the device has no address.
+    QVariant m_refusedAddress;
+    QStringList m_skippedAtLoad;
 };
 
 #endif // DEVICE_H

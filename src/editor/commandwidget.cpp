@@ -332,8 +332,8 @@ void CommandWidget::reportPastTheEnd(int offset, int size)
 {
     UserDialogs::instance()->warning(
             this, tr("Command response"),
-            tr("The response holds %1 bytes: there are no %2 bytes at offset %3.")
-                    .arg(QString::number(m_answerBuffer.size()), QString::number(size), QString::number(offset)));
+            tr("The response holds %n bytes: ", nullptr, int(m_answerBuffer.size()))
+                    + tr("there are no %n bytes at offset %1.", nullptr, size).arg(offset));
 }
 
 // ------------------------------------------------------------ mask parsing
@@ -350,10 +350,10 @@ void CommandWidget::on_btnParsing_clicked()
         error = tr("Invalid type char");
         break;
     case ReplyParser::MaskError::InvalidLengthChar:
-        error = tr("Invalid lenght char");
+        error = tr("Invalid length char");
         break;
     case ReplyParser::MaskError::InvalidTextLength:
-        error = tr("Invalid text lenght");
+        error = tr("Invalid text length");
         break;
     case ReplyParser::MaskError::PastTheEnd:
         error = tr("Field past the end of the response");

@@ -138,17 +138,21 @@ void CommonWidget::showDeviceInfoInFields()
     showMainInfo(false);
     showDeviceInfoInField(QStringLiteral("address"), txtAddress, true);
 
-    // A device never identified nor found keeps the address it was given.
+    // The address the device reported wins over the configured one; a
+    // device never identified nor found keeps the address it was given, and
+    // one whose configured address was refused gets none until it is chosen.
     const int configuredAddress = m_device->address();
-    const bool addressKnown = deviceValue(QStringLiteral("polling_address")).isValid();
-    showDeviceInfoInField(QStringLiteral("polling_address"), spnPollingAddress, true);
-    if (addressKnown) {
-        m_device->setAddress(spnPollingAddress->value());
-    } else {
+    const int reportedAddress = Device::pollingAddressFrom(deviceValue(QStringLiteral("polling_address")));
+    {
         const SignalBlocker blocker(spnPollingAddress);
-        spnPollingAddress->setValue(configuredAddress);
-        m_device->setAddress(configuredAddress);
+        showDeviceInfoInField(QStringLiteral("polling_address"), spnPollingAddress, true);
     }
+    int pollingAddress = configuredAddress;
+    if (configuredAddress != Device::NoAddress && reportedAddress != Device::NoAddress)
+        pollingAddress = reportedAddress;
+    showPollingAddress(pollingAddress);
+    if (pollingAddress != Device::NoAddress)
+        m_device->setAddress(pollingAddress);
 
     showDeviceInfoInField(QStringLiteral("tag"), txtTag, true);
     showDeviceInfoInField(QStringLiteral("descriptor"), txtDesc, true);
@@ -184,12 +188,31 @@ void CommonWidget::showMainInfo(bool clear)
     lbFlags->setText(twoHexDigits(deviceValue(QStringLiteral("device_flags")).toInt()));
 }
 
-// The identity shown so far is forgotten, by the page and by the device.
-void CommonWidget::resetCommonWidget(bool clearTag, bool clearLongTag)
+// The spin box offers "none" only while the device has no address.
+void CommonWidget::showPollingAddress(int pollingAddress)
+{
+    const SignalBlocker blocker(spnPollingAddress);
+    const bool none = pollingAddress == Device::NoAddress;
+    spnPollingAddress->setSpecialValueText(none ? tr("none") : QString());
+    spnPollingAddress->setMinimum(none ? Device::NoAddress : 0);
+    spnPollingAddress->setValue(pollingAddress);
+}
+
+// Before an identification the device no longer counts as identified; the
+// page and the parameter map keep the identity known so far, which a failed
+// identification leaves as it was.
+void CommonWidget::forgetConfirmedIdentity()
 {
     emit leavingDevice();
     updateMyButtons(false);
     m_device->checkOffDevice();
+    emit resetWidget();
+}
+
+// After a successful identification what the page showed of the device
+// known before gives way to what the identified one reports.
+void CommonWidget::resetCommonWidget(bool clearTag, bool clearLongTag)
+{
     m_bIsModifyBlocking = true;
     if (clearTag)
         txtTag->clear();
@@ -202,7 +225,6 @@ void CommonWidget::resetCommonWidget(bool clearTag, bool clearLongTag)
     chkWriteProtection->setChecked(false);
     showMainInfo(true);
     m_bIsModifyBlocking = false;
-    emit resetWidget();
 }
 
 // ------------------------------------------------------------ control states
@@ -271,8 +293,11 @@ void CommonWidget::onAppendDeviceStatus(QString statusText, QByteArray statusCod
 
 void CommonWidget::on_spnPollingAddress_valueChanged(int arg1)
 {
-    if (!m_device)
+    if (!m_device || arg1 == Device::NoAddress)
         return;
+    // Once an address is chosen, "none" is no longer offered.
+    if (spnPollingAddress->minimum() == Device::NoAddress)
+        showPollingAddress(arg1);
     m_device->setAddress(arg1);
     if (m_bIsModifyBlocking)
         return;
@@ -321,12 +346,13 @@ void CommonWidget::checkDevice(const QString &tag, const QString &longTag)
         suffix = tr("by long tag");
     if (!initProgressBar(tr("Device identification %1").arg(suffix), 6))
         return;
-    resetCommonWidget(tag.isEmpty(), longTag.isEmpty());
+    forgetConfirmedIdentity();
 
     if (!m_device->checkHartDevice(tag, longTag, false)) {
         showFinalMessage(0);
         return;
     }
+    resetCommonWidget(tag.isEmpty(), longTag.isEmpty());
     showDeviceInfoInField(QStringLiteral("address"), txtAddress, true);
     nextStep();
     showMainInfo(false);
@@ -353,12 +379,13 @@ void CommonWidget::on_btnFindDeviceBy73_clicked()
         return;
     if (!initProgressBar(tr("Search by command 73"), 6))
         return;
-    resetCommonWidget(true, true);
+    forgetConfirmedIdentity();
 
     if (!m_device->readDevice(73)) {
         showFinalMessage(0);
         return;
     }
+    resetCommonWidget(true, true);
     showDeviceInfoInField(QStringLiteral("address"), txtAddress, true);
     setFieldColorModified(spnPollingAddress, false);
     nextStep();
@@ -413,7 +440,7 @@ bool CommonWidget::readCommonSettings(const QString &checkedTag, bool byCheck)
         return true;
     const QString deviceTag = m_device->getDeviceInfoString(QStringLiteral("tag"));
     if (!checkedTag.isEmpty() && checkedTag != deviceTag) {
-        const QString text = tr("ERROR: Tags not equal!\nSend: '%1'\nResv: '%2'").arg(checkedTag, deviceTag);
+        const QString text = tr("ERROR: Tags not equal!\nSend: '%1'\nRecv: '%2'").arg(checkedTag, deviceTag);
         UserDialogs::instance()->critical(this, tr("Device identification by tag"), text);
         emit appendDeviceError(text);
         return false;
@@ -487,7 +514,7 @@ void CommonWidget::on_btnSavePollingAddress_clicked()
 {
     if (!m_device || refusedWhilePolled())
         return;
-    const QString what = tr("polling_address");
+    const QString what = tr("polling address");
     if (!okToSaveChanges(what))
         return;
     const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
@@ -552,7 +579,7 @@ void CommonWidget::on_btnSaveAssemblyNumber_clicked()
 {
     if (!m_device)
         return;
-    const QString what = tr("assemlbly number");
+    const QString what = tr("assembly number");
     if (txtAssemlblyNumber->text().isEmpty()) {
         readSetting(what, 16, { { QStringLiteral("final_assembly_number"), txtAssemlblyNumber } });
         on_txtAssemlblyNumber_textChanged(txtAssemlblyNumber->text());

@@ -92,7 +92,9 @@ private:
     bool checkDeviceIDs();
     bool readCommonSettings(const QString &checkedTag, bool byCheck);
     void showMainInfo(bool clear);
+    void forgetConfirmedIdentity();
     void resetCommonWidget(bool clearTag, bool clearLongTag);
+    void showPollingAddress(int pollingAddress);
     void updateMyButtons(bool enabled);
     bool okToSaveChanges(const QString &what);
 

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 namespace ReplyParser {
 
 namespace {
@@ -11,6 +13,9 @@ namespace {
 constexpr int FloatSize = 4;
 constexpr int DefaultIntSize = 3;
 constexpr int WidestInt = 4;
+// Any offset or length from this on lies past the end of every reply; a
+// larger number stops there, so that sums of two of them cannot overflow.
+constexpr qint64 BeyondAnyReply = qint64(std::numeric_limits<int>::max()) + 1;
 
 // One field of a mask, split into its parts.
 struct Field
@@ -20,12 +25,22 @@ struct Field
     QString lengthDigits;
 };
 
-// A run of digits that does not convert counts as 0.
-int number(const QString &digits)
+// A run of ASCII digits; a number too large for an int lies past the end.
+qint64 number(const QString &digits)
 {
-    bool ok = false;
-    const int value = digits.toInt(&ok);
-    return ok ? value : 0;
+    qint64 value = 0;
+    for (const QChar ch : digits) {
+        value = 10 * value + (ch.unicode() - '0');
+        if (value >= BeyondAnyReply)
+            return BeyondAnyReply;
+    }
+    return value;
+}
+
+// Only 0 to 9: other scripts' digits would read as no number at all.
+bool isAsciiDigit(QChar ch)
+{
+    return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
 }
 
 MaskError splitField(const QString &piece, Field *field)
@@ -33,7 +48,7 @@ MaskError splitField(const QString &piece, Field *field)
     bool typeSeen = false;
     for (const QChar ch : piece) {
         if (!typeSeen) {
-            if (ch.isDigit()) {
+            if (isAsciiDigit(ch)) {
                 field->offsetDigits.append(ch);
             } else if (ch.isLetter()) {
                 field->type = ch.toLower();
@@ -41,7 +56,7 @@ MaskError splitField(const QString &piece, Field *field)
             } else {
                 return MaskError::InvalidTypeChar;
             }
-        } else if (ch.isDigit()) {
+        } else if (isAsciiDigit(ch)) {
             field->lengthDigits.append(ch);
         } else {
             return MaskError::InvalidLengthChar;
@@ -54,7 +69,7 @@ MaskError splitField(const QString &piece, Field *field)
 MaskError readField(const Field &field, const QByteArray &reply, qint64 *position, QString *value)
 {
     const qint64 at = *position;
-    int length = number(field.lengthDigits);
+    qint64 length = number(field.lengthDigits);
     if (field.type == QLatin1Char('b')) {
         *value = QString::number(at < reply.size() ? quint8(reply.at(at)) : 0);
         length = 1;
@@ -68,13 +83,13 @@ MaskError readField(const Field &field, const QByteArray &reply, qint64 *positio
             length = DefaultIntSize;
         if (!fits(reply, at, length))
             return MaskError::PastTheEnd;
-        *value = QString::number(*intAt(reply, int(at), length));
+        *value = QString::number(*intAt(reply, int(at), int(length)));
     } else if (field.type == QLatin1Char('t')) {
         if (length == 0)
             return MaskError::InvalidTextLength;
         if (!fits(reply, at, length))
             return MaskError::PastTheEnd;
-        *value = *textAt(reply, int(at), length);
+        *value = *textAt(reply, int(at), int(length));
     } else {
         return MaskError::InvalidTypeChar;
     }

@@ -44,9 +44,10 @@ struct MaskResult
 
 // Reads the reply after the mask: fields cut at blanks, each an optional
 // offset, a type letter (b byte, f float, i integer, t packed text, either
-// case) and a length in bytes (i: 3 when absent, t: required). A field with
-// an offset moves the position there; every field moves it past itself. A
-// byte past the end of the reply reads 0.
+// case) and a length in bytes (i: 3 when absent, t: required), both numbers
+// in the digits 0 to 9. A field with an offset moves the position there;
+// every field moves it past itself. A byte past the end of the reply reads
+// 0; a number too large for an int lies past the end of any reply.
 MaskResult parseMask(const QString &mask, const QByteArray &reply);
 
 } // namespace ReplyParser

@@ -125,7 +125,7 @@ struct StatusBit
 const StatusBit communicationErrors[] = {
     { 0x40, QT_TRANSLATE_NOOP("HartCommand", "*** parity error"), DebugQt::Error },
     { 0x20, QT_TRANSLATE_NOOP("HartCommand", "*** speed overflow error"), DebugQt::Error },
-    { 0x10, QT_TRANSLATE_NOOP("HartCommand", "*** synhronization (frame) error"), DebugQt::Error },
+    { 0x10, QT_TRANSLATE_NOOP("HartCommand", "*** synchronization (frame) error"), DebugQt::Error },
     { 0x08, QT_TRANSLATE_NOOP("HartCommand", "*** checksum error"), DebugQt::Error },
     { 0x02, QT_TRANSLATE_NOOP("HartCommand", "*** receive buffer overflow error"), DebugQt::Error },
 };

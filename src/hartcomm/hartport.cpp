@@ -272,8 +272,8 @@ bool HartPort::parseCommandZeroResponse(const QByteArray &data, QVariantMap &map
 {
     if (data.size() <= 11) {
         m_error = AnswerError;
-        m_errorString = tr("Invalid response lenght of command ZERO.");
-        DQ_INFO << "Invalid response lenght of command ZERO." << byteBufferToString(data);
+        m_errorString = tr("Invalid response length of command ZERO.");
+        DQ_INFO << "Invalid response length of command ZERO." << byteBufferToString(data);
         return false;
     }
 

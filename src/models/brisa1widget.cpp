@@ -103,7 +103,7 @@ struct Unit
 
 // The HART unit codes of the pressure units, the free conversion first.
 const Unit Units[] = {
-    { QT_TRANSLATE_NOOP("Brisa1Widget", "Free convertion"), FreeConversionCode },
+    { QT_TRANSLATE_NOOP("Brisa1Widget", "Free conversion"), FreeConversionCode },
     { QT_TRANSLATE_NOOP("Brisa1Widget", "Pa  (Pa)"), 11 },
     { QT_TRANSLATE_NOOP("Brisa1Widget", "kPa (kPa)"), 12 },
     { QT_TRANSLATE_NOOP("Brisa1Widget", "MPa (MPa)"), 237 },
@@ -1044,7 +1044,7 @@ void Brisa1Widget::on_btnSaveT1T2_clicked()
         if (!status.isEmpty() && quint8(status.at(0)) == TemperatureDiffersCode)
             UserDialogs::instance()->information(
                     this, title,
-                    tr("Operation completed successfully!\n\nWritting temperature is different from previous "
+                    tr("Operation completed successfully!\n\nWritten temperature is different from previous "
                        "value at this point.\nPrev = %1 °C - Current = %2 °C")
                             .arg(shortNumber(held), shortNumber(temperature)),
                     QMessageBox::Ok);

@@ -176,6 +176,8 @@ void FindDeviceDialog::findDevices()
             this, tr("Scanning ..."), tr("Cancel"), 0, perPort * int(portNames.size())));
     progress->setFont(font());
 
+    QStringList scannedPorts;
+    int lastAddress = -1;
     for (int k = 0; k < portNames.size() && !progress->wasCanceled(); ++k) {
         const QString &portName = portNames.at(k);
         m_hartPort.setSerialName(portName);
@@ -184,13 +186,31 @@ void FindDeviceDialog::findDevices()
             continue;
         }
         // The end of the range is read again before every probe.
-        for (int address = from; address < ui->spnAddrTo->value() && !progress->wasCanceled(); ++address)
+        for (int address = from; address < ui->spnAddrTo->value() && !progress->wasCanceled(); ++address) {
             probe(progress.get(), k * perPort + address - from, address, portName);
+            lastAddress = qMax(lastAddress, address);
+            if (!scannedPorts.contains(portName))
+                scannedPorts << portName;
+        }
         m_hartPort.close();
     }
 
     ui->tableWidget->resizeColumnsToContents();
     stopFind();
+    // A scan that ran to its end without a single answer says so; ports
+    // that did not open have had their own message.
+    if (!progress->wasCanceled() && !scannedPorts.isEmpty() && ui->tableWidget->rowCount() == 0)
+        reportNothingFound(scannedPorts, from, lastAddress);
+}
+
+void FindDeviceDialog::reportNothingFound(const QStringList &portNames, int from, int to)
+{
+    const QString ports = portNames.join(QLatin1String(", "));
+    const QString text = from == to
+            ? tr("No device answered on %1 at polling address %2.").arg(ports, QString::number(from))
+            : tr("No device answered on %1 at polling addresses %2 to %3.")
+                      .arg(ports, QString::number(from), QString::number(to));
+    UserDialogs::instance()->information(this, windowTitle(), text);
 }
 
 void FindDeviceDialog::probe(QProgressDialog *progress, int step, int pollingAddress,

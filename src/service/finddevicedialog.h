@@ -70,6 +70,9 @@ private:
     void appendTabWidget(int pollingAddress, const QString &portName, QVariantMap &identity);
     void appendTagDescriptorDate(int row, const QByteArray &address);
     void stopFind();
+    // The message of a scan that found no device on the ports it scanned,
+    // at the polling addresses from to to.
+    void reportNothingFound(const QStringList &portNames, int from, int to);
 
     Ui_FindDeviceDialog *ui;
     HartPort m_hartPort;

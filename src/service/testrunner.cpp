@@ -244,8 +244,8 @@ bool TestRunner::runStep()
     const QString context = step.context;
     const int cycles = qAbs(step.cycles);
 
-    const QString line = tr("Test command %1 - %2 (%3 cycles)...")
-                             .arg(QString::number(m_commandNumber), context, QString::number(cycles));
+    const QString line = tr("Test command %1 - %2 (%n cycles)...", nullptr, cycles)
+                             .arg(QString::number(m_commandNumber), context);
     emit progressLabelChanged(line);
     emit stepStarted(m_currentRow);
     log(line);
@@ -402,7 +402,7 @@ void TestRunner::endStep(int errors)
 
     QStringList list;
     for (auto it = m_commandErrors.cbegin(); it != m_commandErrors.cend(); ++it)
-        list.append(tr("%1 errors: %2").arg(QString::number(it.value()), it.key()));
+        list.append(tr("%n errors: %1", nullptr, it.value()).arg(it.key()));
     const QString joined = list.join(QLatin1Char('\n'));
     step.errorText = joined;
     if (m_bCanceled) {
@@ -425,7 +425,7 @@ void TestRunner::finishRound()
 {
     report(tr("Total round errors: %1\n").arg(m_roundErrorCount));
     for (auto it = m_roundErrors.cbegin(); it != m_roundErrors.cend(); ++it)
-        report(tr("%1 errors: %2").arg(QString::number(it.value()), it.key()));
+        report(tr("%n errors: %1", nullptr, it.value()).arg(it.key()));
     if (!m_steps.isEmpty())
         emit totalChanged(m_roundErrorCount);
 
@@ -433,7 +433,7 @@ void TestRunner::finishRound()
         report(QString(20, QLatin1Char('_')));
         report(tr("Total test errors: %1\n").arg(m_testErrorCount));
         for (auto it = m_testErrors.cbegin(); it != m_testErrors.cend(); ++it)
-            report(tr("%1 errors: %2").arg(QString::number(it.value()), it.key()));
+            report(tr("%n errors: %1", nullptr, it.value()).arg(it.key()));
         report(QStringLiteral(" \n"));
     }
     emit stopped();

@@ -191,6 +191,12 @@ bool AppSettings::loadConfig(const QString &fileName)
 {
     DQ_CINFO("AppSettings") << fileName;
     const QVariantMap config = readJsonFile(fileName);
+    skippedAtLoad.clear();
+    for (const char *section : { "srv", "app" }) {
+        const QLatin1String key(section);
+        if (config.contains(key) && config.value(key).typeId() != QMetaType::QVariantMap)
+            skippedAtLoad << tr("\"%1\" is not an object: its settings were skipped").arg(key);
+    }
     serverData = config.value(QStringLiteral("srv")).toMap();
 
     const QVariantMap app = config.value(QStringLiteral("app")).toMap();

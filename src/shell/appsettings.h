@@ -2,6 +2,7 @@
 #define APPSETTINGS_H
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,8 @@
 // working directory at start; "cfg/startup.cfg" names the configuration file.
 class AppSettings
 {
+    Q_DECLARE_TR_FUNCTIONS(AppSettings)
+
 public:
     AppSettings();
 
@@ -56,6 +59,9 @@ public:
     // factory identity, as the "app" member "factory_guard" holds it (eight
     // hexadecimal digits). Only read: save() keeps the file's text.
     QString factoryGuard;
+    // What loadConfig() could not take from the file, one line each: a
+    // section that is not an object. Empty after a clean load.
+    QStringList skippedAtLoad;
 
 private:
     static QString resolvedFileName(const QString &fileName);

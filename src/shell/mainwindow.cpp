@@ -128,6 +128,19 @@ QString freeDamagedName(const QString &fileName)
     return name;
 }
 
+// As freeDamagedName(), but a copy that already holds this content is used
+// again: a damaged file met at every start is kept once.
+QString damagedCopyName(const QString &fileName, const QByteArray &content)
+{
+    QString name = fileName + QLatin1String(".damaged");
+    for (int number = 2; QFileInfo::exists(name); ++number) {
+        if (fileContent(name) == content)
+            return name;
+        name = fileName + QStringLiteral(".damaged.%1").arg(number);
+    }
+    return name;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -436,26 +449,81 @@ bool MainWindow::loadConfig()
     m_settings->load();
     const bool loaded = loadConfigData();
     applyAppSettings();
-    setDamagedConfigAside();
+    setDamagedConfigAside(loaded);
     DQ_INFO << "end";
     return loaded;
 }
 
-// A configuration file that is there but does not read as one starts an
-// empty tree; it is renamed aside first, so that no save can overwrite it,
-// and the user is told why. An empty file holds nothing to keep.
-void MainWindow::setDamagedConfigAside()
+// A configuration file that did not load whole is kept before any save can
+// overwrite it, and the user is told why and what was skipped: a file that
+// gave nothing is renamed aside, one that loaded in part is copied aside.
+// A file that cannot be read is left alone and stops being the current
+// file, so that a save asks for a name. An empty file holds nothing to keep.
+void MainWindow::setDamagedConfigAside(bool loaded)
 {
     const QString fileName = AppSettings::cfg_fn();
     const QFileInfo info(fileName);
+    if (!info.isFile() || info.size() == 0)
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        keepUnreadableConfig(fileName, file.errorString());
+        return;
+    }
+    const QByteArray content = file.readAll();
+    file.close();
+
     QJsonObject object;
     QString reason;
-    if (!info.isFile() || info.size() == 0 || readConfigObject(fileName, &object, &reason))
+    QStringList skipped = m_settings->skippedAtLoad + m_server->skippedAtLoad();
+    if (!readConfigObject(fileName, &object, &reason)) {
+        skipped = QStringList { reason };
+        loaded = false;
+    }
+    if (skipped.isEmpty())
         return;
-    QString text = tr("Can't load the configuration from file '%1':\n%2").arg(fileName, reason);
+    if (loaded)
+        copyDamagedConfig(fileName, content, skipped);
+    else
+        renameDamagedConfig(fileName, skipped);
+}
+
+void MainWindow::renameDamagedConfig(const QString &fileName, const QStringList &skipped)
+{
+    QString text = tr("Can't load the configuration from file '%1':\n%2")
+                           .arg(fileName, skipped.join(QLatin1Char('\n')));
     const QString aside = freeDamagedName(fileName);
-    if (QFile::rename(fileName, aside))
+    if (QFile::rename(fileName, aside)) {
         text += QLatin1Char('\n') + tr("The file is kept as '%1'.").arg(aside);
+    } else {
+        text += QLatin1Char('\n') + tr("The file could not be kept aside; a save asks for a new file name.");
+        setCurrentFile(QString());
+    }
+    DQ_WARN << text;
+    showError(m_appName, text);
+}
+
+void MainWindow::copyDamagedConfig(const QString &fileName, const QByteArray &content, const QStringList &skipped)
+{
+    QString text = tr("Parts of the configuration file '%1' were skipped:\n%2")
+                           .arg(fileName, skipped.join(QLatin1Char('\n')));
+    const QString aside = damagedCopyName(fileName, content);
+    if (QFile::exists(aside) || QFile::copy(fileName, aside)) {
+        text += QLatin1Char('\n') + tr("A copy of the file is kept as '%1'.").arg(aside);
+    } else {
+        text += QLatin1Char('\n') + tr("The file could not be copied aside; a save asks for a new file name.");
+        setCurrentFile(QString());
+    }
+    DQ_WARN << text;
+    showError(m_appName, text);
+}
+
+void MainWindow::keepUnreadableConfig(const QString &fileName, const QString &error)
+{
+    const QString reason = tr("the file can't be read (%1)").arg(error);
+    const QString text = tr("Can't load the configuration from file '%1':\n%2").arg(fileName, reason)
+            + QLatin1Char('\n') + tr("The file is left as it is; a save asks for a new file name.");
+    setCurrentFile(QString());
     DQ_WARN << text;
     showError(m_appName, text);
 }
@@ -463,6 +531,8 @@ void MainWindow::setDamagedConfigAside()
 bool MainWindow::loadConfigData()
 {
     DQ_INFO << "begin";
+    // What the load skips is said in the configuration's own language.
+    Application::setLanguage(m_settings->language);
     const bool loaded = m_server->load(m_settings->serverData);
     if (loaded)
         setCurrentFile(AppSettings::cfg_fn());
@@ -521,6 +591,7 @@ bool MainWindow::loadConfigFile(const QString &fileName)
     if (!loadConfigData())
         return false;
     applyAppSettings();
+    setDamagedConfigAside(true);
     topItem()->setExpanded(true);
     onFirstEvent();
     return true;

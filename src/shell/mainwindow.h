@@ -103,7 +103,10 @@ private:
 
     bool loadConfig();
     bool loadConfigData();
-    void setDamagedConfigAside();
+    void setDamagedConfigAside(bool loaded);
+    void renameDamagedConfig(const QString &fileName, const QStringList &skipped);
+    void copyDamagedConfig(const QString &fileName, const QByteArray &content, const QStringList &skipped);
+    void keepUnreadableConfig(const QString &fileName, const QString &error);
     bool checkConfigFile(const QString &fileName, QString *reason) const;
     void setCurrentFile(const QString &fileName);
     void resetAllDeviceStatusAfterSave();

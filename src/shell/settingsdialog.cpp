@@ -62,7 +62,7 @@ void SettingsDialog::accept()
     m_settings.bInsertComments = ui->chkAddComments->isChecked();
     if (ui->chkApplyCss->isChecked() != m_settings.bApplyCss)
         QMessageBox::warning(this, tr("Settings changes"),
-                             tr("Changes w'll take effect after the program is restarted."),
+                             tr("Changes will take effect after the program is restarted."),
                              QMessageBox::Ok);
     m_settings.bApplyCss = ui->chkApplyCss->isChecked();
     m_settings.bPrimaryMaster = ui->rbPrimaryMaster->isChecked();

@@ -394,7 +394,7 @@ bool Port::openHart()
     const QString name = serialName();
     DQ_INFO << name;
     if (name.isEmpty() || !QFileInfo::exists(name)) {
-        m_errorString = QStringLiteral("not such device '%1'").arg(name);
+        m_errorString = tr("serial device '%1' not found").arg(name);
         m_lastResult = ConfigError;
         DQ_INFO << m_errorString;
         return false;
@@ -821,16 +821,40 @@ bool Port::load(const QVariantMap &record)
         preambles = DefaultLongPreambles;
     m_hart.m_longPreambles = qBound(HartPort::MinPreambles, preambles, HartPort::MaxPreambles);
 
-    const QVariantList deviceRecords = listValue(record.value(QStringLiteral("devices")));
-    for (const QVariant &value : deviceRecords) {
+    m_skippedAtLoad.clear();
+    loadDevices(record);
+    return true;
+}
+
+// Every entry that is not a named device record is skipped, and said so.
+void Port::loadDevices(const QVariantMap &record)
+{
+    const QVariant devices = record.value(QStringLiteral("devices"));
+    if (record.contains(QStringLiteral("devices")) && devices.typeId() != QMetaType::QVariantList) {
+        m_skippedAtLoad << tr("port %1: \"devices\" is not a list: its devices were skipped").arg(m_name);
+        return;
+    }
+    const QVariantList deviceRecords = listValue(devices);
+    for (int i = 0; i < deviceRecords.size(); ++i) {
+        const QVariant &value = deviceRecords.at(i);
+        if (value.typeId() != QMetaType::QVariantMap) {
+            m_skippedAtLoad << tr("port %1: device record %2 is not an object").arg(m_name).arg(i + 1);
+            continue;
+        }
         const QVariantMap deviceRecord = value.toMap();
         const QString name = deviceRecord.value(QStringLiteral("name")).toString();
         Device *device = addDevice(name, deviceRecord.value(QStringLiteral("template")).toString(), -1);
         if (!device) {
             DQ_WARN << "device entry without a name skipped on port" << m_name;
+            m_skippedAtLoad << tr("port %1: device record %2 has no name").arg(m_name).arg(i + 1);
             continue;
         }
         device->load(deviceRecord);
+        m_skippedAtLoad << device->skippedAtLoad();
     }
-    return true;
+}
+
+QStringList Port::skippedAtLoad() const
+{
+    return m_skippedAtLoad;
 }

@@ -53,6 +53,9 @@ public:
     QVariantMap save() const override;
     int type() const override;
     ServerItem *createChild() override;
+    // What the last load() skipped of its record and its devices' records,
+    // one line each.
+    QStringList skippedAtLoad() const;
 
     Server *server() const;
 
@@ -139,7 +142,10 @@ private:
     bool primaryMaster() const;
     bool decodeIdentity(const QByteArray &reply, QVariantMap &info);
     void loadTimeout(const QVariantMap &record, const char *key, int defaultValue);
+    void loadDevices(const QVariantMap &record);
     static QString permissionHint(const QString &path);
+
+    QStringList m_skippedAtLoad;
 };
 
 #endif // PORT_H

@@ -141,9 +141,12 @@ QVariantMap Server::save() const
 bool Server::load(const QVariantMap &map)
 {
     DQ_INFO << "begin";
+    m_skippedAtLoad.clear();
     if (!map.contains(QStringLiteral("ports")))
         return false;
     const QVariant ports = map.value(QStringLiteral("ports"));
+    if (ports.typeId() != QMetaType::QVariantList)
+        m_skippedAtLoad << tr("\"ports\" is not a list: no port was loaded");
     const QVariantList records = ports.typeId() == QMetaType::QVariantList ? ports.toList()
                                                                            : QVariantList();
     if (records.isEmpty()) {
@@ -152,21 +155,40 @@ bool Server::load(const QVariantMap &map)
     }
 
     removeChildren();
-    for (const QVariant &value : records) {
+    for (int i = 0; i < records.size(); ++i) {
         // A program asked to end does not go on with a large load.
         if (QuitRequest::isRequested())
             return false;
-        const QVariantMap record = value.toMap();
-        const QString name = record.value(QStringLiteral("name")).toString();
-        // A record named as the tree would not store it ("COM 1") must find
-        // the port that an earlier record of the same name made.
-        Port *port = portByName(validName(name));
-        if (!port)
-            port = addPort(name, -1);
-        if (port)
-            port->load(record);
+        loadPort(records.at(i), i + 1);
     }
     DQ_INFO << "emit loaded()";
     emit loaded();
     return true;
+}
+
+// Every entry that is not a named port record is skipped, and said so.
+void Server::loadPort(const QVariant &value, int number)
+{
+    if (value.typeId() != QMetaType::QVariantMap) {
+        m_skippedAtLoad << tr("port record %1 is not an object").arg(number);
+        return;
+    }
+    const QVariantMap record = value.toMap();
+    const QString name = record.value(QStringLiteral("name")).toString();
+    // A record named as the tree would not store it ("COM 1") must find
+    // the port that an earlier record of the same name made.
+    Port *port = portByName(validName(name));
+    if (!port)
+        port = addPort(name, -1);
+    if (!port) {
+        m_skippedAtLoad << tr("port record %1 has no name").arg(number);
+        return;
+    }
+    port->load(record);
+    m_skippedAtLoad << port->skippedAtLoad();
+}
+
+QStringList Server::skippedAtLoad() const
+{
+    return m_skippedAtLoad;
 }

@@ -25,6 +25,9 @@ public:
     QVariantMap save() const override;
     int type() const override;
     ServerItem *createChild() override;
+    // What the last load() skipped of the configuration, one line each:
+    // records of the wrong shape and values refused. Empty after a clean load.
+    QStringList skippedAtLoad() const;
 
     Port *portByName(const QString &name) const;
     QStringList portNames() const;
@@ -49,7 +52,10 @@ signals:
     void loaded();
 
 private:
+    void loadPort(const QVariant &value, int number);
+
     QMultiHash<QString, Port *> m_portsBySerialName;
+    QStringList m_skippedAtLoad;
 };
 
 #endif // SERVER_H
