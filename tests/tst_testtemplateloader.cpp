@@ -113,7 +113,28 @@ void tst_TestTemplateLoader::acceptance_data()
     QTest::newRow("command -1") << withStep(R"({"number": -1})") << refused
                                 << "step 1: the command number -1 is outside 0..255";
     QTest::newRow("command as text") << withStep(R"({"number": "three"})") << refused
-                                     << "step 1: the command number three is outside 0..255";
+                                     << "step 1: the command number three is not a whole number";
+    QTest::newRow("command as a text of digits") << withStep(R"({"number": "3"})") << refused
+                                                 << "step 1: the command number 3 is not a whole number";
+    QTest::newRow("command 252.6") << withStep(R"({"number": 252.6})") << refused
+                                   << "step 1: the command number 252.6 is not a whole number";
+    QTest::newRow("read-back 252.6")
+        << withStep(R"({"number": 6, "parameters": {"polling_address": [1]}, "read_cmd": 252.6})") << refused
+        << "step 1: the command number 252.6 is not a whole number";
+    QTest::newRow("read 43 zeroes the PV") << withStep(R"({"number": 43})") << refused
+                                           << "step 1: command 43 is not one of the device's read commands";
+    QTest::newRow("read 42 resets the device") << withStep(R"({"number": 42})") << refused
+                                               << "step 1: command 42 is not one of the device's read commands";
+    QTest::newRow("read 40 with empty values")
+        << withStep(R"({"number": 40, "parameters": {}})") << refused
+        << "step 1: command 40 is not one of the device's read commands";
+    QTest::newRow("read-back 42")
+        << withStep(R"({"number": 6, "parameters": {"polling_address": [1]}, "read_cmd": 42})") << refused
+        << "step 1: command 42 is not one of the device's read commands";
+    QTest::newRow("cycles 2.5") << withStep(R"({"number": 3, "cycles": 2.5})") << refused
+                                << "step 1: \"cycles\" is not a whole number: 2.5";
+    QTest::newRow("delay as text") << withStep(R"({"number": 3, "delay": "50"})") << refused
+                                   << "step 1: \"delay\" is not a whole number: 50";
     QTest::newRow("command 253") << withStep(R"({"number": 253})") << refused
                                  << "step 1: command 253 is never sent from a test";
     QTest::newRow("read-back 253") << withStep(R"({"number": 6, "read_cmd": 253})") << refused
@@ -156,6 +177,11 @@ void tst_TestTemplateLoader::bounds_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("value");
 
+    QTest::newRow("command 3.0 is 3") << QByteArray(R"({"number": 3.0})") << "number" << QVariant(3);
+    QTest::newRow("command 3e0 is 3") << QByteArray(R"({"number": 3e0})") << "number" << QVariant(3);
+    QTest::newRow("read-back 1.5e1 is 15")
+        << QByteArray(R"({"number": 35, "parameters": {"range_min": [0]}, "read_cmd": 1.5e1})") << "read_cmd"
+        << QVariant(15);
     QTest::newRow("cycles kept") << QByteArray(R"({"cycles": 7})") << "cycles" << QVariant(7);
     QTest::newRow("negative cycles kept") << QByteArray(R"({"cycles": -7})") << "cycles" << QVariant(-7);
     QTest::newRow("cycles too many") << QByteArray(R"({"cycles": 5000000})") << "cycles"

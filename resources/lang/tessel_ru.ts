@@ -3916,6 +3916,18 @@ check result by command %3</source>
         <source>step %1: command %2 is never sent from a test</source>
         <translation>шаг %1: команда %2 не отправляется из теста</translation>
     </message>
+    <message>
+        <source>step %1: the command number %2 is not a whole number</source>
+        <translation>шаг %1: номер команды %2 не является целым числом</translation>
+    </message>
+    <message>
+        <source>step %1: command %2 is not one of the device&apos;s read commands</source>
+        <translation>шаг %1: команда %2 не входит в команды чтения прибора</translation>
+    </message>
+    <message>
+        <source>step %1: &quot;%2&quot; is not a whole number: %3</source>
+        <translation>шаг %1: значение &quot;%2&quot; не является целым числом: %3</translation>
+    </message>
 </context>
 <context>
     <name>Toron2Device</name>

@@ -25,7 +25,6 @@ namespace {
 constexpr int EventPumpMs = 100;
 constexpr int LogLinesLimit = 10000;
 constexpr int ReadCommandCycles = 5;
-constexpr int LastReadCommand = 199;
 
 const char ValuesMarker[] = " ... ";
 const char TemplateFilter[] = "Reports (*.tpl);;All files (*.*)";
@@ -295,10 +294,8 @@ void TestDeviceDialog::loadAvailableReadFunctions()
     if (!m_device)
         return;
     tableWidget->setRowCount(0);
-    for (int number = 0; number <= LastReadCommand; ++number) {
+    for (int number : TestTemplateLoader::readCommands(m_device)) {
         const QString context = m_device->readFunContext(number);
-        if (context.isEmpty())
-            continue;
         const int row = tableWidget->rowCount();
         tableWidget->insertRow(row);
 
