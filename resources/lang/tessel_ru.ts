@@ -3901,6 +3901,14 @@ check result by command %3</source>
         <translation>Итого по тесту ошибок: %1
 </translation>
     </message>
+    <message>
+        <source>the answer to command %1 was received but not decoded</source>
+        <translation>ответ на команду %1 получен, но не расшифрован</translation>
+    </message>
+    <message>
+        <source>%1 (not written)</source>
+        <translation>%1 (не записано)</translation>
+    </message>
 </context>
 <context>
     <name>TestTemplateLoader</name>

@@ -363,8 +363,9 @@ void TestDeviceDialog::onItemDoubleClicked(QTableWidgetItem *item)
     QStringList lines;
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
         QStringList values;
+        const bool secret = m_device && m_device->isSecretParameter(it.key());
         for (const QVariant &value : it.value().toList())
-            values.append(value.toString());
+            values.append(secret ? QStringLiteral("**") : value.toString());
         lines.append(it.key() + QLatin1String(": ") + values.join(QLatin1String(", ")));
     }
     const QTableWidgetItem *context = tableWidget->item(item->row(), ContextColumn);
