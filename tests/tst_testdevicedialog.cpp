@@ -51,6 +51,8 @@ private slots:
     void saveTemplateOntoItself();
     void tableButtons();
     void valuesBox();
+    void cyclesBounds_data();
+    void cyclesBounds();
     void runEndToEnd();
     void writesNeedConfirmation();
     void interruptAndContinue();
@@ -437,6 +439,34 @@ void tst_TestDeviceDialog::valuesBox()
     QCOMPARE(m_user->messages.first().text,
              QStringLiteral("tags:\n\ndate: 2020-01-01, 2021-02-03\ntag: A, B, C"));
     QCOMPARE(m_user->messages.first().buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+}
+
+void tst_TestDeviceDialog::cyclesBounds_data()
+{
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<int>("kept");
+
+    QTest::newRow("smallest int") << INT_MIN << -10000;
+    QTest::newRow("largest int") << INT_MAX << 10000;
+    QTest::newRow("within") << -7 << -7;
+}
+
+// The editor of a Cycles cell takes the bounds of the template loader.
+void tst_TestDeviceDialog::cyclesBounds()
+{
+    QFETCH(int, typed);
+    QFETCH(int, kept);
+
+    chooseTemplate("Read all");
+    QTableWidget *tableWidget = table();
+    const QModelIndex cell = tableWidget->model()->index(1, 3);
+    QAbstractItemDelegate *delegate = tableWidget->itemDelegateForIndex(cell);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(tableWidget->viewport(), QStyleOptionViewItem(), cell));
+    auto *spinBox = qobject_cast<QSpinBox *>(editor.get());
+    QVERIFY(spinBox);
+    spinBox->setValue(typed);
+    delegate->setModelData(spinBox, tableWidget->model(), cell);
+    QCOMPARE(tableWidget->item(1, 3)->data(Qt::DisplayRole).toInt(), kept);
 }
 
 // One run against the simulated transmitter: the report, the table, the

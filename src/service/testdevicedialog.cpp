@@ -5,6 +5,7 @@
 #include "device/device.h"
 #include "editor/logwidget.h"
 #include "editor/signalblocker.h"
+#include "service/cyclesdelegate.h"
 #include "service/testtemplateloader.h"
 #include "shell/appsettings.h"
 #include "shell/userdialogs.h"
@@ -54,6 +55,7 @@ TestDeviceDialog::TestDeviceDialog(QWidget *parent, Device *device)
     tableWidget->setSelectionMode(QAbstractItemView::SingleSelection);
     tableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableWidget->setAlternatingRowColors(true);
+    tableWidget->setItemDelegateForColumn(CyclesColumn, new CyclesDelegate(tableWidget));
 
     m_logWidget = new LogWidget(this);
     stackedWidgetLog->addWidget(m_logWidget);
@@ -508,7 +510,8 @@ QList<TestRunner::Step> TestDeviceDialog::tableSteps() const
         step.command = value(row, CmdColumn).toInt();
         step.object = command ? command->data(Qt::UserRole).toMap() : QVariantMap();
         step.context = value(row, ContextColumn).toString();
-        step.cycles = value(row, CyclesColumn).toInt();
+        step.cycles = qBound(-TestTemplateLoader::MaxCycles, value(row, CyclesColumn).toInt(),
+                             TestTemplateLoader::MaxCycles);
         step.errorCount = value(row, ErrorCountColumn);
         step.errorText = value(row, ErrorTextColumn).toString();
         steps.append(step);
