@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +55,8 @@ private slots:
     void cyclesBounds_data();
     void cyclesBounds();
     void runEndToEnd();
+    void builtInTemplatesRunClean_data();
+    void builtInTemplatesRunClean();
     void writesNeedConfirmation();
     void interruptAndContinue();
     void closing();
@@ -70,6 +73,7 @@ private:
     QString writeTemplate(const QString &folder, const QString &file, const QByteArray &content);
     void chooseTemplate(const QString &description);
     QStringList logLines() const;
+    QList<int> commandsSent() const;
     QTableWidget *table() const { return child<QTableWidget>("tableWidget"); }
 
     std::unique_ptr<Server> m_server;
@@ -155,6 +159,14 @@ void tst_TestDeviceDialog::chooseTemplate(const QString &description)
 QStringList tst_TestDeviceDialog::logLines() const
 {
     return child<QPlainTextEdit>("modbusLogTextEdit")->toPlainText().split('\n');
+}
+
+QList<int> tst_TestDeviceDialog::commandsSent() const
+{
+    QList<int> commands;
+    for (const fieldsim::Request &request : m_sim->requestFrames())
+        commands.append(request.command);
+    return commands;
 }
 
 void tst_TestDeviceDialog::construction()
@@ -507,6 +519,72 @@ void tst_TestDeviceDialog::runEndToEnd()
     QVERIFY(!log.filter(" TX ").isEmpty());
     QVERIFY(!log.filter(" RX ").isEmpty());
     QCOMPARE(m_device->deviceInfo(), before);
+}
+
+void tst_TestDeviceDialog::builtInTemplatesRunClean_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QStringList>("printed");
+
+    QTest::newRow("write test") << QString::fromUtf8("Тест записи в прибор Toron-C")
+                                << QStringList { "\tfixed_current: 4", "\toutput_current: 12 | output_current_%: 42.65",
+                                                 "\tPV: 85.3 | output_current: 20", "\tfixed_current: 0" };
+    QTest::newRow("4-12-20 mA test") << QString::fromUtf8("Тест прибора Toron-C на 4-12-20мА ")
+                                     << QStringList { "\tfixed_current: 4", "\tPV: 85.3 | output_current: 4",
+                                                      "\tfixed_current: 12", "\tfixed_current: 20",
+                                                      "\tPV: 85.3 | output_current: 20", "\tfixed_current: 0" };
+}
+
+// The built-in templates run without an error against the simulated
+// temperature transmitter: the device receives exactly their commands and
+// read-backs, and ends at polling address 0 with its loop current released.
+void tst_TestDeviceDialog::builtInTemplatesRunClean()
+{
+    QFETCH(QString, description);
+    QFETCH(QStringList, printed);
+
+    QFile file(QStringLiteral(FIELDSIM_DEVICES));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject toron;
+    for (const QJsonValue &value : QJsonDocument::fromJson(file.readAll()).object().value("devices").toArray()) {
+        if (value.toObject().value("name").toString() == QLatin1String("Toron-C"))
+            toron = value.toObject();
+    }
+    toron.insert("polling_address", 0);
+    QVERIFY(m_sim->setDevice(0, toron));
+    Device *device = m_device->port()->addDevice(QStringLiteral("toron"), QStringLiteral("Toron-C"), -1);
+    QVERIFY2(device->checkHartDevice(QString(), QString(), false), qPrintable(device->errorText()));
+    m_dialog = std::make_unique<TestDeviceDialog>(nullptr, device);
+    const QVariantMap before = device->deviceInfo();
+    m_sim->clearRequests();
+
+    chooseTemplate(description);
+    QList<int> expected;
+    const QVariantList steps = child<QComboBox>("cmbTemplates")->currentData().toMap().value("commands").toList();
+    for (const QVariant &element : steps) {
+        const QVariantMap step = element.toMap();
+        const int number = step.value("number").toInt();
+        const QVariantMap parameters = step.value("parameters").toMap();
+        const int sets = parameters.isEmpty() ? 1 : int(parameters.first().toList().size());
+        for (int i = 0; i < step.value("cycles").toInt() * sets; ++i) {
+            expected << number;
+            if (!parameters.isEmpty() && step.contains("read_cmd"))
+                expected << step.value("read_cmd").toInt();
+        }
+    }
+    m_user->answers << QMessageBox::Yes;
+    child<QPushButton>("btnStart")->click();
+
+    const QStringList report = child<QPlainTextEdit>("txtReport")->toPlainText().split('\n');
+    QVERIFY2(report.contains("Total round errors: 0"), qPrintable(report.filter("\t").join('\n')));
+    QCOMPARE(report.count("No errors."), steps.size());
+    for (const QString &line : printed)
+        QVERIFY2(report.contains(line), qPrintable(line));
+    QCOMPARE(commandsSent(), expected);
+    const QJsonObject state = m_sim->device(0);
+    QVERIFY(!state.isEmpty());
+    QVERIFY(!state.contains("fixed_current"));
+    QCOMPARE(device->deviceInfo(), before);
 }
 
 void tst_TestDeviceDialog::writesNeedConfirmation()
