@@ -46,7 +46,7 @@ private slots:
     void init();
     void cleanup();
 
-    void opensWithProposedIdentity();
+    void opensWithDeviceIdentity();
     void requestBytes_data();
     void requestBytes();
     void refusesInput_data();
@@ -57,6 +57,7 @@ private slots:
     void declinedConfirmationSendsNothing();
     void verificationDecides();
     void failedIdentificationKeepsParameterMap();
+    void refusedWriteKeepsParameterMap();
     void guardMaskedForEveryDeviceClass_data();
     void guardMaskedForEveryDeviceClass();
 
@@ -124,16 +125,23 @@ QList<QByteArray> tst_FactoryNumberDialog::factoryRequests() const
     return data;
 }
 
-void tst_FactoryNumberDialog::opensWithProposedIdentity()
+// The fields show the device's own identity, so that a write changes only
+// what the user changed; a device not identified yet gets the maker's code.
+void tst_FactoryNumberDialog::opensWithDeviceIdentity()
 {
     QCOMPARE(m_dialog->objectName(), QStringLiteral("FactoryNumberDialog"));
     QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Заводской номер"));
     QCOMPARE(field("txtFactoryCode")->text(), QStringLiteral("0xE0"));
-    QCOMPARE(field("txtDeviceCode")->text(), QStringLiteral("0x90"));
-    QCOMPARE(field("txtDeviceNumber")->text(), QString());
+    QCOMPARE(field("txtDeviceCode")->text(), QStringLiteral("0x91"));
+    QCOMPARE(field("txtDeviceNumber")->text(), QStringLiteral("1193046"));
     QCOMPARE(field("txtFactoryCode")->maxLength(), 4);
     QCOMPARE(field("txtDeviceNumber")->maxLength(), 8);
     QVERIFY(!m_dialog->m_bSaved);
+
+    FactoryNumberDialog unknown(nullptr, addDevice(QStringLiteral("Toron-C"), 4, false));
+    QCOMPARE(unknown.findChild<UniBaseInput *>("txtFactoryCode")->text(), QStringLiteral("0xE0"));
+    QCOMPARE(unknown.findChild<UniBaseInput *>("txtDeviceCode")->text(), QStringLiteral("0x90"));
+    QCOMPARE(unknown.findChild<UniBaseInput *>("txtDeviceNumber")->text(), QString());
 }
 
 void tst_FactoryNumberDialog::requestBytes_data()
@@ -144,8 +152,8 @@ void tst_FactoryNumberDialog::requestBytes_data()
     QTest::addColumn<QByteArray>("identity");
     QTest::addColumn<QByteArray>("longAddress");
 
-    QTest::newRow("as opened") << "0xE0" << "0x90" << "" << QByteArray::fromHex("E090000000")
-                               << QByteArray::fromHex("2090000000");
+    QTest::newRow("as opened") << "0xE0" << "0x91" << "1193046" << QByteArray::fromHex("E091123456")
+                               << QByteArray::fromHex("2091123456");
     QTest::newRow("E0h") << "E0h" << "0x91" << "7" << QByteArray::fromHex("E091000007")
                          << QByteArray::fromHex("2091000007");
     QTest::newRow("224") << "224" << "145" << "0x123456" << QByteArray::fromHex("E091123456")
@@ -169,6 +177,8 @@ void tst_FactoryNumberDialog::requestBytes()
     QFETCH(QByteArray, identity);
     QFETCH(QByteArray, longAddress);
 
+    m_device->setDeviceInfo("tag", "TT-5");
+    m_device->setDeviceInfo("range_max", 150.0f);
     field("txtFactoryCode")->setText(manufacturer);
     field("txtDeviceCode")->setText(deviceType);
     field("txtDeviceNumber")->setText(number);
@@ -185,8 +195,11 @@ void tst_FactoryNumberDialog::requestBytes()
     QCOMPARE(done.title, QStringLiteral("Factory number"));
     QCOMPARE(done.text, QStringLiteral("Success!"));
     QCOMPARE(done.buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
-    // The map holds the keys of the new identification only.
-    QVERIFY(!m_device->hasDeviceInfoParam("tag"));
+    // The identity keys are the new identification's; the others stay.
+    QCOMPARE(m_device->getDeviceInfoByteArray("deviceID"), identity.right(3));
+    QCOMPARE(m_device->getDeviceInfo("device_type_code").toInt(), int(quint8(identity.at(1))));
+    QCOMPARE(m_device->getDeviceInfo("tag").toString(), QStringLiteral("TT-5"));
+    QCOMPARE(m_device->getDeviceInfo("range_max"), QVariant(150.0f));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -281,7 +294,7 @@ void tst_FactoryNumberDialog::declinedConfirmationSendsNothing()
     QCOMPARE(question.title, QStringLiteral("Factory number"));
     QVERIFY2(question.text.contains("manufacturer 0xE0, device type 0x91, device number 1193046"),
              qPrintable(question.text));
-    QVERIFY2(question.text.contains("manufacturer 0xE0, device type 0x90, device number 5"), qPrintable(question.text));
+    QVERIFY2(question.text.contains("manufacturer 0xE0, device type 0x91, device number 5"), qPrintable(question.text));
     QCOMPARE(question.escapeButton, QMessageBox::No);
     QVERIFY(m_sim->requests().isEmpty());
     QVERIFY(!m_dialog->m_bSaved);
@@ -308,10 +321,10 @@ void tst_FactoryNumberDialog::verificationDecides()
     const FakeUserDialogs::Message failed = m_user->messages.last();
     QCOMPARE(failed.icon, QMessageBox::Critical);
     QCOMPARE(failed.title, QStringLiteral("Factory number"));
-    QVERIFY2(failed.text.contains("20 90 00 00 00") && failed.text.contains("20 90 00 00 09"),
+    QVERIFY2(failed.text.contains("20 91 12 34 56") && failed.text.contains("20 91 00 00 09"),
              qPrintable(failed.text));
     QVERIFY2(failed.text.contains("The write failed"), qPrintable(failed.text));
-    QCOMPARE(m_device->getDeviceInfoByteArray("address"), QByteArray::fromHex("2090000000"));
+    QCOMPARE(m_device->getDeviceInfoByteArray("address"), QByteArray::fromHex("2091123456"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -329,6 +342,26 @@ void tst_FactoryNumberDialog::failedIdentificationKeepsParameterMap()
     QCOMPARE(m_user->messages.last().icon, QMessageBox::Critical);
     QCOMPARE(m_device->deviceInfo(), before);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+// A write the device refuses leaves the parameter map as it was: tag,
+// message and range go into the next save unchanged.
+void tst_FactoryNumberDialog::refusedWriteKeepsParameterMap()
+{
+    QVERIFY(m_device->readDevice(13) && m_device->readDevice(12) && m_device->readDevice(15));
+    const QVariantMap before = m_device->deviceInfo();
+    QCOMPARE(before.value("tag").toString(), QStringLiteral("TT-5"));
+    QVERIFY(before.contains("range_max"));
+    m_sim->injectFault(DeviceAddress, QJsonObject { { "command", 253 }, { "response_code", 16 } });
+    field("txtDeviceNumber")->setText("9");
+    m_user->answers = { QMessageBox::Yes };
+    save();
+
+    QCOMPARE(factoryRequests().size(), 1);
+    QVERIFY(!m_dialog->m_bSaved);
+    QVERIFY2(m_user->messages.last().text.startsWith("The device reports the long address 20 91 12 34 56"),
+             qPrintable(m_user->messages.last().text));
+    QCOMPARE(m_device->deviceInfo(), before);
 }
 
 void tst_FactoryNumberDialog::guardMaskedForEveryDeviceClass_data()

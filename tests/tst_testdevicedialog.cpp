@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,7 +52,11 @@ private slots:
     void saveTemplateOntoItself();
     void tableButtons();
     void valuesBox();
+    void cyclesBounds_data();
+    void cyclesBounds();
     void runEndToEnd();
+    void builtInTemplatesRunClean_data();
+    void builtInTemplatesRunClean();
     void writesNeedConfirmation();
     void interruptAndContinue();
     void closing();
@@ -74,6 +79,7 @@ private:
     void startLoopTest(int cancelAt, int uncheckedRow);
     void chooseTemplate(const QString &description);
     QStringList logLines() const;
+    QList<int> commandsSent() const;
     QTableWidget *table() const { return child<QTableWidget>("tableWidget"); }
 
     std::unique_ptr<Server> m_server;
@@ -170,6 +176,14 @@ void tst_TestDeviceDialog::chooseTemplate(const QString &description)
 QStringList tst_TestDeviceDialog::logLines() const
 {
     return child<QPlainTextEdit>("modbusLogTextEdit")->toPlainText().split('\n');
+}
+
+QList<int> tst_TestDeviceDialog::commandsSent() const
+{
+    QList<int> commands;
+    for (const fieldsim::Request &request : m_sim->requestFrames())
+        commands.append(request.command);
+    return commands;
 }
 
 void tst_TestDeviceDialog::construction()
@@ -456,6 +470,34 @@ void tst_TestDeviceDialog::valuesBox()
     QCOMPARE(m_user->messages.first().buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
 }
 
+void tst_TestDeviceDialog::cyclesBounds_data()
+{
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<int>("kept");
+
+    QTest::newRow("smallest int") << INT_MIN << -10000;
+    QTest::newRow("largest int") << INT_MAX << 10000;
+    QTest::newRow("within") << -7 << -7;
+}
+
+// The editor of a Cycles cell takes the bounds of the template loader.
+void tst_TestDeviceDialog::cyclesBounds()
+{
+    QFETCH(int, typed);
+    QFETCH(int, kept);
+
+    chooseTemplate("Read all");
+    QTableWidget *tableWidget = table();
+    const QModelIndex cell = tableWidget->model()->index(1, 3);
+    QAbstractItemDelegate *delegate = tableWidget->itemDelegateForIndex(cell);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(tableWidget->viewport(), QStyleOptionViewItem(), cell));
+    auto *spinBox = qobject_cast<QSpinBox *>(editor.get());
+    QVERIFY(spinBox);
+    spinBox->setValue(typed);
+    delegate->setModelData(spinBox, tableWidget->model(), cell);
+    QCOMPARE(tableWidget->item(1, 3)->data(Qt::DisplayRole).toInt(), kept);
+}
+
 // One run against the simulated transmitter: the report, the table, the
 // log, and the parameter map as it was.
 void tst_TestDeviceDialog::runEndToEnd()
@@ -494,6 +536,72 @@ void tst_TestDeviceDialog::runEndToEnd()
     QVERIFY(!log.filter(" TX ").isEmpty());
     QVERIFY(!log.filter(" RX ").isEmpty());
     QCOMPARE(m_device->deviceInfo(), before);
+}
+
+void tst_TestDeviceDialog::builtInTemplatesRunClean_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QStringList>("printed");
+
+    QTest::newRow("write test") << QString::fromUtf8("Тест записи в прибор Toron-C")
+                                << QStringList { "\tfixed_current: 4", "\toutput_current: 12 | output_current_%: 42.65",
+                                                 "\tPV: 85.3 | output_current: 20", "\tfixed_current: 0" };
+    QTest::newRow("4-12-20 mA test") << QString::fromUtf8("Тест прибора Toron-C на 4-12-20мА ")
+                                     << QStringList { "\tfixed_current: 4", "\tPV: 85.3 | output_current: 4",
+                                                      "\tfixed_current: 12", "\tfixed_current: 20",
+                                                      "\tPV: 85.3 | output_current: 20", "\tfixed_current: 0" };
+}
+
+// The built-in templates run without an error against the simulated
+// temperature transmitter: the device receives exactly their commands and
+// read-backs, and ends at polling address 0 with its loop current released.
+void tst_TestDeviceDialog::builtInTemplatesRunClean()
+{
+    QFETCH(QString, description);
+    QFETCH(QStringList, printed);
+
+    QFile file(QStringLiteral(FIELDSIM_DEVICES));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject toron;
+    for (const QJsonValue &value : QJsonDocument::fromJson(file.readAll()).object().value("devices").toArray()) {
+        if (value.toObject().value("name").toString() == QLatin1String("Toron-C"))
+            toron = value.toObject();
+    }
+    toron.insert("polling_address", 0);
+    QVERIFY(m_sim->setDevice(0, toron));
+    Device *device = m_device->port()->addDevice(QStringLiteral("toron"), QStringLiteral("Toron-C"), -1);
+    QVERIFY2(device->checkHartDevice(QString(), QString(), false), qPrintable(device->errorText()));
+    m_dialog = std::make_unique<TestDeviceDialog>(nullptr, device);
+    const QVariantMap before = device->deviceInfo();
+    m_sim->clearRequests();
+
+    chooseTemplate(description);
+    QList<int> expected;
+    const QVariantList steps = child<QComboBox>("cmbTemplates")->currentData().toMap().value("commands").toList();
+    for (const QVariant &element : steps) {
+        const QVariantMap step = element.toMap();
+        const int number = step.value("number").toInt();
+        const QVariantMap parameters = step.value("parameters").toMap();
+        const int sets = parameters.isEmpty() ? 1 : int(parameters.first().toList().size());
+        for (int i = 0; i < step.value("cycles").toInt() * sets; ++i) {
+            expected << number;
+            if (!parameters.isEmpty() && step.contains("read_cmd"))
+                expected << step.value("read_cmd").toInt();
+        }
+    }
+    m_user->answers << QMessageBox::Yes;
+    child<QPushButton>("btnStart")->click();
+
+    const QStringList report = child<QPlainTextEdit>("txtReport")->toPlainText().split('\n');
+    QVERIFY2(report.contains("Total round errors: 0"), qPrintable(report.filter("\t").join('\n')));
+    QCOMPARE(report.count("No errors."), steps.size());
+    for (const QString &line : printed)
+        QVERIFY2(report.contains(line), qPrintable(line));
+    QCOMPARE(commandsSent(), expected);
+    const QJsonObject state = m_sim->device(0);
+    QVERIFY(!state.isEmpty());
+    QVERIFY(!state.contains("fixed_current"));
+    QCOMPARE(device->deviceInfo(), before);
 }
 
 void tst_TestDeviceDialog::writesNeedConfirmation()

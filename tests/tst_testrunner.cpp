@@ -36,6 +36,11 @@ private slots:
     void continueAfterInterrupt();
     void pauseHonoursCancel();
     void printedParameters();
+    void shortestSingleForm();
+    void refusedWrite();
+    void undecodedAnswer();
+    void secretValues_data();
+    void secretValues();
     void mapRestored();
     void russianCounts_data();
     void russianCounts();
@@ -322,6 +327,96 @@ void tst_TestRunner::printedParameters()
     m_runner->setSteps({ readStep(7, 1, object) });
     m_runner->start();
     QVERIFY(m_report.contains("\thex: 0x1E05AB | polling_address: 0 | nothing: "));
+}
+
+// Single-precision values from the device print as the shortest text that
+// reads back as the same float, in print lines and validation errors alike.
+void tst_TestRunner::shortestSingleForm()
+{
+    QVERIFY(m_sim->updateDevice(0, QJsonObject {
+        { "device_variables", QJsonArray { QJsonObject { { "code", 0 }, { "unit", 32 }, { "value", 85.3 } } } },
+        { "loop_current", 10.824 },
+        { "commands", QJsonObject { { "15", QJsonObject { { "data", "00 00 20 42c80000 00000000 3ecccccd 00 00 00" } } } } } }));
+    QVariantMap print { { "print", QVariantList { "PV", "output_current" } } };
+    m_device->setDeviceInfo("range_unit_code", 32);
+    m_runner->setSteps({ readStep(3, 1, print), writeStep(34, { { "damping_time", QVariantList { 0.3 } } }, 15) });
+    m_runner->start();
+
+    QVERIFY2(m_report.contains("\tPV: 85.3 | output_current: 10.824"), qPrintable(m_report.join('|')));
+    QVERIFY2(m_report.contains("\tdamping_time validation error: send:0.3 recv:0.4"), qPrintable(m_report.join('|')));
+}
+
+// A write the device refuses is reported as not written, and the value it
+// refused is not left in the parameter map for the steps after it.
+void tst_TestRunner::refusedWrite()
+{
+    m_sim->injectFault(0, QJsonObject { { "command", 40 }, { "response_code", 16 } });
+    Step fix = writeStep(40, { { "fixed_current", QVariantList { 12 } } });
+    fix.object.insert("print", QVariantList { "fixed_current" });
+    m_runner->setSteps({ fix, readStep(7, 1, { { "print", QVariantList { "fixed_current" } } }) });
+    m_runner->start();
+
+    const int refused = m_report.indexOf("\n\twhen writing a values [12], an error occurred:");
+    QVERIFY2(refused > 0, qPrintable(m_report.join('|')));
+    QCOMPARE(m_report.at(refused + 2), QStringLiteral("\tfixed_current: 12 (not written)"));
+    QVERIFY2(m_report.contains("\tfixed_current: "), qPrintable(m_report.join('|')));
+    QVERIFY(!m_sim->device(0).contains("fixed_current"));
+}
+
+// An answer that came but was not decoded is an error that names the
+// command, never an empty one.
+void tst_TestRunner::undecodedAnswer()
+{
+    QVERIFY(m_sim->updateDevice(0, QJsonObject { { "commands", QJsonObject { { "140", QJsonObject { { "data", "01" } } } } } }));
+    m_runner->setSteps({ readStep(140, 1), writeStep(6, { { "polling_address", QVariantList { 0 } } }, 140) });
+    m_runner->start();
+
+    const QString error = QStringLiteral("the answer to command 140 was received but not decoded");
+    QCOMPARE(m_runner->steps().at(0).errorText, "1 errors: " + error);
+    QCOMPARE(m_runner->steps().at(1).errorText, "1 errors: Checking cmd 140: " + error);
+    QCOMPARE(m_report.mid(m_report.size() - 2), QStringList({ "Total round errors: 2\n", "2 errors: " + error }));
+}
+
+void tst_TestRunner::secretValues_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("readCommand");
+
+    QTest::newRow("accepted") << QJsonObject() << -1;
+    QTest::newRow("refused") << QJsonObject { { "command", 170 }, { "response_code", 16 } } << -1;
+    QTest::newRow("read back") << QJsonObject() << 0;
+}
+
+// The access code of a model device is "**" in the progress label, the log
+// and the report, whatever becomes of its write.
+void tst_TestRunner::secretValues()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, readCommand);
+
+    QVERIFY(m_sim->setDevice(1, QJsonObject { { "polling_address", 1 }, { "manufacturer_code", "0xE0" },
+                                              { "device_type_code", "0x91" }, { "device_id", "00 20 01" },
+                                              { "commands", QJsonObject { { "170", QJsonObject { { "data", "80 00" } } } } } }));
+    Device *toron = m_device->port()->addDevice(QStringLiteral("toron"), QStringLiteral("Toron-C"), -1);
+    toron->setAddress(1);
+    QVERIFY2(toron->checkHartDevice(QString(), QString(), false), qPrintable(toron->errorText()));
+    m_runner->setDevice(toron);
+    if (!fault.isEmpty())
+        m_sim->injectFault(1, fault);
+    QStringList labels;
+    connect(m_runner.get(), &TestRunner::progressLabelChanged, this, [&labels](const QString &t) { labels << t; });
+    Step code = writeStep(170, { { "adjust_code", QVariantList { 1234.5 } } }, readCommand);
+    code.object.insert("print", QVariantList { "adjust_code" });
+    m_runner->setSteps({ code });
+    m_runner->start();
+
+    QVERIFY(commandsSent().contains(170));
+    const QStringList shown = m_report + m_log + labels;
+    QVERIFY2(shown.filter("1234").isEmpty(), qPrintable(shown.filter("1234").join('|')));
+    QVERIFY(shown.contains("\tvalues - [**]"));
+    QVERIFY(m_log.contains("\n\twriting values - [**]"));
+    QVERIFY(!labels.filter("values - [**]").isEmpty());
+    QVERIFY2(!m_report.filter("adjust_code: **").isEmpty(), qPrintable(m_report.join('|')));
 }
 
 // Nothing the test wrote or emptied stays in the parameter map: it comes

@@ -113,7 +113,28 @@ void tst_TestTemplateLoader::acceptance_data()
     QTest::newRow("command -1") << withStep(R"({"number": -1})") << refused
                                 << "step 1: the command number -1 is outside 0..255";
     QTest::newRow("command as text") << withStep(R"({"number": "three"})") << refused
-                                     << "step 1: the command number three is outside 0..255";
+                                     << "step 1: the command number three is not a whole number";
+    QTest::newRow("command as a text of digits") << withStep(R"({"number": "3"})") << refused
+                                                 << "step 1: the command number 3 is not a whole number";
+    QTest::newRow("command 252.6") << withStep(R"({"number": 252.6})") << refused
+                                   << "step 1: the command number 252.6 is not a whole number";
+    QTest::newRow("read-back 252.6")
+        << withStep(R"({"number": 6, "parameters": {"polling_address": [1]}, "read_cmd": 252.6})") << refused
+        << "step 1: the command number 252.6 is not a whole number";
+    QTest::newRow("read 43 zeroes the PV") << withStep(R"({"number": 43})") << refused
+                                           << "step 1: command 43 is not one of the device's read commands";
+    QTest::newRow("read 42 resets the device") << withStep(R"({"number": 42})") << refused
+                                               << "step 1: command 42 is not one of the device's read commands";
+    QTest::newRow("read 40 with empty values")
+        << withStep(R"({"number": 40, "parameters": {}})") << refused
+        << "step 1: command 40 is not one of the device's read commands";
+    QTest::newRow("read-back 42")
+        << withStep(R"({"number": 6, "parameters": {"polling_address": [1]}, "read_cmd": 42})") << refused
+        << "step 1: command 42 is not one of the device's read commands";
+    QTest::newRow("cycles 2.5") << withStep(R"({"number": 3, "cycles": 2.5})") << refused
+                                << "step 1: \"cycles\" is not a whole number: 2.5";
+    QTest::newRow("delay as text") << withStep(R"({"number": 3, "delay": "50"})") << refused
+                                   << "step 1: \"delay\" is not a whole number: 50";
     QTest::newRow("command 253") << withStep(R"({"number": 253})") << refused
                                  << "step 1: command 253 is never sent from a test";
     QTest::newRow("read-back 253") << withStep(R"({"number": 6, "read_cmd": 253})") << refused
@@ -156,6 +177,11 @@ void tst_TestTemplateLoader::bounds_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("value");
 
+    QTest::newRow("command 3.0 is 3") << QByteArray(R"({"number": 3.0})") << "number" << QVariant(3);
+    QTest::newRow("command 3e0 is 3") << QByteArray(R"({"number": 3e0})") << "number" << QVariant(3);
+    QTest::newRow("read-back 1.5e1 is 15")
+        << QByteArray(R"({"number": 35, "parameters": {"range_min": [0]}, "read_cmd": 1.5e1})") << "read_cmd"
+        << QVariant(15);
     QTest::newRow("cycles kept") << QByteArray(R"({"cycles": 7})") << "cycles" << QVariant(7);
     QTest::newRow("negative cycles kept") << QByteArray(R"({"cycles": -7})") << "cycles" << QVariant(-7);
     QTest::newRow("cycles too many") << QByteArray(R"({"cycles": 5000000})") << "cycles"
@@ -220,47 +246,79 @@ void tst_TestTemplateLoader::folderOrder()
     }
 }
 
-// The built-in templates are offered to the temperature transmitter, and
-// every step sends a command the model serves.
+// The two built-in templates of the temperature transmitter: their steps as
+// listed for them (a "w" marks a write step, "/n" its read-back command),
+// offered to the transmitter and to no other device.
 void tst_TestTemplateLoader::builtInTemplates_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("description");
-    QTest::addColumn<int>("steps");
+    QTest::addColumn<QStringList>("deviceKeys");
+    QTest::addColumn<int>("writes");
+    QTest::addColumn<QString>("order");
 
-    QTest::newRow("read all") << "Toron-C_read_all.tpl" << QString::fromUtf8("Чтение всех параметров Toron-C") << 21;
-    QTest::newRow("4-20 mA") << "Toron-C_4-20mA.tpl" << QString::fromUtf8("Тест прибора Toron-C на 4-12-20мА") << 12;
+    QTest::newRow("write test")
+        << "Toron_C.tpl" << QString::fromUtf8("Тест записи в прибор Toron-C")
+        << QStringList { "commands", "file_name" } << 34
+        << "0, 1, 3, 6w/7, 40w, 2, 3, 40w, 2, 3, 40w, 3, 40w, 3, 35w/15, 3, 17w/12, 6w/7, 3, 17w/12, "
+           "6w/7, 18w/13, 34w/15, 35w/15, 3, 2, 35w/15, 3, 2, 35w/15, 3, 2, 35w/15, 3, 2, 130, 133w/132, "
+           "3, 6w/7, 3, 151w/150, 152w/150, 6w/7, 151w/150, 3, 152w/150, 154w/153, 156w/155, 158w/157, "
+           "6w/7, 3, 151w/150, 3, 152w/150, 6w/7, 3, 151w/150, 3, 152w/150, 161w/160, 3, 151w, 3";
+    QTest::newRow("4-12-20 mA test")
+        << "Toron_C_4-20mA.tpl" << QString::fromUtf8("Тест прибора Toron-C на 4-12-20мА ")
+        << QStringList { "commands", "file_name", "polling_address", "tag" } << 22
+        << "6w/7, 40w, 0, 3, 40w, 3, 0, 1, 2, 35w/15, 3, 17w/12, 18w/13, 34w/15, 35w/15, 3, 2, 35w/15, "
+           "3, 2, 35w/15, 3, 2, 35w/15, 3, 2, 130, 133w/132, 3, 151w/150, 152w/150, 154w/153, 156w/155, "
+           "158w/157, 3, 151w/150, 3, 152w/150, 3, 161w/160, 3, 151w, 40w, 3, 2";
 }
 
 void tst_TestTemplateLoader::builtInTemplates()
 {
     QFETCH(QString, file);
     QFETCH(QString, description);
-    QFETCH(int, steps);
+    QFETCH(QStringList, deviceKeys);
+    QFETCH(int, writes);
+    QFETCH(QString, order);
 
     const QString path = Loader::builtInFolder() + QLatin1Char('/') + file;
+    QCOMPARE(Loader::templateFiles(Loader::builtInFolder()).size(), 2);
     QVERIFY(Loader::templateFiles(Loader::builtInFolder()).contains(path));
 
     Device *device = m_fixture->port()->addDevice(QStringLiteral("dev"), QStringLiteral("Toron-C"), -1);
     Loader::Entry entry;
     QString reason;
     QCOMPARE(Loader::load(device, path, entry, reason), Loader::Accepted);
+    QCOMPARE(reason, QString());
     QCOMPARE(entry.description, description);
-    const QVariantList commands = entry.device.value("commands").toList();
-    QCOMPARE(commands.size(), steps);
-    for (const QVariant &element : commands) {
-        const QVariantMap step = element.toMap();
-        const int command = step.value("number").toInt();
-        const QString context = step.value("description").toString();
-        QVERIFY2(!context.isEmpty(), qPrintable(QString::number(command)));
-        if (step.contains("parameters"))
-            QVERIFY2(!device->writeFunParameters(command).isEmpty(), qPrintable(context));
-        else
-            QVERIFY2(!device->readFunContext(command).isEmpty(), qPrintable(context));
-    }
+    QCOMPARE(entry.device.keys(), deviceKeys);
 
-    Device *general = m_fixture->port()->addDevice(QStringLiteral("gen"), QStringLiteral("General"), -1);
-    QCOMPARE(Loader::load(general, path, entry, reason), Loader::OtherTemplate);
+    QStringList steps;
+    int written = 0;
+    for (const QVariant &element : entry.device.value("commands").toList()) {
+        const QVariantMap step = element.toMap();
+        QVERIFY(!step.value("description").toString().isEmpty());
+        QString text = QString::number(step.value("number").toInt());
+        if (step.contains("parameters")) {
+            ++written;
+            text += QLatin1Char('w');
+            if (step.contains("read_cmd"))
+                text += QLatin1Char('/') + QString::number(step.value("read_cmd").toInt());
+        }
+        steps << text;
+    }
+    QCOMPARE(steps.join(QLatin1String(", ")), order);
+    QCOMPARE(written, writes);
+
+    QFile raw(path);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(raw.readAll());
+    QVERIFY(text.contains(QLatin1String("\"name\": \"Toron-C\"")));
+    QVERIFY(!text.contains(QLatin1String("Toron-2")));
+
+    for (const char *other : { "Sabre-C", "General", "Brisa-1C" }) {
+        Device *foreign = m_fixture->port()->addDevice(QStringLiteral("other"), QLatin1String(other), -1);
+        QCOMPARE(Loader::load(foreign, path, entry, reason), Loader::OtherTemplate);
+    }
 }
 
 void tst_TestTemplateLoader::saveAsOntoItself()
@@ -283,7 +341,7 @@ void tst_TestTemplateLoader::saveAsOntoItself()
 
 void tst_TestTemplateLoader::saveAsReplacesDestination()
 {
-    const QString source = Loader::builtInFolder() + QStringLiteral("/Toron-C_read_all.tpl");
+    const QString source = Loader::builtInFolder() + QStringLiteral("/Toron_C.tpl");
     const QString destination = writeFile(QStringLiteral("copy.tpl"), "older and longer content");
     QString error;
     QVERIFY2(Loader::copyTemplate(source, destination, error), qPrintable(error));

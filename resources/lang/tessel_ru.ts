@@ -4052,6 +4052,14 @@ check result by command %3</source>
             <numerusform>%n ошибок: %1</numerusform>
         </translation>
     </message>
+    <message>
+        <source>the answer to command %1 was received but not decoded</source>
+        <translation>ответ на команду %1 получен, но не расшифрован</translation>
+    </message>
+    <message>
+        <source>%1 (not written)</source>
+        <translation>%1 (не записано)</translation>
+    </message>
 </context>
 <context>
     <name>TestTemplateLoader</name>
@@ -4066,6 +4074,18 @@ check result by command %3</source>
     <message>
         <source>step %1: command %2 is never sent from a test</source>
         <translation>шаг %1: команда %2 не отправляется из теста</translation>
+    </message>
+    <message>
+        <source>step %1: the command number %2 is not a whole number</source>
+        <translation>шаг %1: номер команды %2 не является целым числом</translation>
+    </message>
+    <message>
+        <source>step %1: command %2 is not one of the device&apos;s read commands</source>
+        <translation>шаг %1: команда %2 не входит в команды чтения прибора</translation>
+    </message>
+    <message>
+        <source>step %1: &quot;%2&quot; is not a whole number: %3</source>
+        <translation>шаг %1: значение &quot;%2&quot; не является целым числом: %3</translation>
     </message>
 </context>
 <context>

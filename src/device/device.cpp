@@ -1413,6 +1413,17 @@ QString Device::secretRequestKey(int) const
     return QString();
 }
 
+bool Device::isSecretParameter(const QString &key) const
+{
+    if (key.isEmpty())
+        return false;
+    for (int command = 0; command <= 0xFF; ++command) {
+        if (secretRequestKey(command) == key)
+            return true;
+    }
+    return false;
+}
+
 int Device::exchange(const QString &title, int command, QByteArray &request, QByteArray &answer,
                      bool writing)
 {

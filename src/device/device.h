@@ -173,6 +173,9 @@ public:
     static QByteArray parameterBytes(const QVariant &value);
     void setDeviceInfo(const QString &key, const QVariant &value);
     void removeDeviceInfo(const QString &key);
+    // A parameter that some command sends as a secret (an access code):
+    // wherever its value would be shown, "**" stands for it.
+    bool isSecretParameter(const QString &key) const;
     bool hasDeviceInfoParam(const QString &key) const;
     void removeAllSlotesInfo();
     void incrementModifyCount();

@@ -25,15 +25,21 @@ QString hexByte(int value)
     return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
 
+// The device number of its three bytes, most significant first.
+quint32 deviceNumber(const QByteArray &bytes)
+{
+    quint32 value = 0;
+    for (char byte : bytes)
+        value = (value << 8) | quint8(byte);
+    return value;
+}
+
 // The identity as the user reads it: manufacturer code, device type code and
 // the 3-byte device number.
 QString identityText(int manufacturer, int deviceType, const QByteArray &number)
 {
-    quint32 value = 0;
-    for (char byte : number)
-        value = (value << 8) | quint8(byte);
     return FactoryNumberDialog::tr("manufacturer 0x%1, device type 0x%2, device number %3")
-            .arg(hexByte(manufacturer), hexByte(deviceType), QString::number(value));
+            .arg(hexByte(manufacturer), hexByte(deviceType), QString::number(deviceNumber(number)));
 }
 
 QByteArray bigEndian(quint32 value, int size)
@@ -53,13 +59,31 @@ FactoryNumberDialog::FactoryNumberDialog(QWidget *parent, Device *device)
     , m_device(device)
 {
     ui->setupUi(this);
-    ui->txtFactoryCode->setText(QStringLiteral("0xE0"));
-    ui->txtDeviceCode->setText(QStringLiteral("0x90"));
+    showIdentity();
 }
 
 FactoryNumberDialog::~FactoryNumberDialog()
 {
     delete ui;
+}
+
+// The fields open with the device's own identity, so that only what the
+// user changes is changed; a device not identified yet shows the maker's
+// code and the first device type.
+void FactoryNumberDialog::showIdentity()
+{
+    const QVariantMap info = m_device->deviceInfo();
+    const QString manufacturerKey = QStringLiteral("manufacturer_code");
+    const QString deviceTypeKey = QStringLiteral("device_type_code");
+    const QByteArray number = info.value(QStringLiteral("deviceID")).toByteArray();
+    if (!info.contains(manufacturerKey) || !info.contains(deviceTypeKey) || number.size() != 3) {
+        ui->txtFactoryCode->setText(QStringLiteral("0xE0"));
+        ui->txtDeviceCode->setText(QStringLiteral("0x90"));
+        return;
+    }
+    ui->txtFactoryCode->setText(QLatin1String("0x") + hexByte(info.value(manufacturerKey).toInt()));
+    ui->txtDeviceCode->setText(QLatin1String("0x") + hexByte(info.value(deviceTypeKey).toInt()));
+    ui->txtDeviceNumber->setText(QString::number(deviceNumber(number)));
 }
 
 void FactoryNumberDialog::on_btnSave_clicked()
@@ -162,7 +186,10 @@ bool FactoryNumberDialog::confirmed(const QByteArray &identity)
 
 // Writes the identity and identifies the device again; the identity that the
 // device then reports decides, whatever the write answered. An empty result
-// means the device carries the expected identity.
+// means the device carries the expected identity. Only then does the
+// parameter map take the new identity keys; everything else in it (tag,
+// message, range) stays, and after a failure or a mismatch the map is as it
+// was.
 QString FactoryNumberDialog::writeAndVerify(QByteArray &request, const QByteArray &expected)
 {
     QByteArray reply;
@@ -171,23 +198,36 @@ QString FactoryNumberDialog::writeAndVerify(QByteArray &request, const QByteArra
     const QString writeNote = writeError.isEmpty() ? QString()
                                                    : QLatin1Char('\n') + tr("The write failed: %1").arg(writeError);
 
-    const QVariantMap previous = m_device->deviceInfo();
-    if (!m_device->checkHartDevice(QString(), QString(), true)) {
-        const QString error = m_device->errorText();
-        restoreParameterMap(previous);
-        return tr("The device did not answer the identification after the write: %1").arg(error) + writeNote;
+    QVariantMap identity;
+    if (!identify(&identity)) {
+        return tr("The device did not answer the identification after the write: %1")
+                       .arg(m_device->errorText())
+                + writeNote;
     }
-    const QByteArray address = m_device->getDeviceInfoByteArray(QStringLiteral("address"));
+    const QByteArray address = Device::parameterBytes(identity.value(QStringLiteral("address")));
     if (address != expected) {
         return tr("The device reports the long address %1 instead of %2.")
                        .arg(byteBufferToString(address).toUpper(), byteBufferToString(expected).toUpper())
                 + writeNote;
     }
+    for (auto it = identity.cbegin(); it != identity.cend(); ++it)
+        m_device->setDeviceInfo(it.key(), it.value());
     return QString();
 }
 
-// A failed identification emptied the parameter map; the values known
-// before come back.
+// Identifies the device into a scratch map: the identification empties the
+// parameter map and fills it with the identity keys of the reply, which are
+// taken out before the map is put back as it was.
+bool FactoryNumberDialog::identify(QVariantMap *identity)
+{
+    const QVariantMap previous = m_device->deviceInfo();
+    const bool identified = m_device->checkHartDevice(QString(), QString(), true);
+    if (identified)
+        *identity = m_device->deviceInfo();
+    restoreParameterMap(previous);
+    return identified;
+}
+
 void FactoryNumberDialog::restoreParameterMap(const QVariantMap &previous)
 {
     const QStringList keys = m_device->deviceInfo().keys();

@@ -31,12 +31,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showIdentity();
     bool deviceAccepted();
     bool readGuard(QByteArray *guard);
     bool readField(const UniBaseInput *field, const QString &name, int maximum, int *value);
     bool readIdentity(QByteArray *identity);
     bool confirmed(const QByteArray &identity);
     QString writeAndVerify(QByteArray &request, const QByteArray &expected);
+    bool identify(QVariantMap *identity);
     void restoreParameterMap(const QVariantMap &previous);
     void refuse(const QString &text);
 

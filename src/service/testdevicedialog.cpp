@@ -6,6 +6,7 @@
 #include "editor/logwidget.h"
 #include "editor/loopcurrentrelease.h"
 #include "editor/signalblocker.h"
+#include "service/cyclesdelegate.h"
 #include "service/testtemplateloader.h"
 #include "shell/appsettings.h"
 #include "shell/userdialogs.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr int EventPumpMs = 100;
 constexpr int LogLinesLimit = 10000;
 constexpr int ReadCommandCycles = 5;
-constexpr int LastReadCommand = 199;
 
 const char ValuesMarker[] = " ... ";
 const char TemplateFilter[] = "Reports (*.tpl);;All files (*.*)";
@@ -56,6 +56,7 @@ TestDeviceDialog::TestDeviceDialog(QWidget *parent, Device *device)
     tableWidget->setSelectionMode(QAbstractItemView::SingleSelection);
     tableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableWidget->setAlternatingRowColors(true);
+    tableWidget->setItemDelegateForColumn(CyclesColumn, new CyclesDelegate(tableWidget));
 
     m_logWidget = new LogWidget(this);
     stackedWidgetLog->addWidget(m_logWidget);
@@ -296,10 +297,8 @@ void TestDeviceDialog::loadAvailableReadFunctions()
     if (!m_device)
         return;
     tableWidget->setRowCount(0);
-    for (int number = 0; number <= LastReadCommand; ++number) {
+    for (int number : TestTemplateLoader::readCommands(m_device)) {
         const QString context = m_device->readFunContext(number);
-        if (context.isEmpty())
-            continue;
         const int row = tableWidget->rowCount();
         tableWidget->insertRow(row);
 
@@ -367,8 +366,9 @@ void TestDeviceDialog::onItemDoubleClicked(QTableWidgetItem *item)
     QStringList lines;
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
         QStringList values;
+        const bool secret = m_device && m_device->isSecretParameter(it.key());
         for (const QVariant &value : it.value().toList())
-            values.append(value.toString());
+            values.append(secret ? QStringLiteral("**") : value.toString());
         lines.append(it.key() + QLatin1String(": ") + values.join(QLatin1String(", ")));
     }
     const QTableWidgetItem *context = tableWidget->item(item->row(), ContextColumn);
@@ -515,7 +515,8 @@ QList<TestRunner::Step> TestDeviceDialog::tableSteps() const
         step.command = value(row, CmdColumn).toInt();
         step.object = command ? command->data(Qt::UserRole).toMap() : QVariantMap();
         step.context = value(row, ContextColumn).toString();
-        step.cycles = value(row, CyclesColumn).toInt();
+        step.cycles = qBound(-TestTemplateLoader::MaxCycles, value(row, CyclesColumn).toInt(),
+                             TestTemplateLoader::MaxCycles);
         step.errorCount = value(row, ErrorCountColumn);
         step.errorText = value(row, ErrorTextColumn).toString();
         steps.append(step);

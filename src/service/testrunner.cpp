@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <charconv>
+
 namespace {
 
 // Events run for at most this long between two transactions.
@@ -59,6 +61,15 @@ bool sameValue(const QVariant &sent, const QVariant &received)
     if (isNumber(sent) && isNumber(received))
         return float(sent.toDouble()) == float(received.toDouble());
     return sent.toString() == received.toString();
+}
+
+// The shortest text that reads back as the same single-precision value:
+// 85.3, not the 85.30000305175781 of the float widened to a double.
+QString floatText(float value)
+{
+    char buffer[32];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
 } // namespace
@@ -275,7 +286,7 @@ bool TestRunner::runStep()
 // Each of these cycles returns true when the step is interrupted.
 bool TestRunner::readCycle(int &errors)
 {
-    if (!m_device->readDevice(m_commandNumber)) {
+    if (!read(m_commandNumber)) {
         errorProcessing(QString());
         ++errors;
     }
@@ -304,13 +315,16 @@ bool TestRunner::writeCycle(int cycle, const QString &context, int &errors)
         if (checkCanceled(QString()))
             return endCycle(errors);
 
+        const QVariantMap before = m_device->deviceInfo();
+        QVariantMap sent;
         QString values;
         for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
             const QVariant value = it.value().at(i);
             if (!values.isEmpty())
                 values += QLatin1String(" | ");
-            values += value.toString();
+            values += valueText(it.key(), value);
             m_device->setDeviceInfo(it.key(), value);
+            sent.insert(it.key(), value);
         }
         values = values.trimmed();
         const QString valuesText = tr("values - [%1]").arg(values);
@@ -329,38 +343,81 @@ bool TestRunner::writeCycle(int cycle, const QString &context, int &errors)
                    + tr("when writing a values [%1], an error occurred:").arg(values));
             errorProcessing(QString());
             ++errors;
+            putBack(before, sent);
         }
         if (checkCanceled(key("delay")))
             return endCycle(errors);
 
-        if (written && m_command.contains(key("read_cmd"))) {
-            const int readCommand = m_command.value(key("read_cmd")).toInt();
-            emit progressLabelChanged(tr("Test command %1 - %2...\ncheck result by command %3")
-                                          .arg(QString::number(m_commandNumber), context,
-                                               QString::number(readCommand)));
-            for (auto it = lists.cbegin(); it != lists.cend(); ++it)
-                m_device->setDeviceInfo(it.key(), QVariant());
-            if (!m_device->readDevice(readCommand)) {
-                errorProcessing(tr("Checking cmd %1: %2")
-                                    .arg(QString::number(readCommand), m_device->errorText()));
-                ++errors;
-            } else {
-                for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
-                    const QVariant sent = it.value().at(i);
-                    const QVariant received = m_device->getDeviceInfo(it.key());
-                    if (sameValue(sent, received))
-                        continue;
-                    errorProcessing(tr("%1 validation error: send:%2 recv:%3")
-                                        .arg(it.key(), sent.toString(), received.toString()));
-                    ++errors;
-                }
-            }
-            if (checkCanceled(key("read_delay")))
-                return endCycle(errors);
-        }
-        checkAndPrintParameters();
+        if (written && m_command.contains(key("read_cmd"))
+            && readBack(m_command.value(key("read_cmd")).toInt(), context, sent, errors))
+            return endCycle(errors);
+        checkAndPrintParameters(written ? QVariantMap() : sent);
     }
     return endCycle(errors);
+}
+
+// Reads the values of a value set back and compares them; true when the
+// step was interrupted in the pause after it.
+bool TestRunner::readBack(int readCommand, const QString &context, const QVariantMap &sent,
+                          int &errors)
+{
+    emit progressLabelChanged(tr("Test command %1 - %2...\ncheck result by command %3")
+                                  .arg(QString::number(m_commandNumber), context,
+                                       QString::number(readCommand)));
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+        m_device->setDeviceInfo(it.key(), QVariant());
+    if (!read(readCommand)) {
+        errorProcessing(tr("Checking cmd %1: %2")
+                            .arg(QString::number(readCommand), m_device->errorText()));
+        ++errors;
+    } else {
+        for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
+            const QVariant received = m_device->getDeviceInfo(it.key());
+            if (sameValue(it.value(), received))
+                continue;
+            errorProcessing(tr("%1 validation error: send:%2 recv:%3")
+                                .arg(it.key(), valueText(it.key(), it.value()),
+                                     valueText(it.key(), received)));
+            ++errors;
+        }
+    }
+    return checkCanceled(key("read_delay"));
+}
+
+// A read whose answer came but could not be decoded leaves the device
+// without an error text of its own: the run names the command.
+bool TestRunner::read(int command)
+{
+    if (m_device->readDevice(command))
+        return true;
+    if (m_device->errorText().isEmpty())
+        m_device->setErrorText(tr("the answer to command %1 was received but not decoded").arg(command));
+    return false;
+}
+
+// A value the device did not take is not left in the parameter map as if
+// the device held it; a secret the device did not answer is gone already.
+void TestRunner::putBack(const QVariantMap &before, const QVariantMap &sent)
+{
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
+        if (m_device->isSecretParameter(it.key()))
+            continue;
+        if (before.contains(it.key()))
+            m_device->setDeviceInfo(it.key(), before.value(it.key()));
+        else
+            m_device->removeDeviceInfo(it.key());
+    }
+}
+
+// A value as the report and the log show it: a secret as "**", a
+// single-precision value in its shortest form.
+QString TestRunner::valueText(const QString &name, const QVariant &value) const
+{
+    if (m_device->isSecretParameter(name))
+        return QStringLiteral("**");
+    if (value.typeId() == QMetaType::Float)
+        return floatText(value.toFloat());
+    return value.toString();
 }
 
 bool TestRunner::endCycle(int errors)
@@ -487,7 +544,9 @@ void TestRunner::errorProcessing(const QString &errorText)
     ++m_commandErrors[text];
 }
 
-void TestRunner::checkAndPrintParameters()
+// The step's "print" variables as the device holds them; the values of a
+// write the device did not take are marked as not written.
+void TestRunner::checkAndPrintParameters(const QVariantMap &unwritten)
 {
     if (!m_command.contains(key("print")))
         return;
@@ -496,12 +555,17 @@ void TestRunner::checkAndPrintParameters()
     for (const QVariant &item : names) {
         const QString name = item.toString();
         line += line.isEmpty() ? QLatin1String("\t") : QLatin1String(" | ");
+        if (unwritten.contains(name)) {
+            line += QStringLiteral("%1: %2").arg(name, tr("%1 (not written)")
+                                                           .arg(valueText(name, unwritten.value(name))));
+            continue;
+        }
         const QVariant value = m_device->getDeviceInfo(name);
-        if (value.typeId() == QMetaType::QByteArray) {
+        if (value.typeId() == QMetaType::QByteArray && !m_device->isSecretParameter(name)) {
             line += name + QLatin1String(": 0x")
                 + byteBufferToString(value.toByteArray()).remove(QLatin1Char(' ')).toUpper();
         } else {
-            line += QStringLiteral("%1: %2").arg(name, value.toString());
+            line += QStringLiteral("%1: %2").arg(name, valueText(name, value));
         }
     }
     if (!line.isEmpty())

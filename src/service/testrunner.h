@@ -100,6 +100,10 @@ private:
     bool runStep();
     bool readCycle(int &errors);
     bool writeCycle(int cycle, const QString &context, int &errors);
+    bool readBack(int readCommand, const QString &context, const QVariantMap &sent, int &errors);
+    bool read(int command);
+    void putBack(const QVariantMap &before, const QVariantMap &sent);
+    QString valueText(const QString &name, const QVariant &value) const;
     bool endCycle(int errors);
     void endStep(int errors);
     void finishRound();
@@ -107,7 +111,7 @@ private:
     void pause(int milliseconds);
     bool cancelRequested() const;
     void errorProcessing(const QString &errorText);
-    void checkAndPrintParameters();
+    void checkAndPrintParameters(const QVariantMap &unwritten = QVariantMap());
     void report(const QString &text);
     void log(const QString &text);
     void keepDeviceInfo();

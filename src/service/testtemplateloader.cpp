@@ -9,10 +9,35 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cmath>
+
 namespace {
 
 const char BuiltInFolder[] = ":/tests";
 const char *const RequiredKeys[] = { "device", "description", "name", "template" };
+
+// A whole number: a JSON integer, or a JSON number without a fraction (a
+// huge one is held at the ends of the range).
+bool wholeNumber(const QVariant &value, qlonglong &number)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        number = value.toLongLong();
+        return true;
+    case QMetaType::Double: {
+        const double real = value.toDouble();
+        if (!std::isfinite(real) || std::trunc(real) != real)
+            return false;
+        constexpr double limit = 9.0e18;
+        number = real <= -limit ? qlonglong(-limit) : real >= limit ? qlonglong(limit) : qlonglong(real);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -86,63 +111,114 @@ TestTemplateLoader::Result TestTemplateLoader::load(Device *device, const QStrin
     return Accepted;
 }
 
+QList<int> TestTemplateLoader::readCommands(Device *device)
+{
+    QList<int> commands;
+    for (int command = 0; command <= LastReadCommand; ++command) {
+        if (isReadCommand(device, command))
+            commands.append(command);
+    }
+    return commands;
+}
+
+bool TestTemplateLoader::isReadCommand(Device *device, int command)
+{
+    return device && command >= 0 && command <= LastReadCommand
+        && !device->readFunContext(command).isEmpty();
+}
+
 bool TestTemplateLoader::checkStep(Device *device, int index, QVariantMap &step, QString &reason)
 {
     const QString numberKey = QStringLiteral("number");
     const QString readKey = QStringLiteral("read_cmd");
-    if (step.contains(numberKey) && !checkCommandNumber(index, step.value(numberKey), reason))
+    int command = 0;
+    if (step.contains(numberKey)) {
+        if (!checkCommandNumber(index, step.value(numberKey), command, reason))
+            return false;
+        step.insert(numberKey, command);
+    }
+    int readCommand = -1;
+    if (step.contains(readKey)) {
+        if (!checkCommandNumber(index, step.value(readKey), readCommand, reason))
+            return false;
+        step.insert(readKey, readCommand);
+    }
+
+    const QVariantMap parameters = step.value(QStringLiteral("parameters")).toMap();
+    if (parameters.isEmpty() ? !checkReadCommand(device, index, command, reason)
+                             : !checkWrittenParameters(device, index, command, parameters, reason))
         return false;
-    if (step.contains(readKey) && !checkCommandNumber(index, step.value(readKey), reason))
+    if (readCommand >= 0 && !checkReadCommand(device, index, readCommand, reason))
         return false;
 
-    const int command = step.value(numberKey).toInt();
-    const QVariantMap parameters = step.value(QStringLiteral("parameters")).toMap();
-    if (!parameters.isEmpty()) {
-        const QStringList written = device->writeFunParameters(command);
-        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
-            if (!written.contains(it.key())) {
-                reason = tr("step %1: command %2 does not write the parameter '%3'")
-                             .arg(QString::number(index + 1), QString::number(command), it.key());
-                return false;
-            }
+    return checkBounded(index, QStringLiteral("cycles"), -MaxCycles, MaxCycles, step, reason)
+        && checkBounded(index, QStringLiteral("delay"), 0, MaxDelay, step, reason)
+        && checkBounded(index, QStringLiteral("read_delay"), 0, MaxDelay, step, reason);
+}
+
+bool TestTemplateLoader::checkCommandNumber(int index, const QVariant &value, int &command,
+                                            QString &reason)
+{
+    const QString step = QString::number(index + 1);
+    qlonglong number = 0;
+    if (!wholeNumber(value, number)) {
+        reason = tr("step %1: the command number %2 is not a whole number").arg(step, value.toString());
+        return false;
+    }
+    if (number < 0 || number > 255) {
+        reason = tr("step %1: the command number %2 is outside 0..255").arg(step, value.toString());
+        return false;
+    }
+    if (number == ForbiddenCommand) {
+        reason = tr("step %1: command %2 is never sent from a test")
+                     .arg(step, QString::number(ForbiddenCommand));
+        return false;
+    }
+    command = int(number);
+    return true;
+}
+
+bool TestTemplateLoader::checkWrittenParameters(Device *device, int index, int command,
+                                                const QVariantMap &parameters, QString &reason)
+{
+    const QStringList written = device->writeFunParameters(command);
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+        if (!written.contains(it.key())) {
+            reason = tr("step %1: command %2 does not write the parameter '%3'")
+                         .arg(QString::number(index + 1), QString::number(command), it.key());
+            return false;
         }
     }
-
-    const QString cyclesKey = QStringLiteral("cycles");
-    if (step.contains(cyclesKey))
-        step.insert(cyclesKey, int(clamped(step.value(cyclesKey), -MaxCycles, MaxCycles)));
-    for (const QString &key : { QStringLiteral("delay"), QStringLiteral("read_delay") }) {
-        if (step.contains(key))
-            step.insert(key, int(clamped(step.value(key), 0, MaxDelay)));
-    }
     return true;
 }
 
-bool TestTemplateLoader::checkCommandNumber(int index, const QVariant &value, QString &reason)
+// Whatever command a read step names is sent, and a device acts on it (43
+// zeroes the PV, 42 resets the device): only commands the device model
+// reads are taken.
+bool TestTemplateLoader::checkReadCommand(Device *device, int index, int command, QString &reason)
 {
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok || number < 0 || number > 255) {
-        reason = tr("step %1: the command number %2 is outside 0..255")
-                     .arg(QString::number(index + 1), value.toString());
-        return false;
-    }
-    if (int(number) == ForbiddenCommand) {
-        reason = tr("step %1: command %2 is never sent from a test")
-                     .arg(QString::number(index + 1), QString::number(ForbiddenCommand));
-        return false;
-    }
-    return true;
+    if (isReadCommand(device, command))
+        return true;
+    reason = tr("step %1: command %2 is not one of the device's read commands")
+                 .arg(QString::number(index + 1), QString::number(command));
+    return false;
 }
 
-qlonglong TestTemplateLoader::clamped(const QVariant &value, qlonglong minimum, qlonglong maximum)
+// A count or a pause is a whole number, held within its bounds.
+bool TestTemplateLoader::checkBounded(int index, const QString &key, qlonglong minimum,
+                                      qlonglong maximum, QVariantMap &step, QString &reason)
 {
-    const double number = value.toDouble();
-    if (number <= double(minimum))
-        return minimum;
-    if (number >= double(maximum))
-        return maximum;
-    return qlonglong(number);
+    if (!step.contains(key))
+        return true;
+    const QVariant value = step.value(key);
+    qlonglong number = 0;
+    if (!wholeNumber(value, number)) {
+        reason = tr("step %1: \"%2\" is not a whole number: %3")
+                     .arg(QString::number(index + 1), key, value.toString());
+        return false;
+    }
+    step.insert(key, int(qBound(minimum, number, maximum)));
+    return true;
 }
 
 bool TestTemplateLoader::copyTemplate(const QString &source, const QString &destination,

@@ -2,6 +2,7 @@
 #define TESTTEMPLATELOADER_H
 
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -11,9 +12,11 @@ class Device;
 // Device test templates: JSON files ("*.tpl") naming the device template
 // they are written for and the steps of the test, each one HART command to
 // read or to write. A template comes from outside, so a file is checked
-// before it is offered: a step may not send a command outside 0..255 nor
-// command 253, it may write only the parameters its command sends, and its
-// cycle count and pauses are held within bounds.
+// before it is offered: its command numbers are whole numbers within
+// 0..255 and never 253, a read step (and a read-back) reads only a command
+// the device model reads, a write step writes only the parameters its
+// command sends, and its cycle count and pauses are whole numbers held
+// within bounds. The numbers checked are the ones the table and the run use.
 class TestTemplateLoader
 {
     Q_DECLARE_TR_FUNCTIONS(TestTemplateLoader)
@@ -35,6 +38,8 @@ public:
     };
 
     static constexpr int MaxCycles = 10000;
+    // Read commands are looked for up to this number.
+    static constexpr int LastReadCommand = 199;
     static constexpr int MaxDelay = 99999;
     // Never sent from a test: it writes the device's factory identity.
     static constexpr int ForbiddenCommand = 253;
@@ -47,6 +52,11 @@ public:
     // for a folder that does not exist.
     static QStringList templateFiles(const QString &folder);
 
+    // The commands the device model reads, ascending: those it has an
+    // operation text for.
+    static QList<int> readCommands(Device *device);
+    static bool isReadCommand(Device *device, int command);
+
     // Reads one file for the device. Accepted fills entry; Refused gives the
     // reason.
     static Result load(Device *device, const QString &path, Entry &entry, QString &reason);
@@ -58,8 +68,12 @@ public:
 
 private:
     static bool checkStep(Device *device, int index, QVariantMap &step, QString &reason);
-    static bool checkCommandNumber(int index, const QVariant &value, QString &reason);
-    static qlonglong clamped(const QVariant &value, qlonglong minimum, qlonglong maximum);
+    static bool checkCommandNumber(int index, const QVariant &value, int &command, QString &reason);
+    static bool checkWrittenParameters(Device *device, int index, int command,
+                                       const QVariantMap &parameters, QString &reason);
+    static bool checkReadCommand(Device *device, int index, int command, QString &reason);
+    static bool checkBounded(int index, const QString &key, qlonglong minimum, qlonglong maximum,
+                             QVariantMap &step, QString &reason);
 };
 
 #endif // TESTTEMPLATELOADER_H

@@ -137,10 +137,15 @@ Answer SimDevice::answer(quint8 command, const QByteArray &data, const QJsonObje
     const bool fixedCode = behaviour.contains(QLatin1String("response_code"));
     const int code = toInt(behaviour.value(QLatin1String("response_code")), 0);
     const bool echo = behaviour.value(QLatin1String("echo")).toBool();
+    const bool registers = behaviour.contains(QLatin1String("store"))
+            || behaviour.contains(QLatin1String("reply"));
     if (echo || behaviour.contains(QLatin1String("data"))) {
         answer.data = echo ? data : toBytes(behaviour.value(QLatin1String("data")));
         if (behaviour.value(QLatin1String("config_write")).toBool(echo) && isSuccessOrWarning(code))
             countChange();
+    } else if (registers) {
+        if (isSuccessOrWarning(code))
+            registerCommand(behaviour, data, answer);
     } else if (isSuccessOrWarning(code)) {
         if (!builtInWrite(command, data, answer) && !builtInRead(command, data, answer))
             answer.responseCode = 64;
@@ -455,6 +460,49 @@ bool SimDevice::writeFactoryIdentity(const QByteArray &data, Answer &answer)
     answer.data = data.left(9);
     countChange();
     return true;
+}
+
+// The device-specific configuration of a devices file lives in named
+// registers of fixed sizes: a write ("store") cuts its request data into
+// them and echoes what it stored, a read ("reply") answers their bytes back
+// to back, and "set" gives registers the values the device works out itself
+// after the request.
+void SimDevice::registerCommand(const QJsonObject &behaviour, const QByteArray &data, Answer &answer)
+{
+    QJsonObject registers = m_state.value(QLatin1String("registers")).toObject();
+    const auto bytesOf = [&registers](const QJsonValue &name) {
+        return toBytes(registers.value(name.toString()));
+    };
+    const QJsonArray stored = behaviour.value(QLatin1String("store")).toArray();
+    if (!stored.isEmpty()) {
+        int size = 0;
+        for (const QJsonValue &name : stored)
+            size += int(bytesOf(name).size());
+        if (data.size() < size) {
+            answer.responseCode = 5;
+            return;
+        }
+        int offset = 0;
+        for (const QJsonValue &name : stored) {
+            const int length = int(bytesOf(name).size());
+            registers.insert(name.toString(), toHex(data.mid(offset, length)));
+            offset += length;
+        }
+        answer.data = data.left(size);
+        if (behaviour.value(QLatin1String("config_write")).toBool(true))
+            countChange();
+    }
+    const QJsonObject worked = behaviour.value(QLatin1String("set")).toObject();
+    for (auto it = worked.begin(); it != worked.end(); ++it)
+        registers.insert(it.key(), it.value());
+    set("registers", registers);
+
+    const QJsonArray replied = behaviour.value(QLatin1String("reply")).toArray();
+    if (!replied.isEmpty()) {
+        answer.data.clear();
+        for (const QJsonValue &name : replied)
+            answer.data += bytesOf(name);
+    }
 }
 
 // A running self test keeps the device from answering anything but the

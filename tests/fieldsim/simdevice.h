@@ -50,6 +50,7 @@ private:
     bool builtInWrite(quint8 command, const QByteArray &data, Answer &answer);
     bool writeConfiguration(quint8 command, const QByteArray &data, Answer &answer);
     bool writeFactoryIdentity(const QByteArray &data, Answer &answer);
+    void registerCommand(const QJsonObject &behaviour, const QByteArray &data, Answer &answer);
     bool busyWithSelfTest(quint8 command);
     void countChange();
     quint8 statusByte() const;

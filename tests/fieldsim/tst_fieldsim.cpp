@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -185,6 +186,7 @@ private slots:
     void faults_data();
     void faults();
     void cannedReplies();
+    void registers();
     void factoryIdentity();
     void severalDevicesOnOneLine();
     void delayChunksAndNoise();
@@ -411,6 +413,46 @@ void tst_FieldSim::cannedReplies()
              hex("ff ff ff ff ff 86 a0 91 12 34 56 aa 04 00 00 80 00 e9").toHex(' '));
     QCOMPARE(m_line->exchange(hex("ff ff ff ff ff 82 a0 91 12 34 56 aa 04 00 00 00 00 6d")).toHex(' '),
              hex("ff ff ff ff ff 86 a0 91 12 34 56 aa 04 00 00 00 00 69").toHex(' '));
+}
+
+// A long frame of the primary master to the test device, its checksum
+// worked out here.
+QByteArray longRequest(quint8 command, const QByteArray &data)
+{
+    QByteArray frame = hex("82 a0 91 12 34 56") + char(command) + char(data.size()) + data;
+    quint8 sum = 0;
+    for (char byte : frame)
+        sum ^= quint8(byte);
+    return hex("ff ff ff ff ff") + frame + char(sum);
+}
+
+// Device-specific writes store into registers that the reads answer; a
+// short request stores nothing, and a device may work out registers itself.
+void tst_FieldSim::registers()
+{
+    const QJsonObject commands{
+        {"150", QJsonObject{{"reply", QJsonArray{"a", "b"}}}},
+        {"151", QJsonObject{{"store", QJsonArray{"a", "b"}}}},
+        {"152", QJsonObject{{"store", QJsonArray{"a"}}, {"set", QJsonObject{{"b", "3f800000"}}}}},
+    };
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"commands", commands},
+                                                         {"registers", QJsonObject{{"a", "01"}, {"b", "42c80000"}}}}));
+    const auto read = [this] { return replyData(m_line->exchange(longRequest(150, {})), 150).toHex(' '); };
+    QCOMPARE(read(), QByteArray("01 42 c8 00 00"));
+
+    QCOMPARE(replyData(m_line->exchange(longRequest(151, hex("02 40 00 00 00 ff"))), 151).toHex(' '),
+             QByteArray("02 40 00 00 00"));
+    QCOMPARE(read(), QByteArray("02 40 00 00 00"));
+    QCOMPARE(m_sim->device(TestAddress).value("modify_count").toInt(), 1);
+
+    // Too few data bytes: response code 5 and nothing stored.
+    const QByteArray refused = m_line->exchange(longRequest(151, hex("07")));
+    QCOMPARE(refused.toHex(' '), hex("ff ff ff ff ff 86 a0 91 12 34 56 97 02 05 40 17").toHex(' '));
+    QCOMPARE(read(), QByteArray("02 40 00 00 00"));
+
+    QCOMPARE(replyData(m_line->exchange(longRequest(152, hex("03"))), 152).toHex(' '), QByteArray("03"));
+    QCOMPARE(read(), QByteArray("03 3f 80 00 00"));
+    QCOMPARE(m_sim->device(TestAddress).value("registers").toObject().value("a").toString(), QStringLiteral("03"));
 }
 
 // Command 253 takes a new identity behind the device's guard value (a
