@@ -745,6 +745,10 @@ through the menu of the device!</source>
         <source>Reset</source>
         <translation>Сброс</translation>
     </message>
+    <message>
+        <source>The final assembly number is a whole number from 0 to %1: nothing has been written.</source>
+        <translation>Заводской номер сборки — целое число от 0 до %1: ничего не записано.</translation>
+    </message>
 </context>
 <context>
     <name>DefaultDeviceWidget</name>
@@ -2019,6 +2023,14 @@ as Zero Value ?</source>
         <source>The program is ending: the request was not sent.</source>
         <translation>Программа завершается: запрос не отправлен.</translation>
     </message>
+    <message>
+        <source>kg/day</source>
+        <translation>кг/сут</translation>
+    </message>
+    <message>
+        <source>SGU</source>
+        <translation>ед. уд. веса</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddDialog</name>
@@ -2629,7 +2641,7 @@ New: %3</source>
     <name>MainDeviceWidget</name>
     <message>
         <source>Adjustment</source>
-        <translation>Юстировка</translation>
+        <translation>Метрология</translation>
     </message>
     <message>
         <source>You must first read the device configuration!</source>
