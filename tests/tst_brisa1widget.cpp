@@ -86,19 +86,19 @@ void tst_Brisa1Widget::cleanup()
 // One look at the form: the classes, limits and texts of its fields (for a
 // list, its visible item count as the minimum, its item limit as the maximum
 // and its first choice as the text), numbers as the tabs' Russian locale
-// shows them. Pressures and thermostat temperatures take what the device
-// holds.
+// shows them, fields of values not read yet empty. Pressures and thermostat
+// temperatures take what the device holds.
 void tst_Brisa1Widget::form()
 {
     const double pressure = 999999999;
     const QList<FormRow> rows = {
         // The configuration tab.
-        { "dspnRangeMin", "QDoubleSpinBox", -pressure, pressure, 3, "0,000" },
-        { "dspnRangeMax", "QDoubleSpinBox", -pressure, pressure, 3, "0,000" },
-        { "dspnMinIndication", "QDoubleSpinBox", -pressure, pressure, 4, "0,0000" },
-        { "dspnMinInputForIndication", "QDoubleSpinBox", -pressure, pressure, 3, "0,000" },
-        { "spnAverageCount", "QSpinBox", 0, 30, 0, "0" },
-        { "spnSensorNumber", "QSpinBox", 0, 16777215, 0, "0" },
+        { "dspnRangeMin", "QDoubleSpinBox", -pressure, pressure, 3, "" },
+        { "dspnRangeMax", "QDoubleSpinBox", -pressure, pressure, 3, "" },
+        { "dspnMinIndication", "QDoubleSpinBox", -pressure, pressure, 4, "" },
+        { "dspnMinInputForIndication", "QDoubleSpinBox", -pressure, pressure, 3, "" },
+        { "spnAverageCount", "QSpinBox", 0, 30, 0, "" },
+        { "spnSensorNumber", "QSpinBox", 0, 16777215, 0, "" },
         { "cmbInputUnits", "QComboBox", 15, 32, 0, "Free conversion" },
         { "cmbDecimalPoint", "QComboBox", 10, INT_MAX, 0, "0000." },
         { "label_10", "QLabel", 0, 0, 0, "Единицы индикации\nизмеряемого сигнала:" },
@@ -370,7 +370,8 @@ void tst_Brisa1Widget::writeOrder_data()
 }
 
 // The commands of the changed fields in ascending order with the range
-// last; new input units bring the range in them.
+// last; new input units bring the range in them, and a range written with
+// them goes in them too.
 void tst_Brisa1Widget::writeOrder()
 {
     QFETCH(QStringList, changed);
@@ -407,11 +408,11 @@ void tst_Brisa1Widget::writeOrder()
         QCOMPARE(lastData(35).mid(5, 4), floatBytes(-0.1f));
     if (sent.contains(145))
         QCOMPARE(lastData(145).mid(4, 4), floatBytes(1600000.0f));
-    if (sent.contains(44))
+    if (sent.contains(44)) {
         QCOMPARE(lastData(44), QByteArray::fromHex("fb"));
-    // The range read after new input units comes in them, unless the range
-    // itself was written in the unit it was shown in.
-    if (sent.contains(44) && !sent.contains(35)) {
+        if (sent.contains(35))
+            QCOMPARE(lastData(35).left(1), QByteArray::fromHex("fb"));
+        QCOMPARE(m_sim.device(Address).value("range_unit_code").toInt(), 251);
         QCOMPARE(m_device->getDeviceInfoByte(QStringLiteral("range_unit_code")), 251);
         QCOMPARE(widget<QLabel>("lbUnitMinRange")->text(), Device::getUnitCodeText(251, 0));
     }
@@ -444,17 +445,21 @@ void tst_Brisa1Widget::listWithoutChoice_data()
 {
     QTest::addColumn<QByteArray>("list");
     QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("label");
 
-    QTest::newRow("input units") << QByteArray("cmbInputUnits") << "input_units";
-    QTest::newRow("decimal point") << QByteArray("cmbDecimalPoint") << "decimal_point_position";
+    QTest::newRow("input units") << QByteArray("cmbInputUnits") << "input_units"
+                                 << QString::fromUtf8("Единицы индикации измеряемого сигнала");
+    QTest::newRow("decimal point") << QByteArray("cmbDecimalPoint") << "decimal_point_position"
+                                   << QString::fromUtf8("Положение десятичной точки");
 }
 
 // A list showing no choice is never written as code 0: the write is
-// refused before anything is sent.
+// refused before anything is sent, naming the list as the form does.
 void tst_Brisa1Widget::listWithoutChoice()
 {
     QFETCH(QByteArray, list);
     QFETCH(QString, key);
+    QFETCH(QString, label);
 
     configure();
     auto *combo = widget<QComboBox>(list.constData());
@@ -468,7 +473,7 @@ void tst_Brisa1Widget::listWithoutChoice()
     QVERIFY(commands().isEmpty());
     QCOMPARE(m_user->messages.size(), 2);
     QCOMPARE(m_user->messages.last().text,
-             QStringLiteral("No value is chosen for \"%1\": nothing has been written.").arg(key));
+             QStringLiteral("No value is chosen for \"%1\": nothing has been written.").arg(label));
     QVERIFY(m_editor->m_writeParameters.contains(key));
     QCOMPARE(m_device->getDeviceInfo(QStringLiteral("average_count")).toInt(), 8);
 }

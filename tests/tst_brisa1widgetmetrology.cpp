@@ -137,8 +137,8 @@ void tst_Brisa1WidgetMetrology::linePointsTable_data()
 
 // Loading asks for every point; a point that fails or comes for another
 // number leaves its row empty, is named in the final message and locks the
-// count and the units. A count the table cannot have shows as the device
-// holds it, in red.
+// units and a count the table can have. A count the table cannot have shows
+// as the device holds it, in red, and stays open to be corrected.
 void tst_Brisa1WidgetMetrology::linePointsTable()
 {
     QFETCH(int, count);
@@ -172,9 +172,10 @@ void tst_Brisa1WidgetMetrology::linePointsTable()
     QCOMPARE(widget<QComboBox>("cmbCalibrateUnits")->currentText(), QStringLiteral("MPa (MPa)"));
 
     auto *points = widget<QSpinBox>("spnLinePoints");
+    const bool countValid = count >= 2 && count <= 11;
     QCOMPARE(points->text(), shownCount);
-    QCOMPARE(points->palette().color(QPalette::Text) == QColor(Qt::red), count < 2 || count > 11);
-    QCOMPARE(points->isEnabled(), missing.isEmpty());
+    QCOMPARE(points->palette().color(QPalette::Text) == QColor(Qt::red), !countValid);
+    QCOMPARE(points->isEnabled(), missing.isEmpty() || !countValid);
     QCOMPARE(widget<QComboBox>("cmbCalibrateUnits")->isEnabled(), missing.isEmpty());
     QCOMPARE(completed(), missing.isEmpty());
     if (missing.isEmpty()) {
@@ -185,6 +186,14 @@ void tst_Brisa1WidgetMetrology::linePointsTable()
     QCOMPARE(m_user->messages.first().icon, QMessageBox::Critical);
     QCOMPARE(m_user->messages.first().title, QStringLiteral("Linearization table loading"));
     QCOMPARE(m_user->messages.first().text, QStringLiteral("Linearization points not read: %1.").arg(missing));
+    if (!countValid) {
+        m_sim.clearRequests();
+        points->setValue(5);
+        button("btnSetLinePointsCount")->click();
+        QCOMPARE(commands(), QList<int> { 137 });
+        QCOMPARE(lastData(137), QByteArray::fromHex("05"));
+        QVERIFY2(completed(), qPrintable(finalText()));
+    }
 
     // Reload reads the configuration again and every point with it.
     m_sim.clearRequests();

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLabel>
@@ -91,6 +92,10 @@ private slots:
 
     void settingButtons_data();
     void settingButtons();
+    void assemblyNumberRange_data();
+    void assemblyNumberRange();
+    void dampingTime_data();
+    void dampingTime();
     void writeProtectedDeviceGetsNoWrite();
     void writeProtection_data();
     void writeProtection();
@@ -630,7 +635,7 @@ void tst_CommonWidget::settingButtons_data()
           "final_assembly_number", 1234, "", "" },
         { "assembly number read", "btnSaveAssemblyNumber", { { "txtAssemlblyNumber", "" } }, {}, 16, "", {},
           "txtAssemlblyNumber", "4321" },
-        { "damping time", "btnSaveDampingTime", { { "spnDampingTime", 5 } }, { yes }, 34, "damping_time", 5.0,
+        { "damping time", "btnSaveDampingTime", { { "spnDampingTime", 2.5 } }, { yes }, 34, "damping_time", 2.5,
           "", "" },
         { "preambles", "btnSavePreamblesCount", { { "spnPreamblesCount", 7 } }, { yes }, 59,
           "response_preambles", 7, "", "" },
@@ -659,6 +664,8 @@ void tst_CommonWidget::settingButtons()
         QWidget *widget = field<QWidget>(m_page, qPrintable(it.key()));
         if (auto *spin = qobject_cast<QSpinBox *>(widget))
             spin->setValue(it.value().toInt());
+        else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget))
+            doubleSpin->setValue(it.value().toDouble());
         else
             static_cast<QLineEdit *>(widget)->setText(it.value().toString());
         edited << widget;
@@ -685,6 +692,86 @@ void tst_CommonWidget::settingButtons()
     QVERIFY(!changed.isEmpty());
     for (QWidget *widget : edited)
         QCOMPARE(textColour(widget), QColor(Qt::black));
+}
+
+void tst_CommonWidget::assemblyNumberRange_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("the largest") << "16777215" << QByteArray::fromHex("ffffff");
+    QTest::newRow("the largest in hexadecimal") << "0xFFFFFF" << QByteArray::fromHex("ffffff");
+    QTest::newRow("0") << "0" << QByteArray::fromHex("000000");
+    QTest::newRow("one beyond three bytes") << "16777216" << QByteArray();
+    QTest::newRow("eight nines") << "99999999" << QByteArray();
+    QTest::newRow("negative") << "-1" << QByteArray();
+    QTest::newRow("a fraction") << "1.5" << QByteArray();
+}
+
+// The number fills three bytes: one they cannot hold is refused before the
+// question, naming the range, and the field keeps what was typed.
+void tst_CommonWidget::assemblyNumberRange()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, sent);
+
+    identify(false);
+    auto *number = field<QLineEdit>(m_page, "txtAssemlblyNumber");
+    number->setText(typed);
+    const QString shown = number->text();
+    m_fixture->user.answers = { QMessageBox::Yes };
+
+    field<QPushButton>(m_page, "btnSaveAssemblyNumber")->click();
+
+    if (sent.isEmpty()) {
+        QVERIFY(m_fixture->commands().isEmpty());
+        QCOMPARE(m_fixture->user.messages.size(), 1);
+        QCOMPARE(m_fixture->user.messages.first().title, QString("Writing assemlbly number"));
+        QCOMPARE(m_fixture->user.messages.first().text,
+                 QString("The final assembly number is a whole number from 0 to 16777215: "
+                         "nothing has been written."));
+        QCOMPARE(number->text(), shown);
+        return;
+    }
+    QCOMPARE(m_fixture->commands(), QList<int> { 19 });
+    QCOMPARE(m_fixture->lastRequest().data, sent);
+    QVERIFY2(m_fixture->completed(), qPrintable(m_fixture->finalText()));
+}
+
+void tst_CommonWidget::dampingTime_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<float>("sent");
+
+    QTest::newRow("the device's value as it is") << "" << "0,400 c." << 0.4f;
+    QTest::newRow("typed with a decimal comma") << "2,5" << "2,5 c." << 2.5f;
+}
+
+// HART carries the damping time as a float in seconds: the field shows what
+// the device holds and writes what was typed, fractions included.
+void tst_CommonWidget::dampingTime()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(float, sent);
+
+    auto *damping = field<QDoubleSpinBox>(m_page, "spnDampingTime");
+    damping->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    QVERIFY(m_fixture->sim().updateDevice(0, QJsonObject { { "damping_time", 0.4 } }));
+    checkByAddress();
+    if (!typed.isEmpty()) {
+        damping->selectAll();
+        QTest::keyClicks(damping, typed);
+    }
+    QCOMPARE(damping->text(), shown);
+    m_fixture->user.answers = { QMessageBox::Yes };
+
+    field<QPushButton>(m_page, "btnSaveDampingTime")->click();
+
+    QCOMPARE(m_fixture->commands(), QList<int> { 34 });
+    QCOMPARE(m_fixture->lastRequest().data, floatBytes(sent));
+    QVERIFY2(m_fixture->completed(), qPrintable(m_fixture->finalText()));
 }
 
 // A device known to be write-protected gets no write at all; its flag is

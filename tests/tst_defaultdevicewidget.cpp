@@ -55,6 +55,10 @@ private slots:
     void slotCodes();
     void write_data();
     void write();
+    void unitListFollowsWrites_data();
+    void unitListFollowsWrites();
+    void listWithoutChoice_data();
+    void listWithoutChoice();
     void writeButtonWaitsForRead();
     void pollingKeepsWriteButton_data();
     void pollingKeepsWriteButton();
@@ -63,6 +67,7 @@ private slots:
     void unitsByClass();
     void fullFillKeepsIndex();
     void sharedUnitCode();
+    void listedUnitsHaveTexts();
     void transferFunctions();
     void languageChange();
     void keys_data();
@@ -226,10 +231,13 @@ void tst_DefaultDeviceWidget::read()
         QCOMPARE(units->currentData().toInt(), 12);
         QCOMPARE(units->count(), address == Hart7 ? 16 : 77);
         // Slots for the variables 0 to the device's count of 4; the HART 5
-        // device is not asked, and its one slot stays without an answer.
-        QCOMPARE(widget<QTableWidget>("tableWidgetDV")->rowCount(), address == Hart7 ? 5 : 1);
+        // device is not asked, and a slot without an answer shows no row.
+        QCOMPARE(widget<QTableWidget>("tableWidgetDV")->rowCount(), address == Hart7 ? 5 : 0);
     }
     QCOMPARE(m_device->hasDeviceInfoParam(QStringLiteral("slot_1_value")), address == Hart7 && failing == 0);
+    // Command 9 goes through the write path, but it reads: the device is
+    // marked read, never written.
+    QCOMPARE(m_device->deviceTagsStateToShortString(), failing == 0 ? QStringLiteral("[>]") : QString());
 }
 
 void tst_DefaultDeviceWidget::slotCodes_data()
@@ -297,8 +305,8 @@ void tst_DefaultDeviceWidget::write_data()
             << Hart7 << QStringList { "conversion_function" } << none << QList<int> { 47 } << 1 << 1;
     QTest::newRow("PV unit, then sensor and range")
             << Hart7 << QStringList { "input_units" } << none << QList<int> { 44, 14, 15 } << 2 << 2;
-    QTest::newRow("an assignment, then dynamic variables and classifications")
-            << Hart7 << QStringList { "SV_dev_variable_code" } << none << QList<int> { 51, 3, 8 } << 2 << 2;
+    QTest::newRow("an assignment, then classifications and dynamic variables")
+            << Hart7 << QStringList { "SV_dev_variable_code" } << none << QList<int> { 51, 8, 3 } << 2 << 2;
     QTest::newRow("a device variable's unit, then dynamic and device variables")
             << Hart7 << QStringList { "dev_variable_limits_unit_code" } << none << QList<int> { 53, 3, 9 } << 2 << 2;
     QTest::newRow("the range once and last")
@@ -308,7 +316,7 @@ void tst_DefaultDeviceWidget::write_data()
             << Hart7
             << QStringList { "range_max", "input_units", "conversion_function", "PV_dev_variable_code",
                              "dev_variable_limits_unit_code" }
-            << none << QList<int> { 44, 47, 51, 53, 35, 3, 8, 9, 14, 15 } << 6 << 6;
+            << none << QList<int> { 44, 47, 51, 53, 35, 8, 3, 9, 14, 15 } << 6 << 6;
     QTest::newRow("HART 5: device variables are not asked for")
             << Hart5 << QStringList { "dev_variable_limits_unit_code" } << none << QList<int> { 53, 3 } << 2 << 2;
     QTest::newRow("a failed re-read leaves the extra step undone")
@@ -408,6 +416,95 @@ void tst_DefaultDeviceWidget::write()
     QCOMPARE(widget<QPushButton>("btnWriteCfgInDevice")->isEnabled(), steps == 0);
 }
 
+void tst_DefaultDeviceWidget::unitListFollowsWrites_data()
+{
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("a new PV unit, then a device variable selected")
+            << "input_units" << "select" << 6 << "psi (lb/inch2)";
+    QTest::newRow("a new PV unit, then another language") << "input_units" << "language" << 6 << "psi (lb/inch2)";
+    QTest::newRow("the PV assigned to a temperature") << "PV_dev_variable_code" << "" << 32 << "\u00B0C";
+}
+
+// The PV unit list shows the unit the device holds after a write: a new
+// unit stays when the list is built again, and a new assignment brings the
+// list of the new classification with the new variable's unit.
+void tst_DefaultDeviceWidget::unitListFollowsWrites()
+{
+    QFETCH(QString, changed);
+    QFETCH(QString, then);
+    QFETCH(int, unit);
+    QFETCH(QString, text);
+
+    bindTo(Hart7);
+    QVERIFY(identify());
+    QVERIFY(readConfiguration());
+    auto *units = widget<QComboBox>("cmbInputUnits");
+    if (changed == "input_units") {
+        units->setCurrentIndex(units->findData(6));
+    } else {
+        auto *pvVariable = widget<QComboBox>("cmbPVDevVariable");
+        pvVariable->setCurrentIndex(pvVariable->findData(1));
+    }
+    m_user->answers = { QMessageBox::Yes };
+    widget<QPushButton>("btnWriteCfgInDevice")->click();
+    QVERIFY2(completed(), qPrintable(finalText()));
+
+    if (then == "select") {
+        widget<QTableWidget>("tableWidgetDV")->setCurrentCell(1, 0);
+        QCOMPARE(commands().last(), 54);
+    } else if (then == "language") {
+        QEvent languageChange(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(m_editor.get(), &languageChange);
+    }
+    QCOMPARE(units->currentData().toInt(), unit);
+    QCOMPARE(units->currentText(), text);
+    QVERIFY(m_editor->m_writeParameters.isEmpty());
+}
+
+void tst_DefaultDeviceWidget::listWithoutChoice_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("PV unit") << QByteArray("cmbInputUnits") << "input_units"
+                             << QString::fromUtf8("Единицы измерения PV");
+    QTest::newRow("transfer function") << QByteArray("cmbTransferFunction") << "conversion_function"
+                                       << QString::fromUtf8("Функция преобразования");
+    QTest::newRow("PV assignment") << QByteArray("cmbPVDevVariable") << "PV_dev_variable_code" << "PV";
+    QTest::newRow("TV assignment") << QByteArray("cmbTVDevVariable") << "TV_dev_variable_code" << "TV";
+    QTest::newRow("device variable unit") << QByteArray("cmbDevVariableUnits") << "dev_variable_limits_unit_code"
+                                          << QString::fromUtf8("Единицы измерения");
+}
+
+// A list showing no choice refuses the write, naming the list as the form
+// does rather than by its parameter.
+void tst_DefaultDeviceWidget::listWithoutChoice()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, key);
+    QFETCH(QString, label);
+
+    bindTo(Hart7);
+    QVERIFY(identify());
+    assumeRead();
+    auto *combo = widget<QComboBox>(list.constData());
+    track(key, combo);
+    combo->setCurrentIndex(combo->count() - 1);
+    combo->setCurrentIndex(-1);
+    m_user->answers = { QMessageBox::Yes };
+
+    widget<QPushButton>("btnWriteCfgInDevice")->click();
+
+    QVERIFY(commands().isEmpty());
+    QCOMPARE(m_user->messages.last().text,
+             QStringLiteral("No value is chosen for \"%1\": nothing has been written.").arg(label));
+}
+
 // Changed fields are marked at once, but the Write button waits until the
 // configuration was read in this editor; an identification disables it.
 void tst_DefaultDeviceWidget::writeButtonWaitsForRead()
@@ -445,36 +542,50 @@ void tst_DefaultDeviceWidget::writeButtonWaitsForRead()
 
 void tst_DefaultDeviceWidget::pollingKeepsWriteButton_data()
 {
-    QTest::addColumn<bool>("enabledBefore");
+    QTest::addColumn<bool>("changedBefore");
+    QTest::addColumn<bool>("editWhilePolled");
+    QTest::addColumn<bool>("readWhilePolled");
+    QTest::addColumn<bool>("enabledAfter");
 
-    QTest::newRow("enabled") << true;
-    QTest::newRow("disabled") << false;
+    QTest::newRow("enabled") << true << false << false << true;
+    QTest::newRow("disabled") << false << false << false << false;
+    QTest::newRow("a field edited while polled") << false << true << false << true;
+    QTest::newRow("a change read back while polled") << true << false << true << false;
 }
 
-// Polling disables the Write button and gives it back as it was.
+// Polling disables the Write button, also for a field edited meanwhile;
+// afterwards the button follows the fields as they are then.
 void tst_DefaultDeviceWidget::pollingKeepsWriteButton()
 {
-    QFETCH(bool, enabledBefore);
+    QFETCH(bool, changedBefore);
+    QFETCH(bool, editWhilePolled);
+    QFETCH(bool, readWhilePolled);
+    QFETCH(bool, enabledAfter);
 
     bindTo(Hart7);
     QVERIFY(identify());
     assumeRead();
     auto *write = widget<QPushButton>("btnWriteCfgInDevice");
-    if (enabledBefore) {
-        auto *function = widget<QComboBox>("cmbTransferFunction");
-        track(QStringLiteral("conversion_function"), function);
+    auto *function = widget<QComboBox>("cmbTransferFunction");
+    track(QStringLiteral("conversion_function"), function);
+    if (changedBefore)
         function->setCurrentIndex(1);
-    }
-    QCOMPARE(write->isEnabled(), enabledBefore);
+    QCOMPARE(write->isEnabled(), changedBefore);
     auto *measure = m_editor->findChild<MeasureWidget *>();
     QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
 
     emit measure->startPeriod(false);
     QVERIFY(!write->isEnabled());
     QVERIFY(widget<QPushButton>("btnReadCfgFromDevice")->isEnabled());
+    if (editWhilePolled)
+        function->setCurrentIndex(2);
+    if (readWhilePolled)
+        QVERIFY(readConfiguration());
+    QVERIFY(!write->isEnabled());
+    const int changes = changed.size();
     emit measure->startPeriod(true);
-    QCOMPARE(write->isEnabled(), enabledBefore);
-    QCOMPARE(changed.size(), 2);
+    QCOMPARE(write->isEnabled(), enabledAfter);
+    QCOMPARE(changed.size(), changes + 1);
 }
 
 // ------------------------------------------------------------- unit lists
@@ -557,6 +668,22 @@ void tst_DefaultDeviceWidget::sharedUnitCode()
     m_editor->initComboBoxes(73, units);
     m_editor->showDeviceInfoInField(QStringLiteral("PV_unit_code"), units, true);
     QCOMPARE(units->currentText(), QStringLiteral("milligrams per liter"));
+}
+
+// Every unit the lists offer has its text beside the values, in the
+// table, the labels and the other pages; only the codes that are no unit
+// show none.
+void tst_DefaultDeviceWidget::listedUnitsHaveTexts()
+{
+    const QList<int> noUnits { 0, 250, 251, 252, 253 };
+    for (const QVariant &item : DefaultDeviceWidget::unitList()) {
+        const QVariantMap unit = item.toMap();
+        const int code = unit.value("id").toInt();
+        if (noUnits.contains(code))
+            continue;
+        const QString text = Device::getUnitCodeText(code, unit.value("class").toInt());
+        QVERIFY2(text != QStringLiteral("?") && !text.isEmpty(), qPrintable(unit.value("name").toString()));
+    }
 }
 
 void tst_DefaultDeviceWidget::transferFunctions()
@@ -670,8 +797,11 @@ void tst_DefaultDeviceWidget::formWidgets_data()
     row("spnVariableSensorNumber", "readOnly", true);
     row("spnVariableSensorNumber", "maximum", 99999999);
     row("dspnUSL", "readOnly", true);
-    row("dspnLSL", "minimum", -1000000.0);
-    row("dspnMinSpan", "maximum", 1000000.0);
+    // The device variables' limits as wide and fine as the range.
+    row("dspnUSL", "maximum", 1.0e9);
+    row("dspnLSL", "minimum", -1.0e9);
+    row("dspnMinSpan", "maximum", 1.0e9);
+    row("dspnMinSpan", "decimals", 3);
     row("cmbInputUnits", "maxVisibleItems", 15);
     row("cmbDevVariableUnits", "maxCount", INT_MAX);
     row("lbPVClass", "readOnly", true);

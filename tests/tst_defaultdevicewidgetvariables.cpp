@@ -1,6 +1,7 @@
 #include "defaultdevicewidgettest.h"
 
 #include <QDoubleSpinBox>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,12 +47,14 @@ private slots:
     void details_data();
     void details();
     void detailsWhileBusy();
+    void wideAndFineLimits();
     void languageChange();
 
 private:
     // Slots as command 9 leaves them, the variables of the simulated device
-    // in order; slot 3 lacks its class and unit.
-    void setSlots(const QList<int> &codes);
+    // in order; slot 3 lacks its class and unit. Slots without an answer
+    // hold only the codes asked for.
+    void setSlots(const QList<int> &codes, bool answered = true);
     QTableWidget *dvTable() const { return widget<QTableWidget>("tableWidgetDV"); }
 };
 
@@ -70,17 +73,19 @@ void tst_DefaultDeviceWidgetVariables::cleanup()
     QVERIFY(stopEditor());
 }
 
-void tst_DefaultDeviceWidgetVariables::setSlots(const QList<int> &codes)
+void tst_DefaultDeviceWidgetVariables::setSlots(const QList<int> &codes, bool answered)
 {
     for (const int code : codes) {
         const QString slot = QStringLiteral("slot_%1_").arg(code);
         m_device->setDeviceInfo(slot + "code", code);
+        if (!answered)
+            continue;
+        m_device->setDeviceInfo(slot + "value", 20.0f + float(code) + 0.1f);
+        m_device->setDeviceInfo(slot + "status", 0xC0);
         if (code == 3)
             continue;
         m_device->setDeviceInfo(slot + "class", code == 0 ? 65 : 64);
         m_device->setDeviceInfo(slot + "unit_code", code == 0 ? 12 : 32);
-        m_device->setDeviceInfo(slot + "value", 20.0f + float(code) + 0.1f);
-        m_device->setDeviceInfo(slot + "status", 0xC0);
     }
 }
 
@@ -185,11 +190,15 @@ void tst_DefaultDeviceWidgetVariables::assignments()
 void tst_DefaultDeviceWidgetVariables::table_data()
 {
     QTest::addColumn<QList<int>>("slotCodes");
+    QTest::addColumn<bool>("answered");
     QTest::addColumn<int>("rows");
 
-    QTest::newRow("slots 0, 1 and 3: up to the gap") << QList<int> { 0, 1, 3 } << 2;
-    QTest::newRow("ten slots: the eight of command 9") << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } << 8;
-    QTest::newRow("none") << QList<int>() << 0;
+    QTest::newRow("slots 0, 1 and 3: up to the gap") << QList<int> { 0, 1, 3 } << true << 2;
+    QTest::newRow("ten slots: the eight of command 9") << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } << true << 8;
+    QTest::newRow("none") << QList<int>() << true << 0;
+    // The codes the editor asked for make no row without the device's
+    // answer (a HART 5 device is never asked).
+    QTest::newRow("asked, not answered") << QList<int> { 0, 1 } << false << 0;
 }
 
 // One read-only row per slot; the value only of a device identified in this
@@ -197,10 +206,11 @@ void tst_DefaultDeviceWidgetVariables::table_data()
 void tst_DefaultDeviceWidgetVariables::table()
 {
     QFETCH(QList<int>, slotCodes);
+    QFETCH(bool, answered);
     QFETCH(int, rows);
 
     bindTo(Hart7);
-    setSlots(slotCodes);
+    setSlots(slotCodes, answered);
     for (const char *key : DetailKeys)
         m_device->setDeviceInfo(QLatin1String(key), 1);
     setValues(m_device, { { "dev_variable_code", 1 }, { "dev_variable_class", 64 }, { "dev_variable_family", 4 } });
@@ -374,6 +384,30 @@ void tst_DefaultDeviceWidgetVariables::detailsWhileBusy()
     QVERIFY(commands().isEmpty());
     QCOMPARE(m_device->getDeviceInfo(QStringLiteral("dev_variable_code")).toInt(), 2);
     QCOMPARE(widget<QSpinBox>("spnVariableSensorNumber")->value(), 77);
+}
+
+// The limits of a device variable as wide and as fine as the device gives
+// them: nothing is cut to the field's range or rounded away.
+void tst_DefaultDeviceWidgetVariables::wideAndFineLimits()
+{
+    bindTo(Hart7);
+    QVERIFY(identify());
+    QJsonArray variables = m_sim.device(Hart7).value("device_variables").toArray();
+    QJsonObject variable = variables.at(1).toObject();
+    variable["usl"] = 16000000.0;
+    variable["lsl"] = -16000000.0;
+    variable["min_span"] = 0.004;
+    variables[1] = variable;
+    QVERIFY(m_sim.updateDevice(Hart7, QJsonObject { { "device_variables", variables } }));
+    setSlots({ 0, 1 });
+    m_editor->showDeviceVariablesInfo();
+
+    dvTable()->setCurrentCell(1, 0);
+
+    QVERIFY2(completed(), qPrintable(finalText()));
+    QCOMPARE(widget<QDoubleSpinBox>("dspnUSL")->text(), QStringLiteral("16000000,000"));
+    QCOMPARE(widget<QDoubleSpinBox>("dspnLSL")->text(), QStringLiteral("-16000000,000"));
+    QCOMPARE(widget<QDoubleSpinBox>("dspnMinSpan")->text(), QStringLiteral("0,004"));
 }
 
 // The lists and the table are built anew in the new language from the

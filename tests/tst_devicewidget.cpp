@@ -145,6 +145,9 @@ QString shownIn(QWidget *field)
 {
     if (auto *combo = qobject_cast<QComboBox *>(field))
         return QString::number(combo->currentIndex());
+    // An empty spin box shows no number, whatever value it keeps.
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(field); spin && spin->text().isEmpty())
+        return QString();
     if (auto *spin = qobject_cast<QSpinBox *>(field))
         return QString::number(spin->value());
     if (auto *spin = qobject_cast<QDoubleSpinBox *>(field))
@@ -335,10 +338,15 @@ void tst_DeviceWidget::fieldShowsParameter_data()
     QTest::newRow("combo double") << "QComboBox" << QVariant(0.0) << "0";
     QTest::newRow("combo missing") << "QComboBox" << missing << "2";
     QTest::newRow("spin int") << "QSpinBox" << QVariant(42) << "42";
-    QTest::newRow("spin missing") << "QSpinBox" << missing << "0";
+    // Neither the device nor the file gave a value: no number is shown.
+    QTest::newRow("spin missing") << "QSpinBox" << missing << "";
     QTest::newRow("dspin float") << "QDoubleSpinBox" << QVariant(4.5f) << "4.5";
     QTest::newRow("dspin double") << "QDoubleSpinBox" << QVariant(2.25) << "2.25";
-    QTest::newRow("dspin int") << "QDoubleSpinBox" << QVariant(3) << "1.25";
+    // A configuration file gives whole numbers back as 64-bit integers.
+    QTest::newRow("dspin int") << "QDoubleSpinBox" << QVariant(3) << "3";
+    QTest::newRow("dspin qlonglong") << "QDoubleSpinBox" << QVariant(Q_INT64_C(150)) << "150";
+    QTest::newRow("dspin text") << "QDoubleSpinBox" << QVariant(QString("7")) << "1.25";
+    QTest::newRow("dspin missing") << "QDoubleSpinBox" << missing << "";
     QTest::newRow("numeric float") << "UniBaseInput" << QVariant(4.5f) << "4.500";
     QTest::newRow("numeric double") << "UniBaseInput" << QVariant(1.5) << "1.500";
     QTest::newRow("numeric int") << "UniBaseInput" << QVariant(-1) << "-1";
@@ -360,7 +368,10 @@ void tst_DeviceWidget::fieldShowsParameter_data()
     QTest::newRow("date missing") << "QDateEdit" << missing << "2001-01-01";
     QTest::newRow("label float") << "QLabel" << QVariant(4.5f) << "4.5";
     QTest::newRow("label long float") << "QLabel" << QVariant(12.3456789) << "12.3457";
-    QTest::newRow("label int") << "QLabel" << QVariant(3) << "keep";
+    QTest::newRow("label int") << "QLabel" << QVariant(3) << "3";
+    QTest::newRow("label qlonglong") << "QLabel" << QVariant(Q_INT64_C(100)) << "100";
+    QTest::newRow("label text") << "QLabel" << QVariant(QString("x")) << "keep";
+    QTest::newRow("label missing") << "QLabel" << missing << "";
     QTest::newRow("check true") << "QCheckBox" << QVariant(true) << "checked";
     QTest::newRow("check 0") << "QCheckBox" << QVariant(0) << "unchecked";
     QTest::newRow("check missing") << "QCheckBox" << missing << "unchecked";

@@ -30,6 +30,15 @@ const char Devices[] = R"({
 
 const QByteArray NoStatus = QByteArray(2, '\0');
 
+// The display shows no number at all: it looks as it does after a blank
+// text (which it shows afterwards).
+bool blank(QLCDNumber *display)
+{
+    const QImage shown = display->grab().toImage();
+    display->display(QString());
+    return shown == display->grab().toImage();
+}
+
 QStringList listed(QWidget *page)
 {
     const QString text = field<QPlainTextEdit>(page, "txtStatusText")->toPlainText();
@@ -174,7 +183,7 @@ void tst_PVWidget::failedReadKeepsRows()
     QVERIFY(!field<QLabel>(m_page, "lbQVTitle")->isHidden());
     m_fixture->sim().injectFault(0, QJsonObject { { "command", 3 }, { "response_code", 6 } });
     QVERIFY(!m_page->readPrimaryVariable(false));
-    QCOMPARE(field<QLCDNumber>(m_page, "lcdPVValue")->value(), 0.0);
+    QVERIFY(blank(field<QLCDNumber>(m_page, "lcdPVValue")));
     QVERIFY(!field<QLabel>(m_page, "lbQVTitle")->isHidden());
     QVERIFY(m_fixture->user.messages.isEmpty());
 }
@@ -236,8 +245,8 @@ void tst_PVWidget::refresh()
     }
     if (!fault.contains("command") || fault.value("command").toInt() != 3)
         QCOMPARE(field<QLCDNumber>(m_page, "lcdPVValue")->value(), 12.35);
-    if (!fault.contains("command") || fault.value("command").toInt() != 2)
-        QCOMPARE(field<UniBaseInput>(m_page, "txtOutputCurrent")->text(), QString("12.000"));
+    const bool currentRead = !fault.contains("command") || fault.value("command").toInt() != 2;
+    QCOMPARE(field<UniBaseInput>(m_page, "txtOutputCurrent")->text(), currentRead ? QString("12.000") : QString());
 }
 
 void tst_PVWidget::readWithProgress_data()
@@ -452,6 +461,7 @@ void tst_PVWidget::additionalStatusAlways()
 void tst_PVWidget::resetAndLanguageChange()
 {
     makePage(4);
+    QVERIFY(blank(field<QLCDNumber>(m_page, "lcdPVValue")));
     refreshOnce();
     emit m_fixture->device->deviceStatus("x", NoStatus);
     QVERIFY(!field<QLabel>(m_page, "lbPVUnit")->text().isEmpty());
@@ -462,10 +472,13 @@ void tst_PVWidget::resetAndLanguageChange()
         QVERIFY2(field<QLabel>(m_page, name)->text().isEmpty(), name);
     QCOMPARE(field<QPushButton>(m_page, "btnRefresh")->text(), QString::fromUtf8("Обновить\nпоказания"));
 
+    // A new identification shows no value until the first reading: a 0
+    // would pass for one.
     emit m_fixture->editor()->resetWidget();
     for (const char *name : { "lcdPVValue", "lcdSVValue", "lcdTVValue", "lcdQVValue" })
-        QCOMPARE(field<QLCDNumber>(m_page, name)->value(), 0.0);
-    QCOMPARE(field<UniBaseInput>(m_page, "txtOutputCurrent")->intValue(), 0);
+        QVERIFY2(blank(field<QLCDNumber>(m_page, name)), name);
+    for (const char *name : { "txtOutputCurrent", "txtOutputCurrentP" })
+        QVERIFY2(field<UniBaseInput>(m_page, name)->text().isEmpty(), name);
     QVERIFY(listed(m_page).isEmpty());
 }
 

@@ -55,6 +55,8 @@ private slots:
     void readConfiguration();
     void writeOrder_data();
     void writeOrder();
+    void listWithoutChoice_data();
+    void listWithoutChoice();
     void pollingHoldsWriting_data();
     void pollingHoldsWriting();
 
@@ -121,7 +123,8 @@ void tst_Quell7Widget::startReadings(QList<QVariantMap> *readings)
 
 // One look at the form: the classes, limits and texts of its fields (for a
 // list, its item limit as the maximum and its first choice as the text),
-// numbers as the tabs' Russian locale shows them.
+// numbers as the tabs' Russian locale shows them, fields of values not read
+// yet empty.
 void tst_Quell7Widget::form()
 {
     const QList<FormRow> rows = {
@@ -129,20 +132,20 @@ void tst_Quell7Widget::form()
         { "cmbElectrodeDiag", "QComboBox", 0, INT_MAX, 0, "off" },
         { "cmbCompensationMode", "QComboBox", 0, INT_MAX, 0, "measured by temperature sensor" },
         { "cmbResistorType", "QComboBox", 0, INT_MAX, 0, "P (W=1,385)" },
-        { "dspnEi", "QDoubleSpinBox", -999.99, 999.99, 2, "0,00" },
-        { "dspnS", "QDoubleSpinBox", 80, 120, 2, "100,00" },
-        { "dspnpHi", "QDoubleSpinBox", 0, 14, 2, "0,00" },
-        { "dspnMinIndication", "QDoubleSpinBox", -1999, 9999, 4, "0,0000" },
-        { "dspnMaxIndication", "QDoubleSpinBox", -1999, 9999, 4, "0,0000" },
-        { "dspnResistanceTS0", "QDoubleSpinBox", 50, 2000, 2, "50,00" },
-        { "dspnTempCorrection", "QDoubleSpinBox", -9.9, 9.9, 2, "0,00" },
-        { "dspnHandSetTemperature", "QDoubleSpinBox", -10, 140, 2, "0,00" },
-        { "spnAvTimeSmallSignal_pH", "QSpinBox", 0, 99, 0, "0 c" },
-        { "spnAvTimeBigSignal_T", "QSpinBox", 0, 99, 0, "0 c" },
-        { "dspnBigSignalThreshold_T", "QDoubleSpinBox", 0, 1000, 2, "0,00 °С" },
-        { "dspnRangeMin", "QDoubleSpinBox", -273, 9999, 3, "0,000" },
-        { "dspnRangeMax", "QDoubleSpinBox", -273, 9999, 3, "0,000" },
-        { "spnSensorNumber", "QSpinBox", 0, 16777215, 0, "0" },
+        { "dspnEi", "QDoubleSpinBox", -999.99, 999.99, 2, "" },
+        { "dspnS", "QDoubleSpinBox", 80, 120, 2, "" },
+        { "dspnpHi", "QDoubleSpinBox", 0, 14, 2, "" },
+        { "dspnMinIndication", "QDoubleSpinBox", -1999, 9999, 4, "" },
+        { "dspnMaxIndication", "QDoubleSpinBox", -1999, 9999, 4, "" },
+        { "dspnResistanceTS0", "QDoubleSpinBox", 50, 2000, 2, "" },
+        { "dspnTempCorrection", "QDoubleSpinBox", -9.9, 9.9, 2, "" },
+        { "dspnHandSetTemperature", "QDoubleSpinBox", -10, 140, 2, "" },
+        { "spnAvTimeSmallSignal_pH", "QSpinBox", 0, 99, 0, " c" },
+        { "spnAvTimeBigSignal_T", "QSpinBox", 0, 99, 0, " c" },
+        { "dspnBigSignalThreshold_T", "QDoubleSpinBox", 0, 1000, 2, " °С" },
+        { "dspnRangeMin", "QDoubleSpinBox", -273, 9999, 3, "" },
+        { "dspnRangeMax", "QDoubleSpinBox", -273, 9999, 3, "" },
+        { "spnSensorNumber", "QSpinBox", 0, 16777215, 0, "" },
         { "lbSensorUnit1", "QLabel", 0, 0, 0, "?" },
         { "label_57", "QLabel", 0, 0, 0, "Минимальный диапазон:" },
         { "btnReadCfgFromDevice", "QPushButton", 0, 0, 0, "Read from device" },
@@ -482,29 +485,40 @@ void tst_Quell7Widget::readConfiguration()
 void tst_Quell7Widget::writeOrder_data()
 {
     QTest::addColumn<QVariantMap>("changes");
+    QTest::addColumn<QList<int>>("failing");
     QTest::addColumn<QList<int>>("sent");
     QTest::addColumn<int>("steps");
 
+    const QVariantMap newMode { { "cmbInputMode", 2 }, { "cmbElectrodeDiag", 1 }, { "dspnRangeMax", 12.0 } };
     QTest::newRow("mode, diagnostics and range: the sensor and range read again")
-            << QVariantMap { { "cmbInputMode", 2 }, { "cmbElectrodeDiag", 1 }, { "dspnRangeMax", 12.0 } }
-            << QList<int> { 131, 133, 35, 14, 15 } << 4;
+            << newMode << QList<int>() << QList<int> { 131, 133, 35, 14, 15 } << 4;
+    QTest::newRow("the sensor not read again")
+            << newMode << QList<int> { 14 } << QList<int> { 131, 133, 35, 14, 15 } << 4;
+    QTest::newRow("neither read again")
+            << newMode << QList<int> { 14, 15 } << QList<int> { 131, 133, 35, 14, 15 } << 4;
     QTest::newRow("the range alone") << QVariantMap { { "dspnRangeMin", 1.0 }, { "dspnRangeMax", 13.0 } }
-                                     << QList<int> { 35 } << 1;
+                                     << QList<int>() << QList<int> { 35 } << 1;
     QTest::newRow("the filter before the range")
-            << QVariantMap { { "spnAvTimeSmallSignal_pH", 7 }, { "dspnRangeMax", 12.0 } } << QList<int> { 132, 35 }
-            << 2;
+            << QVariantMap { { "spnAvTimeSmallSignal_pH", 7 }, { "dspnRangeMax", 12.0 } } << QList<int>()
+            << QList<int> { 132, 35 } << 2;
     QTest::newRow("thermometer and indication")
-            << QVariantMap { { "cmbResistorType", 1 }, { "dspnMaxIndication", 12.5 } } << QList<int> { 136, 141 }
-            << 2;
+            << QVariantMap { { "cmbResistorType", 1 }, { "dspnMaxIndication", 12.5 } } << QList<int>()
+            << QList<int> { 136, 141 } << 2;
 }
 
+// The commands of the changed fields, the range last; a new measuring mode
+// has the sensor and range read again, and the write is complete only when
+// both reads are.
 void tst_Quell7Widget::writeOrder()
 {
     QFETCH(QVariantMap, changes);
+    QFETCH(QList<int>, failing);
     QFETCH(QList<int>, sent);
     QFETCH(int, steps);
 
     configure();
+    for (int command : failing)
+        m_sim.injectFault(Address, QJsonObject { { "command", command }, { "response_code", 6 } });
     // The diagnostics warning, when it comes, and the write question.
     m_user->answers = { QMessageBox::Yes, QMessageBox::Yes };
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
@@ -517,7 +531,7 @@ void tst_Quell7Widget::writeOrder()
     QCOMPARE(commands(), sent);
     QCOMPARE(started.count(), 1);
     QCOMPARE(started.first().at(1).toInt(), steps);
-    QVERIFY2(completed(), qPrintable(finalText()));
+    QVERIFY2(completed() == failing.isEmpty(), qPrintable(finalText()));
     QVERIFY(m_editor->m_writeParameters.isEmpty());
     QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
     if (sent.contains(131)) {
@@ -525,6 +539,37 @@ void tst_Quell7Widget::writeOrder()
         QCOMPARE(lastData(131), QByteArray::fromHex("02") + floatBytes(-25) + floatBytes(98.5f) + floatBytes(0));
         QCOMPARE(lastData(35).left(1), QByteArray::fromHex("24"));
     }
+}
+
+void tst_Quell7Widget::listWithoutChoice_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("measuring mode") << QByteArray("cmbInputMode") << QString::fromUtf8("Режим измерения");
+    QTest::newRow("electrode diagnostics") << QByteArray("cmbElectrodeDiag")
+                                           << QString::fromUtf8("Диагностика электрода срав");
+    QTest::newRow("temperature measuring mode") << QByteArray("cmbCompensationMode")
+                                                << QString::fromUtf8("Режим измерения температуры");
+    QTest::newRow("thermometer type") << QByteArray("cmbResistorType") << QString::fromUtf8("Тип НСХ термометра");
+}
+
+// A list showing no choice refuses the write, naming the list as the form
+// does rather than by its parameter.
+void tst_Quell7Widget::listWithoutChoice()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, label);
+
+    configure();
+    setField(widget<QWidget>(list.constData()), -1);
+    m_user->answers = { QMessageBox::Yes };
+
+    button("btnWriteCfgInDevice")->click();
+
+    QVERIFY(commands().isEmpty());
+    QCOMPARE(m_user->messages.last().text,
+             QStringLiteral("No value is chosen for \"%1\": nothing has been written.").arg(label));
 }
 
 void tst_Quell7Widget::pollingHoldsWriting_data()

@@ -2,10 +2,12 @@
 #include "models/toron2widget.h"
 
 #include <QComboBox>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTranslator>
 
 namespace {
 
@@ -54,6 +56,8 @@ private slots:
 
     void showFields_data();
     void showFields();
+    void savedConfiguration_data();
+    void savedConfiguration();
     void inputSignalType_data();
     void inputSignalType();
     void jumperWarning();
@@ -62,6 +66,8 @@ private slots:
     void readConfiguration();
     void writeOrder_data();
     void writeOrder();
+    void listWithoutChoice_data();
+    void listWithoutChoice();
     void pollingHoldsWriting_data();
     void pollingHoldsWriting();
 
@@ -72,6 +78,7 @@ private slots:
     void accessCode();
     void typeMismatch_data();
     void typeMismatch();
+    void metrologyBoxTitles();
     void currentTrim();
     void inputCalibration_data();
     void inputCalibration();
@@ -107,19 +114,19 @@ void tst_Toron2Widget::cleanup()
 
 // One look at the form: the classes, limits and texts of its fields (for a
 // list, its item limit as the maximum and its first choice as the text),
-// numbers as the tabs' Russian locale shows them, and the frame the editor
-// starts with.
+// numbers as the tabs' Russian locale shows them, fields of values not read
+// yet empty, and the frame the editor starts with.
 void tst_Toron2Widget::form()
 {
     const QList<FormRow> rows = {
-        { "dspnResistanceTs_0C", "QDoubleSpinBox", 0, 200000, 3, "0,000" },
-        { "dspnResistanceConWires", "QDoubleSpinBox", 0, 20, 3, "0,000" },
-        { "dspnCorrPointT1", "QDoubleSpinBox", -273, 1000, 4, "0,0000" },
-        { "dspnCorrPointT2", "QDoubleSpinBox", -273, 1000, 4, "0,0000" },
-        { "dspnRangeMin", "QDoubleSpinBox", -273, 9999, 3, "0,000" },
-        { "dspnRangeMax", "QDoubleSpinBox", -273, 9999, 3, "0,000" },
-        { "spnSensorNumber", "QSpinBox", 0, 16777215, 0, "0" },
-        { "spnAverageCount", "QSpinBox", 0, 30, 0, "0" },
+        { "dspnResistanceTs_0C", "QDoubleSpinBox", 0, 200000, 3, "" },
+        { "dspnResistanceConWires", "QDoubleSpinBox", 0, 20, 3, "" },
+        { "dspnCorrPointT1", "QDoubleSpinBox", -273, 1000, 4, "" },
+        { "dspnCorrPointT2", "QDoubleSpinBox", -273, 1000, 4, "" },
+        { "dspnRangeMin", "QDoubleSpinBox", -273, 9999, 3, "" },
+        { "dspnRangeMax", "QDoubleSpinBox", -273, 9999, 3, "" },
+        { "spnSensorNumber", "QSpinBox", 0, 16777215, 0, "" },
+        { "spnAverageCount", "QSpinBox", 0, 30, 0, "" },
         { "dspnFixedCurrent", "QDoubleSpinBox", 3, 21, 4, "4,0000" },
         { "dspnAdjustCode", "QDoubleSpinBox", 0, 9999, 0, "0" },
         { "dspn4mA", "QDoubleSpinBox", 0, 25, 3, "0,000" },
@@ -132,7 +139,7 @@ void tst_Toron2Widget::form()
         { "cmbConnectRsSchem", "QComboBox", 0, 16, 0, "2 or 4 wire's" },
         { "cmbFreeTailsCompensation", "QComboBox", 0, 32, 0, "off" },
         { "cmbDecimalPoint", "QComboBox", 0, INT_MAX, 0, "0000." },
-        { "lbPointT1", "QLabel", 0, 0, 0, "0" },
+        { "lbPointT1", "QLabel", 0, 0, 0, "" },
         { "label_37", "QLabel", 0, 0, 0, "°С" },
         { "label_51", "QLabel", 0, 0, 0, "°С" },
         { "btnStartAdjustByT", "QPushButton", 0, 0, 0, "Start" },
@@ -206,6 +213,41 @@ void tst_Toron2Widget::showFields_data()
                              { "write_protection", 1 } }
             << "Cu' (TCM)" << 3 << "?" << "write protection is enabled";
     QTest::newRow("nothing read yet") << QVariantMap() << "Pt  (TCP)" << 0 << "?" << "";
+}
+
+void tst_Toron2Widget::savedConfiguration_data()
+{
+    QTest::addColumn<QVariantMap>("saved");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("read before it was saved")
+            << QVariantMap { { "resistanceTS_0", 100.0f }, { "range_min", 0.0f }, { "range_max", 150.0f },
+                             { "first_correction_point", 0.0f }, { "second_correction_point", 100.0f } }
+            << QStringList { "100,000", "0,000", "150,000", "0", "100" };
+    QTest::newRow("saved before any read") << QVariantMap() << QStringList { "", "", "", "", "" };
+}
+
+// A configuration file gives whole numbers back as integers: the fields
+// show them as the device held them, and a value neither the file nor the
+// device gave leaves its field empty instead of showing a 0.
+void tst_Toron2Widget::savedConfiguration()
+{
+    QFETCH(QVariantMap, saved);
+    QFETCH(QStringList, shown);
+
+    setValues(m_device, saved);
+    const QByteArray file = QJsonDocument(QJsonObject::fromVariantMap(m_device->save())).toJson();
+    QVERIFY(m_device->load(QJsonDocument::fromJson(file).object().toVariantMap()));
+    openEditor();
+    m_editor->showDeviceInfoInFields();
+
+    QStringList texts;
+    for (const char *name : { "dspnResistanceTs_0C", "dspnRangeMin", "dspnRangeMax" })
+        texts << widget<QDoubleSpinBox>(name)->text();
+    for (const char *name : { "lbPointT1", "lbPointT2" })
+        texts << widget<QLabel>(name)->text();
+    QCOMPARE(texts, shown);
+    QVERIFY(m_editor->m_writeParameters.isEmpty());
 }
 
 // Filling the fields marks nothing and never warns about the jumper; keys
@@ -416,20 +458,67 @@ void tst_Toron2Widget::writeOrder()
         QCOMPARE(lastData(35).mid(5, 4), QByteArray::fromHex("c2480000"));
 }
 
-void tst_Toron2Widget::pollingHoldsWriting_data()
+void tst_Toron2Widget::listWithoutChoice_data()
 {
-    QTest::addColumn<bool>("writable");
+    QTest::addColumn<int>("signalType");
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("label");
 
-    QTest::newRow("write button enabled") << true;
-    QTest::newRow("write button disabled") << false;
+    QTest::newRow("input signal type") << 0 << QByteArray("cmbInputSignalType")
+                                       << QString::fromUtf8("тип входного сигнала");
+    QTest::newRow("sensor type") << 0 << QByteArray("cmbSensorType") << QString::fromUtf8("Тип сенсора");
+    QTest::newRow("connection schema") << 0 << QByteArray("cmbConnectRsSchem")
+                                       << QString::fromUtf8("схема подключения резистора");
+    QTest::newRow("cold junction compensation")
+            << 1 << QByteArray("cmbFreeTailsCompensation")
+            << QString::fromUtf8("компенсация температуры свободных концов термопары (ТСК)");
+    QTest::newRow("decimal point") << 0 << QByteArray("cmbDecimalPoint")
+                                   << QString::fromUtf8("Положение десятичной точки");
 }
 
+// A list showing no choice refuses the write, naming the list as the form
+// does rather than by its parameter.
+void tst_Toron2Widget::listWithoutChoice()
+{
+    QFETCH(int, signalType);
+    QFETCH(QByteArray, list);
+    QFETCH(QString, label);
+
+    configure(signalType);
+    widget<QComboBox>(list.constData())->setCurrentIndex(-1);
+    m_user->answers = { QMessageBox::Yes };
+
+    button("btnWriteCfgInDevice")->click();
+
+    QVERIFY(commands().isEmpty());
+    QCOMPARE(m_user->messages.last().text,
+             QStringLiteral("No value is chosen for \"%1\": nothing has been written.").arg(label));
+}
+
+void tst_Toron2Widget::pollingHoldsWriting_data()
+{
+    QTest::addColumn<bool>("changedBefore");
+    QTest::addColumn<bool>("editWhilePolled");
+    QTest::addColumn<bool>("refillWhilePolled");
+    QTest::addColumn<bool>("writable");
+
+    QTest::newRow("write button enabled") << true << false << false << true;
+    QTest::newRow("write button disabled") << false << false << false << false;
+    QTest::newRow("a field edited while polled") << false << true << false << true;
+    QTest::newRow("a change refilled while polled") << true << false << true << false;
+}
+
+// While the device is polled nothing is written and no metrology starts;
+// afterwards the write button follows the fields as they are then.
 void tst_Toron2Widget::pollingHoldsWriting()
 {
+    QFETCH(bool, changedBefore);
+    QFETCH(bool, editWhilePolled);
+    QFETCH(bool, refillWhilePolled);
     QFETCH(bool, writable);
 
     configure(0);
-    if (writable)
+    if (changedBefore)
         widget<QSpinBox>("spnAverageCount")->setValue(9);
     QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
     auto *metrology = widget<QWidget>("tabAdjust");
@@ -437,10 +526,16 @@ void tst_Toron2Widget::pollingHoldsWriting()
     m_editor->onStartPeriod(false);
     QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
     QVERIFY(!metrology->isEnabled());
+    if (editWhilePolled)
+        widget<QSpinBox>("spnAverageCount")->setValue(7);
+    if (refillWhilePolled)
+        m_editor->showDeviceInfoInFields();
+    QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+    const int changes = changed.count();
     m_editor->onStartPeriod(true);
     QCOMPARE(button("btnWriteCfgInDevice")->isEnabled(), writable);
     QVERIFY(metrology->isEnabled());
-    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.count(), changes + 1);
 }
 
 // ---------------------------------------------------- two-point correction
@@ -610,6 +705,28 @@ void tst_Toron2Widget::typeMismatch()
     QCOMPARE(page("stackedWidgetAdjust"), 0);
     QVERIFY(button("btnSetFixedCurrent")->isEnabled());
     QVERIFY(button("btnResetFixedCurrent")->isEnabled());
+}
+
+// In Russian every metrology box is titled alike, those of the editor base
+// (the configuration not read, a wrong code) as well as the editor's own (an
+// input that does not fit the calibration).
+void tst_Toron2Widget::metrologyBoxTitles()
+{
+    QTranslator russian;
+    QVERIFY(russian.load(":/lang/ru_ru.qm"));
+    QCoreApplication::installTranslator(&russian);
+    const auto keepEnglish = qScopeGuard([&russian] { QCoreApplication::removeTranslator(&russian); });
+
+    button("btnStartAdjustByR")->click();
+    configure(0);
+    enterCode("btnStartAdjustByR", "81 00");
+    widget<QComboBox>("cmbInputSignalType")->setCurrentIndex(1);
+    enterCode("btnStartAdjustByU", "80 00");
+
+    QStringList titles;
+    for (const FakeUserDialogs::Message &message : m_user->messages)
+        titles << message.title;
+    QCOMPARE(titles, QStringList(3, QString::fromUtf8("Метрология")));
 }
 
 // Each end of the range is trimmed only while the device drives it; the

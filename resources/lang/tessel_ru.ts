@@ -768,6 +768,10 @@ through the menu of the device!</source>
         <source>none</source>
         <translation>нет</translation>
     </message>
+    <message>
+        <source>The final assembly number is a whole number from 0 to %1: nothing has been written.</source>
+        <translation>Заводской номер сборки — целое число от 0 до %1: ничего не записано.</translation>
+    </message>
 </context>
 <context>
     <name>DefaultDeviceWidget</name>
@@ -2082,6 +2086,14 @@ as Zero Value ?</source>
         <source>device %1: %2</source>
         <translation>прибор %1: %2</translation>
     </message>
+    <message>
+        <source>kg/day</source>
+        <translation>кг/сут</translation>
+    </message>
+    <message>
+        <source>SGU</source>
+        <translation>ед. уд. веса</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddDialog</name>
@@ -2715,7 +2727,7 @@ New: %3</source>
     <name>MainDeviceWidget</name>
     <message>
         <source>Adjustment</source>
-        <translation>Юстировка</translation>
+        <translation>Метрология</translation>
     </message>
     <message>
         <source>You must first read the device configuration!</source>

@@ -1,6 +1,7 @@
 #include "device/device.h"
 
 #include "core/debugqt.h"
+#include "device/hartunits.h"
 #include "hartcomm/hartcommand.h"
 #include "core/quitrequest.h"
 #include "tree/port.h"
@@ -118,11 +119,12 @@ thread_local const std::atomic<bool> *t_lockWaitQuit = nullptr;
 // flag again.
 const int LockWaitSliceMs = 50;
 
-// Command 33 fetches live values through the write path; it is a reading and
-// leaves the device's written mark alone.
+// Commands 9, 33, 48 and 54 are readings, though they go through the write
+// path since their requests carry data (the variables or the status asked
+// for): they mark the device read, not written.
 bool marksWritten(int command, bool writing)
 {
-    return writing && command != 33;
+    return writing && command != 9 && command != 33 && command != 48 && command != 54;
 }
 
 } // namespace
@@ -831,105 +833,11 @@ QString Device::getCalibrateUnitCodeText()
 
 // ------------------------------------------------------ common-table texts
 
+// The one unit table of the program: the lists of units to choose from are
+// built from it as well.
 QString Device::getUnitCodeText(unsigned char code, unsigned char classification)
 {
-    if (code >= 170 && code <= 219) {
-        switch (classification) {
-        case 85:
-            return code == 170 ? tr("MOm") : QString();
-        case 97:
-            if (code == 170)
-                return QStringLiteral("FNU");
-            if (code == 171)
-                return QStringLiteral("FTU");
-            if (code == 172)
-                return QStringLiteral("NTU");
-            return QString();
-        case 73:
-            return code == 170 ? tr("mg/l") : QString();
-        default:
-            return QStringLiteral("?");
-        }
-    }
-
-    struct Unit {
-        unsigned char code;
-        const char *text;
-    };
-    static const Unit units[] = {
-        { 1, QT_TRANSLATE_NOOP("Device", "inchWS") },
-        { 2, QT_TRANSLATE_NOOP("Device", "inchHg") },
-        { 4, QT_TRANSLATE_NOOP("Device", "mmWS") },
-        { 5, QT_TRANSLATE_NOOP("Device", "mmHg") },
-        { 6, QT_TRANSLATE_NOOP("Device", "lb/inch2") },
-        { 7, QT_TRANSLATE_NOOP("Device", "bar") },
-        { 8, QT_TRANSLATE_NOOP("Device", "mbar") },
-        { 10, QT_TRANSLATE_NOOP("Device", "kgf/sm2") },
-        { 11, QT_TRANSLATE_NOOP("Device", "Pa") },
-        { 12, QT_TRANSLATE_NOOP("Device", "kPa") },
-        { 17, QT_TRANSLATE_NOOP("Device", "l/min") },
-        { 19, QT_TRANSLATE_NOOP("Device", "m3/h") },
-        { 24, QT_TRANSLATE_NOOP("Device", "l/s") },
-        { 28, QT_TRANSLATE_NOOP("Device", "m3/s") },
-        { 29, QT_TRANSLATE_NOOP("Device", "m3/day") },
-        { 36, QT_TRANSLATE_NOOP("Device", "mV") },
-        { 37, QT_TRANSLATE_NOOP("Device", "Om") },
-        { 39, QT_TRANSLATE_NOOP("Device", "mA") },
-        { 40, QT_TRANSLATE_NOOP("Device", "gallons") },
-        { 41, QT_TRANSLATE_NOOP("Device", "l") },
-        { 43, QT_TRANSLATE_NOOP("Device", "m3") },
-        { 45, QT_TRANSLATE_NOOP("Device", "m") },
-        { 46, QT_TRANSLATE_NOOP("Device", "bbls") },
-        { 47, QT_TRANSLATE_NOOP("Device", "inches") },
-        { 48, QT_TRANSLATE_NOOP("Device", "cm") },
-        { 49, QT_TRANSLATE_NOOP("Device", "mm") },
-        { 50, QT_TRANSLATE_NOOP("Device", "minutes") },
-        { 51, QT_TRANSLATE_NOOP("Device", "seconds") },
-        { 52, QT_TRANSLATE_NOOP("Device", "hours") },
-        { 53, QT_TRANSLATE_NOOP("Device", "days") },
-        { 56, QT_TRANSLATE_NOOP("Device", "mcS") },
-        { 57, QT_TRANSLATE_NOOP("Device", "%") },
-        { 58, QT_TRANSLATE_NOOP("Device", "V") },
-        { 60, QT_TRANSLATE_NOOP("Device", "g") },
-        { 61, QT_TRANSLATE_NOOP("Device", "kg") },
-        { 62, QT_TRANSLATE_NOOP("Device", "tons") },
-        { 66, QT_TRANSLATE_NOOP("Device", "mS/cm") },
-        { 67, QT_TRANSLATE_NOOP("Device", "mcS/cm") },
-        { 70, QT_TRANSLATE_NOOP("Device", "g/s") },
-        { 71, QT_TRANSLATE_NOOP("Device", "g/min") },
-        { 72, QT_TRANSLATE_NOOP("Device", "g/h") },
-        { 73, QT_TRANSLATE_NOOP("Device", "kg/s") },
-        { 74, QT_TRANSLATE_NOOP("Device", "kg/min") },
-        { 75, QT_TRANSLATE_NOOP("Device", "kg/h") },
-        { 91, QT_TRANSLATE_NOOP("Device", "g/cm3") },
-        { 92, QT_TRANSLATE_NOOP("Device", "kg/m3") },
-        { 95, QT_TRANSLATE_NOOP("Device", "g/ml") },
-        { 96, QT_TRANSLATE_NOOP("Device", "kg/l") },
-        { 97, QT_TRANSLATE_NOOP("Device", "g/l") },
-        { 113, QT_TRANSLATE_NOOP("Device", "in3") },
-        { 131, QT_TRANSLATE_NOOP("Device", "m3/min") },
-        { 132, QT_TRANSLATE_NOOP("Device", "bbls/s") },
-        { 133, QT_TRANSLATE_NOOP("Device", "bbls/min") },
-        { 134, QT_TRANSLATE_NOOP("Device", "bbls/h") },
-        { 135, QT_TRANSLATE_NOOP("Device", "bbls/day") },
-        { 138, QT_TRANSLATE_NOOP("Device", "l/h") },
-        { 139, QT_TRANSLATE_NOOP("Device", "ppm") },
-        { 146, QT_TRANSLATE_NOOP("Device", "mcg/l") },
-        { 147, QT_TRANSLATE_NOOP("Device", "mcg/m3") },
-        { 163, QT_TRANSLATE_NOOP("Device", "kOm") },
-        { 169, QT_TRANSLATE_NOOP("Device", "ppb") },
-        { 237, QT_TRANSLATE_NOOP("Device", "MPa") },
-    };
-    // Shown as they stand in every language.
-    if (code == 32)
-        return QStringLiteral("\u00B0C");
-    if (code == 59)
-        return QStringLiteral("pH");
-    for (const Unit &unit : units) {
-        if (unit.code == code)
-            return tr(unit.text);
-    }
-    return QStringLiteral("?");
+    return HartUnits::text(code, classification);
 }
 
 QString Device::getFamilyText(unsigned char code)
@@ -2048,6 +1956,13 @@ bool Device::completeWrite(int command, const WriteRequest &request, const QByte
             }
             reportEchoMismatch();
             return false;
+        }
+        if (command == 44) {
+            // The device now gives its primary variable and its range in the
+            // unit written: a range written after it goes with that unit.
+            const int unit = answerByte(answer, 0);
+            setDeviceInfo(QStringLiteral("PV_unit_code"), unit);
+            setDeviceInfo(QStringLiteral("range_unit_code"), unit);
         }
         if (request.countModify)
             incrementModifyCount();

@@ -6,6 +6,7 @@
 #include "editor/maindevicewidget.h"
 #include "editor/signalblocker.h"
 #include "editor/smallsymbolvalidator.h"
+#include "editor/unibaseinput.h"
 #include "shell/userdialogs.h"
 #include "tree/port.h"
 
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QLocale>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRegularExpressionValidator>
@@ -23,6 +25,9 @@ namespace {
 // Printable Latin-1: what the long tag carries, one byte a character.
 const char LongTagPattern[] = "[\\x{20}-\\x{7E}\\x{A0}-\\x{FF}]*";
 
+// The final assembly number fills three bytes.
+const unsigned int MaxAssemblyNumber = 0xFFFFFF;
+
 const int BusyBit = 0x20;
 const int CommunicationErrorBit = 0x80;
 const int WriteProtectedResponse = 7;
@@ -30,6 +35,15 @@ const int WriteProtectedResponse = 7;
 QString twoHexDigits(int value)
 {
     return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+// A whole number in the field, in any base it takes, that three bytes hold:
+// a negative number, a fraction or a larger number would be cut to other
+// digits on the way.
+bool fitsAssemblyNumber(const QString &text)
+{
+    const UniBaseInput::Parsed parsed = UniBaseInput::parseText(text, QLocale::system());
+    return parsed.kind == UniBaseInput::Parsed::Integer && parsed.value.uintValue() <= MaxAssemblyNumber;
 }
 
 // Response code 32 (busy) and its kin carry bit 0x20; a communication error
@@ -585,17 +599,25 @@ void CommonWidget::on_btnSaveAssemblyNumber_clicked()
         on_txtAssemlblyNumber_textChanged(txtAssemlblyNumber->text());
         return;
     }
+    if (!fitsAssemblyNumber(txtAssemlblyNumber->text())) {
+        UserDialogs::instance()->warning(this, tr("Writing ") + what,
+                                         tr("The final assembly number is a whole number from 0 to %1: "
+                                            "nothing has been written.")
+                                                 .arg(MaxAssemblyNumber));
+        return;
+    }
     if (!startWrite(what))
         return;
     m_device->setDeviceInfo(QStringLiteral("final_assembly_number"), txtAssemlblyNumber->intValue());
     finishWrite(19, { txtAssemlblyNumber });
 }
 
+// HART carries the damping time as a float in seconds.
 void CommonWidget::on_btnSaveDampingTime_clicked()
 {
     if (!m_device || !startWrite(tr("damping time")))
         return;
-    m_device->setDeviceInfo(QStringLiteral("damping_time"), spnDampingTime->value() & 0xFF);
+    m_device->setDeviceInfo(QStringLiteral("damping_time"), float(spnDampingTime->value()));
     finishWrite(34, { spnDampingTime });
 }
 

@@ -37,6 +37,23 @@ bool isFloatType(const QString &typeName)
     return typeName == QLatin1String("float") || typeName == QLatin1String("double");
 }
 
+// A number of any type: the device stores floats, a configuration file
+// gives a whole number back as a 64-bit integer.
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString byteArrayText(const QByteArray &bytes)
 {
     return QLatin1String("0x") + byteBufferToString(bytes).remove(QLatin1Char(' ')).toUpper();
@@ -285,8 +302,13 @@ void DeviceWidget::showDeviceInfoInField(const QString &name, QWidget *widget, b
             combo->setCurrentIndex(index);
         }
     } else if (className == "QSpinBox") {
+        // A value neither the device nor the file gave leaves the box empty
+        // rather than showing a number it does not hold.
         auto *spin = static_cast<QSpinBox *>(widget);
-        spin->setValue(value.toInt());
+        if (value.isValid())
+            spin->setValue(value.toInt());
+        else
+            spin->clear();
         if (registerField(name, widget) && connect)
             QObject::connect(spin, &QSpinBox::valueChanged, this, &DeviceWidget::onSpnIntBoxValueChanged);
     } else if (className == "QDoubleSpinBox") {
@@ -294,8 +316,10 @@ void DeviceWidget::showDeviceInfoInField(const QString &name, QWidget *widget, b
         if (registerField(name, widget) && connect)
             QObject::connect(spin, &QDoubleSpinBox::valueChanged, this,
                              &DeviceWidget::onSpnDoubleBoxValueChanged);
-        if (isFloatType(typeName))
+        if (isNumber(value))
             spin->setValue(value.toFloat());
+        else if (!value.isValid())
+            spin->clear();
     } else if (className == "UniBaseInput") {
         auto *input = static_cast<UniBaseInput *>(widget);
         if (registerField(name, widget) && connect)
@@ -330,8 +354,11 @@ void DeviceWidget::showDeviceInfoInField(const QString &name, QWidget *widget, b
         if (date.isValid())
             dateEdit->setDate(date);
     } else if (className == "QLabel") {
-        if (isFloatType(typeName))
-            static_cast<QLabel *>(widget)->setText(QString::number(value.toFloat(), 'g', 6));
+        auto *label = static_cast<QLabel *>(widget);
+        if (isNumber(value))
+            label->setText(QString::number(value.toFloat(), 'g', 6));
+        else if (!value.isValid())
+            label->clear();
     } else if (className == "QCheckBox") {
         static_cast<QCheckBox *>(widget)->setChecked(value.toBool());
     }

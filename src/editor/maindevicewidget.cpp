@@ -27,6 +27,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 
@@ -80,6 +81,7 @@ MainDeviceWidget::MainDeviceWidget(QWidget *parent, Device *device)
     , m_hasReadedConfig(false)
     , m_hasAccessCode(true)
     , m_adjustMode(NoAdjust)
+    , m_pollingHoldsWrites(false)
 {
     // Before the pages that stop polling hear of the end: the completion
     // may still need the line.
@@ -204,19 +206,19 @@ MainDeviceWidget::StandardPages MainDeviceWidget::addStandardPages(QTabWidget *t
 
 bool MainDeviceWidget::hasChangesToWrite() const
 {
-    return !m_writeParameters.isEmpty() && m_hasReadedConfig;
+    return !m_writeParameters.isEmpty() && m_hasReadedConfig && !m_pollingHoldsWrites;
 }
 
-void MainDeviceWidget::followPolling(bool stopped, QPushButton *writeButton, QWidget *metrologyTab)
+void MainDeviceWidget::updateWriteButton()
 {
-    if (stopped) {
-        metrologyTab->setEnabled(true);
-        writeButton->setEnabled(m_mapButtons.value(writeButton, false));
-    } else {
-        m_mapButtons.insert(writeButton, writeButton->isEnabled());
-        writeButton->setEnabled(false);
-        metrologyTab->setEnabled(false);
-    }
+}
+
+void MainDeviceWidget::followPolling(bool stopped, QWidget *metrologyTab)
+{
+    m_pollingHoldsWrites = !stopped;
+    if (metrologyTab)
+        metrologyTab->setEnabled(stopped);
+    updateWriteButton();
     emit changed();
 }
 
@@ -297,12 +299,32 @@ bool MainDeviceWidget::collectFieldValues(QMap<QString, QVariant> *values)
             widget->setFocus();
             UserDialogs::instance()->warning(
                     this, tr("Write changes to device"),
-                    tr("No value is chosen for \"%1\": nothing has been written.").arg(name));
+                    tr("No value is chosen for \"%1\": nothing has been written.").arg(fieldLabel(widget, name)));
             return false;
         }
         values->insert(name, value);
     }
     return true;
+}
+
+// The text of the label that names the field in the form (the label whose
+// buddy it is) as plain text without its colon; the parameter name for a
+// field the form names nowhere.
+QString MainDeviceWidget::fieldLabel(QWidget *field, const QString &name) const
+{
+    const QList<QLabel *> labels = findChildren<QLabel *>();
+    for (const QLabel *label : labels) {
+        if (label->buddy() != field)
+            continue;
+        QString text = label->text();
+        if (Qt::mightBeRichText(text))
+            text = QTextDocumentFragment::fromHtml(text).toPlainText();
+        text = text.simplified();
+        while (text.endsWith(QLatin1Char(':')))
+            text.chop(1);
+        return text;
+    }
+    return name;
 }
 
 // The value each kind of input field holds. A disabled field gives none: the

@@ -30,6 +30,11 @@ class QTabWidget;
 // the order they are written, and execWriteFunctionsByList() writes them as
 // one operation.
 //
+// Polling: followPolling() holds writing while the measurement page polls
+// the device (m_pollingHoldsWrites, set and cleared there only); the write
+// rule hasChangesToWrite() reads it, and the write button follows the rule
+// again once polling stops.
+//
 // Metrology: the model editors set m_adjustMode when the user starts a
 // procedure and leave it with completeAdjust(). Whatever else ends the
 // editor's work on the device (the program closing, a new identification or
@@ -143,12 +148,16 @@ protected:
     StandardPages addStandardPages(QTabWidget *tabs, QWidget *stateTab, QLayout *statusLayout, int varCount,
                                    bool showAdditionalStatus, bool showSelfTest);
     // The rule of every write button: some changed field waits to be
-    // written and the configuration has been read.
+    // written, the configuration has been read and the device is not
+    // polled.
     bool hasChangesToWrite() const;
-    // Polling started (stopped false) or stopped: the write button is
-    // disabled and later given back its earlier state, the metrology tab
-    // disabled and enabled again.
-    void followPolling(bool stopped, QPushButton *writeButton, QWidget *metrologyTab);
+    // Enables the editor's write button as its rule says; the base has no
+    // button.
+    virtual void updateWriteButton();
+    // Polling started (stopped false) or stopped: writing is held and the
+    // metrology tab, if any, disabled; then both follow their rules again,
+    // whatever was edited, read or written meanwhile.
+    void followPolling(bool stopped, QWidget *metrologyTab);
     // The device's verdict on the access code just sent: true when it took
     // the code; otherwise the user is shown its answer.
     bool adjustCodeAccepted();
@@ -186,6 +195,7 @@ protected:
     QMap<QString, int> m_mapTagFunction;
     QSet<QString> m_writeParameters;
     AdjustMode m_adjustMode;
+    bool m_pollingHoldsWrites;
 
 private:
     // A field's value as it is to be written, or why none is taken.
@@ -202,6 +212,7 @@ private:
     bool askToWrite();
     bool collectFieldValues(QMap<QString, QVariant> *values);
     FieldValue fieldValue(QWidget *widget, const QString &name, QVariant *value) const;
+    QString fieldLabel(QWidget *field, const QString &name) const;
     void unmarkFieldsOf(int command);
 
     bool runMetrologyCommand(const QString &title, const QString &key, const QVariant &value,

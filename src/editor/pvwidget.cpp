@@ -47,6 +47,7 @@ PVWidget::PVWidget(DeviceWidget *editor, int varCount, bool showAdditionalStatus
         rows.at(i).unit->setVisible(shown);
     }
     chkAdditionalStatus->setVisible(showAdditionalStatus);
+    clearReadings();
 }
 
 PVWidget::~PVWidget() = default;
@@ -97,7 +98,7 @@ bool PVWidget::readPrimaryVariable(bool withProgress)
     m_errorCode = 0;
 
     if (!m_device->readDevice(3)) {
-        lcdPVValue->display(0);
+        lcdPVValue->display(QString());
         if (withProgress) {
             showFinalMessage(0);
             UserDialogs::instance()->warning(this, tr("Reading the primary variable"),
@@ -148,7 +149,7 @@ void PVWidget::showVariableRow(const VariableRow &row)
 bool PVWidget::readOutputCurrent()
 {
     if (!m_device->readDevice(2)) {
-        showCurrentsZero();
+        clearCurrents();
         return false;
     }
     showDeviceInfoInField(QStringLiteral("output_current"), txtOutputCurrent, true);
@@ -157,11 +158,11 @@ bool PVWidget::readOutputCurrent()
     return true;
 }
 
-void PVWidget::showCurrentsZero()
+void PVWidget::clearCurrents()
 {
     m_bIsModifyBlocking = true;
-    txtOutputCurrent->setIntValue(0);
-    txtOutputCurrentP->setIntValue(0);
+    txtOutputCurrent->clear();
+    txtOutputCurrentP->clear();
     m_bIsModifyBlocking = false;
 }
 
@@ -299,9 +300,15 @@ void PVWidget::onResetWidget()
 {
     clearStatusList();
     lcdPVValue->setDigitCount(6);
+    clearReadings();
+}
+
+// Nothing is shown before a reading: a 0 would pass for one.
+void PVWidget::clearReadings()
+{
     for (QLCDNumber *display : { lcdPVValue, lcdSVValue, lcdTVValue, lcdQVValue })
-        display->display(0);
-    showCurrentsZero();
+        display->display(QString());
+    clearCurrents();
 }
 
 void PVWidget::onInitProgressBar(QString title, int steps)

@@ -70,7 +70,8 @@ private:
     void showVariableRow(const VariableRow &row);
     void appendLine(const QString &line);
     void clearStatusList();
-    void showCurrentsZero();
+    void clearCurrents();
+    void clearReadings();
     QVariant deviceValue(const QString &name) const;
 
     QSet<QString> m_shownStatusTexts;

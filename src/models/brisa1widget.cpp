@@ -361,13 +361,9 @@ void Brisa1Widget::onResetWidget()
     emit resetWidget();
 }
 
-// Once polling stops, the write button follows the fields as they are
-// then: they may have been edited, read or written meanwhile.
 void Brisa1Widget::onStartPeriod(bool stopped)
 {
-    followPolling(stopped, btnWriteCfgInDevice, tabAdjust);
-    if (stopped)
-        updateWriteButton();
+    followPolling(stopped, tabAdjust);
 }
 
 // Ctrl+Shift+D in the sensor number opens the sensor parameters; Return in
@@ -709,8 +705,10 @@ QString Brisa1Widget::calibrateUnitText() const
 }
 
 // Point after point, each in an exchange of its own. A point that does not
-// come leaves its row empty and locks the count and the units until a
-// loading in which every point arrives.
+// come leaves its row empty and locks the units, and a count the table can
+// have, until a loading in which every point arrives. A count the table
+// cannot have stays open: the points it names beyond the table never come,
+// and the user corrects it.
 void Brisa1Widget::loadLinePointsTable()
 {
     if (!m_device)
@@ -740,7 +738,7 @@ void Brisa1Widget::loadLinePointsTable()
     if (!missing.isEmpty())
         m_device->setErrorText(tr("Linearization points not read: %1.").arg(missing.join(QLatin1String(", "))));
     showFinalMessage(0);
-    spnLinePoints->setEnabled(missing.isEmpty());
+    spnLinePoints->setEnabled(missing.isEmpty() || !hasValidLinePointsCount());
     cmbCalibrateUnits->setEnabled(missing.isEmpty());
     tableWidgetPoints->resizeColumnToContents(0);
 }

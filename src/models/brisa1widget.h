@@ -97,7 +97,7 @@ private:
     QString storedUnitText(const QString &key) const;
 
     bool hasWritableChanges() const;
-    void updateWriteButton();
+    void updateWriteButton() override;
 
     bool readPV(float *value);
     void writeCorrection(const QString &title, int command, const QString &key = QString(),

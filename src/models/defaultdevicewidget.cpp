@@ -2,6 +2,7 @@
 
 #include "core/debugqt.h"
 #include "device/device.h"
+#include "device/hartunits.h"
 #include "editor/commonwidget.h"
 #include "editor/pvwidget.h"
 #include "measure/measurewidget.h"
@@ -59,98 +60,6 @@ const char *const DeviceVariableDetails[] = {
 };
 
 const char *const DynamicVariables[] = { "PV", "SV", "TV", "QV" };
-
-struct UnitEntry
-{
-    int classCode;
-    int code;
-    const char *name;
-    // The temperature units read the same in every language.
-    bool translated;
-};
-
-// HART engineering units with the device-variable classification each
-// belongs to; class 0 is offered under every classification. The codes 170
-// to 172 mean different units in different classifications.
-const UnitEntry Units[] = {
-    { 0, 0, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Null"), true },
-    { 0, 250, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Not Used"), true },
-    { 0, 251, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "None"), true },
-    { 0, 252, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Unknown"), true },
-    { 0, 253, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Special"), true },
-    { 64, 32, "\u00B0C", false },
-    { 64, 33, "\u00B0F", false },
-    { 64, 35, "\u00B0K", false },
-    { 65, 11, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Pa  (Pa)"), true },
-    { 65, 12, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kPa (kPa)"), true },
-    { 65, 237, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "MPa (MPa)"), true },
-    { 65, 10, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kgf/sm2 (kgf/sm2)"), true },
-    { 65, 8, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "mbar (mbar)"), true },
-    { 65, 7, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "bar (bar)"), true },
-    { 65, 4, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "mmWS (mmWS)"), true },
-    { 65, 1, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "inchWS (inchWS)"), true },
-    { 65, 5, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "mmHg (mmHg)"), true },
-    { 65, 2, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "inchHg (inchHg)"), true },
-    { 65, 6, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "psi (lb/inch2)"), true },
-    { 81, 59, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "pH"), true },
-    { 81, 57, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "% (percent)"), true },
-    { 83, 36, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "mV"), true },
-    { 83, 58, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "V"), true },
-    { 85, 163, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kOm"), true },
-    { 85, 170, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "MOm"), true },
-    { 85, 37, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "Om"), true },
-    { 87, 56, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "microsiemens"), true },
-    { 87, 66, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "milli siemens per centimeter"), true },
-    { 87, 67, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "micro siemens per centimeter"), true },
-    { 73, 90, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "specific gravity units"), true },
-    { 73, 146, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "micrograms per liter"), true },
-    { 73, 147, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "micrograms per cubic meter"), true },
-    { 73, 170, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "milligrams per liter"), true },
-    { 73, 95, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams per milliliter"), true },
-    { 73, 91, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams per cubic centimeter"), true },
-    { 73, 97, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams per liter"), true },
-    { 73, 92, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms per cubic meter"), true },
-    { 73, 96, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms per liter"), true },
-    { 73, 139, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "parts per million"), true },
-    { 73, 169, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "parts per billion"), true },
-    { 97, 170, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "FNU"), true },
-    { 97, 171, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "FTU"), true },
-    { 97, 172, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "NTU"), true },
-    { 72, 70, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams per second"), true },
-    { 72, 71, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams per minute"), true },
-    { 72, 72, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams per hour"), true },
-    { 72, 73, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms per second"), true },
-    { 72, 74, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms per minute"), true },
-    { 72, 75, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms per hour"), true },
-    { 72, 76, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms per day"), true },
-    { 66, 17, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "liters per minute"), true },
-    { 66, 24, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "liters per second"), true },
-    { 66, 138, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "liters per hour"), true },
-    { 66, 19, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "cubic meter per hour"), true },
-    { 66, 28, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "cubic meters per second"), true },
-    { 66, 29, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "cubic meters per day"), true },
-    { 66, 131, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "cubic meters per minute"), true },
-    { 66, 132, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "barrels per second"), true },
-    { 66, 133, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "barrels per minute"), true },
-    { 66, 134, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "barrels per hour"), true },
-    { 66, 135, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "barrels per day"), true },
-    { 68, 40, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "gallons"), true },
-    { 68, 41, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "liters"), true },
-    { 68, 43, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "cubic meters"), true },
-    { 68, 113, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "cubic inches"), true },
-    { 68, 46, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "barrels"), true },
-    { 69, 45, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "meters"), true },
-    { 69, 47, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "inches"), true },
-    { 69, 48, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "centimeters"), true },
-    { 69, 49, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "millimeters"), true },
-    { 71, 60, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "grams"), true },
-    { 71, 61, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "kilograms"), true },
-    { 71, 62, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "metric tons"), true },
-    { 70, 50, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "minutes"), true },
-    { 70, 51, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "seconds"), true },
-    { 70, 52, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "hours"), true },
-    { 70, 53, QT_TRANSLATE_NOOP("DefaultDeviceWidget", "days"), true },
-};
 
 struct TransferFunctionEntry
 {
@@ -457,19 +366,21 @@ void DefaultDeviceWidget::on_btnWriteCfgInDevice_clicked()
 // A new PV unit changes the sensor and range units, a new assignment the
 // dynamic variables and their classifications, a new device-variable unit
 // the dynamic and device variables. The assignments themselves are not read
-// back: the map keeps the codes that were written.
+// back: the map keeps the codes that were written. The classifications come
+// before the dynamic variables: the PV unit list is built for the PV's
+// classification.
 bool DefaultDeviceWidget::execAdditionalActions()
 {
     const QList<int> &written = m_lastWriteFunctions;
     bool ok = true;
-    if (written.contains(WriteAssignmentsCommand) || written.contains(DeviceVariableUnitCommand))
-        ok = readAnalogInput() && ok;
     if (written.contains(WriteAssignmentsCommand)) {
         const bool classified = readClassifications();
         if (classified)
             showDynamicVariableInfo();
         ok = classified && ok;
     }
+    if (written.contains(WriteAssignmentsCommand) || written.contains(DeviceVariableUnitCommand))
+        ok = readAnalogInput() && ok;
     if (written.contains(DeviceVariableUnitCommand))
         ok = readDeviceVariables() && ok;
     if (written.contains(PVUnitCommand)) {
@@ -481,13 +392,18 @@ bool DefaultDeviceWidget::execAdditionalActions()
 
 // ------------------------------------------------------- fields and buttons
 
-// The Write button waits for a read of the configuration in this editor,
-// even when fields were changed before.
 void DefaultDeviceWidget::setFieldColorModified(QWidget *widget, bool modified)
 {
     if (!widget)
         return;
     MainDeviceWidget::setFieldColorModified(widget, modified);
+    updateWriteButton();
+}
+
+// The Write button waits for a read of the configuration in this editor,
+// even when fields were changed before.
+void DefaultDeviceWidget::updateWriteButton()
+{
     btnWriteCfgInDevice->setEnabled(hasChangesToWrite());
 }
 
@@ -508,28 +424,25 @@ void DefaultDeviceWidget::onResetWidget()
     emit resetWidget();
 }
 
-// No writing while the device is polled; the button comes back as it was.
+// No writing while the device is polled.
 void DefaultDeviceWidget::onStartPeriod(bool stopped)
 {
-    if (stopped) {
-        btnWriteCfgInDevice->setEnabled(m_mapButtons.value(btnWriteCfgInDevice, false));
-    } else {
-        m_mapButtons.insert(btnWriteCfgInDevice, btnWriteCfgInDevice->isEnabled());
-        btnWriteCfgInDevice->setEnabled(false);
-    }
-    emit changed();
+    followPolling(stopped, nullptr);
 }
 
 // ------------------------------------------------------------- unit lists
 
+// The units of the device model's table that a list offers, so that every
+// unit chosen here has its text beside the values.
 QVariantList DefaultDeviceWidget::unitList()
 {
     QVariantList list;
-    for (const UnitEntry &unit : Units) {
-        const QString name = unit.translated ? tr(unit.name) : QString::fromUtf8(unit.name);
+    for (const HartUnits::Unit &unit : HartUnits::units()) {
+        if (!unit.name)
+            continue;
         list.append(QVariantMap {
-                { QStringLiteral("class"), unit.classCode },
-                { QStringLiteral("name"), name },
+                { QStringLiteral("class"), unit.classification },
+                { QStringLiteral("name"), HartUnits::name(unit) },
                 { QStringLiteral("id"), unit.code },
         });
     }
@@ -646,9 +559,11 @@ void DefaultDeviceWidget::initDVTableWidget()
     tableWidgetDV->setHorizontalHeaderLabels({ tr("Variable"), tr("Class"), tr("Value"), tr("Units"), tr("Status") });
 }
 
-// One row per slot of command 9, up to the first slot without a code. The
-// details of the variable selected before are dropped: they belonged to the
-// answer of another moment.
+// One row per slot that the answer to command 9 filled, up to the first
+// slot without a code: a slot the device did not answer (a HART 5 device is
+// not asked at all) holds only the code the editor asked for. The details
+// of the variable selected before are dropped: they belonged to the answer
+// of another moment.
 void DefaultDeviceWidget::showDeviceVariablesInfo()
 {
     if (!m_device)
@@ -663,9 +578,12 @@ void DefaultDeviceWidget::showDeviceVariablesInfo()
     }
 
     tableWidgetDV->setRowCount(0);
-    for (int row = 0; row < MaxDeviceVariableSlots && m_device->hasDeviceInfoParam(slotCodeKey(row)); ++row) {
+    for (int slot = 0; slot < MaxDeviceVariableSlots && m_device->hasDeviceInfoParam(slotCodeKey(slot)); ++slot) {
+        if (!m_device->hasDeviceInfoParam(slotKey(slot, "status")))
+            continue;
+        const int row = tableWidgetDV->rowCount();
         tableWidgetDV->setRowCount(row + 1);
-        fillDeviceVariableRow(row);
+        fillDeviceVariableRow(row, slot);
     }
     tableWidgetDV->resizeColumnsToContents();
     tableWidgetDV->resizeRowsToContents();
@@ -683,23 +601,23 @@ void DefaultDeviceWidget::showDeviceVariablesInfo()
 
 // The value only of a device identified in this run: a value from the
 // configuration file would pass for a present reading.
-void DefaultDeviceWidget::fillDeviceVariableRow(int row)
+void DefaultDeviceWidget::fillDeviceVariableRow(int row, int slot)
 {
     const Qt::Alignment centred = Qt::AlignCenter;
-    const unsigned char classCode = byteOf(m_device, slotKey(row, "class"));
-    auto *variable = readOnlyItem(tr("Variable %1").arg(byteOf(m_device, slotCodeKey(row))), {});
-    variable->setData(Qt::UserRole, row);
+    const unsigned char classCode = byteOf(m_device, slotKey(slot, "class"));
+    auto *variable = readOnlyItem(tr("Variable %1").arg(byteOf(m_device, slotCodeKey(slot))), {});
+    variable->setData(Qt::UserRole, slot);
     const QString value = m_device->hartDeviceID().isEmpty()
             ? QString()
-            : QString::number(floatOf(m_device, slotKey(row, "value")), 'f', 2);
+            : QString::number(floatOf(m_device, slotKey(slot, "value")), 'f', 2);
     tableWidgetDV->setItem(row, VariableColumn, variable);
     tableWidgetDV->setItem(row, ClassColumn, readOnlyItem(Device::getClassificationText(classCode), centred));
     tableWidgetDV->setItem(row, ValueColumn, readOnlyItem(value, centred));
     tableWidgetDV->setItem(
             row, UnitColumn,
-            readOnlyItem(Device::getUnitCodeText(byteOf(m_device, slotKey(row, "unit_code")), classCode), centred));
+            readOnlyItem(Device::getUnitCodeText(byteOf(m_device, slotKey(slot, "unit_code")), classCode), centred));
     tableWidgetDV->setItem(row, StatusColumn,
-                           readOnlyItem(Device::getDeviceVariableStatusText(byteOf(m_device, slotKey(row, "status"))),
+                           readOnlyItem(Device::getDeviceVariableStatusText(byteOf(m_device, slotKey(slot, "status"))),
                                         Qt::AlignLeft | Qt::AlignVCenter));
 }
 
@@ -714,7 +632,8 @@ void DefaultDeviceWidget::on_tableWidgetDV_currentItemChanged(QTableWidgetItem *
     if (!m_device || tableWidgetDV->rowCount() == 0 || row < 0)
         return;
     const QTableWidgetItem *variable = tableWidgetDV->item(row, VariableColumn);
-    const int code = variable ? variable->data(Qt::UserRole).toInt() : row;
+    const int slot = variable ? variable->data(Qt::UserRole).toInt() : row;
+    const int code = byteOf(m_device, slotCodeKey(slot));
     const bool identified = !m_device->hartDeviceID().isEmpty();
     if (identified && m_cmd54Supported) {
         if (!readDeviceVariableInfo(code))
@@ -726,7 +645,7 @@ void DefaultDeviceWidget::on_tableWidgetDV_currentItemChanged(QTableWidgetItem *
     }
     if (identified)
         m_device->setDeviceInfo(QLatin1String(DevVariableCodeKey), code);
-    showSlotDetails(row, code);
+    showSlotDetails(slot, code);
 }
 
 // Refused while another operation runs; the variable that command 53
@@ -747,11 +666,11 @@ bool DefaultDeviceWidget::readDeviceVariableInfo(int code)
     return true;
 }
 
-void DefaultDeviceWidget::showSlotDetails(int row, int code)
+void DefaultDeviceWidget::showSlotDetails(int slot, int code)
 {
     m_device->setDeviceInfo(QLatin1String(DevVariableUnitKey),
-                            byteOf(m_device, slotKey(row, "unit_code"), NoUnitCode));
-    m_device->setDeviceInfo(QLatin1String(DevVariableClassKey), byteOf(m_device, slotKey(row, "class")));
+                            byteOf(m_device, slotKey(slot, "unit_code"), NoUnitCode));
+    m_device->setDeviceInfo(QLatin1String(DevVariableClassKey), byteOf(m_device, slotKey(slot, "class")));
     showDeviceVariableInfo(code);
 }
 

@@ -83,6 +83,7 @@ private slots:
 private:
     void connectForm();
     void fillWriteTable();
+    void updateWriteButton() override;
 
     // The reads of the configuration, each true on success.
     bool readClassifications();
@@ -92,12 +93,12 @@ private:
     bool readSensor();
     bool readRange();
     void setDeviceVariableSlots();
-    void fillDeviceVariableRow(int row);
+    void fillDeviceVariableRow(int row, int slot);
     // The details of a device variable from command 54; false when the
     // device could not be asked (another operation runs).
     bool readDeviceVariableInfo(int code);
     // The details that the table's slot gives, when command 54 is not used.
-    void showSlotDetails(int row, int code);
+    void showSlotDetails(int slot, int code);
     bool confirmCurrentTrim(const QString &title, const QString &fixedQuestion, const QString &valueQuestion);
 
     void ControlFieldsByInputUnits(int index);

@@ -500,12 +500,14 @@ void Quell7Widget::on_btnWriteCfgInDevice_clicked()
 bool Quell7Widget::execAdditionalActions()
 {
     if (!m_device)
-        return true;
-    if (m_device->readDevice(SensorReadCommand))
+        return false;
+    const bool sensorRead = m_device->readDevice(SensorReadCommand);
+    if (sensorRead)
         showSensorInfo();
-    if (m_device->readDevice(RangeReadCommand))
+    const bool rangeRead = m_device->readDevice(RangeReadCommand);
+    if (rangeRead)
         showRangeInfo();
-    return true;
+    return sensorRead && rangeRead;
 }
 
 void Quell7Widget::on_btnSaveMinByPV_clicked()
@@ -1272,10 +1274,7 @@ void Quell7Widget::followPollers()
     const bool hold = m_measurePolled || m_liveReadingsOf == LiveReadings::Buffer;
     if (hold != m_pollersHold) {
         m_pollersHold = hold;
-        followPolling(!hold, btnWriteCfgInDevice, tabAdjust);
-        // Fields may have been changed while the device was polled.
-        if (!hold)
-            updateWriteButton();
+        followPolling(!hold, tabAdjust);
     }
     if (m_common)
         m_common->onStartPeriod(!m_measurePolled && !(m_device && m_device->isPolled()));

@@ -34,7 +34,7 @@ public:
     void setFieldColorModified(QWidget *widget, bool modified) override;
     void onWidgetStateChanged() override;
     // After a new measuring mode: the device reports other sensor and range
-    // data.
+    // data, which are read again; true when both reads succeeded.
     bool execAdditionalActions() override;
 
 public slots:
@@ -132,7 +132,7 @@ private:
     void showSensorInfo();
     void showRangeInfo();
     void showAnalogInputInfo();
-    void updateWriteButton();
+    void updateWriteButton() override;
 
     void setFieldColor(QWidget *widget, Qt::GlobalColor color);
 

@@ -269,7 +269,7 @@ void Toron2Widget::onResetWidget()
 
 void Toron2Widget::onStartPeriod(bool stopped)
 {
-    followPolling(stopped, btnWriteCfgInDevice, tabAdjust);
+    followPolling(stopped, tabAdjust);
 }
 
 void Toron2Widget::keyPressEvent(QKeyEvent *event)

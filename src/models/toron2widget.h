@@ -99,7 +99,7 @@ private:
     void showRangeInfo();
     void showAnalogInputInfo();
 
-    void updateWriteButton();
+    void updateWriteButton() override;
     void showPrompt(const QString &text);
 
     void reset2PointCorrection();
