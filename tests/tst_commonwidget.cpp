@@ -726,7 +726,7 @@ void tst_CommonWidget::assemblyNumberRange()
     if (sent.isEmpty()) {
         QVERIFY(m_fixture->commands().isEmpty());
         QCOMPARE(m_fixture->user.messages.size(), 1);
-        QCOMPARE(m_fixture->user.messages.first().title, QString("Writing assemlbly number"));
+        QCOMPARE(m_fixture->user.messages.first().title, QString("Writing assembly number"));
         QCOMPARE(m_fixture->user.messages.first().text,
                  QString("The final assembly number is a whole number from 0 to 16777215: "
                          "nothing has been written."));
