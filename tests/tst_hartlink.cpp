@@ -170,9 +170,12 @@ void tst_HartLink::openAndClose()
     QCOMPARE(port->m_error, 0);
 }
 
+// The gaps are well below the byte time-out: a simulator that sends late on
+// a loaded machine must not end the reply early.
 void tst_HartLink::replyInChunksIsHandedBackWhole()
 {
     HartPort *port = openedPort();
+    port->setByteTimeout(200);
     QByteArray whole;
     QVERIFY2(port->sendCommand(quint8(0), 3, QByteArray(), whole, true), qPrintable(port->m_errorString));
     const QByteArray wholeFrame = port->m_response;
@@ -185,7 +188,7 @@ void tst_HartLink::replyInChunksIsHandedBackWhole()
     QVERIFY2(port->sendCommand(quint8(0), 3, QByteArray(), reply, true), qPrintable(port->m_errorString));
     QCOMPARE(reply, whole);
     QCOMPARE(port->m_response, wholeFrame);
-    QVERIFY2(logMs(port->m_rxLog, "RX", wholeFrame) >= 2 * 20 + 50, qPrintable(port->m_rxLog));
+    QVERIFY2(logMs(port->m_rxLog, "RX", wholeFrame) >= 2 * 20 + 200, qPrintable(port->m_rxLog));
 }
 
 // The gap is well above the byte time-out: a reader that wakes late on a
@@ -407,10 +410,13 @@ void tst_HartLink::overlongReplyIsCut()
     QVERIFY(port->m_response.isEmpty());
 }
 
+// The reply's gaps are well below the byte time-out, also on a loaded
+// machine: only the bound on its length ends it.
 void tst_HartLink::endlessReplyIsCut()
 {
     HartPort *port = openedPort();
     port->setResponseTimeout(100);
+    port->setByteTimeout(200);
     QJsonArray chunks;
     for (int i = 0; i < 100; ++i)
         chunks.append(1);
