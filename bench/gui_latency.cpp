@@ -5,10 +5,10 @@
 //   - a Refresh of the dynamic variables page (commands 3 and 2 of one
 //     device) while a poller reads another device of the same port with
 //     command 3 every 300 ms, so that the Refresh waits for the port.
-// For each it prints the worst and the median lateness of the timer over
-// the runs, and how long an operation took. Lateness is the time between two
-// timeouts beyond the 20 ms period; the time from the last timeout to the
-// operation's end counts too.
+// For each it prints the worst lateness of the timer over the runs, the
+// median of the runs' worst lateness, and how long an operation took (the
+// median). Lateness is the time between two timeouts beyond the 20 ms
+// period; the time from the last timeout to the operation's end counts too.
 //
 // Usage: gui_latency [runs]   (default: 5)
 
@@ -48,7 +48,7 @@ const char devices[] = R"({
 const int TimerPeriodMs = 20;
 const int PollPeriodMs = 300;
 
-// Answers every box with its default and counts the boxes.
+// Answers every box with its escape button (else OK) and prints its text.
 class QuietUser : public UserDialogs
 {
 public:
