@@ -4,11 +4,16 @@
 // window's construction, which loads the file, until the shown window has
 // processed its pending events, and from the start of its destruction until
 // it is gone. Both are printed in total and per device, the median of three
-// runs; the per-device times leave out what a window with an empty tree
-// costs (measured first, the "0" line). A per-device time that stays flat
-// from size to size means linear work. A small load goes first, unmeasured,
-// so that the one-off costs of a first window (fonts, the scan of the
-// system's serial devices) count for no size.
+// runs, with the resident memory that the first load added. The per-device
+// figures leave out what a window with an empty tree costs (measured first,
+// the "0" line); the last column compares the load with that of a
+// configuration of one device. A per-device figure that stays flat from size
+// to size means linear work.
+//
+// Each size runs in a process of its own, so that no size inherits the heap
+// of another. In it a small load goes first, unmeasured, so that the one-off
+// costs of a first window (fonts, the scan of the system's serial devices)
+// count for no size.
 //
 // Usage: config_bench [devices...]   (default: 256 1024 4096)
 
@@ -22,15 +27,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 const int DevicesPerPort = 16;
 const char *const Templates[] = { "Toron-C", "Brisa-1C", "Quell-7", "General" };
+const char MeasureOption[] = "--measure";
 
 QJsonObject deviceRecord(int port, int address)
 {
@@ -48,7 +56,7 @@ QJsonObject deviceRecord(int port, int address)
 }
 
 // A configuration without ports reads as none; one port without devices
-// stands for the empty tree.
+// stands for the empty tree. Ports are full but for the last one.
 QJsonObject configuration(int deviceCount)
 {
     QJsonArray ports;
@@ -56,7 +64,8 @@ QJsonObject configuration(int deviceCount)
         ports.append(QJsonObject { { "name", "Line" }, { "devices", QJsonArray() } });
     for (int port = 0; port * DevicesPerPort < deviceCount; ++port) {
         QJsonArray devices;
-        for (int address = 0; address < DevicesPerPort; ++address)
+        for (int address = 0; address < DevicesPerPort && port * DevicesPerPort + address < deviceCount;
+             ++address)
             devices.append(deviceRecord(port, address));
         ports.append(QJsonObject { { "name", QStringLiteral("Line %1").arg(port) },
                                    { "serial_name", QStringLiteral("/dev/ttyBENCH%1").arg(port) },
@@ -78,10 +87,21 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-struct Times
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0
+                             : 0;
+}
+
+struct Figures
 {
     double loadMs = 0;
     double teardownMs = 0;
+    double residentMb = 0;
 };
 
 bool prepare(const QTemporaryDir &dir, int size)
@@ -92,21 +112,23 @@ bool prepare(const QTemporaryDir &dir, int size)
                          QJsonObject { { "cfg_filename", fileName } });
 }
 
-Times loadAndTearDown()
+Figures loadAndTearDown()
 {
-    Times times;
+    Figures figures;
+    const double residentBefore = residentMb();
     QElapsedTimer timer;
     timer.start();
     auto *window = new MainWindow;
     window->show();
     settle();
-    times.loadMs = double(timer.nsecsElapsed()) / 1e6;
+    figures.loadMs = double(timer.nsecsElapsed()) / 1e6;
+    figures.residentMb = residentMb() - residentBefore;
 
     timer.restart();
     delete window;
     settle();
-    times.teardownMs = double(timer.nsecsElapsed()) / 1e6;
-    return times;
+    figures.teardownMs = double(timer.nsecsElapsed()) / 1e6;
+    return figures;
 }
 
 double median(QList<double> values)
@@ -115,15 +137,53 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
+// One size in this process: "load teardown resident" on standard output.
+int measureOne(int size)
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir::setCurrent(dir.path()) || !QDir().mkpath(QStringLiteral("cfg")))
+        return 1;
+    if (!prepare(dir, DevicesPerPort))
+        return 1;
+    loadAndTearDown();
+    if (!prepare(dir, size))
+        return 1;
+    QList<double> loads;
+    QList<double> teardowns;
+    double resident = 0;
+    for (int run = 0; run < 3; ++run) {
+        const Figures figures = loadAndTearDown();
+        loads.append(figures.loadMs);
+        teardowns.append(figures.teardownMs);
+        if (run == 0)
+            resident = figures.residentMb;
+    }
+    std::printf("%f %f %f\n", median(loads), median(teardowns), resident);
+    return 0;
+}
+
+bool measureInChild(const QString &program, int size, Figures *figures)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, { QLatin1String(MeasureOption), QString::number(size) });
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return false;
+    const QList<QByteArray> fields = child.readAllStandardOutput().simplified().split(' ');
+    if (fields.size() != 3)
+        return false;
+    *figures = { fields.at(0).toDouble(), fields.at(1).toDouble(), fields.at(2).toDouble() };
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
-    QTemporaryDir dir;
-    if (!dir.isValid() || !QDir::setCurrent(dir.path()) || !QDir().mkpath(QStringLiteral("cfg")))
-        return 1;
+    if (argc == 3 && qstrcmp(argv[1], MeasureOption) == 0)
+        return measureOne(atoi(argv[2]));
 
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
@@ -131,35 +191,33 @@ int main(int argc, char *argv[])
     if (sizes.isEmpty())
         sizes = { 256, 1024, 4096 };
 
-    if (!prepare(dir, DevicesPerPort))
-        return 1;
-    loadAndTearDown();
-
-    std::printf("%8s %6s %10s %12s %14s %16s\n", "devices", "ports", "load ms", "load ms/dev",
-                "teardown ms", "teardown ms/dev");
-    Times empty;
+    std::printf("%8s %6s %10s %12s %13s %15s %11s %10s %12s\n", "devices", "ports", "load ms",
+                "load ms/dev", "teardown ms", "teardown ms/dev", "resident MB", "MB/dev",
+                "load / 1 dev");
+    const QString program = QCoreApplication::applicationFilePath();
+    Figures empty;
+    Figures single;
+    sizes.prepend(1);
     sizes.prepend(0);
     for (const int size : std::as_const(sizes)) {
-        if (!prepare(dir, size))
+        Figures figures;
+        if (!measureInChild(program, size, &figures)) {
+            std::fprintf(stderr, "the run of %d devices failed\n", size);
             return 1;
-        QList<double> loads;
-        QList<double> teardowns;
-        for (int run = 0; run < 3; ++run) {
-            const Times times = loadAndTearDown();
-            loads.append(times.loadMs);
-            teardowns.append(times.teardownMs);
         }
-        const Times measured { median(loads), median(teardowns) };
-        const int devices = (size + DevicesPerPort - 1) / DevicesPerPort * DevicesPerPort;
-        if (devices == 0) {
-            empty = measured;
-            std::printf("%8d %6d %10.1f %12s %14.1f %16s\n", 0, 1, measured.loadMs, "-",
-                        measured.teardownMs, "-");
+        const int ports = std::max(1, (size + DevicesPerPort - 1) / DevicesPerPort);
+        if (size == 0) {
+            empty = figures;
+            std::printf("%8d %6d %10.1f %12s %13.1f %15s %11.1f %10s %12s\n", 0, ports, figures.loadMs, "-",
+                        figures.teardownMs, "-", figures.residentMb, "-", "-");
             continue;
         }
-        std::printf("%8d %6d %10.1f %12.3f %14.1f %16.3f\n", devices, devices / DevicesPerPort,
-                    measured.loadMs, (measured.loadMs - empty.loadMs) / devices,
-                    measured.teardownMs, (measured.teardownMs - empty.teardownMs) / devices);
+        if (size == 1)
+            single = figures;
+        std::printf("%8d %6d %10.1f %12.3f %13.1f %15.3f %11.1f %10.3f %12.2f\n", size, ports,
+                    figures.loadMs, (figures.loadMs - empty.loadMs) / size, figures.teardownMs,
+                    (figures.teardownMs - empty.teardownMs) / size, figures.residentMb,
+                    (figures.residentMb - empty.residentMb) / size, figures.loadMs / single.loadMs);
         std::fflush(stdout);
     }
     return 0;

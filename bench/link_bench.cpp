@@ -10,6 +10,14 @@
 // Then the median overhead above the floor, and the CPU time the process
 // uses while the line is idle.
 //
+// A device search probes each polling address with command 0; most of them
+// are empty. The scan of empty addresses prints what each probe cost beside
+// the figure its time-outs give: 5 ms before the write, the pause after the
+// 15-byte request and the response time-out. A read that failed is followed
+// by a read of the same command from the same device: its cost is printed,
+// and whether the failed read's reply, coming late by a multiple of the
+// response time-out, was taken for the answer to the new read.
+//
 // Usage: link_bench [transactions]
 
 #include "core/debugqt.h"
@@ -18,7 +26,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QThread>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +51,9 @@ const char devices[] = R"({
     } ]
 })";
 
+const int EmptyAddresses = 8;
+const int FirstEmptyAddress = 10;
+
 constexpr double ByteMs = 11.0 * 1000.0 / 1200.0;
 
 double processCpuMs()
@@ -54,6 +68,77 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The pause after writing an n-byte request.
+int pauseAfterWrite(qsizetype requestBytes)
+{
+    return int(double(requestBytes) * 9.1525 + 50);
+}
+
+void scanEmptyAddresses(HartPort &port)
+{
+    std::printf("\nscan of %d empty addresses (command 0, response time-out %d ms)\n", EmptyAddresses,
+                port.responseTimeout());
+    std::printf("%7s %9s %9s %7s\n", "address", "ms", "expected", "ratio");
+    std::vector<double> ratios;
+    QByteArray reply;
+    for (int address = FirstEmptyAddress; address < FirstEmptyAddress + EmptyAddresses; ++address) {
+        QElapsedTimer timer;
+        timer.start();
+        port.sendZeroCommand(address, reply, true);
+        const double cost = elapsedMs(timer);
+        const double expected = 5 + pauseAfterWrite(port.m_request.size()) + port.responseTimeout();
+        ratios.push_back(cost / expected);
+        std::printf("%7d %9.1f %9.1f %7.3f\n", address, cost, expected, cost / expected);
+    }
+    std::printf("median cost of an empty address: %.3f x the expected figure\n", median(ratios));
+}
+
+QByteArray pvData(float value)
+{
+    QByteArray data(1, char(32));
+    const quint32 bits = qFromUnaligned<quint32>(&value);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        data.append(char(bits >> shift));
+    return data;
+}
+
+void setPV(FieldSim &sim, double value)
+{
+    const QJsonObject variable { { "code", 0 }, { "unit", 32 }, { "value", value } };
+    sim.updateDevice(0, QJsonObject { { "device_variables", QJsonArray { variable } } });
+}
+
+// A read of command 1 whose reply comes late by `late` response time-outs,
+// then a read of the same command: was the late reply taken for its answer?
+void lateReplyAfterFailure(FieldSim &sim, HartPort &port, double late)
+{
+    QByteArray data;
+    setPV(sim, 1.5);
+    port.sendCommand(quint8(0), 1, QByteArray(), data, true);
+    // The device hears the request once it has crossed the line; the reply
+    // window opens after the pause that follows the request.
+    const qsizetype requestBytes = port.m_request.size();
+    const double heard = double(requestBytes) * ByteMs;
+    const double delay = pauseAfterWrite(requestBytes) - heard + late * port.responseTimeout();
+    sim.injectFault(0, QJsonObject { { "reply_delay_ms", int(delay) } });
+    port.sendCommand(quint8(0), 1, QByteArray(), data, true);
+    setPV(sim, 2.5);
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = port.sendCommand(quint8(0), 1, QByteArray(), data, true);
+    const double cost = elapsedMs(timer);
+    const char *outcome = !ok ? "failed" : data == pvData(2.5f) ? "new value" : "LATE REPLY TAKEN";
+    std::printf("%6.1f x %9.1f %18s\n", late, cost, outcome);
+    // Whatever is still on its way goes before the next case.
+    QThread::msleep(ulong(4 * port.responseTimeout()));
+    port.sendCommand(quint8(0), 1, QByteArray(), data, true);
 }
 
 } // namespace
@@ -108,6 +193,13 @@ int main(int argc, char *argv[])
                     byteTimeout, floor, total - floor);
     }
     std::printf("median overhead: %.1f ms over %d transactions\n", median(overheads), count);
+
+    scanEmptyAddresses(port);
+
+    std::printf("\nread after a failed read of the same command, the failed read's reply late by\n");
+    std::printf("%8s %9s %18s\n", "late", "next ms", "next read gives");
+    for (const double late : { 1.5, 2.0, 2.5, 3.0 })
+        lateReplyAfterFailure(sim, port, late);
 
     const double cpuBefore = processCpuMs();
     QThread::msleep(1000);

@@ -9,8 +9,11 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtEndian>
 #include <QtTest>
+
+#include <thread>
 
 // Device transactions end to end: identification, reads and writes over a
 // pseudo-terminal against the simulated field devices, with their log lines,
@@ -44,6 +47,8 @@ private slots:
     void writeLogsAndCounts();
     void resetFailureLine();
     void reentrantTransactionIsRefused();
+    void timersRunWhileWaiting_data();
+    void timersRunWhileWaiting();
     void accessCodeIsMasked();
     void programEndRefusesTransactions();
     void loopCurrentMark_data();
@@ -558,6 +563,69 @@ void tst_DeviceTransaction::reentrantTransactionIsRefused()
     QCOMPARE(m_device->m_lastResult, 1);
     QCOMPARE(m_device->errorText(), QString());
     QCOMPARE(m_device->hartAddress(), LongAddress);
+}
+
+void tst_DeviceTransaction::timersRunWhileWaiting_data()
+{
+    QTest::addColumn<bool>("portHeldByThread");
+
+    QTest::newRow("for the reply") << false;
+    QTest::newRow("for the port that a poll thread holds") << true;
+}
+
+// While a transaction of the GUI thread waits for its late reply, or for the
+// port that another thread's transaction holds, the thread's timers run. A
+// transaction that they start on the same port is refused at once and sends
+// nothing.
+void tst_DeviceTransaction::timersRunWhileWaiting()
+{
+    QFETCH(bool, portHeldByThread);
+
+    identify();
+    Device *neighbour = m_port->addDevice(QStringLiteral("other"), QStringLiteral("General"), -1);
+    Device *polled = m_port->addDevice(QStringLiteral("polled"), QStringLiteral("General"), -1);
+    polled->setAddress(0);
+    QVERIFY(polled->checkHartDevice(QString(), QString(), false));
+
+    // The first reply of the line comes late: the poll's, or the GUI's own.
+    const int replyDelay = 400;
+    m_sim->injectFault(0, QJsonObject { { "reply_delay_ms", replyDelay } });
+    std::thread poll;
+    if (portHeldByThread) {
+        const int sent = int(m_sim->requests().size());
+        poll = std::thread([polled] {
+            QByteArray answer;
+            polled->read(QStringLiteral("PV"), 1, answer);
+        });
+        QVERIFY(m_sim->waitForRequests(sent + 1, 2000));
+    }
+    const int sent = int(m_sim->requests().size());
+
+    int ticks = 0;
+    int ticksBeforeSending = 0;
+    bool nestedRefused = false;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        ++ticks;
+        if (m_sim->requests().size() == sent)
+            ++ticksBeforeSending;
+        if (ticks == 1)
+            nestedRefused = !neighbour->readDevice(1) && neighbour->errorText() == m_port->busyText();
+    });
+    timer.start(20);
+    QByteArray answer;
+    const int result = m_device->read(QStringLiteral("PV"), 1, answer);
+    timer.stop();
+    if (poll.joinable())
+        poll.join();
+
+    QCOMPARE(result, 1);
+    // About one tick every 20 ms of the wait; a loaded machine loses some.
+    QVERIFY2(ticks >= replyDelay / 20 / 4, qPrintable(QString::number(ticks)));
+    if (portHeldByThread)
+        QVERIFY2(ticksBeforeSending >= replyDelay / 20 / 4, qPrintable(QString::number(ticksBeforeSending)));
+    QVERIFY(nestedRefused);
+    QCOMPARE(m_sim->requests().size(), sent + 1);
 }
 
 // The access code of the model devices never shows in the log or the trace

@@ -46,6 +46,8 @@ private slots:
     void secretDataStaysOutOfTrace();
     void faultNeverShiftsReplies_data();
     void faultNeverShiftsReplies();
+    void failureDelaysNoOtherRequest_data();
+    void failureDelaysNoOtherRequest();
     void replyWithinLongTimeoutIsTaken();
     void lineWhoseOtherEndIsGoneFailsWrite();
     void programEndStopsWaitingAtOnce();
@@ -168,9 +170,12 @@ void tst_HartLink::openAndClose()
     QCOMPARE(port->m_error, 0);
 }
 
+// The gaps are well below the byte time-out: a simulator that sends late on
+// a loaded machine must not end the reply early.
 void tst_HartLink::replyInChunksIsHandedBackWhole()
 {
     HartPort *port = openedPort();
+    port->setByteTimeout(200);
     QByteArray whole;
     QVERIFY2(port->sendCommand(quint8(0), 3, QByteArray(), whole, true), qPrintable(port->m_errorString));
     const QByteArray wholeFrame = port->m_response;
@@ -183,15 +188,17 @@ void tst_HartLink::replyInChunksIsHandedBackWhole()
     QVERIFY2(port->sendCommand(quint8(0), 3, QByteArray(), reply, true), qPrintable(port->m_errorString));
     QCOMPARE(reply, whole);
     QCOMPARE(port->m_response, wholeFrame);
-    QVERIFY2(logMs(port->m_rxLog, "RX", wholeFrame) >= 2 * 20 + 50, qPrintable(port->m_rxLog));
+    QVERIFY2(logMs(port->m_rxLog, "RX", wholeFrame) >= 2 * 20 + 200, qPrintable(port->m_rxLog));
 }
 
+// The gap is well above the byte time-out: a reader that wakes late on a
+// loaded machine must still see it.
 void tst_HartLink::gapEndsReply()
 {
     HartPort *port = openedPort();
     m_sim->injectFault(0, QJsonObject { { "reply_delay_ms", 250 },
                                         { "chunks", QJsonArray { 9 } },
-                                        { "chunk_gap_ms", 60 } });
+                                        { "chunk_gap_ms", 200 } });
     QByteArray reply = "kept";
     QVERIFY(!port->sendCommand(quint8(0), 3, QByteArray(), reply, true));
     QCOMPARE(port->m_error, -1);
@@ -403,10 +410,13 @@ void tst_HartLink::overlongReplyIsCut()
     QVERIFY(port->m_response.isEmpty());
 }
 
+// The reply's gaps are well below the byte time-out, also on a loaded
+// machine: only the bound on its length ends it.
 void tst_HartLink::endlessReplyIsCut()
 {
     HartPort *port = openedPort();
     port->setResponseTimeout(100);
+    port->setByteTimeout(200);
     QJsonArray chunks;
     for (int i = 0; i < 100; ++i)
         chunks.append(1);
@@ -461,6 +471,7 @@ void tst_HartLink::faultNeverShiftsReplies_data()
     // was written at the latest.
     QTest::newRow("reply 90 ms after the time-out") << QJsonObject { { "reply_delay_ms", 600 } };
     QTest::newRow("reply 290 ms after the time-out") << QJsonObject { { "reply_delay_ms", 800 } };
+    QTest::newRow("reply three time-outs late") << QJsonObject { { "reply_delay_ms", 141 + 3 * 370 } };
     QTest::newRow("reply in pieces")
             << QJsonObject { { "chunks", QJsonArray { 9 } }, { "chunk_gap_ms", 300 } };
     QTest::newRow("noise, then the reply")
@@ -502,6 +513,48 @@ void tst_HartLink::faultNeverShiftsReplies()
         QVERIFY2(readPV(data), qPrintable(m_port->m_errorString));
         QCOMPARE(data, pv(value));
     }
+}
+
+void tst_HartLink::failureDelaysNoOtherRequest_data()
+{
+    QTest::addColumn<int>("failedAddress");
+    QTest::addColumn<int>("failedCommand");
+    QTest::addColumn<int>("nextAddress");
+    QTest::addColumn<int>("nextCommand");
+
+    QTest::newRow("next empty address") << 5 << 0 << 6 << 0;
+    QTest::newRow("next device") << 5 << 0 << 0 << 0;
+    QTest::newRow("another command of the silent device") << 0 << 1 << 0 << 2;
+}
+
+// A failed exchange holds up no request that its late reply could not
+// answer: a scan pays one response time-out and the pauses for each empty
+// address, not a wait for the line to fall silent besides.
+void tst_HartLink::failureDelaysNoOtherRequest()
+{
+    QFETCH(int, failedAddress);
+    QFETCH(int, failedCommand);
+    QFETCH(int, nextAddress);
+    QFETCH(int, nextCommand);
+
+    const int timeout = 1000;
+    HartPort *port = openedPort();
+    port->setResponseTimeout(timeout);
+    m_sim->injectFault(failedAddress, QJsonObject { { "no_reply", true } });
+    QByteArray reply;
+    QVERIFY(!port->sendCommand(quint8(failedAddress), quint8(failedCommand), QByteArray(), reply, true));
+    QCOMPARE(port->m_error, 12);
+
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = port->sendCommand(quint8(nextAddress), quint8(nextCommand), QByteArray(), reply, true);
+    const qint64 cost = timer.elapsed();
+    // The pass itself: 5 ms, the pause after the request (at most 187 ms)
+    // and, for an empty address, the response time-out. A drain would add
+    // another time-out; half of one is left for a loaded machine.
+    const qint64 pass = 5 + 187 + (nextAddress == 6 ? timeout : 0);
+    QVERIFY2(cost < pass + timeout / 2, qPrintable(QString::number(cost)));
+    QCOMPARE(ok, nextAddress != 6);
 }
 
 // The caller waits as long as the pass may take: a reply within a long

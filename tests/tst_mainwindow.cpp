@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QPointer>
@@ -192,6 +193,7 @@ private slots:
     void temperatureTemplatesShareTheEditor_data();
     void temperatureTemplatesShareTheEditor();
     void phAnalyserOpensItsEditor();
+    void pagesAreMadeWhenFirstShown();
     void selectsSavedItem_data();
     void selectsSavedItem();
     void deviceLabel_data();
@@ -425,6 +427,38 @@ void tst_MainWindow::phAnalyserOpensItsEditor()
     QVERIFY(qobject_cast<Quell7Widget *>(currentPage()));
 }
 
+// A large configuration opens with its tree alone: a page is made when its
+// node is first shown, filled from the node and wired to the window as it
+// always was, and stays with its node.
+void tst_MainWindow::pagesAreMadeWhenFirstShown()
+{
+    loadSample();
+    auto *stack = m_window->findChild<QStackedWidget *>("stackedWidget");
+    const int loadedPages = stack->count();
+    QVERIFY(m_window->findChildren<MainDeviceWidget *>().isEmpty());
+    QVERIFY(m_window->findChildren<RTUPortEditor *>().isEmpty());
+
+    select(item("Port_0"));
+    QVERIFY(qobject_cast<RTUPortEditor *>(currentPage()));
+    select(item("Port_0/Toron-C_{TT1}"));
+    auto *toron = qobject_cast<Toron2Widget *>(currentPage());
+    QVERIFY(toron);
+    QCOMPARE(toron->findChild<QLineEdit *>("txtTag")->text(), QStringLiteral("TT1"));
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(stack->count(), loadedPages + 2);
+
+    select(top());
+    select(item("Port_0/Toron-C_{TT1}"));
+    QCOMPARE(currentPage(), toron);
+    QCOMPARE(stack->count(), loadedPages + 2);
+
+    QSignalSpy closing(toron, &MainDeviceWidget::closeApplication);
+    emit m_window->closeApplication();
+    QCOMPARE(closing.count(), 1);
+    emit toron->changed();
+    QVERIFY(m_window->isWindowModified());
+}
+
 void tst_MainWindow::selectsSavedItem_data()
 {
     QTest::addColumn<QString>("saved");
@@ -621,6 +655,8 @@ void tst_MainWindow::removingPortRemovesDevicesAndPages()
 {
     loadSample();
     auto *stack = m_window->findChild<QStackedWidget *>("stackedWidget");
+    for (const char *path : { "Port_0", "Port_0/Toron-C_{TT1}", "Port_0/Mystery_{2}", "Port_1", "Port_1/General_{0}" })
+        select(item(path));
     const int pagesBefore = stack->count();
     QPointer<Device> toron = device("Port_0/Toron-C_{TT1}");
     QPointer<Device> mystery = device("Port_0/Mystery_{2}");

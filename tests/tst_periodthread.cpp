@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
 // The command 3 poller against the simulated line: the result map in its
 // success and failure forms, the first poll at once, a stop that emits
 // nothing more and never hangs, and the polled mark of the device.
@@ -30,7 +32,7 @@ private slots:
     void retargetingReleasesTheOldDevice();
 
 private:
-    QVariantMap nextResult(PeriodThread &thread);
+    QVariantMap firstResult(PeriodThread &thread, const std::function<void()> &start);
 
     PollFixture *m_fixture = nullptr;
 };
@@ -74,12 +76,18 @@ void tst_PeriodThread::cleanup()
     m_fixture = nullptr;
 }
 
-QVariantMap tst_PeriodThread::nextResult(PeriodThread &thread)
+// The first result after start(). The first poll comes at once: the result
+// is listened for before polling starts, and handed over on this thread.
+QVariantMap tst_PeriodThread::firstResult(PeriodThread &thread, const std::function<void()> &start)
 {
-    QSignalSpy spy(&thread, &PeriodThread::responsePV);
-    if (!spy.wait(5000))
+    QObject receiver;
+    QList<QVariantMap> results;
+    connect(&thread, &PeriodThread::responsePV, &receiver,
+            [&results](const QVariantMap &result) { results.append(result); });
+    start();
+    if (!QTest::qWaitFor([&results] { return !results.isEmpty(); }, 5000))
         return QVariantMap();
-    return spy.first().first().toMap();
+    return results.first();
 }
 
 void tst_PeriodThread::resultMap_data()
@@ -111,8 +119,7 @@ void tst_PeriodThread::resultMap()
     device->setDeviceInfo(QStringLiteral("SV_unit_code"), 32);
     PeriodThread thread;
     const QDateTime before = QDateTime::currentDateTime();
-    thread.setDevice(device, 60000);
-    const QVariantMap result = nextResult(thread);
+    const QVariantMap result = firstResult(thread, [&] { thread.setDevice(device, 60000); });
     thread.stopThread();
 
     QStringList actual = result.keys();
@@ -165,8 +172,7 @@ void tst_PeriodThread::failureMap()
     }
 
     PeriodThread thread;
-    thread.setDevice(device, 60000);
-    const QVariantMap result = nextResult(thread);
+    const QVariantMap result = firstResult(thread, [&] { thread.setDevice(device, 60000); });
     thread.stopThread();
 
     QStringList keys = result.keys();

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
 // The command 33 poller against the simulated line: its request, its result
 // map, lost ticks of a slow device, the device's marks, and two pollers on
 // one device.
@@ -28,7 +30,7 @@ private slots:
     void twoPollersOnOneDevice();
 
 private:
-    static QVariantMap nextResult(PeriodThread33 &thread);
+    static QVariantMap firstResult(PeriodThread33 &thread, const std::function<void()> &start);
 
     PollFixture *m_fixture = nullptr;
 };
@@ -51,12 +53,18 @@ void tst_PeriodThread33::cleanup()
     m_fixture = nullptr;
 }
 
-QVariantMap tst_PeriodThread33::nextResult(PeriodThread33 &thread)
+// The first result after start(). The first poll comes at once: the result
+// is listened for before polling starts, and handed over on this thread.
+QVariantMap tst_PeriodThread33::firstResult(PeriodThread33 &thread, const std::function<void()> &start)
 {
-    QSignalSpy spy(&thread, &PeriodThread33::responsePeriodThrd33);
-    if (!spy.wait(5000))
+    QObject receiver;
+    QList<QVariantMap> results;
+    connect(&thread, &PeriodThread33::responsePeriodThrd33, &receiver,
+            [&results](const QVariantMap &result) { results.append(result); });
+    start();
+    if (!QTest::qWaitFor([&results] { return !results.isEmpty(); }, 5000))
         return QVariantMap();
-    return spy.first().first().toMap();
+    return results.first();
 }
 
 // Codes 1, 4, 6 and an unused slot: three request bytes, three filled
@@ -66,8 +74,7 @@ void tst_PeriodThread33::requestAndResult()
     Device *device = m_fixture->addDevice(0);
     m_fixture->sim().clearRequests();
     PeriodThread33 thread;
-    thread.setDevice(device, 60000, 1, 4, 6, 250);
-    const QVariantMap result = nextResult(thread);
+    const QVariantMap result = firstResult(thread, [&] { thread.setDevice(device, 60000, 1, 4, 6, 250); });
     thread.stopThread();
 
     const QList<fieldsim::Request> frames = m_fixture->frames(33);
@@ -124,10 +131,7 @@ void tst_PeriodThread33::failureMap()
     Device *device = m_fixture->addDevice(0);
     m_fixture->sim().injectFault(0, QJsonObject { { "command", 33 }, { "response_code", 2 } });
     PeriodThread33 thread;
-    const QVariantMap result = [&] {
-        thread.setDevice(device, 60000, 1, 250, 250, 250);
-        return nextResult(thread);
-    }();
+    const QVariantMap result = firstResult(thread, [&] { thread.setDevice(device, 60000, 1, 250, 250, 250); });
     thread.stopThread();
 
     QStringList keys = result.keys();

@@ -8,12 +8,14 @@
 #include "tree/tag.h"
 #include "core/utils.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QThread>
 
 #include <cmath>
 
@@ -119,6 +121,20 @@ thread_local const std::atomic<bool> *t_lockWaitQuit = nullptr;
 // flag again.
 const int LockWaitSliceMs = 50;
 
+bool onGuiThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+// While a transaction of the GUI thread waits for its port or for the I/O
+// thread, the window paints and its timers run; user input waits until the
+// transaction is over.
+void handleWindowEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 // Commands 9, 33, 48 and 54 are readings, though they go through the write
 // path since their requests carry data (the variables or the status asked
 // for): they mark the device read, not written.
@@ -130,11 +146,13 @@ bool marksWritten(int command, bool writing)
 } // namespace
 
 // The port transaction lock held by this thread. The lock is not re-entrant,
-// and the GUI thread processes events while it holds one, so a transaction
-// started on a port that the thread already holds is refused instead of
-// waiting for itself. A poll thread waits in slices and gives up once it is
-// asked to quit: its stop may come from a GUI transaction on the same port
-// that is processing events while it holds the lock.
+// and the GUI thread processes events while it holds one or waits for it,
+// so a transaction started on a port that the thread already holds or waits
+// for is refused instead of waiting for itself. A poll thread waits in
+// slices and gives up once it is asked to quit: its stop may come from a GUI
+// transaction on the same port that is processing events while it holds the
+// lock. The GUI thread handles the window's events while it waits for the
+// lock and, holding it, while it waits for the port's I/O thread.
 class Device::TransactionLock
 {
 public:
@@ -143,18 +161,25 @@ public:
     {
         if (!m_port || heldPorts().contains(m_port))
             return;
+        heldPorts().insert(m_port);
         if (!acquire()) {
+            heldPorts().remove(m_port);
             m_abandoned = true;
             return;
         }
-        heldPorts().insert(m_port);
         m_held = true;
+        if (onGuiThread()) {
+            m_previousHandler = PortThread::setWaitHandler(&handleWindowEvents);
+            m_handlerSet = true;
+        }
     }
 
     ~TransactionLock()
     {
         if (!m_held)
             return;
+        if (m_handlerSet)
+            PortThread::setWaitHandler(m_previousHandler);
         heldPorts().remove(m_port);
         m_port->m_transactionLock.release();
     }
@@ -166,15 +191,20 @@ private:
     bool acquire()
     {
         const std::atomic<bool> *quit = t_lockWaitQuit;
-        if (!quit) {
-            m_port->m_transactionLock.acquire();
+        if (quit) {
+            while (!quit->load()) {
+                if (m_port->m_transactionLock.tryAcquire(1, LockWaitSliceMs))
+                    return true;
+            }
+            return false;
+        }
+        if (onGuiThread()) {
+            while (!m_port->m_transactionLock.tryAcquire(1, PortThread::WaitHandlerInterval))
+                handleWindowEvents();
             return true;
         }
-        while (!quit->load()) {
-            if (m_port->m_transactionLock.tryAcquire(1, LockWaitSliceMs))
-                return true;
-        }
-        return false;
+        m_port->m_transactionLock.acquire();
+        return true;
     }
 
     static QSet<const Port *> &heldPorts()
@@ -186,6 +216,8 @@ private:
     Port *m_port;
     bool m_held = false;
     bool m_abandoned = false;
+    bool m_handlerSet = false;
+    PortThread::WaitHandler m_previousHandler = nullptr;
 };
 
 // The outcome of one identification request, taken from the port while the

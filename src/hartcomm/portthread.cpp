@@ -10,6 +10,8 @@
 #include <QSerialPort>
 #include <QTime>
 
+#include <utility>
+
 namespace {
 
 const int ReadBufferSize = 256;
@@ -19,6 +21,16 @@ const int PauseBeforeWrite = 5;
 // The longest single wait: a thread asked to end, or a caller whose program
 // is asked to end, notices it within this time.
 const int QuitCheckInterval = 50;
+// After a failed exchange, how long after the reply was due the device's
+// late reply may still come: three response time-outs, and half of one to
+// spare.
+qint64 lateReplyWindow(int responseTimeout)
+{
+    return qint64(responseTimeout) * 7 / 2;
+}
+
+// The calling thread's wait handler.
+thread_local PortThread::WaitHandler t_waitHandler = nullptr;
 
 // A HART modem is half duplex: it needs about 9.15 ms a byte to put the
 // frame on the line, and a margin before it listens again.
@@ -33,10 +45,26 @@ int pauseAfterWrite(qsizetype frameLength)
 int longestPass(int requestTimeout, int responseTimeout, int byteTimeout, qsizetype requestLength)
 {
     const int reopen = BreakDuration + PauseAfterOpen;
-    const int drain = responseTimeout + PortThread::ReceptionGrace;
+    const int drain = int(lateReplyWindow(responseTimeout)) + responseTimeout + PortThread::ReceptionGrace;
     const int write = PauseBeforeWrite + requestTimeout + pauseAfterWrite(requestLength);
     const int reception = responseTimeout + PortThread::ReceptionGrace + byteTimeout;
     return reopen + drain + write + reception;
+}
+
+// What a reply must match to pass for the answer to a request frame: its
+// delimiter, address and command. The frame's preambles and data do not
+// count.
+QByteArray replyKeyOf(const QByteArray &frame)
+{
+    qsizetype start = 0;
+    while (start < frame.size() && quint8(frame.at(start)) == 0xFF)
+        ++start;
+    if (start >= frame.size())
+        return QByteArray();
+    const quint8 delimiter = quint8(frame.at(start));
+    const int addressLength = (delimiter & 0x80) ? 5 : 1;
+    const int expansionLength = (delimiter >> 5) & 0x03;
+    return frame.mid(start, 1 + addressLength + expansionLength + 1);
 }
 
 } // namespace
@@ -92,10 +120,19 @@ bool PortThread::waitResponse()
 {
     DQ_INFO << "wait response ...";
     const QDeadlineTimer deadline(m_handOffTimeout, Qt::PreciseTimer);
+    const WaitHandler handler = t_waitHandler;
+    const int interval = handler ? WaitHandlerInterval : QuitCheckInterval;
     while (m_publishedSequence != m_sequence && !deadline.hasExpired()
            && !QuitRequest::isRequested()) {
-        const qint64 slice = qMin<qint64>(deadline.remainingTime(), QuitCheckInterval);
+        const qint64 slice = qMin<qint64>(deadline.remainingTime(), interval);
         respCond.wait(&respMutex, QDeadlineTimer(slice, Qt::PreciseTimer));
+        if (handler && m_publishedSequence != m_sequence) {
+            // The body publishes under this lock: it must not wait for the
+            // handler.
+            respMutex.unlock();
+            handler();
+            respMutex.lock();
+        }
     }
     const bool ready = m_publishedSequence == m_sequence;
     respMutex.unlock();
@@ -111,6 +148,11 @@ int PortThread::handOffTimeout() const
 void PortThread::drainBeforeNextRequest()
 {
     m_drainPending = true;
+}
+
+PortThread::WaitHandler PortThread::setWaitHandler(WaitHandler handler)
+{
+    return std::exchange(t_waitHandler, handler);
 }
 
 QString PortThread::buildLogString(const QString &type, const QByteArray &data) const
@@ -287,13 +329,17 @@ void PortThread::requestPass(QSerialPort &serial, const Work &work)
 void PortThread::exchange(QSerialPort &serial, const Work &work)
 {
     serial.clearError();
-    if (m_drainPending.exchange(false) && !drain(serial, work))
+    if (m_drainPending.exchange(false))
+        suspectLastRequest();
+    if (!drain(serial, work))
         return;
     if (!pause(PauseBeforeWrite))
         return;
     // The reply to this request begins after it is on the wire: whatever
     // came before (a late reply to an earlier request) is not part of it.
     serial.clear(QSerialPort::AllDirections);
+    m_lastReplyKey.clear();
+    m_lastHeard = false;
 
     QElapsedTimer timer;
     timer.start();
@@ -307,10 +353,14 @@ void PortThread::exchange(QSerialPort &serial, const Work &work)
         return;
     m_txMs = int(timer.elapsed());
     m_txLog = buildLogString(QStringLiteral("TX"), work.request);
+    m_lastReplyKey = replyKeyOf(work.request);
+    m_lastReplyDue.start();
+    m_lastResponseTimeout = work.responseTimeout;
 
     timer.restart();
     QByteArray reply;
     const bool received = receive(serial, work, reply);
+    m_lastHeard = !reply.isEmpty();
     if (reply.isEmpty())
         return;
     m_rxMs = int(timer.elapsed());
@@ -347,14 +397,50 @@ void PortThread::failWrite(QSerialPort &serial, bool taken, int requestTimeout)
                             .arg(serial.errorString());
 }
 
-// After a failed exchange the rest of a reply in pieces, or a reply that
-// came after its time-out, may still be on its way; it answers no later
-// request. The line is read and the bytes dropped until it has been silent
-// for a response time-out since it was last listened to, within a bound for
-// a line that never falls silent. False when the thread is asked to end.
+// The last exchange failed. Its device may still send the reply, or the
+// rest of it, late: the same request must not take it for its answer while
+// the late-reply window of the failed exchange is open. Bytes that came for
+// the failed exchange show that more may follow.
+void PortThread::suspectLastRequest()
+{
+    m_lineRestless = m_lastHeard;
+    if (m_lastReplyKey.isEmpty())
+        return;
+    const qint64 windowLeft = lateReplyWindow(m_lastResponseTimeout) - m_lastReplyDue.elapsed();
+    if (windowLeft <= 0)
+        return;
+    m_suspects.removeIf([this](const Suspect &suspect) { return suspect.replyKey == m_lastReplyKey; });
+    m_suspects.append({ m_lastReplyKey, QDeadlineTimer(windowLeft, Qt::PreciseTimer) });
+}
+
+// Before a request, the bytes that can answer no request of this pass are
+// read and dropped:
+//   - after a failed exchange that heard bytes, until the line has been
+//     silent for a response time-out (the rest of a reply in pieces);
+//   - before a request to the device and command of a failed exchange,
+//     until that exchange's window for late replies has closed, and then
+//     until the line has been silent for a byte time-out, so that a late
+//     reply goes whole.
+// A request to another device or of another command waits for nothing: a
+// late reply cannot pass for its answer. Within a bound for a line that
+// never falls silent. False when the thread is asked to end.
 bool PortThread::drain(QSerialPort &serial, const Work &work)
 {
-    const QDeadlineTimer limit(work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
+    const QByteArray replyKey = replyKeyOf(work.request);
+    qint64 windowLeft = 0;
+    m_suspects.removeIf([](const Suspect &suspect) { return suspect.window.hasExpired(); });
+    for (const Suspect &suspect : std::as_const(m_suspects)) {
+        if (suspect.replyKey == replyKey)
+            windowLeft = qMax(windowLeft, suspect.window.remainingTime());
+    }
+    windowLeft = qMin(windowLeft, lateReplyWindow(work.responseTimeout));
+    const bool restless = std::exchange(m_lineRestless, false);
+    if (windowLeft <= 0 && !restless)
+        return !m_quit;
+
+    const qint64 silence = restless ? work.responseTimeout : work.byteTimeout;
+    const QDeadlineTimer window(windowLeft, Qt::PreciseTimer);
+    const QDeadlineTimer limit(windowLeft + work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
     qint64 dropped = 0;
     // Bytes that came while nobody listened came at an unknown time.
     if (waitForInput(serial, 0)) {
@@ -362,12 +448,15 @@ bool PortThread::drain(QSerialPort &serial, const Work &work)
         m_listenedLast.start();
     }
     for (;;) {
-        const qint64 silenceLeft = work.responseTimeout - m_listenedLast.elapsed();
-        if (silenceLeft <= 0 || limit.hasExpired()
-            || !waitForInput(serial, qMin(silenceLeft, limit.remainingTime())))
+        const qint64 left = qMax(window.remainingTime(), silence - m_listenedLast.elapsed());
+        if (left <= 0 || limit.hasExpired())
             break;
-        dropped += serial.readAll().size();
-        m_listenedLast.start();
+        if (waitForInput(serial, qMin(left, limit.remainingTime()))) {
+            dropped += serial.readAll().size();
+            m_listenedLast.start();
+        } else if (m_quit || serial.error() != QSerialPort::TimeoutError) {
+            break;
+        }
     }
     if (dropped > 0)
         DQ_INFO << "*** dropped" << dropped << "bytes that came after a failed exchange";
@@ -376,8 +465,9 @@ bool PortThread::drain(QSerialPort &serial, const Work &work)
 }
 
 // Collects one reply: it ends at the first gap longer than the byte
-// time-out. False, with the error set, when no reply came or when it grew
-// beyond its bounds.
+// time-out. A gap counts from the moment the wait saw the bytes arrive, so
+// the time it takes to read and keep them does not shorten it. False, with
+// the error set, when no reply came or when it grew beyond its bounds.
 bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &reply)
 {
     const QDeadlineTimer limit(work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
@@ -387,8 +477,10 @@ bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &repl
         DQ_INFO << QStringLiteral("Response timeout (%1ms)").arg(work.responseTimeout);
         return false;
     }
+    QDeadlineTimer gapEnd(work.byteTimeout, Qt::PreciseTimer);
     reply = serial.readAll();
-    while (waitForInput(serial, work.byteTimeout)) {
+    while (waitForInput(serial, gapEnd)) {
+        gapEnd = QDeadlineTimer(work.byteTimeout, Qt::PreciseTimer);
         reply += serial.readAll();
         if (reply.size() > MaxReplyLength) {
             m_error = ReadError;
@@ -407,12 +499,16 @@ bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &repl
     return !m_quit;
 }
 
-// Waits at most the given time for bytes to read, in short slices, so that
-// a thread asked to end stops waiting at once. False on a time-out, a line
-// failure or the end of the thread.
+// Waits until the deadline at most for bytes to read, in short slices, so
+// that a thread asked to end stops waiting at once. False on a time-out, a
+// line failure or the end of the thread.
 bool PortThread::waitForInput(QSerialPort &serial, qint64 milliseconds)
 {
-    const QDeadlineTimer deadline(milliseconds, Qt::PreciseTimer);
+    return waitForInput(serial, QDeadlineTimer(milliseconds, Qt::PreciseTimer));
+}
+
+bool PortThread::waitForInput(QSerialPort &serial, const QDeadlineTimer &deadline)
+{
     while (!m_quit) {
         if (serial.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), QuitCheckInterval))))
             return true;

@@ -2,7 +2,9 @@
 #define PORTTHREAD_H
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -57,9 +59,15 @@ public:
     // pass its time-outs allow, and a margin.
     int handOffTimeout() const;
     // The caller found the last reply faulty (cut short, or not the answer
-    // to its request): the rest of it, or a late reply, may still come, so
-    // the next request first waits for the line to fall silent.
+    // to its request): the rest of it, or a late reply, may still come and
+    // must answer no later request (see drain()).
     void drainBeforeNextRequest();
+    // While the calling thread waits for a pass, it calls its wait handler,
+    // if it set one, about every WaitHandlerInterval ms. Each thread sets
+    // and clears its own; the previous one is returned.
+    using WaitHandler = void (*)();
+    static WaitHandler setWaitHandler(WaitHandler handler);
+    static constexpr int WaitHandlerInterval = 10;
 
     QString buildLogString(const QString &type, const QByteArray &data) const;
 
@@ -102,8 +110,10 @@ private:
     void requestPass(QSerialPort &serial, const Work &work);
     void exchange(QSerialPort &serial, const Work &work);
     void failWrite(QSerialPort &serial, bool taken, int requestTimeout);
+    void suspectLastRequest();
     bool drain(QSerialPort &serial, const Work &work);
     bool receive(QSerialPort &serial, const Work &work, QByteArray &reply);
+    bool waitForInput(QSerialPort &serial, const QDeadlineTimer &deadline);
     bool waitForInput(QSerialPort &serial, qint64 milliseconds);
     bool waitForOutput(QSerialPort &serial, qint64 milliseconds);
     bool pause(int milliseconds);
@@ -132,6 +142,14 @@ private:
     // Set by a failed exchange, taken by the next request pass.
     std::atomic<bool> m_drainPending { false };
 
+    // A request whose exchange failed: until its window closes, the
+    // device's late reply to it may still come.
+    struct Suspect
+    {
+        QByteArray replyKey;
+        QDeadlineTimer window;
+    };
+
     // Used by the thread body only: the port it has opened or last tried,
     // and the data bytes of the current pass that the trace must not show.
     QString m_currentName;
@@ -139,6 +157,15 @@ private:
     // Since the end of the last request pass, the last moment the body
     // listened to the line.
     QElapsedTimer m_listenedLast;
+    // The last request that was written: what its reply must match, when
+    // the reply was due from, and whether any bytes came for it.
+    QByteArray m_lastReplyKey;
+    QElapsedTimer m_lastReplyDue;
+    int m_lastResponseTimeout = 0;
+    bool m_lastHeard = false;
+    // Bytes came for a failed exchange: the rest may follow.
+    bool m_lineRestless = false;
+    QList<Suspect> m_suspects;
 };
 
 #endif // PORTTHREAD_H

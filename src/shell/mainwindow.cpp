@@ -218,12 +218,9 @@ void MainWindow::createServer()
 void MainWindow::onServerLoaded()
 {
     DQ_INFO;
-    // Each page added comes to the front; with updates on, every change of
-    // the front page walks all the pages of the stack.
-    ui->stackedWidget->setUpdatesEnabled(false);
     const QList<Port *> portList = m_server->ports();
     for (Port *port : portList) {
-        // A program asked to end does not build the pages of a large tree.
+        // A program asked to end does not build the items of a large tree.
         if (QuitRequest::isRequested())
             break;
         addPortInTree(port, false);
@@ -231,7 +228,6 @@ void MainWindow::onServerLoaded()
         for (Device *device : deviceList)
             addDeviceInTree(port, device, false);
     }
-    ui->stackedWidget->setUpdatesEnabled(true);
     QTreeWidgetItem *top = topItem();
     top->setSelected(true);
     if (ui->treeWidget->currentItem() == top)
@@ -253,13 +249,6 @@ void MainWindow::addPortInTree(Port *port, bool select)
     top->setExpanded(true);
     item->setExpanded(true);
 
-    auto *page = new RTUPortEditor(this);
-    m_pages.insert(port, page);
-    page->setItem(port);
-    connect(page, &RTUPortEditor::changed, this, &MainWindow::onChanged);
-    leaveEditorFor(page);
-    ui->stackedWidget->setCurrentIndex(ui->stackedWidget->addWidget(page));
-
     if (select)
         ui->treeWidget->setCurrentItem(item);
 }
@@ -274,19 +263,40 @@ void MainWindow::addDeviceInTree(Port *port, Device *device, bool select)
     item->setData(0, Qt::UserRole, QVariant::fromValue<ServerItem *>(device));
     m_treeItems.insert(device, item);
 
-    if (MainDeviceWidget *editor = createEditor(device->deviceTemplateName())) {
-        m_pages.insert(device, editor);
-        editor->setItem(device);
-        editor->showDeviceInfoInFields();
-        // Connected only now: filling the editor reports no change.
-        connect(editor, &DeviceWidget::changed, this, &MainWindow::onChanged);
-        connect(this, &MainWindow::closeApplication, editor, &MainDeviceWidget::closeApplication);
-        leaveEditorFor(editor);
-        ui->stackedWidget->setCurrentIndex(ui->stackedWidget->addWidget(editor));
-    }
-
     if (select)
         ui->treeWidget->setCurrentItem(item);
+}
+
+// The page of a port or a device is made when its node is first shown: a
+// large plant opens with its tree alone, and no page's widgets fill the
+// event queue with their polish and layout requests while it loads. From
+// then on the page stays with its node, as one made at load would.
+QWidget *MainWindow::pageOf(ServerItem *node)
+{
+    if (QWidget *page = m_pages.value(node))
+        return page;
+    if (node->type() == PortNode) {
+        auto *page = new RTUPortEditor(this);
+        m_pages.insert(node, page);
+        page->setItem(node);
+        connect(page, &RTUPortEditor::changed, this, &MainWindow::onChanged);
+        ui->stackedWidget->addWidget(page);
+        return page;
+    }
+    if (node->type() != DeviceNode)
+        return nullptr;
+    auto *device = static_cast<Device *>(node);
+    MainDeviceWidget *editor = createEditor(device->deviceTemplateName());
+    if (!editor)
+        return nullptr;
+    m_pages.insert(device, editor);
+    editor->setItem(device);
+    editor->showDeviceInfoInFields();
+    // Connected only now: filling the editor reports no change.
+    connect(editor, &DeviceWidget::changed, this, &MainWindow::onChanged);
+    connect(this, &MainWindow::closeApplication, editor, &MainDeviceWidget::closeApplication);
+    ui->stackedWidget->addWidget(editor);
+    return editor;
 }
 
 MainDeviceWidget *MainWindow::createEditor(const QString &templateName)
@@ -349,7 +359,7 @@ void MainWindow::currentTreeWidgetItemChanged(QTreeWidgetItem *current, QTreeWid
     ServerItem *node = nodeOf(current);
     if (!node)
         return;
-    QWidget *page = m_pages.value(node);
+    QWidget *page = pageOf(node);
     switch (node->type()) {
     case DeviceNode:
         updateDeviceStatusInTree(static_cast<Device *>(node));

@@ -89,6 +89,7 @@ private:
     void addPortInTree(Port *port, bool select);
     void addDeviceInTree(Port *port, Device *device, bool select);
     MainDeviceWidget *createEditor(const QString &templateName);
+    QWidget *pageOf(ServerItem *node);
     void leaveEditorFor(QWidget *page);
     void updateDeviceStatusInTree(Device *device);
     void updateServerStatusInTree(bool modified);
@@ -124,6 +125,8 @@ private:
     Server *m_rootServer;
     Server *m_server;
     QMap<ServerItem *, QTreeWidgetItem *> m_treeItems;
+    // The page of each node: the help page, and a port's page or a device's
+    // editor once the node has been shown (pageOf()).
     QMap<ServerItem *, QWidget *> m_pages;
     QLabel *m_statusLabel;
     QLabel *m_versionLabel;
