@@ -770,20 +770,24 @@ void tst_MainWindow::structuralChangesRefusedDuringTransaction()
 void tst_MainWindow::leavingReleasesFixedLoops_data()
 {
     QTest::addColumn<QString>("templateName");
-    QTest::addColumn<bool>("closing");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("boxes");
 
-    QTest::newRow("closing, a device with an editor") << "General" << true;
-    QTest::newRow("closing, a device without an editor") << "Mystery" << true;
-    QTest::newRow("another page in front of the editor") << "General" << false;
+    QTest::newRow("closing, a device with an editor") << "General" << "close" << 1;
+    QTest::newRow("closing, a device without an editor") << "Mystery" << "close" << 1;
+    QTest::newRow("another page in front of the editor") << "General" << "leave" << 0;
+    QTest::newRow("removing a device with an editor") << "General" << "remove" << 0;
+    QTest::newRow("removing a device without an editor") << "Mystery" << "remove" << 0;
 }
 
 // A loop fixed from anywhere (here as the command page fixes it) is let go
-// when the user leaves its device's editor or closes the program, whether
-// the device has an editor or not.
+// when the user leaves its device's editor, removes the device or closes the
+// program, whether the device has an editor or not.
 void tst_MainWindow::leavingReleasesFixedLoops()
 {
     QFETCH(QString, templateName);
-    QFETCH(bool, closing);
+    QFETCH(QString, way);
+    QFETCH(int, boxes);
 
     FieldSim sim;
     sim.setQuiet(true);
@@ -802,14 +806,19 @@ void tst_MainWindow::leavingReleasesFixedLoops()
     QCOMPARE(sim.device(0).value("fixed_current").toDouble(), 12.0);
     sim.clearRequests();
 
-    if (closing) {
+    if (way == "close") {
         m_user->answers = { QMessageBox::Yes };
         QVERIFY(m_window->close());
-    } else {
+    } else if (way == "leave") {
         select(item("Port_0/" + fixed->m_name));
         QVERIFY(qobject_cast<DefaultDeviceWidget *>(currentPage()));
         QVERIFY(sim.device(0).contains("fixed_current"));
         select(top());
+    } else {
+        select(item("Port_0/" + fixed->m_name));
+        QVERIFY(sim.device(0).contains("fixed_current"));
+        m_window->deleteItem();
+        QVERIFY(m_window->ports().first()->devices().isEmpty());
     }
 
     QVERIFY(!sim.device(0).contains("fixed_current"));
@@ -817,7 +826,7 @@ void tst_MainWindow::leavingReleasesFixedLoops()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().command, 40);
     QCOMPARE(sent.first().data, QByteArray(4, '\0'));
-    QCOMPARE(m_user->messages.size(), closing ? 1 : 0);
+    QCOMPARE(m_user->messages.size(), boxes);
     m_window.reset();
 }
 

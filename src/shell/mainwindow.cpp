@@ -976,6 +976,9 @@ void MainWindow::removeDevice(ServerItem *node)
     DQ_INFO << device->m_name;
     // The editor goes at once, joining its threads while the device exists.
     removePage(device);
+    // A loop the editor could not free, or one fixed without an editor, is
+    // not left fixed behind a device the tree no longer shows.
+    LoopCurrentRelease::release(this, device);
     deleteTreeItem(m_treeItems.take(device));
     // The port defers the deletion; it is carried out here, so that no device
     // outlives the port it refers to when that port goes next.
