@@ -193,19 +193,24 @@ void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt_data()
     QTest::addColumn<bool>("noReply");
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("status");
 
     QTest::newRow("refused tag") << 0 << "tt-101" << false << 4
                                  << QStringList { "Get device ID by cmd 11 error:",
-                                                  "Invalid chars in device tag!" };
+                                                  "Invalid chars in device tag!" }
+                                 << QByteArray();
     QTest::newRow("unpackable tag") << 0 << "   " << false << 4
                                     << QStringList { "Get device ID by cmd 11 error:",
-                                                     "The request of command 11 was not sent." };
+                                                     "The request of command 11 was not sent." }
+                                    << QByteArray();
     QTest::newRow("short identity") << 5 << "" << false << -2
                                      << QStringList { "TX", "RX", "Get device ID by cmd 0 error:",
-                                                      "Invalid response lenght of command ZERO." };
+                                                      "Invalid response lenght of command ZERO." }
+                                     << QByteArray(2, '\0');
     QTest::newRow("no reply") << 0 << "" << true << 4
                               << QStringList { "TX", "Get device ID by cmd 0 error:",
-                                               "Response timeout (370ms)" };
+                                               "Response timeout (370ms)" }
+                              << QByteArray();
 }
 
 // The lines of an earlier exchange never reappear in the log of a failed
@@ -218,6 +223,7 @@ void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt()
     QFETCH(bool, noReply);
     QFETCH(int, result);
     QFETCH(QStringList, lines);
+    QFETCH(QByteArray, status);
 
     identify();
     const int first = int(m_device->logMessages().size());
@@ -246,7 +252,8 @@ void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt()
     QCOMPARE(errors.count(), 2);
     QCOMPARE(errors.at(0).at(0).toString(), lines.at(lines.size() - 2));
     QCOMPARE(errors.at(1).at(0).toString(), lines.last());
-    QCOMPARE(m_device->statusBytes(), QByteArray(2, '\0'));
+    // Status bytes only from a reply of this attempt.
+    QCOMPARE(m_device->statusBytes(), status);
 }
 
 void tst_DeviceTransaction::identifiedDeviceWhosePortIsGone()
@@ -364,8 +371,13 @@ void tst_DeviceTransaction::readTimesOut()
     identify();
     m_sim->injectFault(0, QJsonObject { { "no_reply", true } });
     QSignalSpy errors(m_device, &Device::deviceError);
+    QSignalSpy status(m_device, &Device::deviceStatus);
 
     QVERIFY(!m_device->readDevice(1));
+    // No reply, no status bytes; not two zeros that read as a good reply.
+    QCOMPARE(m_device->statusBytes(), QByteArray());
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(1).toByteArray(), QByteArray());
     const QString text = QStringLiteral("Response timeout (370ms)");
     QCOMPARE(m_device->m_lastResult, 4);
     QCOMPARE(m_device->errorText(), text);
@@ -407,7 +419,7 @@ void tst_DeviceTransaction::skippedCommandLeavesNoEarlierOutcome()
 
     QVERIFY(m_device->readDevice(7));
     QCOMPARE(m_sim->requests().size(), sent);
-    QCOMPARE(m_device->statusBytes(), QByteArray(2, '\0'));
+    QCOMPARE(m_device->statusBytes(), QByteArray());
     QVERIFY(m_device->statusTexts().isEmpty());
     QCOMPARE(m_device->errorText(), QString());
 }

@@ -2019,6 +2019,10 @@ as Zero Value ?</source>
         <source>The program is ending: the request was not sent.</source>
         <translation>Программа завершается: запрос не отправлен.</translation>
     </message>
+    <message>
+        <source>The answer of command %1 is too short: %2 bytes.</source>
+        <translation>Ответ на команду %1 слишком короткий (байт: %2).</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddDialog</name>
@@ -3083,6 +3087,10 @@ Do you want to save your changes?</source>
     <message>
         <source>+</source>
         <translation>+</translation>
+    </message>
+    <message>
+        <source>Archive file (an existing file is continued)</source>
+        <translation>Файл архива (существующий файл будет дополнен)</translation>
     </message>
 </context>
 <context>

@@ -260,6 +260,7 @@ private:
     void recordIdentification(const Identification &outcome);
 
     void storeCommand3(const QByteArray &answer, QVariantMap &values) const;
+    void rejectShortAnswer(int command, const QByteArray &answer);
     void storeCommand13(const QByteArray &answer, QVariantMap &values);
     void storeSlots9(const QByteArray &answer, QVariantMap &values);
     void storeSlots33(const QByteArray &answer, QVariantMap &values);
