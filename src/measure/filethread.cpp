@@ -359,10 +359,9 @@ void FileThread::waitForWriter()
 // ------------------------------------------------------------- writer
 
 // Sleeps until a wake, the end, or the time the queued lines must be
-// written by.
-void FileThread::waitForWork(QMutexLocker<QMutex> &locker)
+// written by; called with mutex held.
+void FileThread::waitForWork()
 {
-    Q_UNUSED(locker)
     while (!m_quit && !m_wakePending) {
         if (m_requestList.isEmpty())
             cond.wait(&mutex);
@@ -375,7 +374,7 @@ void FileThread::run()
 {
     QMutexLocker locker(&mutex);
     for (;;) {
-        waitForWork(locker);
+        waitForWork();
         const bool quitting = m_quit;
         m_wakePending = false;
         m_writing = true;

@@ -98,7 +98,7 @@ private:
     void queueLine(const QString &text);
     void wakeWriter();
     void waitForWriter();
-    void waitForWork(QMutexLocker<QMutex> &locker);
+    void waitForWork();
 
     // Writer thread, without mutex.
     bool writeBatch(const QList<Line> &lines, const QString &currentFile, const QString &currentHeader);
