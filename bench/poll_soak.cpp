@@ -19,7 +19,9 @@
 // resident memory, the heap in use and what the caps bound: table rows,
 // plot points, log lines. Then the cost of one item of each kind, measured
 // alone (the log lines are those of the polls), and what one device's
-// editor comes to with every cap full.
+// editor comes to with every cap full: the heap at the last count and what
+// a table and the curves, filled alone, hold more at their caps. Counts
+// beyond the caps (poll_soak 300000 350000) show the memory flat there.
 //
 // Usage: poll_soak [--real] [results...]
 
@@ -139,6 +141,50 @@ struct Transaction
     QVariantMap result;
 };
 
+// The heap that `fill` leaves behind until `hold` is called with it.
+double heapHeld(const std::function<void(const std::function<void()> &hold)> &fill)
+{
+    double held = 0;
+    QCoreApplication::processEvents();
+    const double before = heapBytes();
+    fill([&] {
+        QCoreApplication::processEvents();
+        held = heapBytes() - before;
+    });
+    return held;
+}
+
+// A result table of `rows` rows, as the page fills it.
+double tableHeap(int rows)
+{
+    return heapHeld([rows](const std::function<void()> &hold) {
+        MeasureTableModel model;
+        const QString status = QStringLiteral("00 00");
+        for (int n = 0; n < rows; ++n) {
+            MeasureTableModel::Row row;
+            row.time = n;
+            row.status = status;
+            model.appendRow(row);
+        }
+        hold();
+    });
+}
+
+// One curve of `points` points appended one by one to a shown plot, with
+// the page's point limit.
+double curveHeap(int points)
+{
+    return heapHeld([points](const std::function<void()> &hold) {
+        Plotter plotter;
+        plotter.maxPoints = PlotPointCap;
+        plotter.resize(700, 400);
+        plotter.show();
+        for (int n = 0; n < points; ++n)
+            plotter.addpendCurveData(0, QPointF(1.7e9 + n, std::sin(n / 100.0)));
+        hold();
+    });
+}
+
 struct ItemCosts
 {
     double tableRow = 0;
@@ -149,29 +195,14 @@ struct ItemCosts
     double deviceLogLine = 0;
 };
 
-// Each kind of item alone, in numbers near its cap; the log lines are those
-// of a poll, in their order.
+// Each kind of item alone; the log lines are those of a poll, in their
+// order.
 ItemCosts measureItemCosts(Port *port, const QStringList &pollLines)
 {
+    const int count = 100000;
     ItemCosts costs;
-    {
-        MeasureTableModel model;
-        const QString status = QStringLiteral("00 00");
-        costs.tableRow = bytesPerItem(1000, 100000, [&](int n) {
-            MeasureTableModel::Row row;
-            row.time = n;
-            row.status = status;
-            model.appendRow(row);
-        });
-    }
-    {
-        Plotter plotter;
-        plotter.resize(700, 400);
-        plotter.show();
-        costs.plotPoint = bytesPerItem(1000, 100000, [&](int n) {
-            plotter.addpendCurveData(0, QPointF(1.7e9 + n, std::sin(n / 100.0)));
-        });
-    }
+    costs.tableRow = (tableHeap(count + 1000) - tableHeap(1000)) / count;
+    costs.plotPoint = (curveHeap(count + 1000) - curveHeap(1000)) / count;
     QStringList lines;
     for (const QString &line : pollLines)
         lines += line.split(QLatin1Char('\n'));
@@ -385,9 +416,14 @@ int main(int argc, char *argv[])
                 "(the longest %.0f B; %.0f B each beyond its cap)\n",
                 costs.tableRow, costs.plotPoint, costs.deviceLogLine, costs.logViewLine, costs.logViewLongestLine,
                 costs.logViewBeyondCap);
-    const int rowsToGo = std::max(0, TableRowCap - std::min(results, TableRowCap));
-    const int pointsToGo = std::max(0, PlotPointCap - std::min(results, PlotPointCap)) * PlotCurves;
-    const double atCaps = heapAtEnd + rowsToGo * costs.tableRow + pointsToGo * costs.plotPoint;
+    // What the table and the curves hold at their caps beyond what they
+    // hold now, each filled alone (their storage grows in steps).
+    double toCaps = 0;
+    if (results < TableRowCap)
+        toCaps += tableHeap(TableRowCap) - tableHeap(results);
+    if (results < PlotPointCap)
+        toCaps += PlotCurves * (curveHeap(PlotPointCap) - curveHeap(results));
+    const double atCaps = heapAtEnd + toCaps;
     std::printf("one device at its caps (%d rows, %d x %d points, %d + %d log lines): heap about %.1f MiB, "
                 "resident about %.1f MiB\n",
                 TableRowCap, PlotCurves, PlotPointCap, LogViewLineCap, DeviceLogLineCap, mib(atCaps),
