@@ -1,9 +1,10 @@
 // The measurement page's work on a full table, offscreen: the table export
-// to a file through the real progress dialog (window-modal, so every row
-// lets pending events run), the rebuild of the plot from the table when a
-// curve box is ticked (events run every 100 rows) and "whole plot". The
-// table is filled with four-variable results, one a second, without
-// plotting them. Prints the time of each step and the export's size.
+// to a file through the real progress dialog (window-modal, so each renewal
+// of its bar, every 50 ms, lets pending events run), the rebuild of the
+// plot from the table when a curve box is ticked (events run every 100
+// rows) and "whole plot". The table is filled with four-variable results,
+// one a second, without plotting them. Prints the time of each step and the
+// export's size; the export of 300 000 rows should take less than 1.5 s.
 //
 // Usage: measure_export_bench [rows]
 

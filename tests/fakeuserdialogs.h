@@ -8,15 +8,17 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QStringList>
+#include <QThread>
 
 #include <functional>
 
 // A scripted user: records every message box and answers it from a queue
 // (the box's escape button, else Ok, when the queue is empty), hands out file
 // names, folders and typed numbers from queues (an empty queue cancels),
-// presses Cancel of a progress dialog once its value reaches
-// cancelProgressAt, and runs dialogs through a test function instead of a
-// modal loop. Installed for its lifetime.
+// records the values a progress dialog shows and presses its Cancel once
+// its value reaches cancelProgressAt (taking firstProgressPauseMs at the
+// first value, as a user reads it), and runs dialogs through a test
+// function instead of a modal loop. Installed for its lifetime.
 class FakeUserDialogs : public UserDialogs
 {
 public:
@@ -66,6 +68,12 @@ public:
         return openFileName(nullptr, caption, dir, filter);
     }
 
+    QString appendFileName(QWidget *, const QString &caption, const QString &dir, const QString &filter) override
+    {
+        appendCaptions.append(caption);
+        return openFileName(nullptr, caption, dir, filter);
+    }
+
     QString existingDirectory(QWidget *, const QString &caption, const QString &dir) override
     {
         captions.append(caption);
@@ -82,14 +90,17 @@ public:
         dialog->setCancelButtonText(cancelText);
         dialog->setRange(minimum, maximum);
         progressTitles.append(title);
-        if (cancelProgressAt >= 0) {
-            const int cancelAt = cancelProgressAt;
-            auto *bar = dialog->findChild<QProgressBar *>();
-            QObject::connect(bar, &QProgressBar::valueChanged, dialog, [dialog, cancelAt](int value) {
-                if (value >= cancelAt && !dialog->wasCanceled())
-                    dialog->cancel();
-            });
-        }
+        progressValues.clear();
+        const int cancelAt = cancelProgressAt;
+        const int pauseMs = firstProgressPauseMs;
+        auto *bar = dialog->findChild<QProgressBar *>();
+        QObject::connect(bar, &QProgressBar::valueChanged, dialog, [this, dialog, cancelAt, pauseMs](int value) {
+            progressValues.append(value);
+            if (progressValues.size() == 1 && pauseMs > 0)
+                QThread::msleep(pauseMs);
+            if (cancelAt >= 0 && value >= cancelAt && !dialog->wasCanceled())
+                dialog->cancel();
+        });
         return dialog;
     }
 
@@ -113,11 +124,17 @@ public:
     QStringList folders;
     QList<double> numbers;
     QStringList captions;
+    // The captions of the file choices that ask nothing about replacing.
+    QStringList appendCaptions;
     QStringList dirs;
     QStringList filters;
     QStringList inputLabels;
     QStringList progressTitles;
     int cancelProgressAt = -1;
+    // The user takes this long at a progress dialog's first value.
+    int firstProgressPauseMs = 0;
+    // The values the last progress dialog showed.
+    QList<int> progressValues;
     QStringList executed;
     std::function<int(QDialog *)> onExec;
 };

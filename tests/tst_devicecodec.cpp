@@ -25,6 +25,8 @@ private slots:
     void readOfPollingAddressSetsAddress();
     void readOfTagRenamesDevice();
     void commandsWithoutDecoding();
+    void command3WithoutPVStoresNothing_data();
+    void command3WithoutPVStoresNothing();
     void version5SkipsCommands_data();
     void version5SkipsCommands();
 
@@ -107,8 +109,7 @@ void tst_DeviceCodec::readAnswer_data()
     QTest::newRow("3 cut inside SV") << 3 << hex("40900000 20 41200000 21 3f80") << variables
                                      << QVariantMap { { "output_current", 4.5f },
                                                       { "PV_unit_code", 32 },
-                                                      { "PV", 10.0f },
-                                                      { "SV_unit_code", 33 } };
+                                                      { "PV", 10.0f } };
 
     QTest::newRow("8") << 8 << hex("40 41 42 fa")
                        << QStringList { "PV_class_code", "SV_class_code", "TV_class_code",
@@ -212,6 +213,26 @@ void tst_DeviceCodec::commandsWithoutDecoding()
         QVERIFY(!m_device->storeReadAnswer(command, hex("0102030405060708")));
         QVERIFY2(m_device->deviceInfo().isEmpty(), qPrintable(QString::number(command)));
     }
+}
+
+void tst_DeviceCodec::command3WithoutPVStoresNothing_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("loop current only") << hex("40900000");
+    QTest::newRow("cut inside PV") << hex("40900000 20 412000");
+}
+
+// Without the loop current and PV whole, a command 3 answer measured
+// nothing: the read fails and not even the loop current is kept.
+void tst_DeviceCodec::command3WithoutPVStoresNothing()
+{
+    QFETCH(QByteArray, answer);
+    QVERIFY(!m_device->storeReadAnswer(3, answer));
+    QVERIFY(m_device->deviceInfo().isEmpty());
+    QCOMPARE(m_device->errorText(),
+             QStringLiteral("The answer of command 3 is too short: %1 bytes.").arg(answer.size()));
 }
 
 void tst_DeviceCodec::version5SkipsCommands_data()

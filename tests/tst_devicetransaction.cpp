@@ -203,23 +203,28 @@ void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt_data()
     QTest::addColumn<bool>("noReply");
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("status");
 
     QTest::newRow("refused tag") << 0 << "tt-101" << false << 4
                                  << QStringList { "Get device ID by cmd 11 error:",
-                                                  "Invalid chars in device tag!" };
+                                                  "Invalid chars in device tag!" }
+                                 << QByteArray();
     QTest::newRow("unpackable tag") << 0 << "   " << false << 4
                                     << QStringList { "Get device ID by cmd 11 error:",
-                                                     "The request of command 11 was not sent." };
+                                                     "The request of command 11 was not sent." }
+                                    << QByteArray();
     QTest::newRow("short identity") << 5 << "" << false << -2
                                      << QStringList { "TX", "RX", "Get device ID by cmd 0 error:",
-                                                      "Invalid response length of command ZERO." };
+                                                      "Invalid response length of command ZERO." }
+                                     << QByteArray(2, '\0');
     // %1: the port's serial device.
     QTest::newRow("no reply") << 0 << "" << true << 4
                               << QStringList { "TX", "Get device ID by cmd 0 error:",
                                                "No device answered at polling address 0 on port COM1 (%1).\n"
                                                "Response timeout (370ms)\n"
                                                "Check that the HART modem is connected to the computer and its "
-                                               "cable to the device." };
+                                               "cable to the device." }
+                              << QByteArray();
 }
 
 // The lines of an earlier exchange never reappear in the log of a failed
@@ -233,6 +238,7 @@ void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt()
     QFETCH(int, result);
     QFETCH(QStringList, lines);
     lines.replaceInStrings(QStringLiteral("%1"), m_sim->slavePath());
+    QFETCH(QByteArray, status);
 
     identify();
     const int first = int(m_device->logMessages().size());
@@ -261,7 +267,8 @@ void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt()
     QCOMPARE(errors.count(), 2);
     QCOMPARE(errors.at(0).at(0).toString(), lines.at(lines.size() - 2));
     QCOMPARE(errors.at(1).at(0).toString(), lines.last());
-    QCOMPARE(m_device->statusBytes(), QByteArray(2, '\0'));
+    // Status bytes only from a reply of this attempt.
+    QCOMPARE(m_device->statusBytes(), status);
     // The identity known before stays for the next save.
     QCOMPARE(m_device->getDeviceInfoByteArray(QStringLiteral("address")), LongAddress);
 }
@@ -387,8 +394,13 @@ void tst_DeviceTransaction::readTimesOut()
     identify();
     m_sim->injectFault(0, QJsonObject { { "no_reply", true } });
     QSignalSpy errors(m_device, &Device::deviceError);
+    QSignalSpy status(m_device, &Device::deviceStatus);
 
     QVERIFY(!m_device->readDevice(1));
+    // No reply, no status bytes; not two zeros that read as a good reply.
+    QCOMPARE(m_device->statusBytes(), QByteArray());
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(1).toByteArray(), QByteArray());
     const QString text = QStringLiteral("Response timeout (370ms)");
     QCOMPARE(m_device->m_lastResult, 4);
     QCOMPARE(m_device->errorText(), text);
@@ -430,7 +442,7 @@ void tst_DeviceTransaction::skippedCommandLeavesNoEarlierOutcome()
 
     QVERIFY(m_device->readDevice(7));
     QCOMPARE(m_sim->requests().size(), sent);
-    QCOMPARE(m_device->statusBytes(), QByteArray(2, '\0'));
+    QCOMPARE(m_device->statusBytes(), QByteArray());
     QVERIFY(m_device->statusTexts().isEmpty());
     QCOMPARE(m_device->errorText(), QString());
 }

@@ -2,7 +2,11 @@
 #include "measure/filethread.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,11 +36,14 @@ private slots:
     void continuation();
     void restartRightAfterFlushContinues();
     void batches();
+    void lineReachesTheFileWithoutAFullBatch();
     void noLineLostWhileWriting();
     void newFilePerDate_data();
     void newFilePerDate();
+    void failedNewDayFileIsTriedAgain();
     void deletedFileIsRecreated();
     void failedAppendKeepsItsLines();
+    void fullFileSystem();
     void setUpFailures_data();
     void setUpFailures();
     void destructorWritesWhatIsQueued();
@@ -128,9 +135,9 @@ void tst_FileThread::archiveText()
 
     QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(1), 21.47f, 7.44f, "00 00")));
     QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(6), 21.49f, 7.45f, "00 00")));
-    QVariantMap failed = poll(Start.addSecs(11), 0.0f, 7.45f, QString());
-    failed.remove("statusText");
-    failed.insert("PV", 0.0);
+    QVariantMap failed;
+    failed.insert("DateTime", Start.addSecs(11));
+    failed.insert("statusCode", QString());
     failed.insert("errorText", "\n*** no answer");
     QVERIFY(writer.appendHARTDataToWrite(failed));
     QVariantMap full = poll(Start.addSecs(16), 21.5f, 12.34f, "00 40");
@@ -144,7 +151,7 @@ void tst_FileThread::archiveText()
         QLatin1String(Header),
         "1;2024-05-14 09:30:01;21.47;7.44;00 00;",
         "2;2024-05-14 09:30:06;21.49;7.45;00 00;",
-        "3;2024-05-14 09:30:11;0.00;7.45;;",
+        "3;2024-05-14 09:30:11;;;;",
         "4;2024-05-14 09:30:16;21.50;12.34;00 40;19.80;0.00;1.25;",
     };
     QTRY_COMPARE(fileLines(fileName), expected);
@@ -164,7 +171,12 @@ void tst_FileThread::lineFields_data()
                               << "1;2024-05-14 09:30:00;-0.50;3.90;00 00;";
     QVariantMap bare;
     bare.insert("DateTime", Start);
-    QTest::newRow("no values, no status") << bare << "1;2024-05-14 09:30:00;0.00;0.00;";
+    QTest::newRow("no values, no status") << bare << "1;2024-05-14 09:30:00;;;";
+    // A failed poll's line never shows a value, whatever its map holds.
+    QVariantMap failed = poll(Start, 0.0f, 7.45f, "00 40");
+    failed.insert("SV", 1.0f);
+    failed.insert("errorText", "*** failed");
+    QTest::newRow("failed poll") << failed << "1;2024-05-14 09:30:00;;;00 40;";
     QTest::newRow("no time stamp") << poll(QDateTime(), 1.0f, 2.0f, "00 00")
                                    << "1;2024-05-14 09:45:07;1.00;2.00;00 00;";
     QVariantMap tvOnly = poll(Start, 1.0f, 2.0f, "00 00");
@@ -305,6 +317,25 @@ void tst_FileThread::batches()
     QTRY_COMPARE(fileLines(writer.fileName()).size(), 4);
 }
 
+// A line waits for its batch at most about a second: with a long poll
+// period a batch of 10 would hold it for minutes.
+void tst_FileThread::lineReachesTheFileWithoutAFullBatch()
+{
+    FileThread writer;
+    QVERIFY(writer.setParameters(parameters()));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(1), 1.0f, 2.0f, "00 00")));
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(writer.fileName()).size(), 2, 2000);
+    QVERIFY2(timer.elapsed() >= FileThread::WriteDelayMs / 2, qPrintable(QString::number(timer.elapsed())));
+
+    // The next lines are grouped again.
+    timer.restart();
+    for (int i = 2; i <= 4; ++i)
+        QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(i), 1.0f, 2.0f, "00 00")));
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(writer.fileName()).size(), 5, 2000);
+}
+
 // Lines that arrive while the writer is busy are written by its next pass,
 // without a flush.
 void tst_FileThread::noLineLostWhileWriting()
@@ -381,8 +412,52 @@ void tst_FileThread::newFilePerDate()
     QCOMPARE(fileLines(writer.fileName()).at(1), second.arg(1));
 }
 
-// The next pass makes a deleted file again with a new header; lines
-// numbered before keep their numbers, newer ones start from 1.
+// A new day's file that cannot be made (its folder blocked, as a full disk
+// would) does not end the archive: the samples are numbered for it and
+// wait, the writer tries again, and once the folder can be made the file
+// gets its header and every line.
+void tst_FileThread::failedNewDayFileIsTriedAgain()
+{
+    QVariantMap map = parameters();
+    map.insert("date", QDateTime(QDate(2024, 5, 14), QTime(23, 59, 58)));
+    ClockedFileThread writer;
+    QSignalSpy errors(&writer, &FileThread::error);
+    QSignalSpy written(&writer, &FileThread::writeLines);
+    QVERIFY(writer.setParameters(map));
+    const QString oldFile = writer.fileName();
+    const QString blocker = m_dir->path() + "/2024/05/15";
+    QVERIFY(QDir().mkpath(m_dir->path() + "/2024/05"));
+    QFile blockerFile(blocker);
+    QVERIFY(blockerFile.open(QIODevice::WriteOnly));
+    blockerFile.close();
+
+    writer.now = QDateTime(QDate(2024, 5, 14), QTime(23, 59, 59));
+    QVERIFY(writer.appendHARTDataToWrite(poll(QDateTime(), 1.0f, 2.0f, "00 00")));
+    for (int second = 1; second <= 3; ++second) {
+        writer.now = QDateTime(QDate(2024, 5, 15), QTime(0, 0, second));
+        QVERIFY(writer.appendHARTDataToWrite(poll(QDateTime(), float(second), 2.0f, "00 00")));
+    }
+    const QString newFile = blocker + "/Boiler1_00_00_01.csv";
+    QCOMPARE(writer.fileName(), newFile);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().toString(), QStringLiteral("Can't create archive path %1").arg(blocker));
+    QTRY_COMPARE(fileLines(oldFile).size(), 2);
+    // Tried again and failed: reported once.
+    QTest::qWait(FileThread::WriteDelayMs + FileThread::RetryDelayMs + 500);
+    QVERIFY(!QFile::exists(newFile));
+    QCOMPARE(errors.count(), 1);
+
+    QVERIFY(QFile::remove(blocker));
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(newFile).size(), 4, 5000);
+    QCOMPARE(fileLines(newFile),
+             (QStringList { "Boiler1 ; FEED WATER ; General ; /dev/ttyUSB0 ; 0 ; 5sec ; 15.05.2024 00:00:01 ; @ ; -1 ;",
+                            "1;2024-05-15 00:00:01;1.00;2.00;00 00;", "2;2024-05-15 00:00:02;2.00;2.00;00 00;",
+                            "3;2024-05-15 00:00:03;3.00;2.00;00 00;" }));
+    QTRY_VERIFY(!written.isEmpty() && written.last().first().toString() == newFile);
+}
+
+// The next pass makes a deleted file again with a new header; the lines go
+// on with their numbers, so no number repeats in the file.
 void tst_FileThread::deletedFileIsRecreated()
 {
     QVariantMap map = parameters();
@@ -406,8 +481,8 @@ void tst_FileThread::deletedFileIsRecreated()
     QCOMPARE(lines.at(0), QLatin1String(Header));
     QVERIFY(lines.at(1).startsWith("3;2024-05-14 09:30:03;3.00"));
     QVERIFY(lines.at(2).startsWith("4;2024-05-14 09:30:04;4.00"));
-    QVERIFY(lines.at(3).startsWith("1;2024-05-14 09:30:05;5.00"));
-    QVERIFY(lines.at(4).startsWith("2;2024-05-14 09:30:06;6.00"));
+    QVERIFY(lines.at(3).startsWith("5;2024-05-14 09:30:05;5.00"));
+    QVERIFY(lines.at(4).startsWith("6;2024-05-14 09:30:06;6.00"));
 }
 
 // A batch that cannot be appended is reported and written by a later pass.
@@ -436,6 +511,64 @@ void tst_FileThread::failedAppendKeepsItsLines()
     QTRY_COMPARE(fileLines(fileName).size(), 3);
     QVERIFY(fileLines(fileName).at(1).startsWith("1;"));
     QVERIFY(fileLines(fileName).at(2).startsWith("2;"));
+}
+
+// A disk that fills up while polling and gets space again: every line is
+// in the file once, in order, and whole; a line cut off by the full disk
+// never runs into the next one. Needs a small file system of its own, so
+// it runs as root only.
+void tst_FileThread::fullFileSystem()
+{
+    if (geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    const QString mount = m_dir->filePath("small");
+    QVERIFY(QDir().mkpath(mount));
+    if (QProcess::execute("mount", { "-t", "tmpfs", "-o", "size=64k", "tmpfs", mount }) != 0)
+        QSKIP("no tmpfs can be mounted here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", { mount }); });
+
+    QVariantMap map = parameters();
+    map.insert("archive_path", mount);
+    map.insert("write_line_count", 7);
+    FileThread writer;
+    QSignalSpy errors(&writer, &FileThread::error);
+    QVERIFY(writer.setParameters(map));
+    const QString fileName = writer.fileName();
+    int queued = 0;
+    const auto queue = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ++queued;
+            QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(queued), 20.0f + queued % 10, 4.0f + queued % 16, "00 00")));
+        }
+    };
+    queue(40);
+    QTRY_COMPARE(fileLines(fileName).size(), 41);
+
+    // The rest of the disk taken by another file, to the last byte.
+    QFile filler(mount + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (filler.write(QByteArray(512, 'x')) == 512) {
+    }
+    while (filler.write("x", 1) == 1) {
+    }
+    filler.close();
+    queue(200);
+    writer.flushData();
+    QTRY_VERIFY(!errors.isEmpty());
+    QVERIFY2(errors.last().first().toString().contains(fileName), qPrintable(errors.last().first().toString()));
+
+    QVERIFY(QFile::remove(mount + "/filler"));
+    // The writer tries again of its own accord.
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(fileName).size(), 241, 5000);
+    queue(10);
+    writer.flushData();
+    QTRY_COMPARE(fileLines(fileName).size(), 251);
+    const QStringList lines = fileLines(fileName);
+    const QRegularExpression whole(R"(^(\d+);2024-05-14 \d\d:\d\d:\d\d;\d\d\.00;\d+\.00;00 00;$)");
+    for (int i = 1; i <= 250; ++i) {
+        const QRegularExpressionMatch match = whole.match(lines.at(i));
+        QVERIFY2(match.hasMatch() && match.captured(1).toInt() == i, qPrintable(lines.at(i)));
+    }
 }
 
 void tst_FileThread::setUpFailures_data()

@@ -17,7 +17,9 @@ private slots:
     void ringKeepsNewestInOrder();
     void limitChangedOnAWrappedRing();
     void variableColumnsFollowTheRows();
-    void cellTextsAndAlignment();
+    void cellTexts_data();
+    void cellTexts();
+    void alignmentAndFlags();
     void clearAndHeaders();
 
 private:
@@ -29,7 +31,7 @@ MeasureTableModel::Row tst_MeasureTableModel::row(int n)
 {
     MeasureTableModel::Row row;
     row.time = 1700000000 + n;
-    row.pv = float(n);
+    row.setValue(MeasureTableModel::PVColumn, float(n));
     row.status = QStringLiteral("00 00");
     return row;
 }
@@ -110,8 +112,8 @@ void tst_MeasureTableModel::variableColumnsFollowTheRows()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setColumnCount(8);
     MeasureTableModel::Row first = row(1);
-    first.sv = 2.5f;
-    first.qv = 4.25f;
+    first.setValue(MeasureTableModel::SVColumn, 2.5f);
+    first.setValue(MeasureTableModel::QVColumn, 4.25f);
     model.appendRow(first);
     QCOMPARE(model.text(0, MeasureTableModel::SVColumn), QStringLiteral("2.50"));
     QCOMPARE(model.text(0, MeasureTableModel::QVColumn), QStringLiteral("4.25"));
@@ -126,7 +128,8 @@ void tst_MeasureTableModel::variableColumnsFollowTheRows()
     QCOMPARE(model.text(1, MeasureTableModel::QVColumn), QString());
     model.appendRow(first);
     QCOMPARE(model.text(2, MeasureTableModel::QVColumn), QStringLiteral("4.25"));
-    QCOMPARE(model.text(2, MeasureTableModel::TVColumn), QStringLiteral("0.00"));
+    // A value the row was not given is not shown as 0.
+    QCOMPARE(model.text(2, MeasureTableModel::TVColumn), QString());
 
     model.setColumnCount(3);
     QCOMPARE(model.columnCount(), 5);
@@ -134,24 +137,52 @@ void tst_MeasureTableModel::variableColumnsFollowTheRows()
     QCOMPARE(model.columnCount(), 8);
 }
 
-void tst_MeasureTableModel::cellTextsAndAlignment()
+void tst_MeasureTableModel::cellTexts_data()
 {
+    QTest::addColumn<bool>("measured");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("measured") << true
+                              << QStringList { "17.05.2024 10:15:02", "25.13", "12.04", "00 40", "Configuration changed",
+                                               "-1.50", "0.00", "1000000.00" };
+    QTest::newRow("failed poll") << false
+                                 << QStringList { "17.05.2024 10:15:02", "", "", "", "Response timeout", "", "", "" };
+}
+
+// Values with two decimals, the status and info as they came; a row of a
+// poll that measured nothing has empty value cells, never 0.00.
+void tst_MeasureTableModel::cellTexts()
+{
+    QFETCH(bool, measured);
+    QFETCH(QStringList, texts);
+
     MeasureTableModel model;
+    model.setColumnCount(8);
     MeasureTableModel::Row r;
     const QDateTime time(QDate(2024, 5, 17), QTime(10, 15, 2));
     r.time = time.toSecsSinceEpoch();
-    r.pv = 25.125f;
-    r.current = 12.04f;
-    r.status = QStringLiteral("00 40");
-    r.info = QStringLiteral("Configuration changed");
-    model.appendRow(r);
-
-    const QStringList expected { "17.05.2024 10:15:02", "25.13", "12.04", "00 40", "Configuration changed" };
-    for (int column = 0; column < expected.size(); ++column) {
-        const QModelIndex index = model.index(0, column);
-        QCOMPARE(index.data().toString(), expected.at(column));
-        QVERIFY(!(model.flags(index) & Qt::ItemIsEditable));
+    if (measured) {
+        r.setValue(MeasureTableModel::PVColumn, 25.125f);
+        r.setValue(MeasureTableModel::CurrentColumn, 12.04f);
+        r.setValue(MeasureTableModel::SVColumn, -1.5f);
+        r.setValue(MeasureTableModel::TVColumn, 0.0f);
+        r.setValue(MeasureTableModel::QVColumn, 1e6f);
     }
+    r.status = texts.at(MeasureTableModel::StatusColumn);
+    r.info = texts.at(MeasureTableModel::InfoColumn);
+    model.appendRow(r);
+    for (int column = 0; column < texts.size(); ++column)
+        QCOMPARE(model.index(0, column).data().toString(), texts.at(column));
+}
+
+void tst_MeasureTableModel::alignmentAndFlags()
+{
+    MeasureTableModel model;
+    MeasureTableModel::Row r;
+    r.setValue(MeasureTableModel::PVColumn, 1.0f);
+    model.appendRow(r);
+    for (int column = 0; column < model.columnCount(); ++column)
+        QVERIFY(!(model.flags(model.index(0, column)) & Qt::ItemIsEditable));
     QVERIFY(!model.index(0, MeasureTableModel::TimeColumn).data(Qt::TextAlignmentRole).isValid());
     QCOMPARE(model.index(0, MeasureTableModel::PVColumn).data(Qt::TextAlignmentRole).toInt(),
              int(Qt::AlignCenter));

@@ -2,12 +2,14 @@
 #include "fakeuserdialogs.h"
 #include "measurepagetest.h"
 #include "polltest.h"
+#include "measure/plotter.h"
 #include "shell/appsettings.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLCDNumber>
 #include <QLabel>
@@ -59,7 +61,10 @@ private slots:
     void archiveTarget_data();
     void archiveTarget();
     void archiveErrorsShowOnThePage();
-    void deviceStopsAnswering();
+    void archiveErrorStaysUntilAWriteSucceeds();
+    void archiveLineWithinTwoSecondsOfItsPoll();
+    void failedPollCarriesNoNumber_data();
+    void failedPollCarriesNoNumber();
     void pollingEnds_data();
     void pollingEnds();
 
@@ -463,7 +468,9 @@ void tst_MeasureWidget::chooseFile()
     dialogs.fileNames << fileName;
     widget<QPushButton>(*page, "btnSelectFile")->click();
 
-    QCOMPARE(dialogs.captions, QStringList { "Save as..." });
+    // The file is continued: the choice asks nothing about replacing it.
+    QCOMPARE(dialogs.appendCaptions, QStringList { "Archive file (an existing file is continued)" });
+    QCOMPARE(dialogs.captions, dialogs.appendCaptions);
     QCOMPARE(dialogs.dirs, QStringList { m_dataDir.filePath("before.csv") });
     QCOMPARE(dialogs.filters, QStringList { "Archives (*.csv);;All files (*.*)" });
     auto *field = widget<QLineEdit>(*page, "txtFileName");
@@ -662,34 +669,129 @@ void tst_MeasureWidget::archiveErrorsShowOnThePage()
     QVERIFY(label->styleSheet().contains("red"));
 }
 
-// A device that stops answering gives failure rows: PV 0.00, the last loop
-// current, its status and the error text; the PV unit is cleared while the
-// other displays keep their values.
-void tst_MeasureWidget::deviceStopsAnswering()
+// An archive file the writer cannot append to shows its error on the label
+// while polling goes on; the error stays until a write succeeds again, and
+// no line is lost meanwhile.
+void tst_MeasureWidget::archiveErrorStaysUntilAWriteSucceeds()
 {
+    const QString folder = m_dataDir.filePath("blocked");
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 1 },
+                                            { "archive_path_name", folder } };
     auto page = newPage();
+    auto *label = widget<QLabel>(*page, "lbFileName");
     QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
     startPolling(*page);
+    const QString archive = labelFile(*page);
+    QTRY_VERIFY_WITH_TIMEOUT(fileLines(archive).size() >= 2, 5000);
+
+    // A folder in the place of the file: it cannot be appended to.
+    QVERIFY(QFile::remove(archive));
+    QVERIFY(QDir().mkdir(archive));
+    QTRY_VERIFY_WITH_TIMEOUT(label->text().contains("for append"), 5000);
+    QVERIFY(label->styleSheet().contains("red"));
+    const int before = relayed.count();
+    QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= before + 2, 5000);
+    QVERIFY(label->styleSheet().contains("red"));
+
+    QVERIFY(QDir().rmdir(archive));
+    QTRY_VERIFY_WITH_TIMEOUT(!label->styleSheet().contains("red"), 5000);
+    QVERIFY2(label->text().startsWith(archive + " ["), qPrintable(label->text()));
+    widget<QPushButton>(*page, "btnStartStop")->click();
+    // After the new header every result since the file was replaced, in
+    // order, up to the last one.
+    QTRY_COMPARE(fileLines(archive).last().section(';', 0, 0).toInt(), int(relayed.count()));
+    const QStringList lines = fileLines(archive);
+    QVERIFY(lines.first().endsWith(" ; @ ; -1 ;"));
+    QVERIFY2(lines.size() >= relayed.count() - before + 1, qPrintable(lines.join('\n')));
+    for (int i = 2; i < lines.size(); ++i)
+        QCOMPARE(lines.at(i).section(';', 0, 0).toInt(), lines.at(i - 1).section(';', 0, 0).toInt() + 1);
+}
+
+// With a period of a minute and batches of 10 lines, the first poll's line
+// is in the file within 2 s of its result.
+void tst_MeasureWidget::archiveLineWithinTwoSecondsOfItsPoll()
+{
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 10 },
+                                            { "archive_path_name", m_dataDir.filePath("prompt") } };
+    auto page = newPage();
+    widget<QComboBox>(*page, "cmbTimes")->setCurrentIndex(1);
+    QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
+    startPolling(*page);
+    const QString archive = labelFile(*page);
     QVERIFY(relayed.wait(5000));
-    const QString current = cell(*page, 0, 2);
-    m_fixture->sim().injectFault(0, QJsonObject { { "no_reply", true } }, 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(!cell(*page, table(*page)->rowCount() - 1, 4).isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(archive).size(), 2, 2000);
+    QVERIFY(fileLines(archive).at(1).startsWith("1;"));
+    widget<QPushButton>(*page, "btnStartStop")->click();
+}
+
+void tst_MeasureWidget::failedPollCarriesNoNumber_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no reply") << QJsonObject { { "no_reply", true } } << "timeout";
+    // A gap longer than the byte time-out after 12 bytes of the reply.
+    QTest::newRow("cut reply") << QJsonObject { { "chunks", QJsonArray { 12 } }, { "chunk_gap_ms", 400 } }
+                               << "Unexpected end of message";
+}
+
+// A poll that got no reply, or a reply cut short, is a row with its time,
+// its error, an empty status and no values; an archive line with its
+// number and time and empty fields; a gap in the plot, whose data range
+// keeps the measured values; no number on the PV display.
+void tst_MeasureWidget::failedPollCarriesNoNumber()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, error);
+
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 1 },
+                                            { "archive_path_name", m_dataDir.filePath("failed") } };
+    auto page = newPage();
+    widget<QCheckBox>(*page, "chkQV")->setChecked(true);
+    QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
+    startPolling(*page);
+    const QString archive = labelFile(*page);
+    QVERIFY(relayed.wait(5000));
+    fault.insert("command", 3);
+    m_fixture->sim().injectFault(0, fault);
+    QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 2, 10000);
+    auto *pv = widget<QLCDNumber>(*page, "lcdCh1Value");
+    const QImage failedDisplay = pv->grab().toImage();
+    QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 3, 10000);
     widget<QPushButton>(*page, "btnStartStop")->click();
 
-    int failed = -1;
-    for (int row = 0; row < table(*page)->rowCount() && failed < 0; ++row) {
-        if (!cell(*page, row, 4).isEmpty())
-            failed = row;
+    const QVariantMap failure = relayed.at(1).first().toMap();
+    QVERIFY2(failure.value("errorText").toString().contains(error, Qt::CaseInsensitive),
+             qPrintable(failure.value("errorText").toString()));
+    QCOMPARE(failure.value("statusCode").toString(), QString());
+    QCOMPARE(cell(*page, 1, 4), failure.value("errorText").toString());
+    for (int column : { 1, 2, 3, 5, 6, 7 })
+        QVERIFY2(cell(*page, 1, column).isEmpty(), qPrintable(QString::number(column)));
+    QCOMPARE(cell(*page, 2, 1), QStringLiteral("21.50"));
+
+    const QStringList lines = fileLines(archive);
+    QVERIFY(lines.size() >= 4);
+    const QDateTime time = failure.value("DateTime").toDateTime();
+    QCOMPARE(lines.at(2), QStringLiteral("2;%1;;;;").arg(time.toString("yyyy-MM-dd hh:mm:ss")));
+    QVERIFY(lines.at(3).startsWith("3;"));
+    QVERIFY(lines.at(3).contains(";21.50;"));
+
+    auto *plotter = page->findChild<Plotter *>();
+    for (int curve : { 0, 3 }) {
+        const QVector<QPointF> points = plotter->curveData(curve);
+        const double value = curve == 0 ? 21.5 : 12.5;
+        QCOMPARE(points.size(), 3);
+        QCOMPARE(points.at(0).y(), value);
+        QVERIFY(Plotter::isGap(points.at(1)));
+        QCOMPARE(points.at(1).x(), double(time.toSecsSinceEpoch()));
+        QCOMPARE(points.at(2).y(), value);
     }
-    QVERIFY(failed > 0);
-    QVERIFY2(cell(*page, failed, 4).contains("timeout", Qt::CaseInsensitive), qPrintable(cell(*page, failed, 4)));
-    QCOMPARE(cell(*page, failed, 1), QStringLiteral("0.00"));
-    QCOMPARE(cell(*page, failed, 2), current);
-    QCOMPARE(cell(*page, failed, 3), relayed.at(failed).first().toMap().value("statusCode").toString());
-    QCOMPARE(cell(*page, failed, 7), QStringLiteral("0.00"));
-    QCOMPARE(table(*page)->columnCount(), 8);
-    QCOMPARE(widget<QLabel>(*page, "lbPVUnit")->text(), QString());
-    QCOMPARE(widget<QLCDNumber>(*page, "lcdQVValue")->value(), 12.5);
+
+    // The display showed no number while the failure was the newest.
+    pv->display(0.0);
+    QVERIFY(pv->grab().toImage() != failedDisplay);
+    pv->display(QString());
+    QCOMPARE(pv->grab().toImage(), failedDisplay);
 }
 
 void tst_MeasureWidget::pollingEnds_data()

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -38,6 +39,7 @@ private slots:
     void tableExport();
     void tableRowFields_data();
     void tableRowFields();
+    void rowTimesAcrossMidnightAndSummerTime();
     void emptyTable();
     void defaultNames_data();
     void defaultNames();
@@ -146,6 +148,10 @@ void tst_MeasureWidgetExport::tableExport()
     QCOMPARE(dialogs.dirs, QStringList { m_archivesDir + "/Device1_240517_101502-240517_101512.csv" });
     QCOMPARE(dialogs.filters, QStringList { "Archives (*.csv);;All files (*.*)" });
     QCOMPARE(dialogs.progressTitles, QStringList { "Save File ..." });
+    // The progress is set at the start and then a few times a second, not
+    // for every row: three rows take far less than its 50 ms.
+    QCOMPARE(dialogs.progressValues.value(0, -1), 0);
+    QVERIFY(dialogs.progressValues.size() < 3);
     QVERIFY(dialogs.messages.isEmpty());
     QVERIFY(widget<QPushButton>(*page, "btnSaveAsFile")->isEnabled());
     const QString expected = headerStart()
@@ -165,6 +171,7 @@ void tst_MeasureWidgetExport::tableRowFields_data()
     QTest::newRow("PV only") << 1 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;";
     QTest::newRow("three variables") << 3 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;2.00;3.00;";
     QTest::newRow("four variables") << 4 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;2.00;3.00;-4.00;";
+    QTest::newRow("failed poll") << 4 << "1;2024-05-17 10:15:02;;;;;;;";
 }
 
 // A row has the number, time, PV, current and status, then the variable
@@ -178,11 +185,45 @@ void tst_MeasureWidgetExport::tableRowFields()
     FakeUserDialogs dialogs;
     QVariantMap map = reply(Start, 1.5f, 4.25f, QList<float> { 2.0f, 3.0f, -4.0f }.mid(0, varCount - 1));
     map.insert("statusText", "Configuration changed");
+    if (QString(QTest::currentDataTag()) == "failed poll")
+        map = QVariantMap { { "DateTime", Start }, { "statusCode", QString() }, { "errorText", "Response timeout" } };
     deliver(*page, map);
     const QString target = m_dataDir.filePath("fields.csv");
     dialogs.fileNames << target;
     widget<QPushButton>(*page, "btnSaveAsFile")->click();
     QCOMPARE(fileLines(target).value(1), row);
+}
+
+// The rows' times are local times, also where a day ends and where the
+// clocks go forward (Berlin, 31 March 2024 at 02:00 local time).
+void tst_MeasureWidgetExport::rowTimesAcrossMidnightAndSummerTime()
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    const auto restore = qScopeGuard([&] {
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+    });
+    auto page = newPage(1);
+    FakeUserDialogs dialogs;
+    const QList<QDateTime> times { QDateTime(QDate(2024, 3, 30), QTime(22, 59, 59), Qt::UTC),
+                                   QDateTime(QDate(2024, 3, 30), QTime(23, 0, 0), Qt::UTC),
+                                   QDateTime(QDate(2024, 3, 31), QTime(0, 59, 59), Qt::UTC),
+                                   QDateTime(QDate(2024, 3, 31), QTime(1, 0, 0), Qt::UTC),
+                                   QDateTime(QDate(2024, 4, 1), QTime(12, 0, 0), Qt::UTC) };
+    for (const QDateTime &time : times)
+        deliver(*page, reply(time.toLocalTime(), 1.0f, 4.0f));
+    const QString target = m_dataDir.filePath("summer.csv");
+    dialogs.fileNames << target;
+    widget<QPushButton>(*page, "btnSaveAsFile")->click();
+
+    QStringList rowTimes;
+    for (const QString &line : fileLines(target).mid(1, times.size()))
+        rowTimes << line.section(';', 1, 1);
+    QCOMPARE(rowTimes, (QStringList { "2024-03-30 23:59:59", "2024-03-31 00:00:00", "2024-03-31 01:59:59",
+                                      "2024-03-31 03:00:00", "2024-04-01 14:00:00" }));
 }
 
 void tst_MeasureWidgetExport::emptyTable()
@@ -244,8 +285,11 @@ void tst_MeasureWidgetExport::defaultNames()
     QCOMPARE(dialogs.dirs.at(1), m_archivesDir + "/" + plot);
 }
 
-// Cancelling the progress after 100 rows leaves those rows and the
-// closing line; the button is enabled again.
+// The progress follows a few times a second, not every row (each renewal
+// runs the window's events); a cancel is seen at the next renewal. Here
+// the user takes a moment at the first one and cancels at the next: the
+// file has the rows written before, and the closing line; the button is
+// enabled again.
 void tst_MeasureWidgetExport::cancelledExport()
 {
     auto page = newPage(1);
@@ -254,13 +298,15 @@ void tst_MeasureWidgetExport::cancelledExport()
         deliver(*page, reply(Start.addSecs(n), float(n), 4.0f));
     const QString target = m_dataDir.filePath("cancelled.csv");
     dialogs.fileNames << target;
-    dialogs.cancelProgressAt = 100;
+    dialogs.cancelProgressAt = 1;
+    dialogs.firstProgressPauseMs = 100;
     widget<QPushButton>(*page, "btnSaveAsFile")->click();
 
+    QCOMPARE(dialogs.progressValues, (QList<int> { 0, 1 }));
     const QStringList lines = fileLines(target);
-    QCOMPARE(lines.size(), 102);
+    QCOMPARE(lines.size(), 3);
     QVERIFY(lines.first().endsWith("; 150 ;"));
-    QVERIFY2(lines.at(100).startsWith("100;2024-05-17 10:16:41;99.00;"), qPrintable(lines.at(100)));
+    QVERIFY2(lines.at(1).startsWith("1;2024-05-17 10:15:02;0.00;"), qPrintable(lines.at(1)));
     QCOMPARE(lines.last(), QStringLiteral(";;"));
     QVERIFY(widget<QPushButton>(*page, "btnSaveAsFile")->isEnabled());
 }

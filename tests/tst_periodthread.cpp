@@ -3,6 +3,7 @@
 #include "polltest.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>
@@ -143,22 +144,37 @@ void tst_PeriodThread::resultMap()
 void tst_PeriodThread::failureMap_data()
 {
     QTest::addColumn<bool>("fake");
+    QTest::addColumn<QJsonObject>("fault");
     QTest::addColumn<QString>("deviceText");
     QTest::addColumn<QString>("errorText");
+    QTest::addColumn<QString>("statusCode");
 
-    QTest::newRow("no reply") << false << QString() << QString();
-    QTest::newRow("marked lines") << true << "*** first *** second" << "\n*** first \n*** second";
-    QTest::newRow("no error text") << true << QString() << "Command 3 failed";
+    QTest::newRow("no reply") << false << QJsonObject { { "no_reply", true } } << QString() << "timeout"
+                              << QString();
+    // The reply stops for longer than the byte time-out after 12 bytes.
+    QTest::newRow("cut reply") << false
+                               << QJsonObject { { "chunks", QJsonArray { 12 } }, { "chunk_gap_ms", 400 } }
+                               << QString() << "Unexpected end of message" << QString();
+    // A whole frame whose answer holds the loop current (4.5 mA) and no PV.
+    QTest::newRow("answer without PV") << false << QJsonObject { { "data", "40900000" } } << QString()
+                                       << "The answer of command 3 is too short: 4 bytes." << "00 00";
+    QTest::newRow("marked lines") << true << QJsonObject() << "*** first *** second"
+                                  << "\n*** first \n*** second" << QString();
+    QTest::newRow("no error text") << true << QJsonObject() << QString() << "Command 3 failed" << QString();
 }
 
-// A failed poll reports PV 0, the loop current of the last good read and
-// the error text with a line break before each "***"; also when the device
-// left no error text.
+// A failed poll carries no value: no PV, and not the loop current of an
+// earlier read either; its status bytes only when a reply passed the
+// checks; the error text with a line break before each "***", also when
+// the device left none. A reply that failed leaves nothing of itself in
+// the device's map.
 void tst_PeriodThread::failureMap()
 {
     QFETCH(bool, fake);
+    QFETCH(QJsonObject, fault);
     QFETCH(QString, deviceText);
     QFETCH(QString, errorText);
+    QFETCH(QString, statusCode);
 
     Device *device = m_fixture->addDevice(0);
     QVERIFY(device->readDevice(3));
@@ -166,9 +182,9 @@ void tst_PeriodThread::failureMap()
     if (fake) {
         device = new FailingDevice(m_fixture->port(), deviceText);
         m_fixture->port()->insertChild(-1, device);
-        device->setDeviceInfo(QStringLiteral("output_current"), current);
     } else {
-        m_fixture->sim().injectFault(0, QJsonObject { { "no_reply", true } }, 100);
+        fault.insert("command", 3);
+        m_fixture->sim().injectFault(0, fault, 100);
     }
 
     PeriodThread thread;
@@ -177,16 +193,17 @@ void tst_PeriodThread::failureMap()
 
     QStringList keys = result.keys();
     keys.sort();
-    QCOMPARE(keys, (QStringList { "DateTime", "PV", "errorText", "output_current", "statusCode" }));
-    QCOMPARE(result.value("PV").typeId(), int(QMetaType::Double));
-    QCOMPARE(result.value("PV").toDouble(), 0.0);
-    QCOMPARE(result.value("output_current"), current);
+    QCOMPARE(keys, (QStringList { "DateTime", "errorText", "statusCode" }));
     QVERIFY(result.value("DateTime").toDateTime().isValid());
-    if (!fake) {
-        errorText = device->errorText().replace(QLatin1String("***"), QLatin1String("\n***"));
-        QVERIFY(errorText.contains(QLatin1String("timeout")));
+    QCOMPARE(result.value("statusCode").toString(), statusCode);
+    if (fake) {
+        QCOMPARE(result.value("errorText").toString(), errorText);
+        return;
     }
-    QCOMPARE(result.value("errorText").toString(), errorText);
+    QVERIFY2(result.value("errorText").toString().contains(errorText, Qt::CaseInsensitive),
+             qPrintable(result.value("errorText").toString()));
+    QVERIFY(!device->hasDeviceInfoParam(QStringLiteral("PV")));
+    QCOMPARE(device->getDeviceInfo(QStringLiteral("output_current")), current);
 }
 
 void tst_PeriodThread::firstPollAtOnceAndRestart()

@@ -244,6 +244,15 @@ void tst_Plotter::fullRedrawDrawsEverySegment_data()
     for (int i = 0; i < 3000; ++i)
         unordered.append(QPointF(random.bounded(3600.0) - 300, random.bounded(120.0) - 10));
     QTest::newRow("out of time order") << unordered;
+
+    // Polls that measured nothing: gaps alone, in a row, first and last.
+    QVector<QPointF> gaps;
+    for (int i = 0; i < 400; ++i) {
+        const double time = i * 7.5;
+        const bool gap = i % 37 == 0 || i % 53 == 1 || i % 53 == 2 || i == 399;
+        gaps.append(gap ? Plotter::gapPoint(time) : QPointF(time, 50 + 40 * std::sin(i / 9.0)));
+    }
+    QTest::newRow("gaps") << gaps;
 }
 
 void tst_Plotter::fullRedrawDrawsEverySegment()
@@ -259,8 +268,10 @@ void tst_Plotter::fullRedrawDrawsEverySegment()
     painter.setClipRect(CurveClip);
     painter.setPen(QPen(QColor(Red)));
     const PlotSettings view = plot.plotter.getCurZoomPlotSettings();
-    for (int i = 1; i < points.size(); ++i)
-        painter.drawLine(QLineF(pixelOf(view, points.at(i - 1)), pixelOf(view, points.at(i))));
+    for (int i = 1; i < points.size(); ++i) {
+        if (!Plotter::isGap(points.at(i - 1)) && !Plotter::isGap(points.at(i)))
+            painter.drawLine(QLineF(pixelOf(view, points.at(i - 1)), pixelOf(view, points.at(i))));
+    }
     painter.end();
 
     const QImage image = plot.picture();
@@ -272,19 +283,26 @@ void tst_Plotter::appendedPointsMatchFullRedraw_data()
 {
     QTest::addColumn<bool>("lines");
     QTest::addColumn<double>("span");
+    QTest::addColumn<bool>("gaps");
 
-    QTest::newRow("lines, unmarked") << true << 3000.0;
-    QTest::newRow("lines, 1 px markers") << true << 1000.0;
-    QTest::newRow("lines, 2 px markers") << true << 450.0;
-    QTest::newRow("lines, 3 px markers") << true << 300.0;
-    QTest::newRow("points, 1 px") << false << 3000.0;
-    QTest::newRow("points, 3 px") << false << 300.0;
+    QTest::newRow("lines, unmarked") << true << 3000.0 << false;
+    QTest::newRow("lines, 1 px markers") << true << 1000.0 << false;
+    QTest::newRow("lines, 2 px markers") << true << 450.0 << false;
+    QTest::newRow("lines, 3 px markers") << true << 300.0 << false;
+    QTest::newRow("points, 1 px") << false << 3000.0 << false;
+    QTest::newRow("points, 3 px") << false << 300.0 << false;
+    QTest::newRow("lines with gaps, unmarked") << true << 3000.0 << true;
+    QTest::newRow("lines with gaps, 3 px markers") << true << 300.0 << true;
+    QTest::newRow("points with gaps") << false << 300.0 << true;
 }
 
+// What appending draws is what a full redraw draws, gaps included: the
+// line never goes across a poll that measured nothing.
 void tst_Plotter::appendedPointsMatchFullRedraw()
 {
     QFETCH(bool, lines);
     QFETCH(double, span);
+    QFETCH(bool, gaps);
 
     Plot plot(makeView(1000, 1000 + span));
     plot.plotter.setDrawPolyline(lines);
@@ -296,7 +314,10 @@ void tst_Plotter::appendedPointsMatchFullRedraw()
         const double time = 1000 - span / 10 + i * span * 1.2 / 700;
         for (int id = 0; id < 3; ++id) {
             values[id] = qBound(id * 35.0, values[id] + random.bounded(6.0) - 3, id * 35.0 + 30);
-            plot.plotter.addpendCurveData(id, QPointF(time, values[id]));
+            if (gaps && (i + 5 * id) % 29 < 2)
+                plot.plotter.appendCurveGap(id, time);
+            else
+                plot.plotter.addpendCurveData(id, QPointF(time, values[id]));
         }
     }
     const QImage appended = plot.picture();
@@ -387,8 +408,12 @@ void tst_Plotter::nonFinitePointsAreNotStored()
     QCOMPARE(zoomed.count(), 0);
     QCOMPARE(plot.picture(), image);
 
-    plot.plotter.setCurveData(0, { points[0], QPointF(700, nan), points[1], QPointF(-inf, 3), points[2] });
+    plot.plotter.setCurveData(0, { points[0], QPointF(700, inf), points[1], QPointF(-inf, 3), points[2] });
     QCOMPARE(plot.picture(), image);
+    // A gap is a time with no value.
+    QCOMPARE(plot.plotter.appendCurveGap(0, inf), false);
+    QCOMPARE(plot.picture(), image);
+    QCOMPARE(plot.plotter.curveData(0), points);
 }
 
 void tst_Plotter::viewsThatCannotBeDrawnAreRefused_data()

@@ -72,9 +72,11 @@ private slots:
     void statusList_data();
     void statusList();
     void errorList();
+    void errorListKeepsTheNewestLines();
     void listClearedAtEveryStart();
 
     void liveValuesMarkNothing();
+    void failedPollShowsNoNumber();
     void resetConfigChanged();
     void additionalStatusAlways();
     void resetAndLanguageChange();
@@ -388,6 +390,19 @@ void tst_PVWidget::errorList()
     QCOMPARE(listed(m_page), (QStringList { "error 4 - ", "***b", "", "***c", "", "***c" }));
 }
 
+// Each failed poll lists its error: a device silent for days must not fill
+// the memory.
+void tst_PVWidget::errorListKeepsTheNewestLines()
+{
+    makePage(1);
+    for (int n = 1; n <= 1500; ++n)
+        emit m_fixture->device->deviceError(QStringLiteral("error %1").arg(n));
+    const QStringList lines = listed(m_page);
+    QCOMPARE(lines.size(), 1000);
+    QCOMPARE(lines.first(), QStringLiteral("error 501"));
+    QCOMPARE(lines.last(), QStringLiteral("error 1500"));
+}
+
 void tst_PVWidget::listClearedAtEveryStart()
 {
     makePage(1);
@@ -424,6 +439,28 @@ void tst_PVWidget::liveValuesMarkNothing()
     m_page->showPeriodResponsePV({ { "PV", 7.126 }, { "SV", 1.5 }, { "statusText", "" } });
     QCOMPARE(field<QLCDNumber>(m_page, "lcdSVValue")->value(), 1.5);
     QCOMPARE(current->text(), QString("0.00"));
+}
+
+// A poll that measured nothing leaves no number on the PV display and in
+// the loop current; the other variables keep theirs.
+void tst_PVWidget::failedPollShowsNoNumber()
+{
+    makePage(4);
+    refreshOnce();
+    auto *pv = field<QLCDNumber>(m_page, "lcdPVValue");
+    QSignalSpy changed(m_page, &DeviceWidget::changed);
+    m_page->showPeriodResponsePV({ { "DateTime", QDateTime::currentDateTime() },
+                                   { "statusCode", QString() },
+                                   { "errorText", "Response timeout (370ms)" } });
+
+    QCOMPARE(field<UniBaseInput>(m_page, "txtOutputCurrent")->text(), QString());
+    QCOMPARE(field<QLCDNumber>(m_page, "lcdSVValue")->value(), 2.5);
+    QVERIFY(changed.isEmpty());
+    const QImage shown = pv->grab().toImage();
+    pv->display(0.0);
+    QVERIFY(pv->grab().toImage() != shown);
+    pv->display(QString());
+    QCOMPARE(pv->grab().toImage(), shown);
 }
 
 void tst_PVWidget::resetConfigChanged()

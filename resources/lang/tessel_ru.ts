@@ -2094,6 +2094,10 @@ as Zero Value ?</source>
         <source>SGU</source>
         <translation>ед. уд. веса</translation>
     </message>
+    <message>
+        <source>The answer of command %1 is too short: %2 bytes.</source>
+        <translation>Ответ на команду %1 слишком короткий (байт: %2).</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddDialog</name>
@@ -3207,6 +3211,10 @@ Do you want to save your changes?</source>
     <message>
         <source>+</source>
         <translation>+</translation>
+    </message>
+    <message>
+        <source>Archive file (an existing file is continued)</source>
+        <translation>Файл архива (существующий файл будет дополнен)</translation>
     </message>
 </context>
 <context>

@@ -89,8 +89,12 @@ QString maskReplyData(const QString &line, const QByteArray &reply, int dataLeng
     return line.left(start + 2) + HartCommand::traceText(reply, dataLength);
 }
 
+// The two status bytes of the port's last reply; none when the exchange
+// brought no reply that passed the link layer's checks.
 QByteArray statusBytesOf(Port *port)
 {
+    if (port->m_hart.m_statusCode.size() < 2)
+        return QByteArray();
     QByteArray bytes;
     bytes.append(char(port->statusByte(0)));
     bytes.append(char(port->statusByte(1)));
@@ -1115,8 +1119,6 @@ Device::Identification Device::identify(Port *port, int command,
         outcome.rxLog = port->m_hart.m_rxLog;
         outcome.statusBytes = statusBytesOf(port);
         outcome.statusTexts = port->statusText();
-    } else {
-        outcome.statusBytes = QByteArray(2, '\0');
     }
     if (outcome.ok)
         return outcome;
@@ -1384,7 +1386,7 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
     if (!openPort(-1, -1)) {
         // Nothing was exchanged: no status of an earlier reply is kept.
         const int result = port->m_lastResult;
-        setStatus(QByteArray(2, '\0'), QStringList());
+        setStatus(QByteArray(), QStringList());
         recordOutcome(result, port->m_errorString);
         reportExchangeError(title, command, result, writing);
         return result;
@@ -1534,7 +1536,7 @@ bool Device::skippedByVersion5(int command)
         return false;
     // Nothing is exchanged: no status or error of an earlier transaction
     // may stand for this read.
-    setStatus(QByteArray(2, '\0'), QStringList());
+    setStatus(QByteArray(), QStringList());
     setErrorText(QString());
     sendModbusMessage(tr("Device command version is 5. Command #%1 not supported").arg(command));
     return true;
@@ -1565,6 +1567,11 @@ bool Device::storeReadAnswer(int command, const QByteArray &answer)
         putFloat(port, values, QStringLiteral("output_current_%"), answer, 4);
         break;
     case 3:
+        // Without the loop current and PV the answer measured nothing.
+        if (!holds(answer, 0, 9)) {
+            rejectShortAnswer(command, answer);
+            return false;
+        }
         storeCommand3(answer, values);
         break;
     case 7:
@@ -1642,7 +1649,8 @@ bool Device::storeReadAnswer(int command, const QByteArray &answer)
     return true;
 }
 
-// The SV, TV and QV groups are present only as far as the answer reaches.
+// The SV, TV and QV groups are present only as far as the answer holds
+// them whole.
 void Device::storeCommand3(const QByteArray &answer, QVariantMap &values) const
 {
     Port *port = this->port();
@@ -1652,12 +1660,20 @@ void Device::storeCommand3(const QByteArray &answer, QVariantMap &values) const
     static const char *const groups[] = { "SV", "TV", "QV" };
     for (int group = 0; group < 3; ++group) {
         const int offset = 9 + 5 * group;
-        if (answer.size() < offset + 1)
+        if (!holds(answer, offset, 5))
             break;
         const QString name = QLatin1String(groups[group]);
         putByte(values, name + QStringLiteral("_unit_code"), answer, offset);
         putFloat(port, values, name, answer, offset + 1);
     }
+}
+
+// An answer that passed the link layer's checks but lacks what the command
+// must deliver: the read fails and nothing of it is stored.
+void Device::rejectShortAnswer(int command, const QByteArray &answer)
+{
+    refuse(HartPort::AnswerError,
+           tr("The answer of command %1 is too short: %2 bytes.").arg(command).arg(answer.size()));
 }
 
 void Device::storeCommand13(const QByteArray &answer, QVariantMap &values)

@@ -300,6 +300,7 @@ private:
     void reportMissingSerialDevice(const QString &where);
 
     void storeCommand3(const QByteArray &answer, QVariantMap &values) const;
+    void rejectShortAnswer(int command, const QByteArray &answer);
     void storeCommand13(const QByteArray &answer, QVariantMap &values);
     void storeSlots9(const QByteArray &answer, QVariantMap &values);
     void storeSlots33(const QByteArray &answer, QVariantMap &values);

@@ -16,6 +16,8 @@ const quint8 StatusMalfunction = 0x80;
 const quint8 StatusConfigChanged = 0x40;
 // Above this loop current (mA) a loop said to be disabled is asked again.
 const float LoopCurrentOffMa = 4.01f;
+// Lines the status and error list keeps.
+const int StatusListLines = 1000;
 
 // Two decimals, as the value is shown everywhere on the page.
 double twoDecimals(double value)
@@ -47,6 +49,8 @@ PVWidget::PVWidget(DeviceWidget *editor, int varCount, bool showAdditionalStatus
         rows.at(i).unit->setVisible(shown);
     }
     chkAdditionalStatus->setVisible(showAdditionalStatus);
+    // Every failed poll lists its error: the newest lines are kept.
+    txtStatusText->setMaximumBlockCount(StatusListLines);
     clearReadings();
 }
 
@@ -215,6 +219,14 @@ void PVWidget::showPeriodResponsePV(QVariantMap mapValues)
 {
     if (!m_device)
         return;
+    // A failed poll measured nothing: no number stands for it.
+    if (mapValues.contains(QStringLiteral("errorText"))) {
+        lcdPVValue->display(QString());
+        m_bIsModifyBlocking = true;
+        txtOutputCurrent->clear();
+        m_bIsModifyBlocking = false;
+        return;
+    }
     lcdPVValue->display(twoDecimals(m_device->getDeviceInfoFloat(QStringLiteral("PV"))));
     lbPVUnit->setText(m_device->getPVUnitCodeText());
 

@@ -16,9 +16,24 @@ QString twoDigits(int value)
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
+// A value of a poll result; empty when the result holds none, so that the
+// archive never shows a number the device did not send.
 QString formatValue(const QVariant &value)
 {
-    return QString::number(double(value.toFloat()), 'f', 2);
+    bool ok = false;
+    const float number = value.toFloat(&ok);
+    return ok ? QString::number(double(number), 'f', 2) : QString();
+}
+
+// The last byte of a file; a line break for an empty or unreadable one.
+char lastByte(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || !file.seek(file.size() - 1))
+        return '\n';
+    char byte = '\n';
+    file.getChar(&byte);
+    return byte;
 }
 
 // Lines of a file as reading it line by line finds them. A last line
@@ -99,6 +114,7 @@ bool FileThread::setParameters(const QVariantMap &map)
     // set up, so that continuing the same file counts them.
     waitForWriter();
     m_bIsReadyToWrite = false;
+    m_reportedError.clear();
     m_map = map;
     if (map.isEmpty()) {
         m_path.clear();
@@ -142,6 +158,17 @@ QString FileThread::archiveFolder(const QString &fixedName) const
     return QFileInfo(folder).absoluteFilePath();
 }
 
+QString FileThread::headerLine() const
+{
+    return QStringLiteral("%1 ; %2 ; %3 ; @ ; -1 ;")
+        .arg(m_map.value(QStringLiteral("full_name")).toString(),
+             m_map.value(QStringLiteral("archive_type")).toString(),
+             m_dateTime.toString(QLatin1String(HeaderDateFormat)));
+}
+
+// The file of the current parameters: its name and header are set first,
+// so that a file that cannot be made now can be made later by the writer.
+// m_count starts at 0 for a new file.
 FileThread::Creation FileThread::createArchiveFile()
 {
     const QString fixedName = m_map.value(QStringLiteral("file_name")).toString();
@@ -151,13 +178,7 @@ FileThread::Creation FileThread::createArchiveFile()
         folder += QDir::separator() + QString::number(date.year()) + QDir::separator()
             + twoDigits(date.month()) + QDir::separator() + twoDigits(date.day());
     }
-    if (!QDir().mkpath(folder)) {
-        m_errorString = tr("Can't create archive path %1").arg(folder);
-        DQ_ERR << m_errorString;
-        return Creation::PathFailed;
-    }
     m_path = folder;
-
     if (fixedName.isEmpty()) {
         const QTime time = m_dateTime.time();
         m_fileName = QStringLiteral("%1%2%3_%4_%5_%6.csv")
@@ -168,37 +189,49 @@ FileThread::Creation FileThread::createArchiveFile()
     } else {
         m_fileName = fixedName;
     }
-    return countOrWriteHeader(m_fileName) ? Creation::Done : Creation::OpenFailed;
+    m_header = headerLine();
+    m_count = 0;
+    m_fileCreated = false;
+
+    if (!QDir().mkpath(folder)) {
+        m_errorString = tr("Can't create archive path %1").arg(folder);
+        DQ_ERR << m_errorString;
+        return Creation::PathFailed;
+    }
+    if (!countOrWriteHeader())
+        return Creation::OpenFailed;
+    m_fileCreated = true;
+    return Creation::Done;
 }
 
 // A file with content is continued: its lines, header included, are counted
 // and the next line gets the number after them. A new or empty file gets
-// the header and numbers its lines from 1.
-bool FileThread::countOrWriteHeader(const QString &fileName)
+// the header and numbers its lines from 1; a header that cannot be written
+// whole is taken back, so that the writer writes it before the first line.
+bool FileThread::countOrWriteHeader()
 {
-    QFile file(fileName);
+    QFile file(m_fileName);
     const bool existed = file.exists();
     if (!file.open(existed ? QIODevice::ReadWrite : QIODevice::WriteOnly)) {
-        m_errorString = tr("Can't open %1 for write, error code %2").arg(fileName).arg(int(file.error()));
+        m_errorString = tr("Can't open %1 for write, error code %2").arg(m_fileName).arg(int(file.error()));
         DQ_ERR << m_errorString;
         return false;
     }
-    m_count = 0;
     if (existed && file.size() > 0) {
         m_count = countLines(file);
         return true;
     }
-    const QString header = QStringLiteral("%1 ; %2 ; %3 ; @ ; -1 ;\n")
-                               .arg(m_map.value(QStringLiteral("full_name")).toString(),
-                                    m_map.value(QStringLiteral("archive_type")).toString(),
-                                    m_dateTime.toString(QLatin1String(HeaderDateFormat)));
-    const QByteArray bytes = header.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        m_errorString = tr("Can't open %1 for write, error code %2").arg(fileName).arg(int(file.error()));
-        DQ_ERR << m_errorString;
-        return false;
-    }
-    return true;
+    const QByteArray bytes = (m_header + QLatin1Char('\n')).toUtf8();
+    if (file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    m_errorString = tr("Can't open %1 for write, error code %2").arg(m_fileName).arg(int(file.error()));
+    DQ_ERR << m_errorString;
+    file.close();
+    if (existed)
+        QFile::resize(m_fileName, 0);
+    else
+        QFile::remove(m_fileName);
+    return false;
 }
 
 // ----------------------------------------------------------- queueing
@@ -212,27 +245,27 @@ bool FileThread::appendHARTDataToWrite(const QVariantMap &result)
     if (!time.isValid())
         time = currentDateTime();
     const DateCheck check = checkDateTimeForChangeFile(time);
-    if (check == DateCheck::Failed) {
-        const QString text = m_errorString;
-        locker.unlock();
-        emit error(text);
-        return false;
-    }
 
+    // A failed poll brought no values, whatever its map holds.
+    const bool measured = !result.contains(QStringLiteral("errorText"));
+    const auto value = [&](const char *key) {
+        return measured ? formatValue(result.value(QLatin1String(key))) : QString();
+    };
     QString line = QString::number(++m_count) + QLatin1Char(';')
-        + time.toString(QLatin1String(LineDateFormat)) + QLatin1Char(';')
-        + formatValue(result.value(QStringLiteral("PV"))) + QLatin1Char(';')
-        + formatValue(result.value(QStringLiteral("output_current"))) + QLatin1Char(';');
+        + time.toString(QLatin1String(LineDateFormat)) + QLatin1Char(';') + value("PV")
+        + QLatin1Char(';') + value("output_current") + QLatin1Char(';');
     if (result.contains(QStringLiteral("statusCode")))
         line += result.value(QStringLiteral("statusCode")).toString() + QLatin1Char(';');
     for (const char *key : { "SV", "TV", "QV" }) {
-        const QString name = QLatin1String(key);
-        if (result.contains(name))
-            line += formatValue(result.value(name)) + QLatin1Char(';');
+        if (measured && result.contains(QLatin1String(key)))
+            line += value(key) + QLatin1Char(';');
     }
     queueLine(line);
+    const QString failure = m_errorString;
     locker.unlock();
-    if (check == DateCheck::NewFile)
+    if (check == DateCheck::NewFileFailed)
+        emit error(failure);
+    if (check != DateCheck::SameFile)
         emit changeFile();
     return true;
 }
@@ -243,23 +276,21 @@ bool FileThread::appendTextToWrite(const QString &text, const QDateTime &dateTim
     if (!m_bIsReadyToWrite)
         return false;
     const DateCheck check = checkDateTimeForChangeFile(dateTime);
-    if (check == DateCheck::Failed) {
-        const QString message = m_errorString;
-        locker.unlock();
-        emit error(message);
-        return false;
-    }
     ++m_count;
     queueLine(text);
+    const QString failure = m_errorString;
     locker.unlock();
-    if (check == DateCheck::NewFile)
+    if (check == DateCheck::NewFileFailed)
+        emit error(failure);
+    if (check != DateCheck::SameFile)
         emit changeFile();
     return true;
 }
 
 // A sample of another date, in either direction, starts the file of its
 // date; the lines queued before it stay with the file they were numbered
-// for and are written at once.
+// for and are written at once. A new file that cannot be made now (a full
+// disk) is made by the writer as soon as it can be: its lines wait for it.
 FileThread::DateCheck FileThread::checkDateTimeForChangeFile(const QDateTime &dateTime)
 {
     if (!m_map.value(QStringLiteral("file_name")).toString().isEmpty())
@@ -272,18 +303,28 @@ FileThread::DateCheck FileThread::checkDateTimeForChangeFile(const QDateTime &da
     m_dateTime = dateTime;
     m_map.insert(QStringLiteral("date"), dateTime);
     if (createArchiveFile() != Creation::Done) {
-        m_bIsReadyToWrite = false;
-        return DateCheck::Failed;
+        DQ_WARN << "new archive file" << m_fileName << "not made yet";
+        m_reportedError = m_errorString;
+        return DateCheck::NewFileFailed;
     }
     DQ_INFO << "new archive file" << m_fileName;
     return DateCheck::NewFile;
 }
 
+// The first line of an empty queue sets when it must be written and wakes
+// the writer to wait for that time.
 void FileThread::queueLine(const QString &text)
 {
-    m_requestList.append(Line { m_fileName, text });
-    if (m_requestList.size() >= m_requestSize)
+    const bool first = m_requestList.isEmpty();
+    if (first && !m_writing)
+        m_writeDeadline.setRemainingTime(WriteDelayMs);
+    m_requestList.append(Line { m_fileName, m_header, text });
+    if (++m_queuedSincePass >= m_requestSize)
         wakeWriter();
+    else if (!isRunning())
+        start(QThread::InheritPriority);
+    else if (first)
+        cond.wakeOne();
 }
 
 void FileThread::flushData()
@@ -317,31 +358,48 @@ void FileThread::waitForWriter()
 
 // ------------------------------------------------------------- writer
 
+// Sleeps until a wake, the end, or the time the queued lines must be
+// written by; called with mutex held.
+void FileThread::waitForWork()
+{
+    while (!m_quit && !m_wakePending) {
+        if (m_requestList.isEmpty())
+            cond.wait(&mutex);
+        else if (m_writeDeadline.hasExpired() || !cond.wait(&mutex, m_writeDeadline))
+            return;
+    }
+}
+
 void FileThread::run()
 {
     QMutexLocker locker(&mutex);
     for (;;) {
-        while (!m_quit && !m_wakePending)
-            cond.wait(&mutex);
+        waitForWork();
         const bool quitting = m_quit;
         m_wakePending = false;
         m_writing = true;
+        m_queuedSincePass = 0;
         QList<Line> lines;
         lines.swap(m_requestList);
         // A pass without lines still re-creates a deleted current file.
         const QString currentFile = m_bIsReadyToWrite && !quitting ? m_fileName : QString();
+        const QString currentHeader = m_header;
         locker.unlock();
 
-        const bool written = writeBatch(lines, currentFile);
+        const bool written = writeBatch(lines, currentFile, currentHeader);
 
         locker.relock();
         m_writing = false;
+        if (written) {
+            m_fileCreated = m_fileCreated || currentFile == m_fileName;
+        } else {
+            m_writeDeadline.setRemainingTime(RetryDelayMs);
+        }
         m_passDone.wakeAll();
         if (written && !currentFile.isEmpty()) {
-            const QString fileName = m_fileName;
             const int count = m_count;
             locker.unlock();
-            emit writeLines(fileName, count);
+            emit writeLines(currentFile, count);
             locker.relock();
         }
         if (quitting)
@@ -351,63 +409,74 @@ void FileThread::run()
 
 // Lines go to their files in their order; lines that cannot be written are
 // queued again in front of the newer ones.
-bool FileThread::writeBatch(const QList<Line> &lines, const QString &currentFile)
+bool FileThread::writeBatch(const QList<Line> &lines, const QString &currentFile,
+                            const QString &currentHeader)
 {
     bool currentWritten = false;
     for (qsizetype first = 0; first < lines.size();) {
-        const QString fileName = lines.at(first).fileName;
+        const Line &line = lines.at(first);
         qsizetype end = first + 1;
-        while (end < lines.size() && lines.at(end).fileName == fileName)
+        while (end < lines.size() && lines.at(end).fileName == line.fileName)
             ++end;
-        if (!appendLines(fileName, lines.mid(first, end - first))) {
+        if (!appendLines(line.fileName, line.header, lines.mid(first, end - first))) {
             keepLines(lines.mid(first));
             return false;
         }
-        currentWritten = currentWritten || fileName == currentFile;
+        currentWritten = currentWritten || line.fileName == currentFile;
         first = end;
     }
-    if (currentFile.isEmpty() || currentWritten)
-        return true;
-    return appendLines(currentFile, {});
+    if (!currentFile.isEmpty() && !currentWritten && !appendLines(currentFile, currentHeader, {}))
+        return false;
+    QMutexLocker locker(&mutex);
+    m_reportedError.clear();
+    return true;
 }
 
-bool FileThread::appendLines(const QString &fileName, const QList<Line> &lines)
+// A missing or empty file gets its header first; a file whose last line
+// was cut off gets its line break. What a failed write left of the lines is
+// taken back, so they can be written whole later.
+bool FileThread::appendLines(const QString &fileName, const QString &header, const QList<Line> &lines)
 {
-    if (!QFileInfo::exists(fileName) && !recreateDeletedFile(fileName))
-        return false;
+    const bool missing = !QFileInfo::exists(fileName);
+    if (missing) {
+        const QString folder = QFileInfo(fileName).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            const QString text = tr("Can't create archive path %1").arg(folder);
+            report(isDeletedFile(fileName) ? tr("Reinitialization error - File %1 was deleted, %2").arg(fileName, text)
+                                           : text);
+            return false;
+        }
+        if (isDeletedFile(fileName))
+            DQ_WARN << fileName << "was deleted";
+    }
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         report(tr("Can't open %1 for append, error code %2").arg(fileName).arg(int(file.error())));
         return false;
     }
+    const qint64 size = file.size();
     QByteArray bytes;
+    if (size == 0)
+        bytes += header.toUtf8() + '\n';
+    else if (!lines.isEmpty() && lastByte(fileName) != '\n')
+        bytes += '\n';
     for (const Line &line : lines) {
         bytes += line.text.toUtf8();
         bytes += '\n';
     }
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        report(tr("Write error in file %1, error code %2").arg(fileName).arg(int(file.error())));
-    return true;
+    if (bytes.isEmpty() || file.write(bytes) == bytes.size())
+        return true;
+    const QString text = tr("Write error in file %1, error code %2").arg(fileName).arg(int(file.error()));
+    file.close();
+    QFile::resize(fileName, size);
+    report(text);
+    return false;
 }
 
-// The current archive file was deleted while in use: it is made again with
-// a new header; lines numbered before keep their numbers, newer ones start
-// from 1. Any other file is created by appending to it.
-bool FileThread::recreateDeletedFile(const QString &fileName)
+bool FileThread::isDeletedFile(const QString &fileName) const
 {
     QMutexLocker locker(&mutex);
-    if (!m_bIsReadyToWrite || fileName != m_fileName)
-        return true;
-    DQ_WARN << fileName << "was deleted";
-    if (createArchiveFile() == Creation::Done)
-        return true;
-    m_bIsReadyToWrite = false;
-    m_errorString = tr("Reinitialization error - File %1 was deleted, %2").arg(fileName, m_errorString);
-    const QString text = m_errorString;
-    locker.unlock();
-    DQ_ERR << text;
-    emit error(text);
-    return false;
+    return m_fileCreated && fileName == m_fileName;
 }
 
 void FileThread::keepLines(const QList<Line> &lines)
@@ -416,12 +485,17 @@ void FileThread::keepLines(const QList<Line> &lines)
     m_requestList = lines + m_requestList;
 }
 
+// Each error once until a pass succeeds: a full disk is tried again every
+// second.
 void FileThread::report(const QString &text)
 {
-    DQ_ERR << text;
     {
         QMutexLocker locker(&mutex);
+        if (text == m_reportedError)
+            return;
+        m_reportedError = text;
         m_errorString = text;
     }
+    DQ_ERR << text;
     emit error(text);
 }

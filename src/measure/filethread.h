@@ -2,6 +2,7 @@
 #define FILETHREAD_H
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -21,14 +22,30 @@
 // archive), "write_line_count" (batch size; 0 keeps it), "file_name" (a
 // fixed file), "archive_path" (default ./archives).
 //
-// No queued line is lost: each line keeps the file it was numbered for, a
-// batch that cannot be written stays queued for the next pass, and the
-// destructor writes what is still queued before the thread ends.
+// No line is lost and none is numbered twice. A line is numbered when it is
+// queued and keeps its number and its file until it is in that file. A
+// batch that cannot be written (a full disk, a folder that cannot be made)
+// stays queued and is tried again; a line cut off by a failed write is taken
+// back, so the file always ends on a line break before new lines go on. A
+// file that is missing when its lines are written (deleted, or a new day's
+// file that could not be made) gets its header and the lines go on with
+// their numbers. A queued line reaches its file within WriteDelayMs, and the
+// destructor writes what is still queued.
+//
+// The setup state (m_fileName, m_count, m_header, m_bIsReadyToWrite) is set
+// by setParameters() and by the date rotation, both on the caller's thread,
+// under mutex; the writer reads it under mutex. The line queue is filled by
+// the caller and emptied by the writer, under mutex.
 class FileThread : public QThread
 {
     Q_OBJECT
 
 public:
+    // How long a queued line may wait for its batch to fill.
+    static constexpr int WriteDelayMs = 1000;
+    // How long a batch that could not be written waits before the next try.
+    static constexpr int RetryDelayMs = 1000;
+
     explicit FileThread(QObject *parent = nullptr);
     ~FileThread() override;
 
@@ -36,7 +53,8 @@ public:
     // are incomplete or the file cannot be made.
     bool setParameters(const QVariantMap &map);
     // Queues the line of one command 3 poll result; false when the archive
-    // is not set up or a new day's file cannot be made.
+    // is not set up. A failed poll's line has its number, time and status,
+    // and no values.
     bool appendHARTDataToWrite(const QVariantMap &result);
     bool appendTextToWrite(const QString &text, const QDateTime &dateTime);
     // Writes the lines queued so far, however few.
@@ -49,7 +67,8 @@ public:
     static QString safeFileNameComponent(const QString &name);
 
 signals:
-    // After each pass of the writer: the current file and its line counter.
+    // After each pass of the writer that wrote every line it took: the
+    // current file and its line counter.
     void writeLines(QString fileName, int count);
     void error(QString s);
     // A sample of another date has started a new archive file.
@@ -63,33 +82,39 @@ protected:
 private:
     struct Line {
         QString fileName;
+        QString header;
         QString text;
     };
 
     enum class Creation { Done, PathFailed, OpenFailed };
-    enum class DateCheck { SameFile, NewFile, Failed };
+    enum class DateCheck { SameFile, NewFile, NewFileFailed };
 
     // Called with mutex held.
     Creation createArchiveFile();
     QString archiveFolder(const QString &fixedName) const;
-    bool countOrWriteHeader(const QString &fileName);
+    QString headerLine() const;
+    bool countOrWriteHeader();
     DateCheck checkDateTimeForChangeFile(const QDateTime &dateTime);
     void queueLine(const QString &text);
     void wakeWriter();
     void waitForWriter();
-    bool recreateDeletedFile(const QString &fileName);
+    void waitForWork();
 
     // Writer thread, without mutex.
-    bool writeBatch(const QList<Line> &lines, const QString &currentFile);
-    bool appendLines(const QString &fileName, const QList<Line> &lines);
+    bool writeBatch(const QList<Line> &lines, const QString &currentFile, const QString &currentHeader);
+    bool appendLines(const QString &fileName, const QString &header, const QList<Line> &lines);
+    bool isDeletedFile(const QString &fileName) const;
     void keepLines(const QList<Line> &lines);
     void report(const QString &text);
 
     QString m_path;
     QString m_fileName;
+    QString m_header;
     QVariantMap m_map;
     QDateTime m_dateTime;
     bool m_bIsReadyToWrite = false;
+    // The current file was there once: a missing one has been deleted.
+    bool m_fileCreated = false;
     QString m_errorString;
     mutable QMutex mutex;
     QWaitCondition cond;
@@ -100,8 +125,16 @@ private:
     bool m_wakePending = false;
     bool m_writing = false;
     QList<Line> m_requestList;
+    // Lines queued since the writer last took the queue; a full batch of
+    // them wakes it.
+    int m_queuedSincePass = 0;
+    // When the writer writes the queued lines without waiting for more.
+    QDeadlineTimer m_writeDeadline;
     int m_requestSize = 10;
     int m_count = 0;
+    // The last error reported; the same error is not reported again before
+    // a pass succeeds.
+    QString m_reportedError;
 };
 
 #endif // FILETHREAD_H

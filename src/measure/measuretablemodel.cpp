@@ -144,6 +144,8 @@ QString MeasureTableModel::text(int row, int column) const
     const Row &r = this->row(row);
     if (column >= r.columns)
         return QString();
+    if (column != TimeColumn && column != StatusColumn && column != InfoColumn && !r.hasValue(column))
+        return QString();
     switch (column) {
     case TimeColumn:
         return timeText(r.time);
@@ -164,6 +166,30 @@ QString MeasureTableModel::text(int row, int column) const
     default:
         return QString();
     }
+}
+
+void MeasureTableModel::Row::setValue(int column, float value)
+{
+    switch (column) {
+    case PVColumn:
+        pv = value;
+        break;
+    case CurrentColumn:
+        current = value;
+        break;
+    case SVColumn:
+        sv = value;
+        break;
+    case TVColumn:
+        tv = value;
+        break;
+    case QVColumn:
+        qv = value;
+        break;
+    default:
+        return;
+    }
+    measured |= quint8(1u << column);
 }
 
 QString MeasureTableModel::timeText(qint64 seconds)

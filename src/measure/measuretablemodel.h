@@ -42,8 +42,15 @@ public:
         // variable columns added later stay empty, as do those of columns
         // that were taken away in between.
         qint8 columns = ColumnLimit;
+        // The value columns whose values the reply brought, one bit per
+        // column; the others stay empty (a failed poll has none).
+        quint8 measured = 0;
         QString status;
         QString info;
+
+        // Stores the value of a value column (PV, Current, SV, TV, QV).
+        void setValue(int column, float value);
+        bool hasValue(int column) const { return measured & (1u << column); }
     };
 
     explicit MeasureTableModel(QObject *parent = nullptr);

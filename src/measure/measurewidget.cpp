@@ -40,7 +40,7 @@ const int TimeStepRepeatMs = 100;
 // The rebuild of the plot from the table lets events run after every so
 // many rows.
 const int DrawPlotEventRows = 100;
-// The table export renews the row count in its progress label this often.
+// The table export renews its progress label and bar this often.
 const int ProgressLabelMs = 50;
 // The largest time the date-time fields are given: the end of year 9999.
 const double LastFieldTime = 253402300799.0;
@@ -182,6 +182,53 @@ void showAll(std::initializer_list<QWidget *> widgets, bool visible)
     for (QWidget *widget : widgets)
         widget->setVisible(visible);
 }
+
+// The export's row times in local time as ExportTimeFormat gives them.
+// Asking the system for the local time of every row costs more than the
+// rest of the row: the rows of a day share its date and its offset from
+// UTC, so a day is converted once. A day that is not 24 hours long (a
+// change to or from summer time) is converted row by row.
+class ExportTimes
+{
+public:
+    QString text(qint64 seconds)
+    {
+        if (seconds < m_dayStart || seconds >= m_dayEnd)
+            startDay(seconds);
+        if (!m_regularDay || seconds < m_dayStart || seconds >= m_dayEnd)
+            return QDateTime::fromSecsSinceEpoch(seconds).toString(QLatin1String(ExportTimeFormat));
+        const int sinceMidnight = int(seconds - m_dayStart);
+        QString text = m_date;
+        text += QLatin1Char(' ');
+        appendTwoDigits(text, sinceMidnight / 3600);
+        text += QLatin1Char(':');
+        appendTwoDigits(text, sinceMidnight / 60 % 60);
+        text += QLatin1Char(':');
+        appendTwoDigits(text, sinceMidnight % 60);
+        return text;
+    }
+
+private:
+    void startDay(qint64 seconds)
+    {
+        const QDate date = QDateTime::fromSecsSinceEpoch(seconds).date();
+        m_dayStart = QDateTime(date, QTime(0, 0)).toSecsSinceEpoch();
+        m_dayEnd = QDateTime(date.addDays(1), QTime(0, 0)).toSecsSinceEpoch();
+        m_regularDay = m_dayEnd - m_dayStart == 86400;
+        m_date = date.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+
+    static void appendTwoDigits(QString &text, int value)
+    {
+        text += QLatin1Char(char('0' + value / 10));
+        text += QLatin1Char(char('0' + value % 10));
+    }
+
+    qint64 m_dayStart = 0;
+    qint64 m_dayEnd = 0;
+    bool m_regularDay = false;
+    QString m_date;
+};
 
 float replyValue(const QVariantMap &reply, const char *key)
 {
@@ -457,8 +504,8 @@ QVariantMap MeasureWidget::archiveParameters() const
     return map;
 }
 
-// Progress of the writer; an error it met stays in view until the archive
-// is set up again.
+// Progress of the writer; an error it met stays in view until a write to
+// the current file succeeds or the archive is set up again.
 void MeasureWidget::showArchiveFile(const QString &text)
 {
     if (m_archiveFailed)
@@ -488,6 +535,12 @@ void MeasureWidget::onChangeThreadFile()
 void MeasureWidget::onFileThreadWriteLines(const QString &fileName, int count)
 {
     DQ_INFO << fileName << count;
+    // A pass over an earlier file (before a new day's file) ends no error
+    // of the current one.
+    if (fileName == m_fileThread.fileName()) {
+        m_archiveFailed = false;
+        lbFileName->setStyleSheet(QString());
+    }
     showArchiveFile(QStringLiteral("%1 [%2]").arg(m_fileThread.fileName()).arg(count));
 }
 
@@ -517,8 +570,14 @@ void MeasureWidget::showPeriodResponsePV(const QVariantMap &reply)
         time += 1;
     addTableRow(reply, time);
 
+    // A failed poll measured nothing: no number on the display, a gap in
+    // each curve.
+    const bool failed = reply.contains(QStringLiteral("errorText"));
     const float pv = shownValue(replyValue(reply, "PV"));
-    lcdCh1Value->display(double(pv));
+    if (failed)
+        lcdCh1Value->display(QString());
+    else
+        lcdCh1Value->display(double(pv));
     lbPVUnit->setText(reply.value(QStringLiteral("PVUnitCodeText")).toString());
     lbCurrentTime->setText(replyTime.toString(QLatin1String(TimeFormat)));
 
@@ -534,6 +593,10 @@ void MeasureWidget::showPeriodResponsePV(const QVariantMap &reply)
             return;
     }
 
+    if (failed) {
+        plotGaps(time);
+        return;
+    }
     showVariable(reply, QVCurve, time);
     showVariable(reply, TVCurve, time);
     showVariable(reply, SVCurve, time);
@@ -541,15 +604,28 @@ void MeasureWidget::showPeriodResponsePV(const QVariantMap &reply)
         plotValue(PVCurve, static_cast<unsigned int>(time), double(pv));
 }
 
+// The row shows the values the reply holds; those of a failed poll stay
+// empty.
 void MeasureWidget::addTableRow(const QVariantMap &reply, double time)
 {
     MeasureTableModel::Row row;
     row.time = qint64(time);
-    row.pv = replyValue(reply, "PV");
-    row.current = replyValue(reply, "output_current");
-    row.sv = replyValue(reply, "SV");
-    row.tv = replyValue(reply, "TV");
-    row.qv = replyValue(reply, "QV");
+    if (!reply.contains(QStringLiteral("errorText"))) {
+        const struct {
+            const char *key;
+            int column;
+        } values[] = { { "PV", MeasureTableModel::PVColumn },
+                       { "output_current", MeasureTableModel::CurrentColumn },
+                       { "SV", MeasureTableModel::SVColumn },
+                       { "TV", MeasureTableModel::TVColumn },
+                       { "QV", MeasureTableModel::QVColumn } };
+        for (const auto &value : values) {
+            bool ok = false;
+            const float number = reply.value(QLatin1String(value.key)).toFloat(&ok);
+            if (ok)
+                row.setValue(value.column, number);
+        }
+    }
     row.status = reply.value(QStringLiteral("statusCode")).toString();
     row.info = reply.value(QStringLiteral("errorText")).toString()
         + reply.value(QStringLiteral("statusText")).toString();
@@ -602,6 +678,21 @@ void MeasureWidget::showVariable(const QVariantMap &reply, int curve, double tim
 }
 
 // ------------------------------------------------------------------ plot
+
+// A poll that measured nothing breaks the line of every curve drawn.
+void MeasureWidget::plotGaps(double time)
+{
+    const QCheckBox *boxes[] = { chkPV, chkSV, chkTV, chkQV };
+    for (int curve = PVCurve; curve <= QVCurve; ++curve) {
+        if (!boxes[curve]->isChecked() || curve >= varCount)
+            continue;
+        if (m_plotter->appendCurveGap(curve, time)) {
+            m_plotSettings = m_plotter->getCurZoomPlotSettings();
+            m_dataMinX = m_plotSettings.minX;
+        }
+        m_lastCurveTime.insert(curve, time);
+    }
+}
 
 // The first point after the start or after Clear opens a view around its
 // value, one period number of minutes wide. A value that is not finite is
@@ -735,9 +826,14 @@ void MeasureWidget::drawPlot()
         for (int curve = PVCurve; curve <= QVCurve; ++curve) {
             if (!sources[curve].box->isChecked())
                 continue;
-            const QString text = m_tableModel->text(row, sources[curve].column);
-            if (text.isEmpty())
+            if (sources[curve].column >= m_tableModel->columnCount())
                 continue;
+            // A row without the value (a failed poll) is a gap.
+            const QString text = m_tableModel->text(row, sources[curve].column);
+            if (text.isEmpty()) {
+                points[curve].append(Plotter::gapPoint(t));
+                continue;
+            }
             const double value = cellValue(text);
             minY = plotted ? std::min(minY, value) : value;
             maxY = plotted ? std::max(maxY, value) : value;
@@ -1153,8 +1249,10 @@ void MeasureWidget::on_btnSelectFile_clicked()
                              FileThread::safeFileNameComponent(deviceName()),
                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")));
     }
-    const QString name = UserDialogs::instance()->saveFileName(
-        this, tr("Save as..."), suggested, QStringLiteral("Archives (*.csv);;All files (*.*)"));
+    // The archive continues a chosen file: there is nothing to replace.
+    const QString name = UserDialogs::instance()->appendFileName(
+        this, tr("Archive file (an existing file is continued)"), suggested,
+        QStringLiteral("Archives (*.csv);;All files (*.*)"));
     if (name.isEmpty())
         return;
 
@@ -1230,10 +1328,10 @@ QString MeasureWidget::tableExportHeader() const
 
 // Number, time, PV, current, status and the variable columns the table
 // has, each followed by ";"; the Info column stays out.
-QString MeasureWidget::tableExportRow(int row) const
+QString MeasureWidget::tableExportRow(int row, const QString &time) const
 {
     QString line = QString::number(row + 1) + QLatin1Char(';');
-    line += QDateTime::fromSecsSinceEpoch(m_tableModel->row(row).time).toString(QLatin1String(ExportTimeFormat));
+    line += time;
     line += QLatin1Char(';');
     const int columns = m_tableModel->columnCount();
     for (int column : { MeasureTableModel::PVColumn, MeasureTableModel::CurrentColumn, MeasureTableModel::StatusColumn,
@@ -1271,20 +1369,25 @@ void MeasureWidget::on_btnSaveAsFile_clicked()
     QTextStream out(&file);
     out.setEncoding(QStringConverter::System);
     out << tableExportHeader() << '\n';
-    // A new label text lays the dialog out again, which would cost more
-    // than writing the row: the count is renewed a few times a second.
-    QElapsedTimer labelAge;
+    // Renewing the dialog lays it out again and lets the window-modal
+    // dialog run pending events, which would cost more than writing the
+    // row: the label and the bar follow a few times a second, and a cancel
+    // is seen then.
+    QElapsedTimer progressAge;
+    ExportTimes times;
     for (int row = 0; row < rows; ++row) {
-        if (!labelAge.isValid() || labelAge.elapsed() >= ProgressLabelMs) {
+        if (!progressAge.isValid() || progressAge.elapsed() >= ProgressLabelMs) {
+            progressAge.start();
             progress->setLabelText(tr("Save record %1...").arg(row));
-            labelAge.start();
+            progress->setValue(row);
+            if (!self)
+                return;
+            if (!progress || progress->wasCanceled())
+                break;
         }
-        progress->setValue(row);
-        if (!self)
-            return;
-        if (!progress || progress->wasCanceled() || row >= m_tableModel->rowCount())
+        if (row >= m_tableModel->rowCount())
             break;
-        out << tableExportRow(row) << '\n';
+        out << tableExportRow(row, times.text(m_tableModel->row(row).time)) << '\n';
     }
     out << ";;\n";
     out.flush();

@@ -134,6 +134,7 @@ private:
     void addTableRow(const QVariantMap &reply, double time);
     void showVariable(const QVariantMap &reply, int curve, double time);
     void plotValue(int curve, unsigned int time, double value);
+    void plotGaps(double time);
     void growWholeRange(PlotSettings cur, double t);
     void followPoint(int curve, double t, double value);
     void drawPlot();
@@ -150,7 +151,8 @@ private:
     QString tableExportFileName() const;
     QString plotExportFileName() const;
     QString tableExportHeader() const;
-    QString tableExportRow(int row) const;
+    // The row's line with its time already in local time.
+    QString tableExportRow(int row, const QString &time) const;
     void reportExportError(const QString &title, const QString &text);
 
     void storeSettings(const QVariantMap &settings);

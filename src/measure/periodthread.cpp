@@ -82,7 +82,8 @@ QVariantMap PeriodThread::successMap(Device *device)
 }
 
 // A failure always reaches the page, also when the device model left no
-// error text behind.
+// error text behind. It carries no value: neither a PV nor the loop current
+// of an earlier read stands for a poll that measured nothing.
 QVariantMap PeriodThread::failureMap(Device *device)
 {
     QString error = device->errorText();
@@ -91,9 +92,6 @@ QVariantMap PeriodThread::failureMap(Device *device)
     DQ_CWARN("PeriodThread") << error;
 
     QVariantMap result;
-    result.insert(QStringLiteral("PV"), 0.0);
-    result.insert(QStringLiteral("output_current"),
-                  device->getDeviceInfo(QStringLiteral("output_current")));
     result.insert(QStringLiteral("DateTime"), QDateTime::currentDateTime());
     result.insert(QStringLiteral("statusCode"), statusCodeText(device));
     result.insert(QStringLiteral("errorText"),

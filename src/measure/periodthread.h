@@ -12,8 +12,8 @@
 //            "...UnitCodeText" for each variable the answer delivered with a
 //            unit code other than 250 (not used), "output_current",
 //            "DateTime", "statusCode" ("00 40"), "statusText";
-//   failure: "PV" (0.0), "output_current" (as last read), "DateTime",
-//            "statusCode" (empty without a reply), "errorText".
+//   failure: "DateTime", "statusCode" (empty when no reply passed the
+//            checks), "errorText"; no value at all.
 class PeriodThread : public PollThread
 {
     Q_OBJECT

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -63,6 +64,11 @@ bool isDrawable(const PlotSettings &view)
 bool isFinitePoint(const QPointF &point)
 {
     return std::isfinite(point.x()) && std::isfinite(point.y());
+}
+
+bool isStoredPoint(const QPointF &point)
+{
+    return isFinitePoint(point) || Plotter::isGap(point);
 }
 
 // Every how many grid lines one is labelled.
@@ -387,18 +393,44 @@ bool Plotter::addpendCurveData(int id, const QPointF &point)
     if (!isFinitePoint(point))
         return false;
     QVector<QPointF> &points = m_curveMap[id];
-    bool viewMoved = false;
-    if (maxPoints > 0 && points.size() > maxPoints + TrimBatch) {
-        while (points.size() > maxPoints + TrimBatch)
-            points.remove(0, TrimBatch);
-        viewMoved = followOldestPoint(points.first().x());
-    }
+    const bool viewMoved = trimCurve(points);
     points.append(point);
     if (points.size() > 2)
         refreshPixmapAfterAppend(id);
     else
         refreshPixmap();
     return viewMoved;
+}
+
+QPointF Plotter::gapPoint(double x)
+{
+    return QPointF(x, std::numeric_limits<double>::quiet_NaN());
+}
+
+bool Plotter::isGap(const QPointF &point)
+{
+    return std::isfinite(point.x()) && std::isnan(point.y());
+}
+
+bool Plotter::appendCurveGap(int id, double x)
+{
+    const auto curve = m_curveMap.find(id);
+    if (curve == m_curveMap.end() || curve->isEmpty() || isGap(curve->last()) || !std::isfinite(x))
+        return false;
+    const bool viewMoved = trimCurve(*curve);
+    curve->append(gapPoint(x));
+    m_lastPixelMap.remove(id);
+    return viewMoved;
+}
+
+// With maxPoints set, a curve that has outgrown it loses its oldest points.
+bool Plotter::trimCurve(QVector<QPointF> &points)
+{
+    if (maxPoints <= 0 || points.size() <= maxPoints + TrimBatch)
+        return false;
+    while (points.size() > maxPoints + TrimBatch)
+        points.remove(0, TrimBatch);
+    return followOldestPoint(points.first().x());
 }
 
 // After old points were dropped: a view that starts before the oldest point
@@ -422,8 +454,13 @@ void Plotter::setCurveData(int id, const QVector<QPointF> &points)
 {
     QVector<QPointF> &curve = m_curveMap[id];
     curve.clear();
-    std::copy_if(points.cbegin(), points.cend(), std::back_inserter(curve), isFinitePoint);
+    std::copy_if(points.cbegin(), points.cend(), std::back_inserter(curve), isStoredPoint);
     refreshPixmap();
+}
+
+QVector<QPointF> Plotter::curveData(int id) const
+{
+    return m_curveMap.value(id);
 }
 
 void Plotter::clearCurve(int id)
@@ -507,12 +544,22 @@ QPointF Plotter::mapToPixmap(const QPointF &point) const
                    std::clamp(std::floor(y + 0.5), -FarPixel, FarPixel));
 }
 
-QPolygonF Plotter::screenPolyline(const QVector<QPointF> &points) const
+// The pixels of a curve's stretches between gaps; the last polyline is the
+// one a later point continues (empty when the curve ends with a gap).
+QList<QPolygonF> Plotter::screenPolylines(const QVector<QPointF> &points) const
 {
-    PolylineReducer reducer(curveClipRect(), std::min<int>(points.size(), 4 * width() + 16));
-    for (const QPointF &point : points)
-        reducer.add(mapToPixmap(point));
-    return reducer.finish();
+    QList<QPolygonF> polylines;
+    auto first = points.cbegin();
+    for (;;) {
+        const auto end = std::find_if(first, points.cend(), isGap);
+        PolylineReducer reducer(curveClipRect(), std::min<int>(int(end - first), 4 * width() + 16));
+        for (auto point = first; point != end; ++point)
+            reducer.add(mapToPixmap(*point));
+        polylines.append(reducer.finish());
+        if (end == points.cend())
+            return polylines;
+        first = end + 1;
+    }
 }
 
 int Plotter::markerSize() const
@@ -529,7 +576,7 @@ int Plotter::markerSize() const
 bool Plotter::isMarked(const QPointF &point) const
 {
     const PlotSettings &view = currentView();
-    return point.x() >= view.minX && point.x() <= view.maxX;
+    return !isGap(point) && point.x() >= view.minX && point.x() <= view.maxX;
 }
 
 void Plotter::refreshPixmap()
@@ -560,12 +607,12 @@ void Plotter::refreshPixmapAfterAppend(int id)
     const QPointF pixel = mapToPixmap(point);
     QPolygonF touched({ pixel });
     if (m_polylineMode) {
-        QPolygonF &polyline = m_curvePolylineMap[id];
-        if (!polyline.isEmpty()) {
-            painter.drawLine(QLineF(polyline.last(), pixel));
-            touched.append(polyline.last());
+        const auto previous = m_lastPixelMap.constFind(id);
+        if (previous != m_lastPixelMap.cend()) {
+            painter.drawLine(QLineF(*previous, pixel));
+            touched.append(*previous);
         }
-        polyline.append(pixel);
+        m_lastPixelMap.insert(id, pixel);
     }
     const PlotSettings &view = currentView();
     if ((!m_polylineMode || view.maxX - view.minX <= MarkedSpan) && isMarked(point))
@@ -628,6 +675,7 @@ void Plotter::drawGrid(QPainter *painter) const
 
 void Plotter::drawCurves(QPainter *painter)
 {
+    m_lastPixelMap.clear();
     if (!plotAreaFits())
         return;
     painter->save();
@@ -639,9 +687,13 @@ void Plotter::drawCurves(QPainter *painter)
         if (marked)
             drawMarkers(painter, curve.value());
         if (m_polylineMode) {
-            const QPolygonF polyline = screenPolyline(curve.value());
-            drawSegments(painter, polyline);
-            m_curvePolylineMap.insert(curve.key(), polyline);
+            const QList<QPolygonF> polylines = screenPolylines(curve.value());
+            for (const QPolygonF &polyline : polylines)
+                drawSegments(painter, polyline);
+            if (polylines.last().isEmpty())
+                m_lastPixelMap.remove(curve.key());
+            else
+                m_lastPixelMap.insert(curve.key(), polylines.last().last());
         }
     }
     painter->restore();
@@ -811,7 +863,7 @@ void Plotter::drawCursorReadout(QPainter *painter) const
         const auto found = std::find_if(points.cbegin(), points.cend(), [time](const QPointF &point) {
             return std::trunc(point.x()) >= double(time);
         });
-        if (found == points.cend())
+        if (found == points.cend() || isGap(*found))
             continue;
         const int px = toPixel(Left + (w - MinPlotWidth) * (found->x() - view.minX) / (view.maxX - view.minX));
         const int py = toPixel((h - Bottom - 1)

@@ -50,8 +50,17 @@ public:
     // (the result is true), otherwise minXChanged() carries that point's
     // time. A point whose time or value is not finite is not stored.
     bool addpendCurveData(int id, const QPointF &point);
-    // Replaces curve id with the given points (their finite ones).
+    // A gap in curve id at time x (a poll that measured nothing): the line
+    // ends at the point before and starts again at the point after. A curve
+    // that is empty or ends with a gap gets none. Trims like
+    // addpendCurveData() and returns the same.
+    bool appendCurveGap(int id, double x);
+    // A gap as setCurveData() takes it: the time and a NaN value.
+    static QPointF gapPoint(double x);
+    static bool isGap(const QPointF &point);
+    // Replaces curve id with the given points (their finite ones and gaps).
     void setCurveData(int id, const QVector<QPointF> &points);
+    QVector<QPointF> curveData(int id) const;
     void clearCurve(int id);
     // Removes every curve's points; legend texts stay.
     void clearCurves();
@@ -122,7 +131,8 @@ private:
     QRect plotArea() const;
     QRect curveClipRect() const;
     QPointF mapToPixmap(const QPointF &point) const;
-    QPolygonF screenPolyline(const QVector<QPointF> &points) const;
+    QList<QPolygonF> screenPolylines(const QVector<QPointF> &points) const;
+    bool trimCurve(QVector<QPointF> &points);
     int markerSize() const;
     bool isMarked(const QPointF &point) const;
 
@@ -151,7 +161,9 @@ private:
 
     QMap<int, QString> m_curveNameMap;
     QMap<int, QVector<QPointF>> m_curveMap;
-    QMap<int, QPolygonF> m_curvePolylineMap;
+    // The pixel of each curve's last point as drawn, where its line goes on
+    // from; none after a gap.
+    QMap<int, QPointF> m_lastPixelMap;
     QVector<PlotSettings> m_zoomStack;
     int m_curZoom;
     bool m_rubberBandIsShown;

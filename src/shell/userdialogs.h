@@ -56,6 +56,10 @@ public:
                                  const QString &filter = QString());
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                  const QString &filter = QString());
+    // A file that is written on at its end: an existing one is taken without
+    // the question whether to replace it.
+    virtual QString appendFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                   const QString &filter = QString());
     virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
 
     // A progress dialog with a Cancel button, window-modal to its parent and
