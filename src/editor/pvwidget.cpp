@@ -222,9 +222,7 @@ void PVWidget::showPeriodResponsePV(QVariantMap mapValues)
     // A failed poll measured nothing: no number stands for it.
     if (mapValues.contains(QStringLiteral("errorText"))) {
         lcdPVValue->display(QString());
-        m_bIsModifyBlocking = true;
-        txtOutputCurrent->clear();
-        m_bIsModifyBlocking = false;
+        clearCurrents();
         return;
     }
     lcdPVValue->display(twoDecimals(m_device->getDeviceInfoFloat(QStringLiteral("PV"))));
