@@ -15,12 +15,11 @@
 // Usage: measure_bench [results] [rows]
 //        measure_bench --table-widget [results] [rows]
 
+#include "benchline.h"
 #include "core/debugqt.h"
 #include "device/device.h"
-#include "fieldsim.h"
 #include "measure/measurewidget.h"
 #include "tree/port.h"
-#include "tree/server.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +30,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -143,26 +141,10 @@ void run(const char *name, int results, int rows, const std::function<void(int)>
 
 int pageBench(int results, int rows)
 {
-    FieldSim sim;
-    sim.setQuiet(true);
-    if (!sim.start(QString::fromLatin1(Devices))) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorString()));
+    BenchLine line;
+    if (!line.start(Devices))
         return 1;
-    }
-    QTemporaryDir folder;
-    auto server = std::make_unique<Server>(nullptr);
-    Port *port = server->addPort(QStringLiteral("COM1"), -1);
-    port->setSerialName(sim.slavePath());
-    Device *device = port->addDevice(QStringLiteral("Boiler1"), QStringLiteral("General"), -1);
-    device->setAddress(0);
-    if (!device->readDevice(0)) {
-        std::fprintf(stderr, "identification failed: %s\n", qPrintable(device->errorText()));
-        return 1;
-    }
-    device->m_measureInfo = QVariantMap { { "auto_save_file", true },
-                                          { "scroll_to_last", true },
-                                          { "write_line_count", 10 },
-                                          { "archive_path_name", folder.path() } };
+    Device *device = line.device();
 
     auto page = std::make_unique<MeasureWidget>(nullptr, 4);
     page->onDeviceChanged(device);
@@ -192,7 +174,6 @@ int pageBench(int results, int rows)
 
     page->findChild<QPushButton *>(QStringLiteral("btnStartStop"))->click();
     page.reset();
-    server.reset();
     return 0;
 }
 

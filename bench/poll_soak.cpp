@@ -25,16 +25,15 @@
 //
 // Usage: poll_soak [--real] [results...]
 
+#include "benchline.h"
 #include "core/debugqt.h"
 #include "device/device.h"
 #include "editor/logwidget.h"
-#include "fieldsim.h"
 #include "measure/measuretablemodel.h"
 #include "measure/measurewidget.h"
 #include "measure/plotter.h"
 #include "models/defaultdevicewidget.h"
 #include "tree/port.h"
-#include "tree/server.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,7 +47,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -342,29 +340,13 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    FieldSim sim;
-    sim.setQuiet(true);
-    if (!sim.start(QString::fromLatin1(Devices))) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorString()));
+    BenchLine line;
+    if (!line.start(Devices))
         return 1;
-    }
-    QTemporaryDir folder;
-    auto server = std::make_unique<Server>(nullptr);
-    Port *port = server->addPort(QStringLiteral("COM1"), -1);
-    port->setSerialName(sim.slavePath());
-    Device *device = port->addDevice(QStringLiteral("Boiler1"), QStringLiteral("General"), -1);
-    device->setAddress(0);
-    if (!device->readDevice(0)) {
-        std::fprintf(stderr, "identification failed: %s\n", qPrintable(device->errorText()));
-        return 1;
-    }
-    device->m_measureInfo = QVariantMap { { "auto_save_file", true },
-                                          { "scroll_to_last", true },
-                                          { "write_line_count", 10 },
-                                          { "archive_path_name", folder.path() } };
+    Device *device = line.device();
 
     Soak soak;
-    soak.sim = &sim;
+    soak.sim = &line.sim();
     soak.device = device;
     auto editor = std::make_unique<DefaultDeviceWidget>();
     editor->setItem(device);
@@ -411,7 +393,7 @@ int main(int argc, char *argv[])
     const double residentAtEnd = residentMiB();
     click(soak.page, "btnStartStop");
 
-    const ItemCosts costs = measureItemCosts(port, soak.last.lines);
+    const ItemCosts costs = measureItemCosts(line.port(), soak.last.lines);
     std::printf("cost of one item: table row %.0f B, plot point %.0f B, device log line %.0f B, log view line %.0f B "
                 "(the longest %.0f B; %.0f B each beyond its cap)\n",
                 costs.tableRow, costs.plotPoint, costs.deviceLogLine, costs.logViewLine, costs.logViewLongestLine,
@@ -430,6 +412,5 @@ int main(int argc, char *argv[])
                 residentAtEnd + mib(atCaps - heapAtEnd));
 
     editor.reset();
-    server.reset();
     return 0;
 }

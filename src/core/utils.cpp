@@ -80,6 +80,28 @@ quint32 extract_bits(const unsigned char *data, int start, int length)
     return static_cast<quint32>((word << (64 - start - length)) >> (64 - length));
 }
 
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void mySleep(int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::microseconds(qint64(milliseconds) * 1000));

@@ -21,6 +21,10 @@ QByteArray stringToByteArray(const QString &text);
 // Bits start..start+length-1 of the eight little-endian bytes at data.
 quint32 extract_bits(const unsigned char *data, int start, int length);
 
+// A number of any type: the device stores floats and bytes, a configuration
+// file gives a whole number back as a 64-bit integer.
+bool isNumber(const QVariant &value);
+
 void mySleep(int milliseconds);
 void myUSleep(int microseconds);
 

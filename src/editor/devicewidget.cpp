@@ -37,23 +37,6 @@ bool isFloatType(const QString &typeName)
     return typeName == QLatin1String("float") || typeName == QLatin1String("double");
 }
 
-// A number of any type: the device stores floats, a configuration file
-// gives a whole number back as a 64-bit integer.
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString byteArrayText(const QByteArray &bytes)
 {
     return QLatin1String("0x") + byteBufferToString(bytes).remove(QLatin1Char(' ')).toUpper();
