@@ -181,6 +181,8 @@ bool measureInChild(const QString &program, int size, Figures *figures)
 
 int main(int argc, char *argv[])
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], MeasureOption) == 0)
         return measureOne(atoi(argv[2]));

@@ -116,6 +116,8 @@ void report(const char *what, const std::vector<Run> &runs)
 
 int main(int argc, char *argv[])
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     DebugQt::instance(DebugQt::LayoutFlags);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

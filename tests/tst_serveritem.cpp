@@ -83,6 +83,8 @@ void tst_ServerItem::validName_data()
     QTest::newRow("nothing to do") << "Port-1.(a)" << "Port-1.(a)";
     QTest::newRow("no-break space") << QString::fromUtf8("COM\u00a01") << "COM_1";
     QTest::newRow("em space run") << QString::fromUtf8("a\u2003 \u2003b") << "a_b";
+    QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << "a_b";
+    QTest::newRow("vowel separator") << QString::fromUtf8("a\u180eb") << "a_b";
 }
 
 void tst_ServerItem::validName()

@@ -4,6 +4,7 @@
 
 #include <QFileDevice>
 #include <QIODevice>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -13,26 +14,30 @@ QSettings::Format QJsonSettings::m_format = QSettings::InvalidFormat;
 namespace {
 
 // JSON null is a value without a value: an invalid variant, as a missing
-// parameter is, not a null pointer that would count as valid.
-QVariant withoutNulls(const QVariant &value)
+// parameter is, not a null pointer that would count as valid. One pass over
+// the document, so a large configuration is not copied again to drop them.
+QVariant toVariant(const QJsonValue &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Nullptr:
+    switch (value.type()) {
+    case QJsonValue::Null:
         return QVariant();
-    case QMetaType::QVariantMap: {
-        QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it)
-            it.value() = withoutNulls(it.value());
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        QVariantMap map;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            map.insert(map.cend(), it.key(), toVariant(it.value()));
         return map;
     }
-    case QMetaType::QVariantList: {
-        QVariantList list = value.toList();
-        for (QVariant &item : list)
-            item = withoutNulls(item);
+    case QJsonValue::Array: {
+        const QJsonArray array = value.toArray();
+        QVariantList list;
+        list.reserve(array.size());
+        for (const QJsonValue &item : array)
+            list.append(toVariant(item));
         return list;
     }
     default:
-        return value;
+        return value.toVariant();
     }
 }
 
@@ -69,7 +74,7 @@ bool QJsonSettings::jsonReadFunc(QIODevice &device, QSettings::SettingsMap &map)
         DQ_SERR << "parse error at line: " << line << " [" << error.errorString() << "]";
         return false;
     }
-    map = withoutNulls(document.object().toVariantMap()).toMap();
+    map = toVariant(document.object()).toMap();
     return true;
 }
 

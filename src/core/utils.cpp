@@ -53,18 +53,32 @@ QString byteBufferToString16(const QByteArray &data)
     return byteBufferToString16(data.constData(), int(data.size()));
 }
 
+namespace {
+
+// "0x" or "0X", two hex digits, "h" or "H": one byte of the configuration
+// file's form.
+bool isByteToken(const QString &piece)
+{
+    const auto isHexDigit = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+    };
+    return piece.size() == 5 && piece.at(0) == QLatin1Char('0')
+        && (piece.at(1) == QLatin1Char('x') || piece.at(1) == QLatin1Char('X')) && isHexDigit(piece.at(2))
+        && isHexDigit(piece.at(3)) && (piece.at(4) == QLatin1Char('h') || piece.at(4) == QLatin1Char('H'));
+}
+
+} // namespace
+
 QByteArray stringToByteArray(const QString &text)
 {
-    static const QRegularExpression token(
-        QRegularExpression::anchoredPattern(QStringLiteral("0[xX][0-9a-fA-F][0-9a-fA-F][hH]")));
     DQ_SINFO << text;
     QByteArray result;
     const QStringList pieces = text.split(QLatin1Char(' '));
     for (const QString &piece : pieces) {
-        if (!token.match(piece).hasMatch())
+        if (!isByteToken(piece))
             continue;
-        const QString number = QString(piece).remove(QLatin1Char('h')).remove(QLatin1Char('H'));
-        const char byte = static_cast<char>(number.toUInt(nullptr, 16) & 0xff);
+        const char byte = static_cast<char>(QStringView(piece).mid(2, 2).toUInt(nullptr, 16));
         result.append(byte);
         DQ_SINFO << piece << byteBufferToString(&byte, 1);
     }

@@ -480,18 +480,20 @@ void MainWindow::setDamagedConfigAside(bool loaded)
         keepUnreadableConfig(fileName, file.errorString());
         return;
     }
-    const QByteArray content = file.readAll();
-    file.close();
 
+    QStringList skipped = m_settings->skippedAtLoad + m_server->skippedAtLoad();
+    // A file that gave a tree was parsed as a configuration: only one that
+    // gave none is parsed again to tell why.
     QJsonObject object;
     QString reason;
-    QStringList skipped = m_settings->skippedAtLoad + m_server->skippedAtLoad();
-    if (!readConfigObject(fileName, &object, &reason)) {
+    if (m_settings->serverData.isEmpty() && !readConfigObject(fileName, &object, &reason)) {
         skipped = QStringList { reason };
         loaded = false;
     }
     if (skipped.isEmpty())
         return;
+    const QByteArray content = file.readAll();
+    file.close();
     if (loaded)
         copyDamagedConfig(fileName, content, skipped);
     else

@@ -24,11 +24,22 @@ ServerItem::~ServerItem()
 
 QString ServerItem::validName(const QString &name)
 {
-    // Any blank, the no-break and typographic spaces included.
-    static const QRegularExpression separators(QStringLiteral("(\\s|\\\\)+"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
-    QString result = name;
-    result.replace(separators, QStringLiteral("_"));
+    // Any blank, the no-break and typographic spaces included, and the
+    // backslash; a run of them becomes one "_".
+    const auto isSeparator = [](QChar c) {
+        return c.isSpace() || c == QLatin1Char('\\') || c.unicode() == 0x180e;
+    };
+    QString result;
+    result.reserve(name.size());
+    bool inRun = false;
+    for (const QChar c : name) {
+        const bool separator = isSeparator(c);
+        if (!separator)
+            result += c;
+        else if (!inRun)
+            result += QLatin1Char('_');
+        inRun = separator;
+    }
     return result;
 }
 
