@@ -365,17 +365,8 @@ bool Device::hasAddress() const
 
 int Device::pollingAddressFrom(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        break;
-    default:
+    if (!isNumber(value))
         return NoAddress;
-    }
     // A double holds every integer of the range exactly; anything with a
     // fraction, or beyond the range, is no address.
     const double number = value.toDouble();
