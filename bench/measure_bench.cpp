@@ -26,7 +26,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -41,18 +40,6 @@
 namespace {
 
 const QDateTime Start(QDate(2024, 5, 17), QTime(0, 0, 0));
-
-const char Devices[] = R"({
-  "pacing": false,
-  "devices": [
-    { "polling_address": 0, "device_id": "00 00 01",
-      "device_variables": [ { "code": 0, "unit": 32, "value": 21.5 },
-                            { "code": 1, "unit": 32, "value": 19.75 },
-                            { "code": 2, "unit": 7, "value": 1.25 },
-                            { "code": 3, "unit": 39, "value": 12.5 } ],
-      "dynamic_variables": [ 0, 1, 2, 3 ] }
-  ]
-})";
 
 // A four-variable poll result as the command 3 poller emits it, one a second.
 QVariantMap pollResult(int n)
@@ -71,18 +58,6 @@ QVariantMap pollResult(int n)
     result.insert("statusCode", "00 00");
     result.insert("statusText", QString());
     return result;
-}
-
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
 }
 
 // The window repaints now and then, as it does between replies in use;
@@ -128,21 +103,21 @@ void fill(int from, int to, const std::function<void(int)> &add)
 void run(const char *name, int results, int rows, const std::function<void(int)> &add,
          const std::function<int()> &rowCount)
 {
-    std::printf("%s, resident memory at start %.1f MiB\n", name, residentMiB());
+    std::printf("%s, resident memory at start %.1f MiB\n", name, BenchLine::residentMiB());
     timeResults("first results", 0, results, add);
-    std::printf("resident memory at %d rows: %.1f MiB\n", rowCount(), residentMiB());
+    std::printf("resident memory at %d rows: %.1f MiB\n", rowCount(), BenchLine::residentMiB());
     const int tail = std::min(results, rows - results);
     fill(results, rows - tail, add);
     timeResults("last results before the row limit", rows - tail, tail, add);
-    std::printf("resident memory at %d rows: %.1f MiB\n", rowCount(), residentMiB());
+    std::printf("resident memory at %d rows: %.1f MiB\n", rowCount(), BenchLine::residentMiB());
     timeResults("results beyond the row limit", rows, results, add);
-    std::printf("resident memory at %d rows: %.1f MiB\n", rowCount(), residentMiB());
+    std::printf("resident memory at %d rows: %.1f MiB\n", rowCount(), BenchLine::residentMiB());
 }
 
 int pageBench(int results, int rows)
 {
     BenchLine line;
-    if (!line.start(Devices))
+    if (!line.start())
         return 1;
     Device *device = line.device();
 

@@ -40,7 +40,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -58,18 +57,6 @@
 
 namespace {
 
-const char Devices[] = R"({
-  "pacing": false,
-  "devices": [
-    { "polling_address": 0, "device_id": "00 00 01",
-      "device_variables": [ { "code": 0, "unit": 32, "value": 21.5 },
-                            { "code": 1, "unit": 32, "value": 19.75 },
-                            { "code": 2, "unit": 7, "value": 1.25 },
-                            { "code": 3, "unit": 39, "value": 12.5 } ],
-      "dynamic_variables": [ 0, 1, 2, 3 ] }
-  ]
-})";
-
 // The caps of one device's editor.
 const int TableRowCap = 300000;
 const int PlotCurves = 4;
@@ -81,18 +68,6 @@ const int DeviceLogLineCap = 10000;
 const int RealPolls = 20;
 const int FailedRealPoll = 10;
 const int FailureEvery = 100;
-
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
-}
 
 // Bytes the program holds on the heap, large blocks included (freed memory
 // not counted).
@@ -245,7 +220,7 @@ void printCheckpoint(const Soak &soak, double seconds)
     const int points = std::min(soak.handled, PlotPointCap) * PlotCurves;
     std::printf("%7d results  %6.1f s  resident %6.1f MiB  heap %6.1f MiB  | table %6d rows, plot %7d points, "
                 "log view %5d lines\n",
-                soak.handled, seconds, residentMiB(), mib(heapBytes()), soak.table->rowCount(), points,
+                soak.handled, seconds, BenchLine::residentMiB(), mib(heapBytes()), soak.table->rowCount(), points,
                 soak.logView->document()->blockCount());
     std::fflush(stdout);
 }
@@ -341,7 +316,7 @@ int main(int argc, char *argv[])
     }
 
     BenchLine line;
-    if (!line.start(Devices))
+    if (!line.start())
         return 1;
     Device *device = line.device();
 
@@ -365,7 +340,7 @@ int main(int argc, char *argv[])
 
     std::printf("poll_soak: generic editor, 4 variables, plot in front, archive on; resident at start %.1f MiB, "
                 "heap %.1f MiB\n",
-                residentMiB(), mib(heapBytes()));
+                BenchLine::residentMiB(), mib(heapBytes()));
     std::fflush(stdout);
     QElapsedTimer clock;
     clock.start();
@@ -390,7 +365,7 @@ int main(int argc, char *argv[])
     }
     const int results = soak.handled;
     const double heapAtEnd = heapBytes();
-    const double residentAtEnd = residentMiB();
+    const double residentAtEnd = BenchLine::residentMiB();
     click(soak.page, "btnStartStop");
 
     const ItemCosts costs = measureItemCosts(line.port(), soak.last.lines);
