@@ -606,13 +606,13 @@ bool Device::isPolled() const
 bool Device::isLoopCurrentFixed() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_loopCurrentFixed;
+    return m_fixedLoopCurrent != 0.0f;
 }
 
 float Device::fixedLoopCurrent() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_loopCurrentFixed ? m_fixedLoopCurrent : 0.0f;
+    return m_fixedLoopCurrent;
 }
 
 // The request is the float 0, four zero bytes; the parameter map is left
@@ -642,10 +642,9 @@ void Device::followLoopCurrent(int command, const QByteArray &request, const QBy
     const bool fixed = current != 0.0f;
     {
         QMutexLocker locker(&m_mutex);
-        if (m_loopCurrentFixed == fixed && (!fixed || m_fixedLoopCurrent == current))
+        if (m_fixedLoopCurrent == current)
             return;
-        m_loopCurrentFixed = fixed;
-        m_fixedLoopCurrent = current;
+        m_fixedLoopCurrent = fixed ? current : 0.0f;
     }
     DQ_INFO << m_name << (fixed ? "loop current fixed at" : "loop current released") << current;
     emit fixedLoopCurrentChanged(current);

@@ -331,7 +331,7 @@ private:
     QByteArray m_cmd48Response;
     QString m_additionalStatusText;
     int m_pollCount = 0;
-    bool m_loopCurrentFixed = false;
+    // 0 while the loop is free.
     float m_fixedLoopCurrent = 0.0f;
     // The configuration's "polling_address" that load() refused, written
     // back as it was while the device has no address.
