@@ -329,9 +329,13 @@ void PortThread::requestPass(QSerialPort &serial, const Work &work)
 void PortThread::exchange(QSerialPort &serial, const Work &work)
 {
     serial.clearError();
-    if (m_drainPending.exchange(false))
+    // Bytes that came for a failed exchange show that more may follow.
+    bool restless = false;
+    if (m_drainPending.exchange(false)) {
         suspectLastRequest();
-    if (!drain(serial, work))
+        restless = m_lastHeard;
+    }
+    if (!drain(serial, work, restless))
         return;
     if (!pause(PauseBeforeWrite))
         return;
@@ -354,8 +358,7 @@ void PortThread::exchange(QSerialPort &serial, const Work &work)
     m_txMs = int(timer.elapsed());
     m_txLog = buildLogString(QStringLiteral("TX"), work.request);
     m_lastReplyKey = replyKeyOf(work.request);
-    m_lastReplyDue.start();
-    m_lastResponseTimeout = work.responseTimeout;
+    m_lastLateReplyWindow = QDeadlineTimer(lateReplyWindow(work.responseTimeout), Qt::PreciseTimer);
 
     timer.restart();
     QByteArray reply;
@@ -399,24 +402,20 @@ void PortThread::failWrite(QSerialPort &serial, bool taken, int requestTimeout)
 
 // The last exchange failed. Its device may still send the reply, or the
 // rest of it, late: the same request must not take it for its answer while
-// the late-reply window of the failed exchange is open. Bytes that came for
-// the failed exchange show that more may follow.
+// the late-reply window of the failed exchange is open.
 void PortThread::suspectLastRequest()
 {
-    m_lineRestless = m_lastHeard;
-    if (m_lastReplyKey.isEmpty())
-        return;
-    const qint64 windowLeft = lateReplyWindow(m_lastResponseTimeout) - m_lastReplyDue.elapsed();
-    if (windowLeft <= 0)
+    if (m_lastReplyKey.isEmpty() || m_lastLateReplyWindow.hasExpired())
         return;
     m_suspects.removeIf([this](const Suspect &suspect) { return suspect.replyKey == m_lastReplyKey; });
-    m_suspects.append({ m_lastReplyKey, QDeadlineTimer(windowLeft, Qt::PreciseTimer) });
+    m_suspects.append({ m_lastReplyKey, m_lastLateReplyWindow });
 }
 
 // Before a request, the bytes that can answer no request of this pass are
 // read and dropped:
-//   - after a failed exchange that heard bytes, until the line has been
-//     silent for a response time-out (the rest of a reply in pieces);
+//   - after a failed exchange that heard bytes (restless), until the line
+//     has been silent for a response time-out (the rest of a reply in
+//     pieces);
 //   - before a request to the device and command of a failed exchange,
 //     until that exchange's window for late replies has closed, and then
 //     until the line has been silent for a byte time-out, so that a late
@@ -424,7 +423,7 @@ void PortThread::suspectLastRequest()
 // A request to another device or of another command waits for nothing: a
 // late reply cannot pass for its answer. Within a bound for a line that
 // never falls silent. False when the thread is asked to end.
-bool PortThread::drain(QSerialPort &serial, const Work &work)
+bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
 {
     const QByteArray replyKey = replyKeyOf(work.request);
     qint64 windowLeft = 0;
@@ -434,7 +433,6 @@ bool PortThread::drain(QSerialPort &serial, const Work &work)
             windowLeft = qMax(windowLeft, suspect.window.remainingTime());
     }
     windowLeft = qMin(windowLeft, lateReplyWindow(work.responseTimeout));
-    const bool restless = std::exchange(m_lineRestless, false);
     if (windowLeft <= 0 && !restless)
         return !m_quit;
 

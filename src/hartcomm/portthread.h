@@ -111,7 +111,7 @@ private:
     void exchange(QSerialPort &serial, const Work &work);
     void failWrite(QSerialPort &serial, bool taken, int requestTimeout);
     void suspectLastRequest();
-    bool drain(QSerialPort &serial, const Work &work);
+    bool drain(QSerialPort &serial, const Work &work, bool restless);
     bool receive(QSerialPort &serial, const Work &work, QByteArray &reply);
     bool waitForInput(QSerialPort &serial, const QDeadlineTimer &deadline);
     bool waitForInput(QSerialPort &serial, qint64 milliseconds);
@@ -157,14 +157,11 @@ private:
     // Since the end of the last request pass, the last moment the body
     // listened to the line.
     QElapsedTimer m_listenedLast;
-    // The last request that was written: what its reply must match, when
-    // the reply was due from, and whether any bytes came for it.
+    // The last request that was written: what its reply must match, until
+    // when its late reply may come, and whether any bytes came for it.
     QByteArray m_lastReplyKey;
-    QElapsedTimer m_lastReplyDue;
-    int m_lastResponseTimeout = 0;
+    QDeadlineTimer m_lastLateReplyWindow;
     bool m_lastHeard = false;
-    // Bytes came for a failed exchange: the rest may follow.
-    bool m_lineRestless = false;
     QList<Suspect> m_suspects;
 };
 
