@@ -203,6 +203,17 @@ public:
         }
     }
 
+    // Write in device with a list that shows no choice: nothing is sent,
+    // and the refusal names the list by its label in the form.
+    void checkWriteRefusedWithoutChoice(const QString &label)
+    {
+        m_user->answers = { QMessageBox::Yes };
+        button("btnWriteCfgInDevice")->click();
+        QVERIFY(commands().isEmpty());
+        QCOMPARE(m_user->messages.last().text,
+                 QStringLiteral("No value is chosen for \"%1\": nothing has been written.").arg(label));
+    }
+
     // On the access code page of the metrology tab, in a window of its
     // own: keys the editor does not use reach the window, the keypad's
     // Enter does not check the code and Return does.

@@ -466,14 +466,9 @@ void tst_Brisa1Widget::listWithoutChoice()
     combo->setCurrentIndex(-1);
     widget<QSpinBox>("spnAverageCount")->setValue(2);
     QVERIFY(m_editor->m_writeParameters.contains(key));
-    m_user->answers = { QMessageBox::Yes };
 
-    button("btnWriteCfgInDevice")->click();
-
-    QVERIFY(commands().isEmpty());
+    checkWriteRefusedWithoutChoice(label);
     QCOMPARE(m_user->messages.size(), 2);
-    QCOMPARE(m_user->messages.last().text,
-             QStringLiteral("No value is chosen for \"%1\": nothing has been written.").arg(label));
     QVERIFY(m_editor->m_writeParameters.contains(key));
     QCOMPARE(m_device->getDeviceInfo(QStringLiteral("average_count")).toInt(), 8);
 }

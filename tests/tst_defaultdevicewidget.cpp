@@ -496,13 +496,8 @@ void tst_DefaultDeviceWidget::listWithoutChoice()
     track(key, combo);
     combo->setCurrentIndex(combo->count() - 1);
     combo->setCurrentIndex(-1);
-    m_user->answers = { QMessageBox::Yes };
 
-    widget<QPushButton>("btnWriteCfgInDevice")->click();
-
-    QVERIFY(commands().isEmpty());
-    QCOMPARE(m_user->messages.last().text,
-             QStringLiteral("No value is chosen for \"%1\": nothing has been written.").arg(label));
+    checkWriteRefusedWithoutChoice(label);
 }
 
 // Changed fields are marked at once, but the Write button waits until the

@@ -563,13 +563,8 @@ void tst_Quell7Widget::listWithoutChoice()
 
     configure();
     setField(widget<QWidget>(list.constData()), -1);
-    m_user->answers = { QMessageBox::Yes };
 
-    button("btnWriteCfgInDevice")->click();
-
-    QVERIFY(commands().isEmpty());
-    QCOMPARE(m_user->messages.last().text,
-             QStringLiteral("No value is chosen for \"%1\": nothing has been written.").arg(label));
+    checkWriteRefusedWithoutChoice(label);
 }
 
 void tst_Quell7Widget::pollingHoldsWriting_data()

@@ -486,13 +486,8 @@ void tst_Toron2Widget::listWithoutChoice()
 
     configure(signalType);
     widget<QComboBox>(list.constData())->setCurrentIndex(-1);
-    m_user->answers = { QMessageBox::Yes };
 
-    button("btnWriteCfgInDevice")->click();
-
-    QVERIFY(commands().isEmpty());
-    QCOMPARE(m_user->messages.last().text,
-             QStringLiteral("No value is chosen for \"%1\": nothing has been written.").arg(label));
+    checkWriteRefusedWithoutChoice(label);
 }
 
 void tst_Toron2Widget::pollingHoldsWriting_data()

@@ -32,8 +32,9 @@ class QTabWidget;
 //
 // Polling: followPolling() holds writing while the measurement page polls
 // the device (m_pollingHoldsWrites, set and cleared there only); the write
-// rule hasChangesToWrite() reads it, and the write button follows the rule
-// again once polling stops.
+// rule hasChangesToWrite() reads it, as may a model editor that follows
+// several pollers, and the write button follows the rule again once
+// polling stops.
 //
 // Metrology: the model editors set m_adjustMode when the user starts a
 // procedure and leave it with completeAdjust(). Whatever else ends the
@@ -190,7 +191,6 @@ protected:
     // clears it: ending its procedure then only releases the loop. A member
     // rather than a virtual, since the destructor reads it too.
     bool m_hasAccessCode;
-    QMap<QPushButton *, bool> m_mapButtons;
     QMap<QString, QWidget *> m_mapWriteTagWidget;
     QMap<QString, int> m_mapTagFunction;
     QSet<QString> m_writeParameters;

@@ -366,11 +366,11 @@ void Quell7Widget::onWidgetStateChanged()
     MainDeviceWidget::onWidgetStateChanged();
 }
 
-// Nothing is written while the device is polled (the metrology tab is held
-// then too) nor while a graduation runs.
+// Nothing is written while the device is polled (the write rule holds it)
+// nor while a graduation runs.
 void Quell7Widget::updateWriteButton()
 {
-    btnWriteCfgInDevice->setEnabled(hasChangesToWrite() && tabAdjust->isEnabledTo(this) && !m_graduating);
+    btnWriteCfgInDevice->setEnabled(hasChangesToWrite() && !m_graduating);
 }
 
 void Quell7Widget::setFieldColor(QWidget *widget, Qt::GlobalColor color)
@@ -1257,10 +1257,10 @@ void Quell7Widget::holdLiveToggles(bool hold)
     for (QPushButton *toggle : { btnAdjustMeasurement, btnGetPH_p1, btnGetPH_p2 }) {
         if (hold) {
             // Its own state: a disabled group around it is not its own.
-            m_mapButtons.insert(toggle, toggle->isEnabledTo(toggle->parentWidget()));
+            m_liveToggleStates.insert(toggle, toggle->isEnabledTo(toggle->parentWidget()));
             toggle->setEnabled(false);
         } else {
-            toggle->setEnabled(m_mapButtons.value(toggle, true));
+            toggle->setEnabled(m_liveToggleStates.value(toggle, true));
         }
     }
 }
@@ -1272,10 +1272,8 @@ void Quell7Widget::holdLiveToggles(bool hold)
 void Quell7Widget::followPollers()
 {
     const bool hold = m_measurePolled || m_liveReadingsOf == LiveReadings::Buffer;
-    if (hold != m_pollersHold) {
-        m_pollersHold = hold;
+    if (hold != m_pollingHoldsWrites)
         followPolling(!hold, tabAdjust);
-    }
     if (m_common)
         m_common->onStartPeriod(!m_measurePolled && !(m_device && m_device->isPolled()));
 }

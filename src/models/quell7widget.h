@@ -5,6 +5,7 @@
 #include "measure/periodthread33.h"
 #include "ui_quell7widget.h"
 
+#include <QMap>
 #include <QMetaObject>
 #include <QTimer>
 #include <QVariantMap>
@@ -175,10 +176,10 @@ private:
     // Retries a stop that a running device operation held off.
     QTimer m_pendingStop;
     bool m_liveTogglesHeld = false;
+    // Each live toggle's own state while they are held.
+    QMap<QPushButton *, bool> m_liveToggleStates;
     // The measurement page polls the device.
     bool m_measurePolled = false;
-    // Writing and metrology are held for the pollers.
-    bool m_pollersHold = false;
     bool m_graduating = false;
     // The buffer point whose readings run or whose value is saved; 0: none.
     int m_bufferPoint = 0;
