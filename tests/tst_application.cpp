@@ -22,6 +22,7 @@ private slots:
     void switchLanguage();
     void qtTextsFollowLanguage();
     void languageChangeRetitlesDialog();
+    void sameLanguageRetranslatesNothing();
     void loadCss_data();
     void loadCss();
 };
@@ -128,6 +129,40 @@ void tst_Application::languageChangeRetitlesDialog()
     QCOMPARE(table->horizontalHeaderItem(0)->text(), QString("Name"));
     QCOMPARE(table->item(4, 0)->text(), QString("General"));
     Application::setLanguage("en_US");
+}
+
+// Counts the language changes that reach it.
+class LanguageChangeCounter : public QWidget
+{
+public:
+    int count = 0;
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            ++count;
+        QWidget::changeEvent(event);
+    }
+};
+
+// Choosing the language already in use retranslates no window: the load of
+// a configuration and its settings both set it.
+void tst_Application::sameLanguageRetranslatesNothing()
+{
+    Application::setLanguage("ru_RU");
+    LanguageChangeCounter window;
+    QCoreApplication::processEvents();
+    window.count = 0;
+
+    Application::setLanguage("ru_RU");
+    QCoreApplication::processEvents();
+    QCOMPARE(window.count, 0);
+    QCOMPARE(general(), QString("Общий"));
+
+    Application::setLanguage("en_US");
+    QCoreApplication::processEvents();
+    QVERIFY(window.count > 0);
 }
 
 void tst_Application::loadCss_data()

@@ -807,6 +807,9 @@ void tst_MainWindow::leavingReleasesFixedLoops()
     sim.clearRequests();
 
     if (way == "close") {
+        // An editor is made when its device is first shown.
+        select(item("Port_0/" + fixed->m_name));
+        QCOMPARE(qobject_cast<MainDeviceWidget *>(currentPage()) != nullptr, templateName == "General");
         m_user->answers = { QMessageBox::Yes };
         QVERIFY(m_window->close());
     } else if (way == "leave") {

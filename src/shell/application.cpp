@@ -72,6 +72,10 @@ QString Application::language()
 
 void Application::setLanguage(const QString &locale)
 {
+    // Every change of translators retranslates every window: the language
+    // in use is not set again.
+    if (current && current == translators.value(locale, nullptr))
+        return;
     if (current)
         removeTranslator(current);
     if (currentQt)

@@ -119,22 +119,14 @@ QString currentTimeText()
     return QLocale(Application::language()).toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
 }
 
-// "<name>.damaged", or with a number when that is taken.
-QString freeDamagedName(const QString &fileName)
-{
-    QString name = fileName + QLatin1String(".damaged");
-    for (int number = 2; QFileInfo::exists(name); ++number)
-        name = fileName + QStringLiteral(".damaged.%1").arg(number);
-    return name;
-}
-
-// As freeDamagedName(), but a copy that already holds this content is used
-// again: a damaged file met at every start is kept once.
-QString damagedCopyName(const QString &fileName, const QByteArray &content)
+// "<name>.damaged", or with a number when that is taken. A copy of content
+// takes the name of one that already holds it: a damaged file met at every
+// start is kept once.
+QString freeDamagedName(const QString &fileName, const QByteArray &content = QByteArray())
 {
     QString name = fileName + QLatin1String(".damaged");
     for (int number = 2; QFileInfo::exists(name); ++number) {
-        if (fileContent(name) == content)
+        if (!content.isEmpty() && fileContent(name) == content)
             return name;
         name = fileName + QStringLiteral(".damaged.%1").arg(number);
     }
@@ -519,7 +511,7 @@ void MainWindow::copyDamagedConfig(const QString &fileName, const QByteArray &co
 {
     QString text = tr("Parts of the configuration file '%1' were skipped:\n%2")
                            .arg(fileName, skipped.join(QLatin1Char('\n')));
-    const QString aside = damagedCopyName(fileName, content);
+    const QString aside = freeDamagedName(fileName, content);
     if (QFile::exists(aside) || QFile::copy(fileName, aside)) {
         text += QLatin1Char('\n') + tr("A copy of the file is kept as '%1'.").arg(aside);
     } else {
