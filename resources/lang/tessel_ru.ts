@@ -2098,6 +2098,10 @@ as Zero Value ?</source>
         <source>The answer of command %1 is too short: %2 bytes.</source>
         <translation>Ответ на команду %1 слишком короткий (байт: %2).</translation>
     </message>
+    <message>
+        <source>the answer to command %1 was received but not decoded</source>
+        <translation>ответ на команду %1 получен, но не расшифрован</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddDialog</name>
@@ -4071,10 +4075,6 @@ check result by command %3</source>
             <numerusform>%n ошибки: %1</numerusform>
             <numerusform>%n ошибок: %1</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>the answer to command %1 was received but not decoded</source>
-        <translation>ответ на команду %1 получен, но не расшифрован</translation>
     </message>
     <message>
         <source>%1 (not written)</source>

@@ -1515,7 +1515,7 @@ bool Device::readDevice(int command)
     QByteArray answer;
     if (read(title, command, answer) != Success)
         return false;
-    return completeRead(command, answer);
+    return completeRead(command, answer) || rejectUndecodedAnswer(command);
 }
 
 bool Device::skippedByVersion5(int command)
@@ -1664,6 +1664,13 @@ void Device::rejectShortAnswer(int command, const QByteArray &answer)
 {
     refuse(HartPort::AnswerError,
            tr("The answer of command %1 is too short: %2 bytes.").arg(command).arg(answer.size()));
+}
+
+bool Device::rejectUndecodedAnswer(int command)
+{
+    if (errorText().isEmpty())
+        setErrorText(tr("the answer to command %1 was received but not decoded").arg(command));
+    return false;
 }
 
 void Device::storeCommand13(const QByteArray &answer, QVariantMap &values)

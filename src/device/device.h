@@ -219,6 +219,9 @@ public:
 
     // The error of a write whose answer does not echo its request.
     void reportEchoMismatch();
+    // A read whose answer came but was not decoded names the command,
+    // unless the decoding said why itself. Always false.
+    bool rejectUndecodedAnswer(int command);
 
     std::atomic<int> m_tagState { StateFromFile };
     std::atomic<bool> m_readAdditionalStatusAlways { false };

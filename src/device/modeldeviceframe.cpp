@@ -161,7 +161,7 @@ bool ModelDeviceFrame::read(Device *device, int command,
     if (device->read(text, command, answer) != ServerItem::Success)
         return false;
     device->checkAdditionalStatus(true, true);
-    return decode(answer);
+    return decode(answer) || device->rejectUndecodedAnswer(command);
 }
 
 bool ModelDeviceFrame::write(Device *device, int command, const WriteRequest &request,

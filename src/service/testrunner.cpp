@@ -264,7 +264,7 @@ bool TestRunner::runStep()
 // Each of these cycles returns true when the step is interrupted.
 bool TestRunner::readCycle(int &errors)
 {
-    if (!read(m_commandNumber)) {
+    if (!m_device->readDevice(m_commandNumber)) {
         errorProcessing(QString());
         ++errors;
     }
@@ -344,7 +344,7 @@ bool TestRunner::readBack(int readCommand, const QString &context, const QVarian
                                        QString::number(readCommand)));
     for (auto it = sent.cbegin(); it != sent.cend(); ++it)
         m_device->setDeviceInfo(it.key(), QVariant());
-    if (!read(readCommand)) {
+    if (!m_device->readDevice(readCommand)) {
         errorProcessing(tr("Checking cmd %1: %2")
                             .arg(QString::number(readCommand), m_device->errorText()));
         ++errors;
@@ -360,17 +360,6 @@ bool TestRunner::readBack(int readCommand, const QString &context, const QVarian
         }
     }
     return checkCanceled(key("read_delay"));
-}
-
-// A read whose answer came but could not be decoded leaves the device
-// without an error text of its own: the run names the command.
-bool TestRunner::read(int command)
-{
-    if (m_device->readDevice(command))
-        return true;
-    if (m_device->errorText().isEmpty())
-        m_device->setErrorText(tr("the answer to command %1 was received but not decoded").arg(command));
-    return false;
 }
 
 // A value the device did not take is not left in the parameter map as if

@@ -101,7 +101,6 @@ private:
     bool readCycle(int &errors);
     bool writeCycle(int cycle, const QString &context, int &errors);
     bool readBack(int readCommand, const QString &context, const QVariantMap &sent, int &errors);
-    bool read(int command);
     void putBack(const QVariantMap &before, const QVariantMap &sent);
     QString valueText(const QString &name, const QVariant &value) const;
     bool endCycle(int errors);
