@@ -18,6 +18,8 @@ namespace {
 // The maker's manufacturer identification code: only its instruments know
 // command 253.
 const int MakerCode = 0xE0;
+// The maker's first device type, offered for a device not identified yet.
+const int FirstDeviceType = 0x90;
 const int MaxDeviceNumber = 0xFFFFFF;
 
 QString hexByte(int value)
@@ -76,14 +78,13 @@ void FactoryNumberDialog::showIdentity()
     const QString manufacturerKey = QStringLiteral("manufacturer_code");
     const QString deviceTypeKey = QStringLiteral("device_type_code");
     const QByteArray number = info.value(QStringLiteral("deviceID")).toByteArray();
-    if (!info.contains(manufacturerKey) || !info.contains(deviceTypeKey) || number.size() != 3) {
-        ui->txtFactoryCode->setText(QStringLiteral("0xE0"));
-        ui->txtDeviceCode->setText(QStringLiteral("0x90"));
-        return;
-    }
-    ui->txtFactoryCode->setText(QLatin1String("0x") + hexByte(info.value(manufacturerKey).toInt()));
-    ui->txtDeviceCode->setText(QLatin1String("0x") + hexByte(info.value(deviceTypeKey).toInt()));
-    ui->txtDeviceNumber->setText(QString::number(deviceNumber(number)));
+    const bool identified = info.contains(manufacturerKey) && info.contains(deviceTypeKey) && number.size() == 3;
+    const int manufacturer = identified ? info.value(manufacturerKey).toInt() : MakerCode;
+    const int deviceType = identified ? info.value(deviceTypeKey).toInt() : FirstDeviceType;
+    ui->txtFactoryCode->setText(QLatin1String("0x") + hexByte(manufacturer));
+    ui->txtDeviceCode->setText(QLatin1String("0x") + hexByte(deviceType));
+    if (identified)
+        ui->txtDeviceNumber->setText(QString::number(deviceNumber(number)));
 }
 
 void FactoryNumberDialog::on_btnSave_clicked()
