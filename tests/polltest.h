@@ -11,6 +11,7 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 // Polling address 0: four variables; 1: the primary variable alone; 2: the
@@ -92,5 +93,21 @@ private:
     std::unique_ptr<Server> m_server;
     Port *m_port;
 };
+
+// The first result a poller emits through `signal` once `start` has set it
+// going; empty when none comes within 5 s. The first poll comes at once:
+// the result is listened for before polling starts, and handed over on the
+// test's thread.
+template <typename Poller, typename Signal>
+QVariantMap firstResult(Poller &poller, Signal signal, const std::function<void()> &start)
+{
+    QObject receiver;
+    QList<QVariantMap> results;
+    QObject::connect(&poller, signal, &receiver, [&results](const QVariantMap &result) { results.append(result); });
+    start();
+    if (!QTest::qWaitFor([&results] { return !results.isEmpty(); }, 5000))
+        return QVariantMap();
+    return results.first();
+}
 
 #endif // POLLTEST_H

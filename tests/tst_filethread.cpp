@@ -65,6 +65,25 @@ protected:
     QDateTime currentDateTime() const override { return now; }
 };
 
+// The writer's signals as the test's thread receives them. The writer
+// emits from its own thread: a spy it called directly would be filled
+// while the test reads it, or after the test has destroyed it.
+class ReceivedSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReceivedSignals(FileThread *writer)
+    {
+        connect(writer, &FileThread::writeLines, this, &ReceivedSignals::writeLines);
+        connect(writer, &FileThread::error, this, &ReceivedSignals::error);
+    }
+
+signals:
+    void writeLines(QString fileName, int count);
+    void error(QString text);
+};
+
 namespace {
 
 const QDateTime Start(QDate(2024, 5, 14), QTime(9, 30, 0));
@@ -128,7 +147,8 @@ QStringList tst_FileThread::fileLines(const QString &fileName)
 void tst_FileThread::archiveText()
 {
     FileThread writer;
-    QSignalSpy written(&writer, &FileThread::writeLines);
+    ReceivedSignals received(&writer);
+    QSignalSpy written(&received, &ReceivedSignals::writeLines);
     QVERIFY2(writer.setParameters(parameters()), qPrintable(writer.errorString()));
     const QString fileName = m_dir->path() + "/2024/05/14/Boiler1_09_30_00.csv";
     QCOMPARE(writer.fileName(), fileName);
@@ -299,7 +319,8 @@ void tst_FileThread::batches()
     QVariantMap map = parameters();
     map.insert("write_line_count", 3);
     FileThread writer;
-    QSignalSpy written(&writer, &FileThread::writeLines);
+    ReceivedSignals received(&writer);
+    QSignalSpy written(&received, &ReceivedSignals::writeLines);
     QVERIFY(writer.setParameters(map));
     for (int i = 1; i <= 3; ++i)
         QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(i), 1.0f, 2.0f, "00 00")));
@@ -329,8 +350,7 @@ void tst_FileThread::lineReachesTheFileWithoutAFullBatch()
     QTRY_COMPARE_WITH_TIMEOUT(fileLines(writer.fileName()).size(), 2, 2000);
     QVERIFY2(timer.elapsed() >= FileThread::WriteDelayMs / 2, qPrintable(QString::number(timer.elapsed())));
 
-    // The next lines are grouped again.
-    timer.restart();
+    // Lines queued after a pass are held to the same bound.
     for (int i = 2; i <= 4; ++i)
         QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(i), 1.0f, 2.0f, "00 00")));
     QTRY_COMPARE_WITH_TIMEOUT(fileLines(writer.fileName()).size(), 5, 2000);
@@ -421,8 +441,9 @@ void tst_FileThread::failedNewDayFileIsTriedAgain()
     QVariantMap map = parameters();
     map.insert("date", QDateTime(QDate(2024, 5, 14), QTime(23, 59, 58)));
     ClockedFileThread writer;
-    QSignalSpy errors(&writer, &FileThread::error);
-    QSignalSpy written(&writer, &FileThread::writeLines);
+    ReceivedSignals received(&writer);
+    QSignalSpy errors(&received, &ReceivedSignals::error);
+    QSignalSpy written(&received, &ReceivedSignals::writeLines);
     QVERIFY(writer.setParameters(map));
     const QString oldFile = writer.fileName();
     const QString blocker = m_dir->path() + "/2024/05/15";
@@ -491,7 +512,8 @@ void tst_FileThread::failedAppendKeepsItsLines()
     QVariantMap map = parameters();
     map.insert("write_line_count", 2);
     FileThread writer;
-    QSignalSpy errors(&writer, &FileThread::error);
+    ReceivedSignals received(&writer);
+    QSignalSpy errors(&received, &ReceivedSignals::error);
     QVERIFY(writer.setParameters(map));
     const QString fileName = writer.fileName();
 
@@ -531,7 +553,8 @@ void tst_FileThread::fullFileSystem()
     map.insert("archive_path", mount);
     map.insert("write_line_count", 7);
     FileThread writer;
-    QSignalSpy errors(&writer, &FileThread::error);
+    ReceivedSignals received(&writer);
+    QSignalSpy errors(&received, &ReceivedSignals::error);
     QVERIFY(writer.setParameters(map));
     const QString fileName = writer.fileName();
     int queued = 0;

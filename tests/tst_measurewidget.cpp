@@ -757,6 +757,9 @@ void tst_MeasureWidget::failedPollCarriesNoNumber()
     QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 2, 10000);
     auto *pv = widget<QLCDNumber>(*page, "lcdCh1Value");
     const QImage failedDisplay = pv->grab().toImage();
+    // The PV unit goes with the number; the other displays keep theirs.
+    QCOMPARE(widget<QLabel>(*page, "lbPVUnit")->text(), QString());
+    QCOMPARE(widget<QLCDNumber>(*page, "lcdQVValue")->value(), 12.5);
     QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 3, 10000);
     widget<QPushButton>(*page, "btnStartStop")->click();
 

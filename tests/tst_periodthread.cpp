@@ -8,8 +8,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <functional>
-
 // The command 3 poller against the simulated line: the result map in its
 // success and failure forms, the first poll at once, a stop that emits
 // nothing more and never hangs, and the polled mark of the device.
@@ -33,8 +31,6 @@ private slots:
     void retargetingReleasesTheOldDevice();
 
 private:
-    QVariantMap firstResult(PeriodThread &thread, const std::function<void()> &start);
-
     PollFixture *m_fixture = nullptr;
 };
 
@@ -77,20 +73,6 @@ void tst_PeriodThread::cleanup()
     m_fixture = nullptr;
 }
 
-// The first result after start(). The first poll comes at once: the result
-// is listened for before polling starts, and handed over on this thread.
-QVariantMap tst_PeriodThread::firstResult(PeriodThread &thread, const std::function<void()> &start)
-{
-    QObject receiver;
-    QList<QVariantMap> results;
-    connect(&thread, &PeriodThread::responsePV, &receiver,
-            [&results](const QVariantMap &result) { results.append(result); });
-    start();
-    if (!QTest::qWaitFor([&results] { return !results.isEmpty(); }, 5000))
-        return QVariantMap();
-    return results.first();
-}
-
 void tst_PeriodThread::resultMap_data()
 {
     QTest::addColumn<int>("pollingAddress");
@@ -120,7 +102,8 @@ void tst_PeriodThread::resultMap()
     device->setDeviceInfo(QStringLiteral("SV_unit_code"), 32);
     PeriodThread thread;
     const QDateTime before = QDateTime::currentDateTime();
-    const QVariantMap result = firstResult(thread, [&] { thread.setDevice(device, 60000); });
+    const QVariantMap result = firstResult(thread, &PeriodThread::responsePV,
+                                           [&] { thread.setDevice(device, 60000); });
     thread.stopThread();
 
     QStringList actual = result.keys();
@@ -188,7 +171,8 @@ void tst_PeriodThread::failureMap()
     }
 
     PeriodThread thread;
-    const QVariantMap result = firstResult(thread, [&] { thread.setDevice(device, 60000); });
+    const QVariantMap result = firstResult(thread, &PeriodThread::responsePV,
+                                           [&] { thread.setDevice(device, 60000); });
     thread.stopThread();
 
     QStringList keys = result.keys();

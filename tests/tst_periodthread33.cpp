@@ -9,8 +9,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <functional>
-
 // The command 33 poller against the simulated line: its request, its result
 // map, lost ticks of a slow device, the device's marks, and two pollers on
 // one device.
@@ -30,8 +28,6 @@ private slots:
     void twoPollersOnOneDevice();
 
 private:
-    static QVariantMap firstResult(PeriodThread33 &thread, const std::function<void()> &start);
-
     PollFixture *m_fixture = nullptr;
 };
 
@@ -53,20 +49,6 @@ void tst_PeriodThread33::cleanup()
     m_fixture = nullptr;
 }
 
-// The first result after start(). The first poll comes at once: the result
-// is listened for before polling starts, and handed over on this thread.
-QVariantMap tst_PeriodThread33::firstResult(PeriodThread33 &thread, const std::function<void()> &start)
-{
-    QObject receiver;
-    QList<QVariantMap> results;
-    connect(&thread, &PeriodThread33::responsePeriodThrd33, &receiver,
-            [&results](const QVariantMap &result) { results.append(result); });
-    start();
-    if (!QTest::qWaitFor([&results] { return !results.isEmpty(); }, 5000))
-        return QVariantMap();
-    return results.first();
-}
-
 // Codes 1, 4, 6 and an unused slot: three request bytes, three filled
 // slots, and a poll that reads without marking the device as written.
 void tst_PeriodThread33::requestAndResult()
@@ -74,7 +56,8 @@ void tst_PeriodThread33::requestAndResult()
     Device *device = m_fixture->addDevice(0);
     m_fixture->sim().clearRequests();
     PeriodThread33 thread;
-    const QVariantMap result = firstResult(thread, [&] { thread.setDevice(device, 60000, 1, 4, 6, 250); });
+    const QVariantMap result = firstResult(thread, &PeriodThread33::responsePeriodThrd33,
+                                           [&] { thread.setDevice(device, 60000, 1, 4, 6, 250); });
     thread.stopThread();
 
     const QList<fieldsim::Request> frames = m_fixture->frames(33);
@@ -131,7 +114,8 @@ void tst_PeriodThread33::failureMap()
     Device *device = m_fixture->addDevice(0);
     m_fixture->sim().injectFault(0, QJsonObject { { "command", 33 }, { "response_code", 2 } });
     PeriodThread33 thread;
-    const QVariantMap result = firstResult(thread, [&] { thread.setDevice(device, 60000, 1, 250, 250, 250); });
+    const QVariantMap result = firstResult(thread, &PeriodThread33::responsePeriodThrd33,
+                                           [&] { thread.setDevice(device, 60000, 1, 250, 250, 250); });
     thread.stopThread();
 
     QStringList keys = result.keys();

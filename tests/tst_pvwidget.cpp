@@ -31,12 +31,15 @@ const char Devices[] = R"({
 const QByteArray NoStatus = QByteArray(2, '\0');
 
 // The display shows no number at all: it looks as it does after a blank
-// text (which it shows afterwards).
+// text (which it shows afterwards), and not as it does with a 0.
 bool blank(QLCDNumber *display)
 {
     const QImage shown = display->grab().toImage();
+    display->display(0.0);
+    const QImage zero = display->grab().toImage();
     display->display(QString());
-    return shown == display->grab().toImage();
+    const QImage empty = display->grab().toImage();
+    return shown == empty && zero != empty;
 }
 
 QStringList listed(QWidget *page)
@@ -447,7 +450,6 @@ void tst_PVWidget::failedPollShowsNoNumber()
 {
     makePage(4);
     refreshOnce();
-    auto *pv = field<QLCDNumber>(m_page, "lcdPVValue");
     QSignalSpy changed(m_page, &DeviceWidget::changed);
     m_page->showPeriodResponsePV({ { "DateTime", QDateTime::currentDateTime() },
                                    { "statusCode", QString() },
@@ -456,11 +458,7 @@ void tst_PVWidget::failedPollShowsNoNumber()
     QCOMPARE(field<UniBaseInput>(m_page, "txtOutputCurrent")->text(), QString());
     QCOMPARE(field<QLCDNumber>(m_page, "lcdSVValue")->value(), 2.5);
     QVERIFY(changed.isEmpty());
-    const QImage shown = pv->grab().toImage();
-    pv->display(0.0);
-    QVERIFY(pv->grab().toImage() != shown);
-    pv->display(QString());
-    QCOMPARE(pv->grab().toImage(), shown);
+    QVERIFY(blank(field<QLCDNumber>(m_page, "lcdPVValue")));
 }
 
 void tst_PVWidget::resetConfigChanged()

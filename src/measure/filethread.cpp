@@ -117,7 +117,6 @@ bool FileThread::setParameters(const QVariantMap &map)
     m_reportedError.clear();
     m_map = map;
     if (map.isEmpty()) {
-        m_path.clear();
         m_fileName.clear();
         m_errorString.clear();
         return false;
@@ -178,7 +177,6 @@ FileThread::Creation FileThread::createArchiveFile()
         folder += QDir::separator() + QString::number(date.year()) + QDir::separator()
             + twoDigits(date.month()) + QDir::separator() + twoDigits(date.day());
     }
-    m_path = folder;
     if (fixedName.isEmpty()) {
         const QTime time = m_dateTime.time();
         m_fileName = QStringLiteral("%1%2%3_%4_%5_%6.csv")
@@ -261,12 +259,7 @@ bool FileThread::appendHARTDataToWrite(const QVariantMap &result)
             line += value(key) + QLatin1Char(';');
     }
     queueLine(line);
-    const QString failure = m_errorString;
-    locker.unlock();
-    if (check == DateCheck::NewFileFailed)
-        emit error(failure);
-    if (check != DateCheck::SameFile)
-        emit changeFile();
+    announce(check, locker);
     return true;
 }
 
@@ -278,13 +271,20 @@ bool FileThread::appendTextToWrite(const QString &text, const QDateTime &dateTim
     const DateCheck check = checkDateTimeForChangeFile(dateTime);
     ++m_count;
     queueLine(text);
+    announce(check, locker);
+    return true;
+}
+
+// After a line was queued: what its date did to the file, told without
+// the mutex.
+void FileThread::announce(DateCheck check, QMutexLocker<QMutex> &locker)
+{
     const QString failure = m_errorString;
     locker.unlock();
     if (check == DateCheck::NewFileFailed)
         emit error(failure);
     if (check != DateCheck::SameFile)
         emit changeFile();
-    return true;
 }
 
 // A sample of another date, in either direction, starts the file of its
@@ -392,6 +392,7 @@ void FileThread::run()
         m_writing = false;
         if (written) {
             m_fileCreated = m_fileCreated || currentFile == m_fileName;
+            m_reportedError.clear();
         } else {
             m_writeDeadline.setRemainingTime(RetryDelayMs);
         }
@@ -425,11 +426,7 @@ bool FileThread::writeBatch(const QList<Line> &lines, const QString &currentFile
         currentWritten = currentWritten || line.fileName == currentFile;
         first = end;
     }
-    if (!currentFile.isEmpty() && !currentWritten && !appendLines(currentFile, currentHeader, {}))
-        return false;
-    QMutexLocker locker(&mutex);
-    m_reportedError.clear();
-    return true;
+    return currentFile.isEmpty() || currentWritten || appendLines(currentFile, currentHeader, {});
 }
 
 // A missing or empty file gets its header first; a file whose last line
@@ -437,16 +434,15 @@ bool FileThread::writeBatch(const QList<Line> &lines, const QString &currentFile
 // taken back, so they can be written whole later.
 bool FileThread::appendLines(const QString &fileName, const QString &header, const QList<Line> &lines)
 {
-    const bool missing = !QFileInfo::exists(fileName);
-    if (missing) {
+    if (!QFileInfo::exists(fileName)) {
+        const bool deleted = isDeletedFile(fileName);
         const QString folder = QFileInfo(fileName).absolutePath();
         if (!QDir().mkpath(folder)) {
             const QString text = tr("Can't create archive path %1").arg(folder);
-            report(isDeletedFile(fileName) ? tr("Reinitialization error - File %1 was deleted, %2").arg(fileName, text)
-                                           : text);
+            report(deleted ? tr("Reinitialization error - File %1 was deleted, %2").arg(fileName, text) : text);
             return false;
         }
-        if (isDeletedFile(fileName))
+        if (deleted)
             DQ_WARN << fileName << "was deleted";
     }
     QFile file(fileName);

@@ -99,6 +99,7 @@ private:
     void wakeWriter();
     void waitForWriter();
     void waitForWork();
+    void announce(DateCheck check, QMutexLocker<QMutex> &locker);
 
     // Writer thread, without mutex.
     bool writeBatch(const QList<Line> &lines, const QString &currentFile, const QString &currentHeader);
@@ -107,7 +108,6 @@ private:
     void keepLines(const QList<Line> &lines);
     void report(const QString &text);
 
-    QString m_path;
     QString m_fileName;
     QString m_header;
     QVariantMap m_map;
