@@ -322,14 +322,13 @@ void tst_HartLink::exchange_data()
     QTest::newRow("bad checksum") << QJsonObject { { "bad_checksum", true } } << 1 << false << -1
                                   << "Response command parsing error: *** Checksum is wrong!"
                                   << QByteArray() << QStringList();
-    QTest::newRow("other device") << QJsonObject { { "wrong_address", true } } << 1 << false << -2
-                                  << "Invalid command response: *** address check error: 80 / 81"
-                                  << QByteArray() << QStringList();
+    // A frame that does not answer the request is dropped; the answer never
+    // comes.
+    QTest::newRow("other device") << QJsonObject { { "wrong_address", true } } << 1 << false << 12
+                                  << "Response timeout (370ms)" << QByteArray() << QStringList();
     QTest::newRow("other command") << QJsonObject { { "wrong_command", true } } << 1 << false
-                                   << -2
-                                   << "Invalid command response: "
-                                      "*** command number check error:  1 / 2"
-                                   << QByteArray() << QStringList();
+                                   << 12 << "Response timeout (370ms)" << QByteArray()
+                                   << QStringList();
     QTest::newRow("communication error")
             << QJsonObject { { "response_code", 0x88 } } << 1 << false << -3
             << "Communication error: *** checksum error" << hex("8800") << QStringList();
