@@ -442,8 +442,7 @@ bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
     if (windowLeft <= 0 && !restless)
         return !m_quit;
 
-    const int bound = int(windowLeft) + work.responseTimeout + ReceptionGrace;
-    const QDeadlineTimer limit(bound, Qt::PreciseTimer);
+    const QDeadlineTimer limit(windowLeft + work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
     FrameScanner scanner;
     bool settled = !restless;
     qint64 dropped = 0;
@@ -479,23 +478,20 @@ bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
         DQ_INFO << "*** dropped" << dropped << "bytes that came after a failed exchange";
     serial.clearError();
     if (busy)
-        failLineBusy(bound);
+        failLineBusy();
     return !busy && !m_quit;
 }
 
 // The line did not fall silent: a request sent now would meet the bytes
 // still coming. It stays restless, so the next request waits for silence
 // again.
-void PortThread::failLineBusy(int milliseconds)
+void PortThread::failLineBusy()
 {
     m_lineRestless = true;
     m_error = LineBusyError;
-    m_errorString = tr("The line is busy: bytes kept coming for %1ms after a failed exchange, "
-                       "so the request was not sent.")
-                            .arg(milliseconds);
-    DQ_WARN << QStringLiteral("The line is busy: bytes kept coming for %1ms after a failed exchange, "
-                              "so the request was not sent.")
-                       .arg(milliseconds);
+    m_errorString = tr("The line is busy: bytes keep coming after a failed exchange. "
+                       "The request was not sent.");
+    DQ_WARN << "The line is busy: bytes keep coming after a failed exchange. The request was not sent.";
 }
 
 // Collects the answer to the request: the bytes up to the first gap longer

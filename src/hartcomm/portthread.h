@@ -126,7 +126,7 @@ private:
     qint64 suspectWindowLeft(const QByteArray &replyKey, int responseTimeout) const;
     void settleSuspect(const QByteArray &replyKey);
     bool drain(QSerialPort &serial, const Work &work, bool restless);
-    void failLineBusy(int milliseconds);
+    void failLineBusy();
     bool receive(QSerialPort &serial, const Work &work, QByteArray &reply);
     bool collectBurst(QSerialPort &serial, const Work &work, const QDeadlineTimer &limit,
                       Reception &reception, QByteArray &reply);
