@@ -21,8 +21,10 @@ class QSerialPort;
 // in waitResponse() until the thread has carried it out:
 //   open    - a port name and no request bytes,
 //   close   - an empty port name,
-//   request - a port name and one request frame; the reply bytes come back
-//             unparsed in m_response.
+//   request - a port name and one request frame; the bytes of its answer
+//             come back undecoded in m_response. Frames of other exchanges
+//             (a late reply to an earlier request, another device's) are
+//             dropped.
 // The serial port object is created by the thread body and used only there.
 class PortThread : public QThread
 {
@@ -62,9 +64,9 @@ public:
     // The caller's limit for the transaction handed over last: the longest
     // pass its time-outs allow, and a margin.
     int handOffTimeout() const;
-    // The caller found the last reply faulty (cut short, or not decodable):
-    // the rest of it, or a late reply, may still come and must answer no
-    // later request (see drain()).
+    // The caller found the last reply faulty (cut short, or not the answer
+    // to its request): the rest of it, or a late reply, may still come and
+    // must answer no later request (see drain()).
     void drainBeforeNextRequest();
     // While the calling thread waits for a pass, it calls its wait handler,
     // if it set one, about every WaitHandlerInterval ms. Each thread sets
