@@ -13,10 +13,19 @@
 // A device search probes each polling address with command 0; most of them
 // are empty. The scan of empty addresses prints what each probe cost beside
 // the figure its time-outs give: 5 ms before the write, the pause after the
-// 15-byte request and the response time-out. A read that failed is followed
-// by a read of the same command from the same device: its cost is printed,
-// and whether the failed read's reply, coming late by a multiple of the
-// response time-out, was taken for the answer to the new read.
+// 15-byte request and the response time-out.
+//
+// A read whose reply does not come in time may still get it late. The
+// cases that follow fail a read of device 0 and print what the next request
+// gives: its own answer, a failure, or the failed read's reply taken for its
+// answer. Lateness counts in response time-outs from the moment the failed
+// read's wait expired:
+//   - a read of the same command, the late reply whole or split after two
+//     preamble bytes by a pause (its rest is then a frame of its own);
+//   - a read of the same command after a reply that came behind noise bytes
+//     for longer than a reception may last: every read until one gives a
+//     value;
+//   - a request to device 1, or to device 0 with another command.
 //
 // Usage: link_bench [transactions]
 
@@ -48,6 +57,9 @@ const char devices[] = R"({
             { "code": 2, "unit": 7, "value": 1.013 },
             { "code": 3, "unit": 39, "value": 12.0 }
         ]
+    }, {
+        "polling_address": 1,
+        "device_id": "00 00 02"
     } ]
 })";
 
@@ -109,36 +121,131 @@ QByteArray pvData(float value)
     return data;
 }
 
-void setPV(FieldSim &sim, double value)
+void setPV(FieldSim &sim, int address, double value)
 {
     const QJsonObject variable { { "code", 0 }, { "unit", 32 }, { "value", value } };
-    sim.updateDevice(0, QJsonObject { { "device_variables", QJsonArray { variable } } });
+    sim.updateDevice(address, QJsonObject { { "device_variables", QJsonArray { variable } } });
 }
 
-// A read of command 1 whose reply comes late by `late` response time-outs,
-// then a read of the same command: was the late reply taken for its answer?
-void lateReplyAfterFailure(FieldSim &sim, HartPort &port, double late)
+bool readPV(HartPort &port, int address, QByteArray &data)
 {
-    QByteArray data;
-    setPV(sim, 1.5);
-    port.sendCommand(quint8(0), 1, QByteArray(), data, true);
-    // The device hears the request once it has crossed the line; the reply
-    // window opens after the pause that follows the request.
+    return port.sendCommand(quint8(address), 1, QByteArray(), data, true);
+}
+
+// The reply delay that makes a reply to the request just sent come `late`
+// response time-outs after the master's wait for it expired. The device
+// hears the request once it has crossed the line; the master waits for the
+// reply after the pause that follows the request.
+int delayAfterExpiry(const HartPort &port, double late)
+{
     const qsizetype requestBytes = port.m_request.size();
     const double heard = double(requestBytes) * ByteMs;
-    const double delay = pauseAfterWrite(requestBytes) - heard + late * port.responseTimeout();
-    sim.injectFault(0, QJsonObject { { "reply_delay_ms", int(delay) } });
-    port.sendCommand(quint8(0), 1, QByteArray(), data, true);
-    setPV(sim, 2.5);
+    return int(pauseAfterWrite(requestBytes) - heard + (1.0 + late) * port.responseTimeout());
+}
+
+// Reads PV at address 0 once a fault is armed for the read after a first
+// one: that first read fails, its reply coming late as the fault says.
+void failRead(FieldSim &sim, HartPort &port, const QJsonObject &fault)
+{
+    QByteArray data;
+    setPV(sim, 0, 1.5);
+    readPV(port, 0, data);
+    QJsonObject keys = fault;
+    if (keys.contains("late"))
+        keys.insert("reply_delay_ms", delayAfterExpiry(port, keys.take("late").toDouble()));
+    sim.injectFault(0, keys);
+    readPV(port, 0, data);
+}
+
+// What the read after the failed one gave: the new value, a failure, or the
+// failed read's old value.
+const char *outcome(bool ok, const QByteArray &data, float newValue)
+{
+    return !ok ? "failed" : data == pvData(newValue) ? "new value" : "LATE REPLY TAKEN";
+}
+
+// Whatever is still on its way goes before the next case.
+void settle(HartPort &port)
+{
+    QThread::msleep(ulong(5 * port.responseTimeout()));
+    QByteArray data;
+    readPV(port, 0, data);
+    readPV(port, 1, data);
+}
+
+// A read of command 1 whose reply comes late, then a read of the same
+// command: was the late reply taken for its answer?
+void lateReply(FieldSim &sim, HartPort &port, double late)
+{
+    failRead(sim, port, QJsonObject { { "late", late } });
+    setPV(sim, 0, 2.5);
+    QByteArray data;
     QElapsedTimer timer;
     timer.start();
-    const bool ok = port.sendCommand(quint8(0), 1, QByteArray(), data, true);
+    const bool ok = readPV(port, 0, data);
+    std::printf("%8.2f %9.1f %18s\n", late, elapsedMs(timer), outcome(ok, data, 2.5f));
+    settle(port);
+}
+
+// The same with a reply that comes in two pieces: its first two preamble
+// bytes, a pause, and the rest, a frame of its own.
+void splitLateReply(FieldSim &sim, HartPort &port, double late, int pause)
+{
+    failRead(sim, port, QJsonObject { { "late", late }, { "chunks", QJsonArray { 2 } },
+                                      { "chunk_gap_ms", pause } });
+    setPV(sim, 0, 2.5);
+    QByteArray data;
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = readPV(port, 0, data);
+    std::printf("%8.2f %7d %9.1f %18s\n", late, pause, elapsedMs(timer), outcome(ok, data, 2.5f));
+    settle(port);
+}
+
+// A failed read whose reply follows noise bytes that take longer than a
+// reception may last; then reads until one gives a value.
+void chatteringDevice(FieldSim &sim, HartPort &port, int noiseBytes)
+{
+    QByteArray data;
+    setPV(sim, 0, 1.5);
+    sim.injectFault(0, QJsonObject { { "noise", QString(noiseBytes * 2, '0') } });
+    readPV(port, 0, data);
+    QElapsedTimer since;
+    since.start();
+    for (int read = 1; read <= 10; ++read) {
+        const float value = 2.5f + float(read);
+        setPV(sim, 0, value);
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = readPV(port, 0, data);
+        const QString text = ok ? QString::fromLatin1(outcome(ok, data, value))
+                                : port.m_errorString.left(60);
+        std::printf("%6d %5d %9.1f %9.1f  %s\n", noiseBytes, read, elapsedMs(timer), elapsedMs(since),
+                    qPrintable(text));
+        if (ok)
+            break;
+    }
+    settle(port);
+}
+
+// A read of device 0 whose reply comes late, then a request to device 1 or
+// to device 0 with command 2: does that request get its own answer?
+void lateReplyBeforeNeighbour(FieldSim &sim, HartPort &port, double late, bool otherDevice)
+{
+    failRead(sim, port, QJsonObject { { "late", late } });
+    setPV(sim, 1, 7.5);
+    QByteArray data;
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = otherDevice ? readPV(port, 1, data)
+                                : port.sendCommand(quint8(0), 2, QByteArray(), data, true);
     const double cost = elapsedMs(timer);
-    const char *outcome = !ok ? "failed" : data == pvData(2.5f) ? "new value" : "LATE REPLY TAKEN";
-    std::printf("%6.1f x %9.1f %18s\n", late, cost, outcome);
-    // Whatever is still on its way goes before the next case.
-    QThread::msleep(ulong(4 * port.responseTimeout()));
-    port.sendCommand(quint8(0), 1, QByteArray(), data, true);
+    const bool own = otherDevice ? data == pvData(7.5f) : data.size() == 8;
+    const QString text = !ok ? QStringLiteral("failed: ") + port.m_errorString.left(50)
+                             : QString::fromLatin1(own ? "its answer" : "ANOTHER'S ANSWER");
+    std::printf("%8.2f %15s %9.1f  %s\n", late, otherDevice ? "device 1" : "command 2", cost,
+                qPrintable(text));
+    settle(port);
 }
 
 } // namespace
@@ -196,10 +303,31 @@ int main(int argc, char *argv[])
 
     scanEmptyAddresses(port);
 
-    std::printf("\nread after a failed read of the same command, the failed read's reply late by\n");
+    std::printf("\nread after a failed read of the same command, the failed read's reply late by\n"
+                "(response time-outs after its wait expired)\n");
     std::printf("%8s %9s %18s\n", "late", "next ms", "next read gives");
-    for (const double late : { 1.5, 2.0, 2.5, 3.0 })
-        lateReplyAfterFailure(sim, port, late);
+    for (const double late : { 1.0, 2.0, 2.6, 2.9, 3.0 })
+        lateReply(sim, port, late);
+
+    std::printf("\nthe same, the late reply split after two preamble bytes by a pause\n");
+    std::printf("%8s %7s %9s %18s\n", "late", "pause", "next ms", "next read gives");
+    for (const double late : { 2.0, 2.45 }) {
+        for (const int pause : { 100, 300, 600 })
+            splitLateReply(sim, port, late, pause);
+    }
+
+    std::printf("\nreads after a failed read whose reply came after noise bytes\n");
+    std::printf("%6s %5s %9s %9s  %s\n", "noise", "read", "ms", "since", "gives");
+    for (const int noise : { 600, 1200 })
+        chatteringDevice(sim, port, noise);
+
+    std::printf("\na request to another device or of another command after a read of device 0\n"
+                "whose reply came late by (response time-outs after its wait expired)\n");
+    std::printf("%8s %15s %9s  %s\n", "late", "request to", "ms", "gives");
+    for (const bool otherDevice : { true, false }) {
+        for (const double late : { 0.5, 1.0, 1.5 })
+            lateReplyBeforeNeighbour(sim, port, late, otherDevice);
+    }
 
     const double cpuBefore = processCpuMs();
     QThread::msleep(1000);

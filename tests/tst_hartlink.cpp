@@ -46,6 +46,12 @@ private slots:
     void secretDataStaysOutOfTrace();
     void faultNeverShiftsReplies_data();
     void faultNeverShiftsReplies();
+    void lateReplyAnswersNoLaterRead_data();
+    void lateReplyAnswersNoLaterRead();
+    void busyLineTakesNoRequest_data();
+    void busyLineTakesNoRequest();
+    void lateReplyBeforeOtherRequest_data();
+    void lateReplyBeforeOtherRequest();
     void failureDelaysNoOtherRequest_data();
     void failureDelaysNoOtherRequest();
     void replyWithinLongTimeoutIsTaken();
@@ -54,6 +60,8 @@ private slots:
 
 private:
     HartPort *openedPort();
+    void setPV(int pollingAddress, double value);
+    bool readPV(int pollingAddress, QByteArray &data);
 
     std::unique_ptr<FieldSim> m_sim;
     std::unique_ptr<HartPort> m_port;
@@ -81,6 +89,24 @@ const char devices[] = R"({
 })";
 
 const QByteArray longAddress = hex("260b123456");
+
+// The data of a command 1 reply: the unit and the value.
+QByteArray pvData(float value)
+{
+    QByteArray data(1, char(32));
+    const quint32 bits = qFromUnaligned<quint32>(&value);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        data.append(char(bits >> shift));
+    return data;
+}
+
+// The reply delay that brings the reply to a command 1 read `late` response
+// time-outs after the read's wait for it expired. The wait begins after the
+// pause that follows the 10-byte request, trunc(10 * 9.1525 + 50) = 141 ms.
+int delayAfterExpiry(double late, int responseTimeout)
+{
+    return 141 + int((1.0 + late) * responseTimeout);
+}
 
 // "hh:mm:ss.zzz TX (n ms): bytes"
 int logMs(const QString &line, const QString &type, const QByteArray &bytes)
@@ -120,6 +146,18 @@ HartPort *tst_HartLink::openedPort()
     if (!m_port->open())
         qWarning() << "open failed:" << m_port->m_errorString;
     return m_port.get();
+}
+
+void tst_HartLink::setPV(int pollingAddress, double value)
+{
+    const QJsonObject variable { { "code", 0 }, { "unit", 32 }, { "value", value } };
+    QVERIFY(m_sim->updateDevice(pollingAddress,
+                                QJsonObject { { "device_variables", QJsonArray { variable } } }));
+}
+
+bool tst_HartLink::readPV(int pollingAddress, QByteArray &data)
+{
+    return m_port->sendCommand(quint8(pollingAddress), 1, QByteArray(), data, true);
 }
 
 void tst_HartLink::commandZeroRoundTrip()
@@ -322,14 +360,13 @@ void tst_HartLink::exchange_data()
     QTest::newRow("bad checksum") << QJsonObject { { "bad_checksum", true } } << 1 << false << -1
                                   << "Response command parsing error: *** Checksum is wrong!"
                                   << QByteArray() << QStringList();
-    QTest::newRow("other device") << QJsonObject { { "wrong_address", true } } << 1 << false << -2
-                                  << "Invalid command response: *** address check error: 80 / 81"
-                                  << QByteArray() << QStringList();
+    // A frame that does not answer the request is dropped; the answer never
+    // comes.
+    QTest::newRow("other device") << QJsonObject { { "wrong_address", true } } << 1 << false << 12
+                                  << "Response timeout (370ms)" << QByteArray() << QStringList();
     QTest::newRow("other command") << QJsonObject { { "wrong_command", true } } << 1 << false
-                                   << -2
-                                   << "Invalid command response: "
-                                      "*** command number check error:  1 / 2"
-                                   << QByteArray() << QStringList();
+                                   << 12 << "Response timeout (370ms)" << QByteArray()
+                                   << QStringList();
     QTest::newRow("communication error")
             << QJsonObject { { "response_code", 0x88 } } << 1 << false << -3
             << "Communication error: *** checksum error" << hex("8800") << QStringList();
@@ -484,35 +521,166 @@ void tst_HartLink::faultNeverShiftsReplies_data()
 void tst_HartLink::faultNeverShiftsReplies()
 {
     QFETCH(QJsonObject, fault);
-    const auto setPV = [this](double value) {
-        const QJsonObject variable { { "code", 0 }, { "unit", 32 }, { "value", value } };
-        QVERIFY(m_sim->updateDevice(0, QJsonObject { { "device_variables", QJsonArray { variable } } }));
-    };
-    const auto readPV = [this](QByteArray &data) {
-        return m_port->sendCommand(quint8(0), 1, QByteArray(), data, true);
-    };
-    const auto pv = [](float value) {
-        QByteArray data(1, char(32));
-        const quint32 bits = qFromUnaligned<quint32>(&value);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            data.append(char(bits >> shift));
-        return data;
-    };
 
     openedPort();
-    setPV(1.5);
+    setPV(0, 1.5);
     m_sim->injectFault(0, fault);
     QByteArray data;
-    QVERIFY(!readPV(data));
+    QVERIFY(!readPV(0, data));
 
-    setPV(2.5);
-    if (readPV(data))
-        QCOMPARE(data, pv(2.5f));
+    setPV(0, 2.5);
+    if (readPV(0, data))
+        QCOMPARE(data, pvData(2.5f));
     for (const float value : { 3.5f, 4.5f, 5.5f }) {
-        setPV(value);
-        QVERIFY2(readPV(data), qPrintable(m_port->m_errorString));
-        QCOMPARE(data, pv(value));
+        setPV(0, value);
+        QVERIFY2(readPV(0, data), qPrintable(m_port->m_errorString));
+        QCOMPARE(data, pvData(value));
     }
+}
+
+void tst_HartLink::lateReplyAnswersNoLaterRead_data()
+{
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<double>("late");
+    QTest::addColumn<QJsonObject>("pieces");
+
+    QTest::newRow("1.0 time-outs after the expiry") << 370 << 1.0 << QJsonObject();
+    QTest::newRow("2.0 time-outs after the expiry") << 370 << 2.0 << QJsonObject();
+    QTest::newRow("2.9 time-outs after the expiry") << 370 << 2.9 << QJsonObject();
+    // A late reply may come until 3.5 time-outs after the expiry. These
+    // begin before that with two preamble bytes; the rest, a frame of its
+    // own, comes after it, but less than a time-out after those bytes.
+    QTest::newRow("split at 2.9, its rest at 3.65")
+            << 600 << 2.9 << QJsonObject { { "chunks", QJsonArray { 2 } }, { "chunk_gap_ms", 450 } };
+    QTest::newRow("split at 3.3, its rest at 3.8")
+            << 600 << 3.3 << QJsonObject { { "chunks", QJsonArray { 2 } }, { "chunk_gap_ms", 300 } };
+}
+
+// A read whose reply comes late: however late it comes within three
+// time-outs after the read's wait expired, whole or in pieces, the next
+// reads of the same command get the device's new values.
+void tst_HartLink::lateReplyAnswersNoLaterRead()
+{
+    QFETCH(int, timeout);
+    QFETCH(double, late);
+    QFETCH(QJsonObject, pieces);
+
+    openedPort();
+    m_port->setResponseTimeout(timeout);
+    setPV(0, 1.5);
+    QJsonObject fault = pieces;
+    fault.insert("reply_delay_ms", delayAfterExpiry(late, timeout));
+    m_sim->injectFault(0, fault);
+    QByteArray data;
+    QVERIFY(!readPV(0, data));
+    QCOMPARE(m_port->m_error, 12);
+
+    for (const float value : { 2.5f, 3.5f, 4.5f }) {
+        setPV(0, value);
+        QVERIFY2(readPV(0, data), qPrintable(m_port->m_errorString));
+        QCOMPARE(data, pvData(value));
+    }
+    QCOMPARE(m_sim->requests().size(), 4);
+}
+
+void tst_HartLink::busyLineTakesNoRequest_data()
+{
+    QTest::addColumn<int>("noiseBytes");
+    QTest::addColumn<bool>("busy");
+
+    // At 1200 baud the noise lasts 5.5 s and 11 s. The failed read listens
+    // for 2.37 s; the next read waits for silence at most 3.665 s, every
+    // read after it 2.37 s.
+    QTest::newRow("600 bytes") << 600 << false;
+    QTest::newRow("1200 bytes") << 1200 << true;
+}
+
+// A device that keeps sending after a failed read: while its bytes keep
+// coming, a read fails with the line busy and sends nothing; once the line
+// has fallen quiet, a read gets the device's new value, not the reply that
+// came behind the noise.
+void tst_HartLink::busyLineTakesNoRequest()
+{
+    QFETCH(int, noiseBytes);
+    QFETCH(bool, busy);
+
+    openedPort();
+    setPV(0, 1.5);
+    m_sim->injectFault(0, QJsonObject { { "pacing", true }, { "noise", QString(noiseBytes * 2, '0') } });
+    QByteArray data;
+    QVERIFY(!readPV(0, data));
+
+    int busyReads = 0;
+    bool ok = false;
+    while (!ok && busyReads < 8) {
+        const float value = 2.5f + float(busyReads);
+        setPV(0, value);
+        ok = readPV(0, data);
+        if (ok) {
+            QCOMPARE(data, pvData(value));
+            break;
+        }
+        QCOMPARE(m_port->m_error, 14);
+        QCOMPARE(m_port->m_errorString,
+                 QString("The line is busy: bytes keep coming after a failed exchange. "
+                         "The request was not sent."));
+        QVERIFY(m_port->m_txLog.isEmpty());
+        ++busyReads;
+    }
+    QVERIFY(ok);
+    if (busy)
+        QVERIFY(busyReads > 0);
+    // The device heard the failed read and the one that got its value.
+    QCOMPARE(m_sim->requests().size(), 2);
+    setPV(0, 20.5);
+    QVERIFY2(readPV(0, data), qPrintable(m_port->m_errorString));
+    QCOMPARE(data, pvData(20.5f));
+}
+
+void tst_HartLink::lateReplyBeforeOtherRequest_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<double>("late");
+
+    // The other request is written 5 ms after the failed read's wait
+    // expired; its wait for the answer begins 141 ms later and ends at 511.
+    QTest::newRow("another device, reply while its request goes") << 1 << 1 << 0.2;
+    QTest::newRow("another device, reply while it waits") << 1 << 1 << 0.5;
+    QTest::newRow("another command, reply while its request goes") << 0 << 2 << 0.2;
+    QTest::newRow("another command, reply while it waits") << 0 << 2 << 0.5;
+}
+
+// A late reply of device 0 that comes while a request to another device or
+// of another command waits for its answer is dropped, and that request
+// gets its own answer; the next read of device 0 gets its new value.
+void tst_HartLink::lateReplyBeforeOtherRequest()
+{
+    QFETCH(int, address);
+    QFETCH(int, command);
+    QFETCH(double, late);
+
+    openedPort();
+    QVERIFY(m_sim->setDevice(1, QJsonObject { { "polling_address", 1 }, { "device_id", "00 00 02" } }));
+    setPV(0, 1.5);
+    setPV(1, 7.5);
+    QByteArray answer;
+    QVERIFY(m_port->sendCommand(quint8(address), quint8(command), QByteArray(), answer, true));
+
+    TraceLines trace;
+    m_sim->injectFault(0, QJsonObject { { "command", 1 },
+                                        { "reply_delay_ms", delayAfterExpiry(late, 370) } });
+    QByteArray data;
+    QVERIFY(!readPV(0, data));
+    QByteArray other;
+    QVERIFY2(m_port->sendCommand(quint8(address), quint8(command), QByteArray(), other, true),
+             qPrintable(m_port->m_errorString));
+    QCOMPARE(other, answer);
+    QCOMPARE(trace.matching("frame that does not answer the request").size(), 1);
+
+    setPV(0, 2.5);
+    QVERIFY2(readPV(0, data), qPrintable(m_port->m_errorString));
+    QCOMPARE(data, pvData(2.5f));
 }
 
 void tst_HartLink::failureDelaysNoOtherRequest_data()

@@ -292,7 +292,7 @@ void tst_PortLine::exchangeResults_data()
     QTest::newRow("malfunction bit")
         << QJsonObject { { "device_status", 0x80 } } << true << 1 << 0 << -128;
     QTest::newRow("bad checksum") << QJsonObject { { "bad_checksum", true } } << false << -1 << 0 << 0;
-    QTest::newRow("other address") << QJsonObject { { "wrong_address", true } } << false << -2 << 0 << 0;
+    QTest::newRow("other address") << QJsonObject { { "wrong_address", true } } << false << 4 << 0 << 0;
     QTest::newRow("no reply") << QJsonObject { { "no_reply", true } } << false << 4 << 0 << 0;
 }
 

@@ -3337,6 +3337,10 @@ Do you want to save your changes?</source>
         <source>Response lasts longer than %1ms</source>
         <translation>Ответ длится дольше %1 мс</translation>
     </message>
+    <message>
+        <source>The line is busy: bytes keep coming after a failed exchange. The request was not sent.</source>
+        <translation>Линия занята: после неудачного обмена по ней всё ещё идут данные. Запрос не отправлен.</translation>
+    </message>
 </context>
 <context>
     <name>Quell7Device</name>

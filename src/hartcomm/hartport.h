@@ -20,8 +20,9 @@ class HartCommand;
 // After every operation m_error tells the outcome: 0 success, -1 reply not
 // decodable, -2 reply not answering the request (or a short identity reply),
 // -3 error status in the reply, -4 polling address out of range (nothing
-// sent), 7 write error, 8 reply too long, 12 time-out, or the serial
-// library's error number of a failed open; m_errorString holds the text.
+// sent), 7 write error, 8 reply too long, 12 time-out, 14 the line still
+// busy after a failed exchange (nothing sent), or the serial library's
+// error number of a failed open; m_errorString holds the text.
 // The time-outs are the dynamic properties "request_timeout",
 // "response_timeout" and "byte_timeout" (milliseconds).
 class HartPort : public QObject

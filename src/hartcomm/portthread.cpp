@@ -21,9 +21,9 @@ const int PauseBeforeWrite = 5;
 // The longest single wait: a thread asked to end, or a caller whose program
 // is asked to end, notices it within this time.
 const int QuitCheckInterval = 50;
-// After a failed exchange, how long after the reply was due the device's
-// late reply may still come: three response time-outs, and half of one to
-// spare.
+// After a failed exchange, how long after its wait for the reply ended the
+// device's late reply may still come: three response time-outs, and half of
+// one to spare.
 qint64 lateReplyWindow(int responseTimeout)
 {
     return qint64(responseTimeout) * 7 / 2;
@@ -49,22 +49,6 @@ int longestPass(int requestTimeout, int responseTimeout, int byteTimeout, qsizet
     const int write = PauseBeforeWrite + requestTimeout + pauseAfterWrite(requestLength);
     const int reception = responseTimeout + PortThread::ReceptionGrace + byteTimeout;
     return reopen + drain + write + reception;
-}
-
-// What a reply must match to pass for the answer to a request frame: its
-// delimiter, address and command. The frame's preambles and data do not
-// count.
-QByteArray replyKeyOf(const QByteArray &frame)
-{
-    qsizetype start = 0;
-    while (start < frame.size() && quint8(frame.at(start)) == 0xFF)
-        ++start;
-    if (start >= frame.size())
-        return QByteArray();
-    const quint8 delimiter = quint8(frame.at(start));
-    const int addressLength = (delimiter & 0x80) ? 5 : 1;
-    const int expansionLength = (delimiter >> 5) & 0x03;
-    return frame.mid(start, 1 + addressLength + expansionLength + 1);
 }
 
 } // namespace
@@ -333,7 +317,7 @@ void PortThread::exchange(QSerialPort &serial, const Work &work)
     bool restless = false;
     if (m_drainPending.exchange(false)) {
         suspectLastRequest();
-        restless = m_lastHeard;
+        restless = m_lineRestless;
     }
     if (!drain(serial, work, restless))
         return;
@@ -343,7 +327,7 @@ void PortThread::exchange(QSerialPort &serial, const Work &work)
     // came before (a late reply to an earlier request) is not part of it.
     serial.clear(QSerialPort::AllDirections);
     m_lastReplyKey.clear();
-    m_lastHeard = false;
+    m_lineRestless = false;
 
     QElapsedTimer timer;
     timer.start();
@@ -357,13 +341,14 @@ void PortThread::exchange(QSerialPort &serial, const Work &work)
         return;
     m_txMs = int(timer.elapsed());
     m_txLog = buildLogString(QStringLiteral("TX"), work.request);
-    m_lastReplyKey = replyKeyOf(work.request);
-    m_lastLateReplyWindow = QDeadlineTimer(lateReplyWindow(work.responseTimeout), Qt::PreciseTimer);
+    m_lastReplyKey = FrameScanner::answerKey(work.request);
 
     timer.restart();
     QByteArray reply;
     const bool received = receive(serial, work, reply);
-    m_lastHeard = !reply.isEmpty();
+    // A late reply is late from the moment the wait for it ended.
+    m_lastLateReplyWindow = QDeadlineTimer(lateReplyWindow(work.responseTimeout), Qt::PreciseTimer);
+    m_lineRestless = !reply.isEmpty();
     if (reply.isEmpty())
         return;
     m_rxMs = int(timer.elapsed());
@@ -402,13 +387,35 @@ void PortThread::failWrite(QSerialPort &serial, bool taken, int requestTimeout)
 
 // The last exchange failed. Its device may still send the reply, or the
 // rest of it, late: the same request must not take it for its answer while
-// the late-reply window of the failed exchange is open.
+// the late-reply window of the failed exchange is open. A failed exchange
+// makes one suspect; a later pass that failed before it sent anything adds
+// none.
 void PortThread::suspectLastRequest()
 {
-    if (m_lastReplyKey.isEmpty() || m_lastLateReplyWindow.hasExpired())
+    const QByteArray replyKey = std::exchange(m_lastReplyKey, QByteArray());
+    if (replyKey.isEmpty() || m_lastLateReplyWindow.hasExpired())
         return;
-    m_suspects.removeIf([this](const Suspect &suspect) { return suspect.replyKey == m_lastReplyKey; });
-    m_suspects.append({ m_lastReplyKey, m_lastLateReplyWindow });
+    settleSuspect(replyKey);
+    m_suspects.append({ replyKey, m_lastLateReplyWindow });
+}
+
+// How long a reply with this key may still come late, within the window
+// that the current response time-out allows.
+qint64 PortThread::suspectWindowLeft(const QByteArray &replyKey, int responseTimeout) const
+{
+    qint64 left = 0;
+    for (const Suspect &suspect : m_suspects) {
+        if (suspect.replyKey == replyKey)
+            left = qMax(left, suspect.window.remainingTime());
+    }
+    return qMin(left, lateReplyWindow(responseTimeout));
+}
+
+// A frame with this key came and was dropped: the late reply that a suspect
+// waited for has gone.
+void PortThread::settleSuspect(const QByteArray &replyKey)
+{
+    m_suspects.removeIf([&replyKey](const Suspect &suspect) { return suspect.replyKey == replyKey; });
 }
 
 // Before a request, the bytes that can answer no request of this pass are
@@ -417,69 +424,112 @@ void PortThread::suspectLastRequest()
 //     has been silent for a response time-out (the rest of a reply in
 //     pieces);
 //   - before a request to the device and command of a failed exchange,
-//     until that exchange's window for late replies has closed, and then
-//     until the line has been silent for a byte time-out, so that a late
-//     reply goes whole.
-// A request to another device or of another command waits for nothing: a
-// late reply cannot pass for its answer. Within a bound for a line that
-// never falls silent. False when the thread is asked to end.
+//     until that exchange's late reply has been dropped whole or its
+//     window has closed.
+// Bytes that came make the line wait for silence again: a byte time-out
+// after a whole frame, a response time-out after the start of one or after
+// noise, so a late reply split by a pause goes whole even when its first
+// bytes came just before its window closed. A request to another device or
+// of another command waits for nothing: reception drops a late reply that
+// is not its answer. A line that does not fall silent within the bound
+// fails the request, which is not sent. False when the request must not be
+// sent.
 bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
 {
-    const QByteArray replyKey = replyKeyOf(work.request);
-    qint64 windowLeft = 0;
+    const QByteArray replyKey = FrameScanner::answerKey(work.request);
     m_suspects.removeIf([](const Suspect &suspect) { return suspect.window.hasExpired(); });
-    for (const Suspect &suspect : std::as_const(m_suspects)) {
-        if (suspect.replyKey == replyKey)
-            windowLeft = qMax(windowLeft, suspect.window.remainingTime());
-    }
-    windowLeft = qMin(windowLeft, lateReplyWindow(work.responseTimeout));
+    const qint64 windowLeft = suspectWindowLeft(replyKey, work.responseTimeout);
     if (windowLeft <= 0 && !restless)
         return !m_quit;
 
-    const qint64 silence = restless ? work.responseTimeout : work.byteTimeout;
-    const QDeadlineTimer window(windowLeft, Qt::PreciseTimer);
     const QDeadlineTimer limit(windowLeft + work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
+    FrameScanner scanner;
+    bool settled = !restless;
     qint64 dropped = 0;
-    // Bytes that came while nobody listened came at an unknown time.
-    if (waitForInput(serial, 0)) {
-        dropped += serial.readAll().size();
+    const auto dropInput = [&] {
+        const QByteArray bytes = serial.readAll();
         m_listenedLast.start();
-    }
-    for (;;) {
-        const qint64 left = qMax(window.remainingTime(), silence - m_listenedLast.elapsed());
-        if (left <= 0 || limit.hasExpired())
-            break;
-        if (waitForInput(serial, qMin(left, limit.remainingTime()))) {
-            dropped += serial.readAll().size();
-            m_listenedLast.start();
-        } else if (m_quit || serial.error() != QSerialPort::TimeoutError) {
-            break;
+        dropped += bytes.size();
+        for (const char byte : bytes) {
+            if (scanner.take(quint8(byte)))
+                settleSuspect(scanner.key());
         }
+        settled = scanner.atFrameEnd();
+    };
+    // Bytes that came while nobody listened came at an unknown time.
+    if (waitForInput(serial, 0))
+        dropInput();
+    bool busy = false;
+    for (;;) {
+        const qint64 silence = settled ? work.byteTimeout : work.responseTimeout;
+        const qint64 left = qMax(suspectWindowLeft(replyKey, work.responseTimeout),
+                                 silence - m_listenedLast.elapsed());
+        if (left <= 0)
+            break;
+        busy = limit.hasExpired();
+        if (busy)
+            break;
+        if (waitForInput(serial, qMin(left, limit.remainingTime())))
+            dropInput();
+        else if (m_quit || serial.error() != QSerialPort::TimeoutError)
+            break;
     }
     if (dropped > 0)
         DQ_INFO << "*** dropped" << dropped << "bytes that came after a failed exchange";
     serial.clearError();
-    return !m_quit;
+    if (busy)
+        failLineBusy();
+    return !busy && !m_quit;
 }
 
-// Collects one reply: it ends at the first gap longer than the byte
-// time-out. A gap counts from the moment the wait saw the bytes arrive, so
-// the time it takes to read and keep them does not shorten it. False, with
-// the error set, when no reply came or when it grew beyond its bounds.
+// The line did not fall silent: a request sent now would meet the bytes
+// still coming. It stays restless, so the next request waits for silence
+// again.
+void PortThread::failLineBusy()
+{
+    m_lineRestless = true;
+    m_error = LineBusyError;
+    m_errorString = tr("The line is busy: bytes keep coming after a failed exchange. "
+                       "The request was not sent.");
+    DQ_WARN << "The line is busy: bytes keep coming after a failed exchange. The request was not sent.";
+}
+
+// Collects the answer to the request: the bytes up to the first gap longer
+// than the byte time-out. A frame that does not answer the request (a late
+// reply to an earlier request, another device's) is dropped with the bytes
+// before it, and the answer is awaited anew, a response time-out after the
+// line fell quiet. False, with the error set, when no answer came or when
+// the reply grew beyond its bounds.
 bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &reply)
 {
     const QDeadlineTimer limit(work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
-    if (!waitForInput(serial, work.responseTimeout)) {
-        m_error = TimeoutError;
-        m_errorString = tr("Response timeout (%1ms)").arg(work.responseTimeout);
-        DQ_INFO << QStringLiteral("Response timeout (%1ms)").arg(work.responseTimeout);
-        return false;
+    Reception reception;
+    reception.answerKey = FrameScanner::answerKey(work.request);
+    while (reply.isEmpty()) {
+        const qint64 wait = qMin<qint64>(work.responseTimeout, limit.remainingTime());
+        if (!waitForInput(serial, wait)) {
+            m_error = TimeoutError;
+            m_errorString = tr("Response timeout (%1ms)").arg(work.responseTimeout);
+            DQ_INFO << QStringLiteral("Response timeout (%1ms)").arg(work.responseTimeout);
+            return false;
+        }
+        if (!collectBurst(serial, work, limit, reception, reply))
+            return false;
     }
+    return !m_quit;
+}
+
+// Reads bytes up to the first gap longer than the byte time-out. A gap
+// counts from the moment the wait saw the bytes arrive, so the time it takes
+// to read and keep them does not shorten it.
+bool PortThread::collectBurst(QSerialPort &serial, const Work &work, const QDeadlineTimer &limit,
+                              Reception &reception, QByteArray &reply)
+{
     QDeadlineTimer gapEnd(work.byteTimeout, Qt::PreciseTimer);
-    reply = serial.readAll();
+    keepReplyBytes(serial.readAll(), reception, reply);
     while (waitForInput(serial, gapEnd)) {
         gapEnd = QDeadlineTimer(work.byteTimeout, Qt::PreciseTimer);
-        reply += serial.readAll();
+        keepReplyBytes(serial.readAll(), reception, reply);
         if (reply.size() > MaxReplyLength) {
             m_error = ReadError;
             m_errorString = tr("Response too long (more than %1 bytes)").arg(MaxReplyLength);
@@ -494,7 +544,27 @@ bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &repl
             return false;
         }
     }
-    return !m_quit;
+    return true;
+}
+
+// Keeps the bytes for the reply. A frame that ends and does not answer the
+// request goes, with the bytes before it; from the answer's frame on,
+// everything is kept for the caller to judge.
+void PortThread::keepReplyBytes(const QByteArray &bytes, Reception &reception, QByteArray &reply)
+{
+    for (const char byte : bytes) {
+        reply.append(byte);
+        if (reception.answered || !reception.scanner.take(quint8(byte)))
+            continue;
+        const QByteArray key = reception.scanner.key();
+        reception.answered = key == reception.answerKey;
+        if (reception.answered)
+            continue;
+        DQ_WARN << "*** dropped" << reply.size() << "bytes ending in a frame that does not answer the request:"
+                << byteBufferToString(key);
+        settleSuspect(key);
+        reply.clear();
+    }
 }
 
 // Waits until the deadline at most for bytes to read, in short slices, so

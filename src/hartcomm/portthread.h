@@ -1,6 +1,8 @@
 #ifndef PORTTHREAD_H
 #define PORTTHREAD_H
 
+#include "hartcomm/framescanner.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -19,8 +21,10 @@ class QSerialPort;
 // in waitResponse() until the thread has carried it out:
 //   open    - a port name and no request bytes,
 //   close   - an empty port name,
-//   request - a port name and one request frame; the reply bytes come back
-//             unparsed in m_response.
+//   request - a port name and one request frame; the bytes of its answer
+//             come back undecoded in m_response. Frames of other exchanges
+//             (a late reply to an earlier request, another device's) are
+//             dropped.
 // The serial port object is created by the thread body and used only there.
 class PortThread : public QThread
 {
@@ -28,12 +32,14 @@ class PortThread : public QThread
 
 public:
     // Result codes besides 0 and the serial library's error numbers of a
-    // failed open.
+    // failed open. LineBusyError: the line did not fall quiet after a failed
+    // exchange, and the request was not sent.
     enum ErrorCode {
         NoError = 0,
         WriteError = 7,
         ReadError = 8,
-        TimeoutError = 12
+        TimeoutError = 12,
+        LineBusyError = 14
     };
 
     // What the caller waits for a result beyond the longest pass that the
@@ -98,6 +104,14 @@ private:
         int secretDataLength = 0;
     };
 
+    // What one reception has learnt of the bytes it keeps for the reply.
+    struct Reception
+    {
+        QByteArray answerKey;
+        FrameScanner scanner;
+        bool answered = false;
+    };
+
     void takeWork(Work &work);
     bool waitForWork(Work &work);
     bool takePendingWork(Work &work);
@@ -111,8 +125,14 @@ private:
     void exchange(QSerialPort &serial, const Work &work);
     void failWrite(QSerialPort &serial, bool taken, int requestTimeout);
     void suspectLastRequest();
+    qint64 suspectWindowLeft(const QByteArray &replyKey, int responseTimeout) const;
+    void settleSuspect(const QByteArray &replyKey);
     bool drain(QSerialPort &serial, const Work &work, bool restless);
+    void failLineBusy();
     bool receive(QSerialPort &serial, const Work &work, QByteArray &reply);
+    bool collectBurst(QSerialPort &serial, const Work &work, const QDeadlineTimer &limit,
+                      Reception &reception, QByteArray &reply);
+    void keepReplyBytes(const QByteArray &bytes, Reception &reception, QByteArray &reply);
     bool waitForInput(QSerialPort &serial, const QDeadlineTimer &deadline);
     bool waitForInput(QSerialPort &serial, qint64 milliseconds);
     bool waitForOutput(QSerialPort &serial, qint64 milliseconds);
@@ -142,8 +162,8 @@ private:
     // Set by a failed exchange, taken by the next request pass.
     std::atomic<bool> m_drainPending { false };
 
-    // A request whose exchange failed: until its window closes, the
-    // device's late reply to it may still come.
+    // A request whose exchange failed: until its window closes, or its late
+    // reply has come and was dropped, that reply may still come.
     struct Suspect
     {
         QByteArray replyKey;
@@ -158,10 +178,12 @@ private:
     // listened to the line.
     QElapsedTimer m_listenedLast;
     // The last request that was written: what its reply must match, until
-    // when its late reply may come, and whether any bytes came for it.
+    // it becomes a suspect, and until when its late reply may come.
     QByteArray m_lastReplyKey;
     QDeadlineTimer m_lastLateReplyWindow;
-    bool m_lastHeard = false;
+    // Bytes came that may go on: those of the last request's reply, or
+    // those of a line that did not fall quiet before a request.
+    bool m_lineRestless = false;
     QList<Suspect> m_suspects;
 };
 
