@@ -554,6 +554,11 @@ void tst_HartLink::lateReplyAnswersNoLaterRead_data()
             << 600 << 2.9 << QJsonObject { { "chunks", QJsonArray { 2 } }, { "chunk_gap_ms", 450 } };
     QTest::newRow("split at 3.3, its rest at 3.8")
             << 600 << 3.3 << QJsonObject { { "chunks", QJsonArray { 2 } }, { "chunk_gap_ms", 300 } };
+    // The rest comes after a pause longer than the time-out itself.
+    QTest::newRow("split at 2.0, its rest 600 ms later")
+            << 370 << 2.0 << QJsonObject { { "chunks", QJsonArray { 2 } }, { "chunk_gap_ms", 600 } };
+    QTest::newRow("split at 2.45, its rest 600 ms later")
+            << 370 << 2.45 << QJsonObject { { "chunks", QJsonArray { 2 } }, { "chunk_gap_ms", 600 } };
 }
 
 // A read whose reply comes late: however late it comes within three

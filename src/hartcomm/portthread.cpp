@@ -418,6 +418,18 @@ void PortThread::settleSuspect(const QByteArray &replyKey)
     m_suspects.removeIf([&replyKey](const Suspect &suspect) { return suspect.replyKey == replyKey; });
 }
 
+// Bytes of a frame that has not ended came: a late reply has begun, and its
+// rest may come as late again as the reply itself could. Every open window
+// stays open for that long from now.
+void PortThread::holdSuspects(int responseTimeout)
+{
+    const qint64 window = lateReplyWindow(responseTimeout);
+    for (Suspect &suspect : m_suspects) {
+        if (suspect.window.remainingTime() < window)
+            suspect.window = QDeadlineTimer(window, Qt::PreciseTimer);
+    }
+}
+
 // Before a request, the bytes that can answer no request of this pass are
 // read and dropped:
 //   - after a failed exchange that heard bytes (restless), until the line
@@ -428,8 +440,9 @@ void PortThread::settleSuspect(const QByteArray &replyKey)
 //     window has closed.
 // Bytes that came make the line wait for silence again: a byte time-out
 // after a whole frame, a response time-out after the start of one or after
-// noise, so a late reply split by a pause goes whole even when its first
-// bytes came just before its window closed. A request to another device or
+// noise; the start of a frame also keeps the windows open (holdSuspects), so
+// a late reply split by a pause goes whole even when its first bytes came
+// just before its window closed. A request to another device or
 // of another command waits for nothing: reception drops a late reply that
 // is not its answer. A line that does not fall silent within the bound
 // fails the request, which is not sent. False when the request must not be
@@ -455,6 +468,8 @@ bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
                 settleSuspect(scanner.key());
         }
         settled = scanner.atFrameEnd();
+        if (!settled)
+            holdSuspects(work.responseTimeout);
     };
     // Bytes that came while nobody listened came at an unknown time.
     if (waitForInput(serial, 0))

@@ -127,6 +127,7 @@ private:
     void suspectLastRequest();
     qint64 suspectWindowLeft(const QByteArray &replyKey, int responseTimeout) const;
     void settleSuspect(const QByteArray &replyKey);
+    void holdSuspects(int responseTimeout);
     bool drain(QSerialPort &serial, const Work &work, bool restless);
     void failLineBusy();
     bool receive(QSerialPort &serial, const Work &work, QByteArray &reply);
