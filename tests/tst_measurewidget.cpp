@@ -993,8 +993,12 @@ void tst_MeasureWidget::pollingSurvivesALineDropOut()
     QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 2, 5000);
     QCOMPARE(failures(relayed), 0);
 
+    // Gone long enough for the port to fail to open again.
     sim.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(failures(relayed) >= 2, 10000);
+    const auto portDidNotOpen = [&relayed] {
+        return relayed.last().first().toMap().value("errorText").toString().contains("not found");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(failures(relayed) >= 3 && portDidNotOpen(), 10000);
     QCOMPARE(m_device->hartAddress(), longAddress);
     QVERIFY(sim.start(QString::fromLatin1(PollDevices), link));
     const int before = int(relayed.count());
