@@ -290,14 +290,13 @@ void tst_FileThread::lineFields_data()
     QVariantMap tvOnly = poll(Start, 1.0f, 2.0f, "00 00");
     tvOnly.insert("TV", 3.0f);
     QTest::newRow("TV alone") << tvOnly << "1;2024-05-14 09:30:00;1.00;2.00;00 00;3.00;";
-    // A value that is not a number is no measurement; its field stays.
-    QVariantMap notANumber = poll(Start, qQNaN(), 2.0f, "00 00");
-    notANumber.insert("SV", qInf());
-    notANumber.insert("TV", 3.0f);
-    QTest::newRow("not a finite number") << notANumber << "1;2024-05-14 09:30:00;;2.00;00 00;;3.00;";
+    // A value that was no number reaches the writer as a key without a
+    // value: its field stays, empty.
     QVariantMap noValue = poll(Start, 1.0f, 2.0f, "00 00");
     noValue.insert("PV", QVariant());
-    QTest::newRow("key without a value") << noValue << "1;2024-05-14 09:30:00;;2.00;00 00;";
+    noValue.insert("SV", QVariant());
+    noValue.insert("TV", 3.0f);
+    QTest::newRow("keys without a value") << noValue << "1;2024-05-14 09:30:00;;2.00;00 00;;3.00;";
 }
 
 void tst_FileThread::lineFields()
