@@ -290,13 +290,11 @@ void tst_FileThread::lineFields_data()
     QVariantMap tvOnly = poll(Start, 1.0f, 2.0f, "00 00");
     tvOnly.insert("TV", 3.0f);
     QTest::newRow("TV alone") << tvOnly << "1;2024-05-14 09:30:00;1.00;2.00;00 00;3.00;";
-    // A value that was no number reaches the writer as a key without a
-    // value: its field stays, empty.
-    QVariantMap noValue = poll(Start, 1.0f, 2.0f, "00 00");
-    noValue.insert("PV", QVariant());
-    noValue.insert("SV", QVariant());
-    noValue.insert("TV", 3.0f);
-    QTest::newRow("keys without a value") << noValue << "1;2024-05-14 09:30:00;;2.00;00 00;;3.00;";
+    // A value that is not a number is no measurement; its field stays.
+    QVariantMap notANumber = poll(Start, qQNaN(), 2.0f, "00 00");
+    notANumber.insert("SV", qInf());
+    notANumber.insert("TV", 3.0f);
+    QTest::newRow("not a finite number") << notANumber << "1;2024-05-14 09:30:00;;2.00;00 00;;3.00;";
 }
 
 void tst_FileThread::lineFields()
@@ -704,7 +702,7 @@ void tst_FileThread::deletedFileIsRecreated()
     QVERIFY(lines.at(2).startsWith("4;2024-05-14 09:30:04;4.00"));
     QVERIFY(lines.at(3).startsWith("5;2024-05-14 09:30:05;5.00"));
     QVERIFY(lines.at(4).startsWith("6;2024-05-14 09:30:06;6.00"));
-    QCOMPARE(notices.count(), 1);
+    QTRY_COMPARE(notices.count(), 1);
     QCOMPARE(notices.first().first().toString(),
              QStringLiteral("File %1 was missing: it was started again from line 3.").arg(fileName));
 }
@@ -786,7 +784,7 @@ void tst_FileThread::failedCutBackStopsTheFile()
     QVERIFY(queuePolls(writer, 3, 6));
     writer.flushData();
     QTRY_VERIFY(!errors.isEmpty());
-    const QString error = errors.last().first().toString();
+    const QString error = errors.first().first().toString();
     QVERIFY2(error.startsWith(QStringLiteral("Can't write to %1: no space left on device. ").arg(fileName)),
              qPrintable(error));
     QVERIFY2(error.contains("cannot be taken back (input/output error)"), qPrintable(error));

@@ -446,8 +446,7 @@ void tst_PVWidget::liveValuesMarkNothing()
 }
 
 // A poll that measured nothing leaves no number on any display and in the
-// loop current; a value that is no number (the poller passes its key
-// without a value) leaves none on its display.
+// loop current; a value that is not a number leaves none in its place.
 void tst_PVWidget::failedPollShowsNoNumber()
 {
     makePage(4);
@@ -462,10 +461,11 @@ void tst_PVWidget::failedPollShowsNoNumber()
     for (const char *name : { "lcdPVValue", "lcdSVValue", "lcdTVValue", "lcdQVValue" })
         QVERIFY2(blank(field<QLCDNumber>(m_page, name)), name);
 
-    m_page->showPeriodResponsePV({ { "PV", QVariant() }, { "SV", 1.5f }, { "output_current", 12.0f },
+    m_page->showPeriodResponsePV({ { "PV", qQNaN() }, { "SV", 1.5f }, { "output_current", qInf() },
                                    { "statusText", "" } });
     QVERIFY(blank(field<QLCDNumber>(m_page, "lcdPVValue")));
     QCOMPARE(field<QLCDNumber>(m_page, "lcdSVValue")->value(), 1.5);
+    QCOMPARE(field<UniBaseInput>(m_page, "txtOutputCurrent")->text(), QString());
 }
 
 void tst_PVWidget::resetConfigChanged()

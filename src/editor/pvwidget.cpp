@@ -22,16 +22,22 @@ const float LoopCurrentOffMa = 4.01f;
 const int StatusListLines = 1000;
 
 // A reading with two decimals, as the value is shown everywhere on the
-// page; nothing for a value that is not a finite number, which is no
+// page; empty for a value that is not a finite number, which is no
 // measurement.
-void showReading(QLCDNumber *display, const QVariant &value)
+QString readingText(const QVariant &value)
 {
     bool ok = false;
     const double number = value.toDouble(&ok);
-    if (ok && std::isfinite(number))
-        display->display(QString::number(number, 'f', 2).toDouble());
-    else
+    return ok && std::isfinite(number) ? QString::number(number, 'f', 2) : QString();
+}
+
+void showReading(QLCDNumber *display, const QVariant &value)
+{
+    const QString text = readingText(value);
+    if (text.isEmpty())
         display->display(QString());
+    else
+        display->display(text.toDouble());
 }
 
 } // namespace
@@ -237,9 +243,8 @@ void PVWidget::showPeriodResponsePV(QVariantMap mapValues)
     lbPVUnit->setText(m_device->getPVUnitCodeText());
 
     // A live value is no change of the user's.
-    const QVariant current = mapValues.value(QStringLiteral("output_current"));
     m_bIsModifyBlocking = true;
-    txtOutputCurrent->setText(current.isValid() ? QString::number(current.toDouble(), 'f', 2) : QString());
+    txtOutputCurrent->setText(readingText(mapValues.value(QStringLiteral("output_current"))));
     m_bIsModifyBlocking = false;
 
     for (const VariableRow &row : variableRows()) {

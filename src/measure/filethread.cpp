@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,13 +30,14 @@ QString twoDigits(int value)
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
-// A value of a poll result; empty when the result holds none, so that the
-// archive never shows a number the device did not send.
+// A value of a poll result; empty when the result holds none, or one that
+// is not a finite number (no measurement), so that the archive never shows
+// a number the device did not measure.
 QString formatValue(const QVariant &value)
 {
     bool ok = false;
     const float number = value.toFloat(&ok);
-    return ok ? QString::number(double(number), 'f', 2) : QString();
+    return ok && std::isfinite(number) ? QString::number(double(number), 'f', 2) : QString();
 }
 
 // The number a data line starts with ("12;..."); 0 for any other line.

@@ -68,7 +68,8 @@ public:
     bool setParameters(const QVariantMap &map);
     // Queues the line of one command 3 poll result; false when the archive
     // is not set up. A failed poll's line has its number, time and status,
-    // and no values; a key without a value leaves its field empty.
+    // and no values; a value that is not a finite number, or a key without
+    // a value, leaves its field empty.
     bool appendHARTDataToWrite(const QVariantMap &result);
     bool appendTextToWrite(const QString &text, const QDateTime &dateTime);
     // Writes the lines queued so far, however few.

@@ -69,14 +69,21 @@ QString fullPath(const QString &path)
     return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
 }
 
-// A variable of a reply as the displays and the plot show it: the value as
-// the table shows it; NaN when the reply measured none (a failed poll, a
-// variable the reply does not hold or holds without a value).
-double shownValue(const QVariantMap &reply, const char *key)
+// A value of a reply that measured it: a number of a reply that did not
+// fail. A value that is not a finite number is no measurement.
+bool measuredValue(const QVariantMap &reply, const char *key, float &value)
 {
     bool ok = false;
-    const float value = reply.value(QLatin1String(key)).toFloat(&ok);
-    if (!ok || reply.contains(QStringLiteral("errorText")))
+    value = reply.value(QLatin1String(key)).toFloat(&ok);
+    return ok && std::isfinite(value) && !reply.contains(QStringLiteral("errorText"));
+}
+
+// A value of a reply as the displays and the plot show it: as the table
+// shows it; NaN when the reply measured none.
+double shownValue(const QVariantMap &reply, const char *key)
+{
+    float value = 0;
+    if (!measuredValue(reply, key, value))
         return std::numeric_limits<double>::quiet_NaN();
     return double(MeasureTableModel::valueText(value).toFloat());
 }
@@ -625,27 +632,24 @@ void MeasureWidget::showPeriodResponsePV(const QVariantMap &reply)
         plotValue(PVCurve, static_cast<unsigned int>(time), pv);
 }
 
-// The row shows the values the reply holds; those of a failed poll stay
-// empty.
+// The row shows the values the reply measured; those of a failed poll, and
+// those that are no number, stay empty.
 void MeasureWidget::addTableRow(const QVariantMap &reply, double time)
 {
     MeasureTableModel::Row row;
     row.time = qint64(time);
-    if (!reply.contains(QStringLiteral("errorText"))) {
-        const struct {
-            const char *key;
-            int column;
-        } values[] = { { "PV", MeasureTableModel::PVColumn },
-                       { "output_current", MeasureTableModel::CurrentColumn },
-                       { "SV", MeasureTableModel::SVColumn },
-                       { "TV", MeasureTableModel::TVColumn },
-                       { "QV", MeasureTableModel::QVColumn } };
-        for (const auto &value : values) {
-            bool ok = false;
-            const float number = reply.value(QLatin1String(value.key)).toFloat(&ok);
-            if (ok)
-                row.setValue(value.column, number);
-        }
+    const struct {
+        const char *key;
+        int column;
+    } values[] = { { "PV", MeasureTableModel::PVColumn },
+                   { "output_current", MeasureTableModel::CurrentColumn },
+                   { "SV", MeasureTableModel::SVColumn },
+                   { "TV", MeasureTableModel::TVColumn },
+                   { "QV", MeasureTableModel::QVColumn } };
+    for (const auto &value : values) {
+        float number = 0;
+        if (measuredValue(reply, value.key, number))
+            row.setValue(value.column, number);
     }
     row.status = reply.value(QStringLiteral("statusCode")).toString();
     row.info = reply.value(QStringLiteral("errorText")).toString()

@@ -5,8 +5,6 @@
 
 #include <QDateTime>
 
-#include <cmath>
-
 namespace {
 
 const int UnusedUnitCode = 250;
@@ -25,15 +23,6 @@ const Variable SecondaryVariables[] = {
     { "TV", "TV_unit_code", "TVUnitCodeText", &Device::getTVUnitCodeText },
     { "QV", "QV_unit_code", "QVUnitCodeText", &Device::getQVUnitCodeText },
 };
-
-// A value that is not a finite number is no measurement: its key stays,
-// without a value, so that no page and no archive shows a number for it.
-QVariant measurement(const QVariant &value)
-{
-    bool ok = false;
-    const float number = value.toFloat(&ok);
-    return ok && std::isfinite(number) ? value : QVariant();
-}
 
 } // namespace
 
@@ -74,18 +63,18 @@ void PeriodThread::poll()
 QVariantMap PeriodThread::successMap(Device *device)
 {
     QVariantMap result;
-    result.insert(QStringLiteral("PV"), measurement(device->getDeviceInfo(QStringLiteral("PV"))));
+    result.insert(QStringLiteral("PV"), device->getDeviceInfo(QStringLiteral("PV")));
     result.insert(QStringLiteral("PVUnitCodeText"), device->getPVUnitCodeText());
     for (const Variable &variable : SecondaryVariables) {
         const QString key = QLatin1String(variable.key);
         if (!device->hasDeviceInfoParam(key)
             || device->getDeviceInfoByte(QLatin1String(variable.unitCodeKey)) == UnusedUnitCode)
             continue;
-        result.insert(key, measurement(device->getDeviceInfo(key)));
+        result.insert(key, device->getDeviceInfo(key));
         result.insert(QLatin1String(variable.unitTextKey), (device->*variable.unitText)());
     }
     result.insert(QStringLiteral("output_current"),
-                  measurement(device->getDeviceInfo(QStringLiteral("output_current"))));
+                  device->getDeviceInfo(QStringLiteral("output_current")));
     result.insert(QStringLiteral("DateTime"), QDateTime::currentDateTime());
     result.insert(QStringLiteral("statusCode"), statusCodeText(device));
     result.insert(QStringLiteral("statusText"), statusText(device));

@@ -11,9 +11,7 @@
 //   success: "PV", "PVUnitCodeText", then "SV", "TV", "QV" with their
 //            "...UnitCodeText" for each variable the answer delivered with a
 //            unit code other than 250 (not used), "output_current",
-//            "DateTime", "statusCode" ("00 40"), "statusText"; a value
-//            that is not a finite number is no measurement and its key
-//            holds no value;
+//            "DateTime", "statusCode" ("00 40"), "statusText";
 //   failure: "DateTime", "statusCode" (empty when no reply passed the
 //            checks), "errorText"; no value at all.
 class PeriodThread : public PollThread
