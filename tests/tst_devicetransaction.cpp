@@ -273,9 +273,14 @@ void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt()
     QCOMPARE(m_device->getDeviceInfoByteArray(QStringLiteral("address")), LongAddress);
 }
 
+// A port whose serial device is gone (the modem unplugged) fails the
+// transaction but says nothing about the device: its identity stays, and
+// once the serial device is back a read reaches the device at its long
+// address without a new identification.
 void tst_DeviceTransaction::identifiedDeviceWhosePortIsGone()
 {
     identify();
+    m_port->closeHart();
     const QString missing = QStringLiteral("/nonexistent/tty");
     QVERIFY(m_port->setSerialName(missing));
     const QString text = QStringLiteral("serial device '%1' not found").arg(missing);
@@ -283,9 +288,8 @@ void tst_DeviceTransaction::identifiedDeviceWhosePortIsGone()
     // An identification that finds no serial device is one nobody answered.
     QSignalSpy status(m_device, &Device::deviceStatus);
     QVERIFY(!m_device->readDevice(0));
-    QVERIFY(m_device->hartDeviceID().isEmpty());
-    QVERIFY(m_device->hartAddress().isEmpty());
-    QCOMPARE(m_device->getDeviceInfoByteArray(QStringLiteral("address")), LongAddress);
+    QCOMPARE(m_device->hartAddress(), LongAddress);
+    QVERIFY(!m_device->hartDeviceID().isEmpty());
     QCOMPARE(m_device->m_state, int(ServerItem::StateFailed));
     const QString noAnswer = QStringLiteral("No device answered at polling address 0 on port COM1 (%1).\n%2\n"
                                             "Check that the HART modem is connected to the computer and its "
@@ -296,14 +300,19 @@ void tst_DeviceTransaction::identifiedDeviceWhosePortIsGone()
     QCOMPARE(log.mid(log.size() - 2), QStringList({ QStringLiteral("error open port 'COM1' - ") + text, noAnswer }));
     QCOMPARE(status.count(), 0);
 
-    QVERIFY(m_port->setSerialName(m_sim->slavePath()));
-    identify();
-    QVERIFY(m_port->setSerialName(missing));
     QByteArray answer;
     QCOMPARE(m_device->read(QStringLiteral("PV"), 1, answer), 3);
-    QVERIFY(m_device->hartDeviceID().isEmpty());
+    QCOMPARE(m_device->hartAddress(), LongAddress);
     QCOMPARE(m_device->m_state, int(ServerItem::StateFailed));
     QCOMPARE(m_device->errorText(), text);
+
+    const int first = int(m_sim->requestFrames().size());
+    QVERIFY(m_port->setSerialName(m_sim->slavePath()));
+    QVERIFY(m_device->readDevice(1));
+    const QList<Frame> frames = framesSince(first);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.at(0).deviceAddress(), LongAddress);
+    QCOMPARE(frames.at(0).command, 1);
 }
 
 // A device that was never identified remembers no settings, so nothing is
@@ -342,18 +351,19 @@ void tst_DeviceTransaction::openFailureOfUnidentifiedDevice()
 }
 
 // The poll and archive threads still work on a device whose port failed to
-// open; Remove, Test and the line's closing keep respecting them.
+// open; Remove, Test and the line's closing keep respecting them, and the
+// device stays identified.
 void tst_DeviceTransaction::openFailureKeepsPollMarks()
 {
     identify();
     m_port->closeHart();
     QVERIFY(m_port->setSerialName(QStringLiteral("/nonexistent/tty")));
-    m_device->m_tagState |= Device::StatePolled | Device::StateArchived;
+    const int marks = m_device->m_tagState | Device::StatePolled | Device::StateArchived;
+    m_device->m_tagState = marks;
 
     QVERIFY(!m_device->readDevice(1));
-    QVERIFY(m_device->hartDeviceID().isEmpty());
-    QCOMPARE(int(m_device->m_tagState),
-             Device::StateFromFile | Device::StatePolled | Device::StateArchived);
+    QCOMPARE(m_device->hartAddress(), LongAddress);
+    QCOMPARE(int(m_device->m_tagState), marks);
 }
 
 void tst_DeviceTransaction::unidentifiedDeviceMustBeCheckedFirst()

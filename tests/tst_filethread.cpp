@@ -1,5 +1,6 @@
 #include "core/debugqt.h"
 #include "measure/filethread.h"
+#include "tracelines.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,13 +12,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The archive writer: the file it makes, the lines it writes, continuing a
-// file, a new file per date, a deleted or unwritable file, and that no
-// queued line is lost.
+// file, a new file per date and per writer, a file that cannot be made, a
+// deleted, unwritable or full file, and that no queued line is lost or
+// written twice.
 class tst_FileThread : public QObject
 {
     Q_OBJECT
@@ -35,6 +40,8 @@ private slots:
     void continuation_data();
     void continuation();
     void restartRightAfterFlushContinues();
+    void restartOnChosenFileWithQueuedLines();
+    void generatedFileBelongsToOneWriter();
     void batches();
     void lineReachesTheFileWithoutAFullBatch();
     void noLineLostWhileWriting();
@@ -43,10 +50,15 @@ private slots:
     void failedNewDayFileIsTriedAgain();
     void deletedFileIsRecreated();
     void failedAppendKeepsItsLines();
+    void partialRoomTakesWholeLines();
+    void failedCutBackStopsTheFile();
     void fullFileSystem();
-    void setUpFailures_data();
-    void setUpFailures();
+    void refusedParameters_data();
+    void refusedParameters();
+    void fileMadeWhenItCanBe_data();
+    void fileMadeWhenItCanBe();
     void destructorWritesWhatIsQueued();
+    void unwrittenLinesReportedAtTheEnd();
 
 private:
     QVariantMap parameters() const;
@@ -65,6 +77,41 @@ protected:
     QDateTime currentDateTime() const override { return now; }
 };
 
+// A writer on a disk the test fills and a file layer that can fail to cut a
+// file back: room is the bytes the disk still takes (-1: no limit); a cut
+// gives the room back.
+class FailingFileThread : public FileThread
+{
+public:
+    ~FailingFileThread() override { closeArchive(); }
+
+    std::atomic<qint64> room { -1 };
+    std::atomic<bool> cutFails { false };
+
+protected:
+    int writeToFile(int fd, const QByteArray &bytes, qint64 &written) override
+    {
+        const qint64 left = room;
+        if (left < 0)
+            return FileThread::writeToFile(fd, bytes, written);
+        const int error = FileThread::writeToFile(fd, bytes.left(left), written);
+        room -= written;
+        return error != 0 || written < bytes.size() ? ENOSPC : 0;
+    }
+
+    int cutFile(int fd, qint64 size) override
+    {
+        if (cutFails)
+            return EIO;
+        struct stat info;
+        const qint64 before = ::fstat(fd, &info) == 0 ? qint64(info.st_size) : size;
+        const int error = FileThread::cutFile(fd, size);
+        if (error == 0 && room >= 0)
+            room += before - size;
+        return error;
+    }
+};
+
 // The writer's signals as the test's thread receives them. The writer
 // emits from its own thread: a spy it called directly would be filled
 // while the test reads it, or after the test has destroyed it.
@@ -77,11 +124,13 @@ public:
     {
         connect(writer, &FileThread::writeLines, this, &ReceivedSignals::writeLines);
         connect(writer, &FileThread::error, this, &ReceivedSignals::error);
+        connect(writer, &FileThread::notice, this, &ReceivedSignals::notice);
     }
 
 signals:
     void writeLines(QString fileName, int count);
     void error(QString text);
+    void notice(QString text);
 };
 
 namespace {
@@ -89,6 +138,24 @@ namespace {
 const QDateTime Start(QDate(2024, 5, 14), QTime(9, 30, 0));
 const char Header[] =
     "Boiler1 ; FEED WATER ; General ; /dev/ttyUSB0 ; 0 ; 5sec ; 14.05.2024 09:30:00 ; @ ; -1 ;";
+
+// The data line of the n-th poll of a run that polls every second from
+// Start on; the poll itself is poll(Start.addSecs(n), n, 2.0f, "00 00").
+QString dataLine(int n)
+{
+    return QStringLiteral("%1;%2;%3;2.00;00 00;")
+        .arg(n)
+        .arg(Start.addSecs(n).toString("yyyy-MM-dd hh:mm:ss"))
+        .arg(double(n), 0, 'f', 2);
+}
+
+QStringList dataLines(int first, int last)
+{
+    QStringList lines;
+    for (int n = first; n <= last; ++n)
+        lines << dataLine(n);
+    return lines;
+}
 
 QVariantMap poll(const QDateTime &time, float pv, float current, const QString &status)
 {
@@ -100,6 +167,27 @@ QVariantMap poll(const QDateTime &time, float pv, float current, const QString &
     result.insert("statusCode", status);
     result.insert("statusText", QString());
     return result;
+}
+
+QVariantMap nthPoll(int n)
+{
+    return poll(Start.addSecs(n), float(n), 2.0f, "00 00");
+}
+
+// Queues the n-th polls from first to last.
+bool queuePolls(FileThread &writer, int first, int last)
+{
+    for (int n = first; n <= last; ++n) {
+        if (!writer.appendHARTDataToWrite(nthPoll(n)))
+            return false;
+    }
+    return true;
+}
+
+QByteArray fileBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -202,6 +290,11 @@ void tst_FileThread::lineFields_data()
     QVariantMap tvOnly = poll(Start, 1.0f, 2.0f, "00 00");
     tvOnly.insert("TV", 3.0f);
     QTest::newRow("TV alone") << tvOnly << "1;2024-05-14 09:30:00;1.00;2.00;00 00;3.00;";
+    // A value that is not a number is no measurement; its field stays.
+    QVariantMap notANumber = poll(Start, qQNaN(), 2.0f, "00 00");
+    notANumber.insert("SV", qInf());
+    notANumber.insert("TV", 3.0f);
+    QTest::newRow("not a finite number") << notANumber << "1;2024-05-14 09:30:00;;2.00;00 00;;3.00;";
 }
 
 void tst_FileThread::lineFields()
@@ -264,13 +357,27 @@ void tst_FileThread::continuation_data()
     QTest::newRow("empty file") << QByteArray("") << QStringList { Header, line.arg(1) };
     QTest::newRow("header and two lines")
         << QByteArray("old header\n1;a;\n2;b;\n")
-        << QStringList { "old header", "1;a;", "2;b;", line.arg(4) };
+        << QStringList { "old header", "1;a;", "2;b;", line.arg(3) };
     QTest::newRow("last line without its break")
-        << QByteArray("old header\n1;a;") << QStringList { "old header", "1;a;", line.arg(3) };
+        << QByteArray("old header\n1;a;") << QStringList { "old header", "1;a;", line.arg(2) };
+    QTest::newRow("header alone") << QByteArray("old header\n") << QStringList { "old header", line.arg(1) };
+    QTest::newRow("a line cut off after its number")
+        << QByteArray("old header\n7;b;\n8;2024-05") << QStringList { "old header", "7;b;", "8;2024-05", line.arg(9) };
+    // The end of a long file is read in pieces: the last number is found
+    // across them.
+    QByteArray longFile("old header\n");
+    for (int n = 1; n <= 3000; ++n)
+        longFile += QByteArray::number(n) + ";2024-05-14 09:30:00;1.00;2.00;00 00;\n";
+    longFile += "not a data line\n";
+    QStringList longLines { "old header" };
+    for (int n = 1; n <= 3000; ++n)
+        longLines << QString::number(n) + ";2024-05-14 09:30:00;1.00;2.00;00 00;";
+    longLines << "not a data line" << line.arg(3001);
+    QTest::newRow("long file") << longFile << longLines;
 }
 
 // A fixed file with content is continued: no new header, and the next
-// number follows the lines found, header included.
+// number follows the last number in the file.
 void tst_FileThread::continuation()
 {
     QFETCH(QByteArray, content);
@@ -309,7 +416,94 @@ void tst_FileThread::restartRightAfterFlushContinues()
     writer.flushData();
 
     QTRY_COMPARE(fileLines(writer.fileName()).size(), 7);
-    QVERIFY(fileLines(writer.fileName()).last().startsWith("7;"));
+    QVERIFY(fileLines(writer.fileName()).last().startsWith("6;"));
+}
+
+// Stop and Start on the same chosen file while lines still wait for a full
+// disk: the new lines go on after the last one queued, and once there is
+// room every number is in the file once, in order.
+void tst_FileThread::restartOnChosenFileWithQueuedLines()
+{
+    QVariantMap map = parameters();
+    map.insert("file_name", m_dir->filePath("fixed.csv"));
+    map.insert("write_line_count", 1000);
+    FailingFileThread writer;
+    ReceivedSignals received(&writer);
+    QSignalSpy errors(&received, &ReceivedSignals::error);
+    QVERIFY(writer.setParameters(map));
+    QVERIFY(queuePolls(writer, 1, 3));
+    writer.flushData();
+    QTRY_COMPARE(fileLines(writer.fileName()).size(), 4);
+
+    writer.room = 0;
+    QVERIFY(queuePolls(writer, 4, 8));
+    writer.flushData();
+    QTRY_VERIFY(!errors.isEmpty());
+    QVERIFY(writer.setParameters(map));
+    QVERIFY(queuePolls(writer, 9, 10));
+    writer.room = -1;
+    writer.flushData();
+
+    QTRY_COMPARE(fileLines(writer.fileName()).size(), 11);
+    QCOMPARE(fileLines(writer.fileName()), QStringList { QLatin1String(Header) } + dataLines(1, 10));
+}
+
+// Two devices of one name (on two ports) polled from the same second and
+// across midnight: each has files of its own, each file its own header and
+// numbers; the name that a file of an earlier run has is not continued.
+void tst_FileThread::generatedFileBelongsToOneWriter()
+{
+    QVariantMap first = parameters();
+    first.insert("name", "General_{0}");
+    first.insert("date", QDateTime(QDate(2024, 5, 14), QTime(23, 59, 58)));
+    QVariantMap second = first;
+    second.insert("full_name", "General_{0} ; ; General ; /dev/ttyUSB1 ; 0");
+    ClockedFileThread writers[2];
+    QVERIFY(writers[0].setParameters(first));
+    QVERIFY(writers[1].setParameters(second));
+    const QString day = m_dir->path() + "/2024/05/14/General_{0}_23_59_58";
+    QCOMPARE(writers[0].fileName(), day + ".csv");
+    QCOMPARE(writers[1].fileName(), day + "_2.csv");
+
+    for (ClockedFileThread &writer : writers) {
+        writer.now = QDateTime(QDate(2024, 5, 14), QTime(23, 59, 59));
+        QVERIFY(writer.appendHARTDataToWrite(poll(QDateTime(), 1.0f, 2.0f, "00 00")));
+    }
+    for (int tick = 0; tick < 2; ++tick) {
+        for (ClockedFileThread &writer : writers) {
+            writer.now = QDateTime(QDate(2024, 5, 15), QTime(0, 0, tick));
+            QVERIFY(writer.appendHARTDataToWrite(poll(QDateTime(), float(tick), 2.0f, "00 00")));
+        }
+    }
+    const QString night = m_dir->path() + "/2024/05/15/General_{0}_00_00_00";
+    QCOMPARE(writers[0].fileName(), night + ".csv");
+    QCOMPARE(writers[1].fileName(), night + "_2.csv");
+    for (ClockedFileThread &writer : writers)
+        writer.flushData();
+    for (const QString &port : { "ttyUSB0", "ttyUSB1" }) {
+        const QString file = port == QLatin1String("ttyUSB0") ? night + ".csv" : night + "_2.csv";
+        QTRY_COMPARE(fileLines(file).size(), 3);
+        const QStringList lines = fileLines(file);
+        QVERIFY2(lines.at(0).contains(port), qPrintable(lines.at(0)));
+        QVERIFY(lines.at(1).startsWith("1;2024-05-15 00:00:00;"));
+        QVERIFY(lines.at(2).startsWith("2;2024-05-15 00:00:01;"));
+    }
+
+    // A file of an earlier run with the name: a new file beside it.
+    QFile earlier(night + "_3.csv");
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("other header\n1;x;\n");
+    earlier.close();
+    QVariantMap third = first;
+    third.insert("date", QDateTime(QDate(2024, 5, 15), QTime(0, 0, 0)));
+    FileThread writer;
+    QVERIFY(writer.setParameters(third));
+    QCOMPARE(writer.fileName(), night + "_4.csv");
+    QVERIFY(writer.appendHARTDataToWrite(poll(QDateTime(QDate(2024, 5, 15), QTime(0, 0, 5)), 1.0f, 2.0f, "00 00")));
+    writer.flushData();
+    QTRY_COMPARE(fileLines(night + "_4.csv").size(), 2);
+    QVERIFY(fileLines(night + "_4.csv").at(1).startsWith("1;"));
+    QCOMPARE(fileLines(night + "_3.csv"), QStringList({ "other header", "1;x;" }));
 }
 
 // A full batch wakes the writer; a flush writes a partial one; a batch size
@@ -461,7 +655,8 @@ void tst_FileThread::failedNewDayFileIsTriedAgain()
     const QString newFile = blocker + "/Boiler1_00_00_01.csv";
     QCOMPARE(writer.fileName(), newFile);
     QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.first().first().toString(), QStringLiteral("Can't create archive path %1").arg(blocker));
+    QCOMPARE(errors.first().first().toString(),
+             QStringLiteral("Can't create archive path %1: %2").arg(blocker, FileThread::systemReason(ENOTDIR)));
     QTRY_COMPARE(fileLines(oldFile).size(), 2);
     // Tried again and failed: reported once.
     QTest::qWait(FileThread::WriteDelayMs + FileThread::RetryDelayMs + 500);
@@ -478,12 +673,15 @@ void tst_FileThread::failedNewDayFileIsTriedAgain()
 }
 
 // The next pass makes a deleted file again with a new header; the lines go
-// on with their numbers, so no number repeats in the file.
+// on with their numbers, so no number repeats in the file, and the user is
+// told once.
 void tst_FileThread::deletedFileIsRecreated()
 {
     QVariantMap map = parameters();
     map.insert("write_line_count", 2);
     FileThread writer;
+    ReceivedSignals received(&writer);
+    QSignalSpy notices(&received, &ReceivedSignals::notice);
     QVERIFY(writer.setParameters(map));
     const QString fileName = writer.fileName();
     for (int i = 1; i <= 2; ++i)
@@ -504,6 +702,9 @@ void tst_FileThread::deletedFileIsRecreated()
     QVERIFY(lines.at(2).startsWith("4;2024-05-14 09:30:04;4.00"));
     QVERIFY(lines.at(3).startsWith("5;2024-05-14 09:30:05;5.00"));
     QVERIFY(lines.at(4).startsWith("6;2024-05-14 09:30:06;6.00"));
+    QTRY_COMPARE(notices.count(), 1);
+    QCOMPARE(notices.first().first().toString(),
+             QStringLiteral("File %1 was missing: it was started again from line 3.").arg(fileName));
 }
 
 // A batch that cannot be appended is reported and written by a later pass.
@@ -523,9 +724,8 @@ void tst_FileThread::failedAppendKeepsItsLines()
     for (int i = 1; i <= 2; ++i)
         QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(i), i, 0.0f, "00 00")));
     QTRY_COMPARE(errors.count(), 1);
-    QVERIFY2(errors.first().first().toString().startsWith(
-                 QStringLiteral("Can't open %1 for append, error code ").arg(fileName)),
-             qPrintable(errors.first().first().toString()));
+    QCOMPARE(errors.first().first().toString(),
+             QStringLiteral("Can't open %1 for writing: %2").arg(fileName, FileThread::systemReason(EISDIR)));
     QCOMPARE(writer.errorString(), errors.first().first().toString());
 
     QVERIFY(QDir().rmdir(fileName));
@@ -535,10 +735,76 @@ void tst_FileThread::failedAppendKeepsItsLines()
     QVERIFY(fileLines(fileName).at(2).startsWith("2;"));
 }
 
+// A disk with room for a few lines more: the whole lines that fit are
+// written, in order, and nothing of the line that did not fit stays; the
+// error names the reason. With room again the others follow.
+void tst_FileThread::partialRoomTakesWholeLines()
+{
+    QVariantMap map = parameters();
+    map.insert("write_line_count", 1000);
+    FailingFileThread writer;
+    ReceivedSignals received(&writer);
+    QSignalSpy errors(&received, &ReceivedSignals::error);
+    QVERIFY(writer.setParameters(map));
+    const QString fileName = writer.fileName();
+
+    writer.room = (dataLines(1, 3).join('\n') + "\n" + dataLine(4).left(10)).toUtf8().size();
+    QVERIFY(queuePolls(writer, 1, 8));
+    writer.flushData();
+    QTRY_VERIFY(!errors.isEmpty());
+    QCOMPARE(errors.first().first().toString(),
+             QStringLiteral("Can't write to %1: no space left on device").arg(fileName));
+    QCOMPARE(fileLines(fileName), QStringList { QLatin1String(Header) } + dataLines(1, 3));
+    QVERIFY(fileBytes(fileName).endsWith('\n'));
+
+    writer.room = -1;
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(fileName).size(), 9, 5000);
+    QCOMPARE(fileLines(fileName), QStringList { QLatin1String(Header) } + dataLines(1, 8));
+}
+
+// A write that stops in the middle of a line on a file that cannot be cut
+// back (a failing disk or share): nothing more is appended after the torn
+// line, whatever room there is, until the cut succeeds; then every line is
+// in the file once and whole.
+void tst_FileThread::failedCutBackStopsTheFile()
+{
+    QVariantMap map = parameters();
+    map.insert("write_line_count", 1000);
+    FailingFileThread writer;
+    ReceivedSignals received(&writer);
+    QSignalSpy errors(&received, &ReceivedSignals::error);
+    QVERIFY(writer.setParameters(map));
+    const QString fileName = writer.fileName();
+    QVERIFY(queuePolls(writer, 1, 2));
+    writer.flushData();
+    QTRY_COMPARE(fileLines(fileName).size(), 3);
+
+    writer.room = dataLine(3).size() + 1 + dataLine(4).size() / 2;
+    writer.cutFails = true;
+    QVERIFY(queuePolls(writer, 3, 6));
+    writer.flushData();
+    QTRY_VERIFY(!errors.isEmpty());
+    const QString error = errors.first().first().toString();
+    QVERIFY2(error.startsWith(QStringLiteral("Can't write to %1: no space left on device. ").arg(fileName)),
+             qPrintable(error));
+    QVERIFY2(error.contains("cannot be taken back (input/output error)"), qPrintable(error));
+    const QByteArray torn = fileBytes(fileName);
+    QVERIFY(!torn.endsWith('\n'));
+
+    writer.room = -1;
+    QTest::qWait(2 * FileThread::RetryDelayMs + 500);
+    QCOMPARE(fileBytes(fileName), torn);
+
+    writer.cutFails = false;
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(fileName).size(), 7, 5000);
+    QCOMPARE(fileLines(fileName), QStringList { QLatin1String(Header) } + dataLines(1, 6));
+}
+
 // A disk that fills up while polling and gets space again: every line is
 // in the file once, in order, and whole; a line cut off by the full disk
-// never runs into the next one. Needs a small file system of its own, so
-// it runs as root only.
+// never runs into the next one. Space for a few lines first takes the
+// whole lines that fit. Needs a small file system of its own, so it runs
+// as root only.
 void tst_FileThread::fullFileSystem()
 {
     if (geteuid() != 0)
@@ -575,51 +841,91 @@ void tst_FileThread::fullFileSystem()
     while (filler.write("x", 1) == 1) {
     }
     filler.close();
-    queue(200);
+    queue(400);
     writer.flushData();
     QTRY_VERIFY(!errors.isEmpty());
-    QVERIFY2(errors.last().first().toString().contains(fileName), qPrintable(errors.last().first().toString()));
+    QCOMPARE(errors.last().first().toString(),
+             QStringLiteral("Can't write to %1: no space left on device").arg(fileName));
+
+    // Room for a few pages of lines: they are written before the rest.
+    QVERIFY(QFile::resize(mount + "/filler", filler.size() - 8192));
+    QTRY_VERIFY_WITH_TIMEOUT(fileLines(fileName).size() > 100, 5000);
+    QCOMPARE(int(fileBytes(fileName).back()), int('\n'));
+    QVERIFY(fileLines(fileName).size() < 441);
 
     QVERIFY(QFile::remove(mount + "/filler"));
     // The writer tries again of its own accord.
-    QTRY_COMPARE_WITH_TIMEOUT(fileLines(fileName).size(), 241, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(fileName).size(), 441, 5000);
     queue(10);
     writer.flushData();
-    QTRY_COMPARE(fileLines(fileName).size(), 251);
+    QTRY_COMPARE(fileLines(fileName).size(), 451);
     const QStringList lines = fileLines(fileName);
     const QRegularExpression whole(R"(^(\d+);2024-05-14 \d\d:\d\d:\d\d;\d\d\.00;\d+\.00;00 00;$)");
-    for (int i = 1; i <= 250; ++i) {
+    for (int i = 1; i <= 450; ++i) {
         const QRegularExpressionMatch match = whole.match(lines.at(i));
         QVERIFY2(match.hasMatch() && match.captured(1).toInt() == i, qPrintable(lines.at(i)));
     }
 }
 
-void tst_FileThread::setUpFailures_data()
+void tst_FileThread::refusedParameters_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("empty map") << QString() << QString();
+    QTest::newRow("no name") << "name" << "Name is empty.";
+    QTest::newRow("no date") << "date" << "Date is invalid.";
+}
+
+// Parameters without a name or a date set up no archive.
+void tst_FileThread::refusedParameters()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, error);
+
+    QVariantMap map;
+    if (!key.isEmpty()) {
+        map = parameters();
+        map.insert(key, QVariant());
+    }
+    FileThread writer;
+    QSignalSpy errors(&writer, &FileThread::error);
+    QVERIFY(!writer.setParameters(map));
+    QCOMPARE(writer.errorString(), error);
+    QCOMPARE(errors.count(), 0);
+    QVERIFY(!writer.appendHARTDataToWrite(poll(Start, 1.0f, 2.0f, "00 00")));
+}
+
+void tst_FileThread::fileMadeWhenItCanBe_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<bool>("signalled");
+    QTest::addColumn<QString>("file");
 
-    QTest::newRow("empty map") << QString() << QString() << QString() << false;
-    QTest::newRow("no name") << "name" << QString() << "Name is empty." << false;
-    QTest::newRow("no date") << "date" << QString() << "Date is invalid." << false;
-    QTest::newRow("path through a file") << "archive_path" << "plain/sub"
-                                         << "Can't create archive path %1/plain/sub/2024/05/14"
-                                         << false;
-    QTest::newRow("read-only folder") << "archive_path" << "readonly/sub"
-                                      << "Can't create archive path %1/readonly/sub/2024/05/14"
-                                      << false;
-    QTest::newRow("file is a folder") << "file_name" << "folder"
-                                      << "Can't open %1/folder for write, error code 5" << true;
+    const QString dated = "/2024/05/14/Boiler1_09_30_00.csv";
+    QTest::newRow("path through a file")
+        << "archive_path" << "plain/sub"
+        << "Can't create archive path %1/plain/sub/2024/05/14: " + FileThread::systemReason(ENOTDIR)
+        << "plain/sub" + dated;
+    QTest::newRow("read-only folder")
+        << "archive_path" << "readonly/sub"
+        << "Can't create archive path %1/readonly/sub/2024/05/14: permission denied" << "readonly/sub" + dated;
+    QTest::newRow("chosen file is a folder")
+        << "file_name" << "folder"
+        << "Can't open %1/folder for writing: " + FileThread::systemReason(EISDIR) << "folder";
 }
 
-void tst_FileThread::setUpFailures()
+// An archive whose file cannot be made when it starts (a missing or
+// read-only folder, as on a full disk) is set up all the same: the error
+// says why, the lines are numbered and wait, and once the obstacle has gone
+// the writer makes the file with its header and every line.
+void tst_FileThread::fileMadeWhenItCanBe()
 {
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, error);
-    QFETCH(bool, signalled);
+    QFETCH(QString, file);
 
     const QString root = m_dir->path();
     QFile plain(root + "/plain");
@@ -628,21 +934,32 @@ void tst_FileThread::setUpFailures()
     QVERIFY(QDir(root).mkdir("folder"));
     QVERIFY(QDir(root).mkdir("readonly"));
     QVERIFY(QFile::setPermissions(root + "/readonly", QFile::ReadOwner | QFile::ExeOwner));
+    const auto writable = qScopeGuard([&] {
+        QFile::setPermissions(root + "/readonly", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
     if (value.startsWith("readonly") && geteuid() == 0)
         QSKIP("root writes into read-only folders");
 
-    QVariantMap map;
-    if (!key.isEmpty()) {
-        map = parameters();
-        map.insert(key, value.isEmpty() ? QVariant() : QVariant(root + QLatin1Char('/') + value));
-    }
+    QVariantMap map = parameters();
+    map.insert(key, root + QLatin1Char('/') + value);
     FileThread writer;
-    QSignalSpy errors(&writer, &FileThread::error);
-    QVERIFY(!writer.setParameters(map));
-    QCOMPARE(writer.errorString(), error.contains("%1") ? error.arg(root) : error);
-    QCOMPARE(errors.count(), signalled ? 1 : 0);
-    QVERIFY(!writer.appendHARTDataToWrite(poll(Start, 1.0f, 2.0f, "00 00")));
-    QFile::setPermissions(root + "/readonly", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ReceivedSignals received(&writer);
+    QSignalSpy errors(&received, &ReceivedSignals::error);
+    QVERIFY(writer.setParameters(map));
+    QCOMPARE(writer.errorString(), error.arg(root));
+    QCOMPARE(writer.fileName(), root + QLatin1Char('/') + file);
+    QVERIFY(queuePolls(writer, 1, 3));
+    writer.flushData();
+    QTest::qWait(FileThread::RetryDelayMs + 500);
+    QVERIFY(!QFileInfo(writer.fileName()).isFile());
+    // Reported at the start, not again at every try.
+    QCOMPARE(errors.count(), 0);
+
+    QVERIFY(QFile::remove(root + "/plain"));
+    QVERIFY(QDir(root).rmdir("folder"));
+    QVERIFY(QFile::setPermissions(root + "/readonly", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(writer.fileName()).size(), 4, 5000);
+    QCOMPARE(fileLines(writer.fileName()), QStringList { QLatin1String(Header) } + dataLines(1, 3));
 }
 
 // Shutting down writes every queued line, flushed or not.
@@ -667,6 +984,30 @@ void tst_FileThread::destructorWritesWhatIsQueued()
     const QString second = writer->fileName();
     writer.reset();
     QCOMPARE(fileLines(second).size(), 4);
+}
+
+// Lines that cannot be written when the archive closes (the program ends
+// on a full disk) are reported with their count and file; the whole ones
+// that fit are in it.
+void tst_FileThread::unwrittenLinesReportedAtTheEnd()
+{
+    TraceLines trace;
+    QVariantMap map = parameters();
+    map.insert("write_line_count", 1000);
+    auto writer = std::make_unique<FailingFileThread>();
+    QVERIFY(writer->setParameters(map));
+    const QString fileName = writer->fileName();
+    writer->room = (dataLines(1, 2).join('\n') + "\n").toUtf8().size();
+    QVERIFY(queuePolls(*writer, 1, 7));
+    writer.reset();
+
+    QCOMPARE(fileLines(fileName), QStringList { QLatin1String(Header) } + dataLines(1, 2));
+    const QStringList reports = trace.matching("The archive was closed with");
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(QStringLiteral("The archive was closed with 5 lines not written to %1. "
+                                                     "Last error: Can't write to %1: no space left on device")
+                                          .arg(fileName)),
+             qPrintable(reports.first()));
 }
 
 QTEST_GUILESS_MAIN(tst_FileThread)

@@ -6,8 +6,8 @@
 #include <QtTest>
 
 // The measurement page's result table: the ring keeps the newest rows in
-// their order whatever the limit does, cells of variable columns exist only
-// for rows added while the column was there, and the texts are the page's.
+// their order whatever the limit does, rows keep their values whatever
+// columns are asked for later, and the texts are the page's.
 class tst_MeasureTableModel : public QObject
 {
     Q_OBJECT
@@ -16,7 +16,7 @@ private slots:
     void ringKeepsNewestInOrder_data();
     void ringKeepsNewestInOrder();
     void limitChangedOnAWrappedRing();
-    void variableColumnsFollowTheRows();
+    void rowsKeepTheirValues();
     void cellTexts_data();
     void cellTexts();
     void alignmentAndFlags();
@@ -104,9 +104,10 @@ void tst_MeasureTableModel::limitChangedOnAWrappedRing()
     QCOMPARE(model.maxRowCount(), 5);
 }
 
-// Like cells of a table whose columns come and go: a column taken away
-// loses its cells, a column added has none for the older rows.
-void tst_MeasureTableModel::variableColumnsFollowTheRows()
+// A row keeps the values it was added with: a variable column that holds
+// a value stays whatever column count is asked for later, until the table
+// is cleared; a column added later is empty in the rows added before it.
+void tst_MeasureTableModel::rowsKeepTheirValues()
 {
     MeasureTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -115,26 +116,34 @@ void tst_MeasureTableModel::variableColumnsFollowTheRows()
     first.setValue(MeasureTableModel::SVColumn, 2.5f);
     first.setValue(MeasureTableModel::QVColumn, 4.25f);
     model.appendRow(first);
+
+    // A reply with PV alone asks for the five fixed columns.
+    model.setColumnCount(5);
+    QCOMPARE(model.columnCount(), 8);
+    model.appendRow(row(2));
     QCOMPARE(model.text(0, MeasureTableModel::SVColumn), QStringLiteral("2.50"));
     QCOMPARE(model.text(0, MeasureTableModel::QVColumn), QStringLiteral("4.25"));
+    QCOMPARE(model.text(1, MeasureTableModel::SVColumn), QString());
+    // A value the row was not given is not shown as 0.
+    QCOMPARE(model.text(0, MeasureTableModel::TVColumn), QString());
 
+    model.clear();
     model.setColumnCount(6);
     QCOMPARE(model.columnCount(), 6);
     model.appendRow(first);
     model.setColumnCount(8);
     QCOMPARE(model.text(0, MeasureTableModel::SVColumn), QStringLiteral("2.50"));
-    QCOMPARE(model.text(0, MeasureTableModel::TVColumn), QString());
     QCOMPARE(model.text(0, MeasureTableModel::QVColumn), QString());
-    QCOMPARE(model.text(1, MeasureTableModel::QVColumn), QString());
     model.appendRow(first);
-    QCOMPARE(model.text(2, MeasureTableModel::QVColumn), QStringLiteral("4.25"));
-    // A value the row was not given is not shown as 0.
-    QCOMPARE(model.text(2, MeasureTableModel::TVColumn), QString());
+    QCOMPARE(model.text(1, MeasureTableModel::QVColumn), QStringLiteral("4.25"));
 
     model.setColumnCount(3);
-    QCOMPARE(model.columnCount(), 5);
+    QCOMPARE(model.columnCount(), 8);
     model.setColumnCount(12);
     QCOMPARE(model.columnCount(), 8);
+    model.clear();
+    model.setColumnCount(3);
+    QCOMPARE(model.columnCount(), 5);
 }
 
 void tst_MeasureTableModel::cellTexts_data()

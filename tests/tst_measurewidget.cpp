@@ -1,4 +1,5 @@
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "fakeuserdialogs.h"
 #include "measurepagetest.h"
 #include "polltest.h"
@@ -17,18 +18,24 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QScopeGuard>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 
 // The measurement page: the period, the start gate and the control states,
 // the handling of replies (rows, columns, the same-second rule, the row
-// limit), clearing, the per-device settings with the choice of the archive
-// target, and against the simulated line polling into the table and the
-// archive, a device that stops answering, and the ways polling ends.
+// limit, the displays), clearing, the per-device settings with the choice
+// of the archive target, and against the simulated line polling into the
+// table and the archive, a device that stops answering or answers short or
+// with a value that is no number, a line that drops out and comes back,
+// archive errors, and the ways polling ends.
 class tst_MeasureWidget : public QObject
 {
     Q_OBJECT
@@ -47,6 +54,7 @@ private slots:
     void sameSecondGoesOneSecondLater();
     void rowLimit();
     void clear();
+    void displaysShowOnlyReadings();
 
     void bindWithoutSettings();
     void bindLoadsSettings();
@@ -63,10 +71,17 @@ private slots:
     void archiveErrorsShowOnThePage();
     void archiveErrorStaysUntilAWriteSucceeds();
     void archiveLineWithinTwoSecondsOfItsPoll();
+    void archiveReasonsInRussian_data();
+    void archiveReasonsInRussian();
     void failedPollCarriesNoNumber_data();
     void failedPollCarriesNoNumber();
+    void shortReplyKeepsEarlierRows();
+    void notANumberIsNoMeasurement();
+    void pollingSurvivesALineDropOut();
     void pollingEnds_data();
     void pollingEnds();
+    void abandonedPollLeavesNoLine_data();
+    void abandonedPollLeavesNoLine();
 
 private:
     std::unique_ptr<MeasureWidget> newPage(int varCount = 4);
@@ -101,6 +116,35 @@ QString labelFile(MeasureWidget &page)
 }
 
 const QDateTime Noon(QDate(2024, 5, 17), QTime(12, 0, 0));
+
+// The display shows no number at all: it looks as it does after a blank
+// text (which it shows afterwards), and not as it does with a 0.
+bool blank(QLCDNumber *display)
+{
+    const QImage shown = display->grab().toImage();
+    display->display(0.0);
+    const QImage zero = display->grab().toImage();
+    display->display(QString());
+    const QImage empty = display->grab().toImage();
+    return shown == empty && zero != empty;
+}
+
+const char *const Displays[] = { "lcdCh1Value", "lcdSVValue", "lcdTVValue", "lcdQVValue" };
+
+// Command 3 answers of the device at polling address 0: the loop current
+// 12.5 mA, PV 21.5 degC, then SV, TV and QV.
+const char FullAnswer[] = "41480000 20 41AC0000 20 419E0000 07 3FA00000 27 41480000";
+const char PVOnlyAnswer[] = "41480000 20 41AC0000";
+const char NaNPVAnswer[] = "41480000 20 7FC00000 20 419E0000 07 3FA00000 27 41480000";
+
+// The replies the page relayed that measured nothing.
+int failures(const QSignalSpy &relayed)
+{
+    int count = 0;
+    for (const QList<QVariant> &reply : relayed)
+        count += reply.first().toMap().contains("errorText") ? 1 : 0;
+    return count;
+}
 
 } // namespace
 
@@ -315,6 +359,25 @@ void tst_MeasureWidget::clear()
     // The first reply after Clear is a first row again: no same-second shift.
     deliver(*page, reply(Noon.addSecs(1), 3.0f));
     QCOMPARE(cell(*page, 0, 0), QStringLiteral("17.05.2024 12:00:01"));
+}
+
+// Before the first reading every display is blank, not 0; a reading shows
+// its numbers, a failed poll blanks all four again.
+void tst_MeasureWidget::displaysShowOnlyReadings()
+{
+    auto page = newPage(4);
+    for (const char *name : Displays)
+        QVERIFY2(blank(widget<QLCDNumber>(*page, name)), name);
+
+    deliver(*page, reply(Noon, 1.0f, { "SV", "TV", "QV" }));
+    QCOMPARE(widget<QLCDNumber>(*page, "lcdCh1Value")->value(), 1.0);
+    QCOMPARE(widget<QLCDNumber>(*page, "lcdQVValue")->value(), 2.0);
+
+    QVariantMap failed { { "DateTime", Noon.addSecs(1) }, { "statusCode", QString() },
+                         { "errorText", "Response timeout" } };
+    deliver(*page, failed);
+    for (const char *name : Displays)
+        QVERIFY2(blank(widget<QLCDNumber>(*page, name)), name);
 }
 
 // ------------------------------------------------------ device settings
@@ -628,8 +691,10 @@ void tst_MeasureWidget::archiveTarget()
     widget<QPushButton>(*page, "btnStartStop")->click();
 }
 
-// A folder the writer cannot make is reported in a box and on the file
-// label; polling goes on. A file deleted under the running writer that
+// An archive folder that cannot be made when polling starts is reported
+// on the file label with the system's reason, in view whatever tab is in
+// front; polling goes on, and once the folder can be made the archive has
+// every line since the start. A file deleted under the running writer that
 // cannot be made again shows its error on the label too.
 void tst_MeasureWidget::archiveErrorsShowOnThePage()
 {
@@ -638,40 +703,56 @@ void tst_MeasureWidget::archiveErrorsShowOnThePage()
     QFile blockerFile(blocker);
     QVERIFY(blockerFile.open(QIODevice::WriteOnly));
     blockerFile.close();
-    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true },
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 1 },
                                             { "archive_path_name", blocker + "/sub" } };
     auto page = newPage();
+    page->show();
     auto *label = widget<QLabel>(*page, "lbFileName");
+    QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
     startPolling(*page);
-    QCOMPARE(dialogs.messages.size(), 1);
-    QCOMPARE(dialogs.messages.first().title, QStringLiteral("Archive file"));
-    QVERIFY(dialogs.messages.first().text.contains("Can't create archive path"));
-    QCOMPARE(label->text(), dialogs.messages.first().text);
+    const QString folder = blocker + "/sub/" + QDate::currentDate().toString("yyyy/MM/dd");
+    QCOMPARE(label->text(), QStringLiteral("Can't create archive path %1: %2")
+                                .arg(folder, FileThread::systemReason(ENOTDIR)));
     QVERIFY(label->styleSheet().contains("red"));
+    QVERIFY(dialogs.messages.isEmpty());
     QVERIFY(m_device->isPolled());
+    auto *tabs = widget<QTabWidget>(*page, "tabWidget");
+    for (const char *tab : { "tabPlotter", "tabTable" }) {
+        tabs->setCurrentWidget(widget<QWidget>(*page, tab));
+        QVERIFY2(label->isVisible(), tab);
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 2, 5000);
+    QVERIFY(QFile::remove(blocker));
+    QTRY_VERIFY_WITH_TIMEOUT(!label->styleSheet().contains("red"), 5000);
     widget<QPushButton>(*page, "btnStartStop")->click();
+    const QString archive = labelFile(*page);
+    QVERIFY2(archive.startsWith(folder + "/"), qPrintable(archive));
+    QTRY_COMPARE(fileLines(archive).size(), int(relayed.count()) + 1);
+    const QStringList lines = fileLines(archive);
+    for (int n = 1; n < lines.size(); ++n)
+        QVERIFY2(lines.at(n).startsWith(QString::number(n) + ';'), qPrintable(lines.at(n)));
 
     // The writer first touches the file when Stop flushes it.
-    const QString folder = m_dataDir.filePath("vanishing");
+    const QString vanishing = m_dataDir.filePath("vanishing");
     m_device->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 100 },
-                                            { "archive_path_name", folder } };
+                                            { "archive_path_name", vanishing } };
     page->onDeviceChanged(m_device);
-    QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
     startPolling(*page);
     QVERIFY(!label->styleSheet().contains("red"));
     QVERIFY(relayed.wait(5000));
-    QVERIFY(QDir(folder).removeRecursively());
-    QFile folderAsFile(folder);
+    QVERIFY(QDir(vanishing).removeRecursively());
+    QFile folderAsFile(vanishing);
     QVERIFY(folderAsFile.open(QIODevice::WriteOnly));
     folderAsFile.close();
     widget<QPushButton>(*page, "btnStartStop")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(label->text().contains("was deleted"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith("Can't create archive path " + vanishing + "/"), 5000);
     QVERIFY(label->styleSheet().contains("red"));
 }
 
 // An archive file the writer cannot append to shows its error on the label
 // while polling goes on; the error stays until a write succeeds again, and
-// no line is lost meanwhile.
+// no line is lost meanwhile. That the file was started again stays said.
 void tst_MeasureWidget::archiveErrorStaysUntilAWriteSucceeds()
 {
     const QString folder = m_dataDir.filePath("blocked");
@@ -687,7 +768,7 @@ void tst_MeasureWidget::archiveErrorStaysUntilAWriteSucceeds()
     // A folder in the place of the file: it cannot be appended to.
     QVERIFY(QFile::remove(archive));
     QVERIFY(QDir().mkdir(archive));
-    QTRY_VERIFY_WITH_TIMEOUT(label->text().contains("for append"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(label->text().contains("for writing"), 5000);
     QVERIFY(label->styleSheet().contains("red"));
     const int before = relayed.count();
     QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= before + 2, 5000);
@@ -696,6 +777,9 @@ void tst_MeasureWidget::archiveErrorStaysUntilAWriteSucceeds()
     QVERIFY(QDir().rmdir(archive));
     QTRY_VERIFY_WITH_TIMEOUT(!label->styleSheet().contains("red"), 5000);
     QVERIFY2(label->text().startsWith(archive + " ["), qPrintable(label->text()));
+    // The file was started again: said once, and it stays in view.
+    QVERIFY2(label->text().contains(QStringLiteral("\nFile %1 was missing: it was started again from line ").arg(archive)),
+             qPrintable(label->text()));
     widget<QPushButton>(*page, "btnStartStop")->click();
     // After the new header every result since the file was replaced, in
     // order, up to the last one.
@@ -724,6 +808,32 @@ void tst_MeasureWidget::archiveLineWithinTwoSecondsOfItsPoll()
     widget<QPushButton>(*page, "btnStartStop")->click();
 }
 
+void tst_MeasureWidget::archiveReasonsInRussian_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no space") << ENOSPC << QString::fromUtf8("на диске не осталось места");
+    QTest::newRow("permission") << EACCES << QString::fromUtf8("нет прав доступа");
+    QTest::newRow("read-only") << EROFS << QString::fromUtf8("файловая система доступна только для чтения");
+    QTest::newRow("missing") << ENOENT << QString::fromUtf8("нет такого файла или папки");
+    QTest::newRow("input/output") << EIO << QString::fromUtf8("ошибка ввода-вывода");
+}
+
+// The reasons an archive meets are named in the program's language.
+void tst_MeasureWidget::archiveReasonsInRussian()
+{
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+
+    QTranslator translator;
+    QVERIFY(translator.load(":/lang/ru_ru.qm"));
+    QCoreApplication::installTranslator(&translator);
+    const QString shown = FileThread::systemReason(error);
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(shown, reason);
+}
+
 void tst_MeasureWidget::failedPollCarriesNoNumber_data()
 {
     QTest::addColumn<QJsonObject>("fault");
@@ -738,7 +848,7 @@ void tst_MeasureWidget::failedPollCarriesNoNumber_data()
 // A poll that got no reply, or a reply cut short, is a row with its time,
 // its error, an empty status and no values; an archive line with its
 // number and time and empty fields; a gap in the plot, whose data range
-// keeps the measured values; no number on the PV display.
+// keeps the measured values; no number on any display.
 void tst_MeasureWidget::failedPollCarriesNoNumber()
 {
     QFETCH(QJsonObject, fault);
@@ -755,11 +865,10 @@ void tst_MeasureWidget::failedPollCarriesNoNumber()
     fault.insert("command", 3);
     m_fixture->sim().injectFault(0, fault);
     QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 2, 10000);
-    auto *pv = widget<QLCDNumber>(*page, "lcdCh1Value");
-    const QImage failedDisplay = pv->grab().toImage();
-    // The PV unit goes with the number; the other displays keep theirs.
+    // No display keeps a number; the PV unit goes with it.
     QCOMPARE(widget<QLabel>(*page, "lbPVUnit")->text(), QString());
-    QCOMPARE(widget<QLCDNumber>(*page, "lcdQVValue")->value(), 12.5);
+    for (const char *name : Displays)
+        QVERIFY2(blank(widget<QLCDNumber>(*page, name)), name);
     QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 3, 10000);
     widget<QPushButton>(*page, "btnStartStop")->click();
 
@@ -789,12 +898,120 @@ void tst_MeasureWidget::failedPollCarriesNoNumber()
         QCOMPARE(points.at(1).x(), double(time.toSecsSinceEpoch()));
         QCOMPARE(points.at(2).y(), value);
     }
+}
 
-    // The display showed no number while the failure was the newest.
-    pv->display(0.0);
-    QVERIFY(pv->grab().toImage() != failedDisplay);
-    pv->display(QString());
-    QCOMPARE(pv->grab().toImage(), failedDisplay);
+// One answer with PV alone between full ones: its row has no SV, TV and QV,
+// the rows before and after keep theirs in the table and in the export,
+// as in the archive.
+void tst_MeasureWidget::shortReplyKeepsEarlierRows()
+{
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 1 },
+                                            { "archive_path_name", m_dataDir.filePath("short") } };
+    auto page = newPage();
+    QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
+    startPolling(*page);
+    const QString archive = labelFile(*page);
+    QVERIFY(relayed.wait(5000));
+    m_fixture->sim().injectFault(0, QJsonObject { { "command", 3 }, { "data", PVOnlyAnswer } });
+    QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 3, 10000);
+    widget<QPushButton>(*page, "btnStartStop")->click();
+    QVERIFY(!relayed.at(1).first().toMap().contains("SV"));
+
+    QCOMPARE(table(*page)->columnCount(), 8);
+    for (int row : { 0, 2 }) {
+        QCOMPARE(cell(*page, row, 5), QStringLiteral("19.75"));
+        QCOMPARE(cell(*page, row, 7), QStringLiteral("12.50"));
+    }
+    QCOMPARE(cell(*page, 1, 1), QStringLiteral("21.50"));
+    QCOMPARE(cell(*page, 1, 5), QString());
+
+    FakeUserDialogs dialogs;
+    const QString exported = m_dataDir.filePath("short-export.csv");
+    dialogs.fileNames << exported;
+    widget<QPushButton>(*page, "btnSaveAsFile")->click();
+    const QStringList rows = fileLines(exported);
+    QVERIFY2(rows.at(1).endsWith(";00 00;19.75;1.25;12.50;"), qPrintable(rows.at(1)));
+    QVERIFY2(rows.at(2).endsWith(";21.50;12.50;00 00;;;;"), qPrintable(rows.at(2)));
+    QVERIFY2(rows.at(3).endsWith(";00 00;19.75;1.25;12.50;"), qPrintable(rows.at(3)));
+
+    QTRY_COMPARE(fileLines(archive).size(), int(relayed.count()) + 1);
+    QVERIFY(fileLines(archive).at(1).endsWith(";19.75;1.25;12.50;"));
+    QVERIFY(fileLines(archive).at(2).endsWith(";21.50;12.50;00 00;"));
+}
+
+// An answer whose PV is not a number measured no PV: no number in its
+// row, its archive line and on the display, a gap in the PV curve; its
+// other values count as usual.
+void tst_MeasureWidget::notANumberIsNoMeasurement()
+{
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 1 },
+                                            { "archive_path_name", m_dataDir.filePath("nan") } };
+    auto page = newPage();
+    auto *pvDisplay = widget<QLCDNumber>(*page, "lcdCh1Value");
+    QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
+    // The display as the page leaves it for the reply it relays.
+    QList<bool> blankDisplays;
+    connect(page.get(), &MeasureWidget::responsePV, this, [&] { blankDisplays << blank(pvDisplay); });
+    startPolling(*page);
+    const QString archive = labelFile(*page);
+    QVERIFY(relayed.wait(5000));
+    m_fixture->sim().injectFault(0, QJsonObject { { "command", 3 }, { "data", NaNPVAnswer } });
+    QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 3, 10000);
+    widget<QPushButton>(*page, "btnStartStop")->click();
+
+    QCOMPARE(blankDisplays.mid(0, 3), (QList<bool> { false, true, false }));
+    QCOMPARE(cell(*page, 1, 1), QString());
+    QCOMPARE(cell(*page, 1, 5), QStringLiteral("19.75"));
+    QCOMPARE(cell(*page, 2, 1), QStringLiteral("21.50"));
+    QTRY_COMPARE(fileLines(archive).size(), int(relayed.count()) + 1);
+    const QString time = relayed.at(1).first().toMap().value("DateTime").toDateTime().toString("yyyy-MM-dd hh:mm:ss");
+    QCOMPARE(fileLines(archive).at(2), QStringLiteral("2;%1;;12.50;00 00;19.75;1.25;12.50;").arg(time));
+
+    const QVector<QPointF> points = page->findChild<Plotter *>()->curveData(0);
+    QVERIFY(points.size() >= 3);
+    QCOMPARE(points.at(0).y(), 21.5);
+    QVERIFY(Plotter::isGap(points.at(1)));
+    QCOMPARE(points.at(2).y(), 21.5);
+}
+
+// The modem pulled out and plugged in again while polling: the polls fail
+// while the line is gone, the device keeps its identity, and polling
+// reaches it again by itself within a few periods.
+void tst_MeasureWidget::pollingSurvivesALineDropOut()
+{
+    FieldSim &sim = m_fixture->sim();
+    const QString link = m_dataDir.filePath("ttyHART-dropout");
+    sim.stop();
+    QVERIFY2(sim.start(QString::fromLatin1(PollDevices), link), qPrintable(sim.errorString()));
+    QVERIFY(m_fixture->port()->setSerialName(link));
+    QVERIFY(m_device->readDevice(0));
+    const QByteArray longAddress = m_device->hartAddress();
+
+    auto page = newPage();
+    QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
+    startPolling(*page);
+    QTRY_VERIFY_WITH_TIMEOUT(relayed.count() >= 2, 5000);
+    QCOMPARE(failures(relayed), 0);
+
+    // Gone long enough for the port to fail to open again.
+    sim.stop();
+    const auto portDidNotOpen = [&relayed] {
+        return relayed.last().first().toMap().value("errorText").toString().contains("not found");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(failures(relayed) >= 3 && portDidNotOpen(), 10000);
+    QCOMPARE(m_device->hartAddress(), longAddress);
+    QVERIFY(sim.start(QString::fromLatin1(PollDevices), link));
+    const int before = int(relayed.count());
+    QTRY_VERIFY_WITH_TIMEOUT(relayed.count() > before && !relayed.last().first().toMap().contains("errorText"), 6000);
+    widget<QPushButton>(*page, "btnStartStop")->click();
+
+    const QList<fieldsim::Request> polls = m_fixture->frames(3);
+    QVERIFY(!polls.isEmpty());
+    QCOMPARE(polls.last().deviceAddress(), longAddress);
+    for (const QList<QVariant> &reply : std::as_const(relayed)) {
+        const QString error = reply.first().toMap().value("errorText").toString();
+        QVERIFY2(!error.contains("identified"), qPrintable(error));
+    }
 }
 
 void tst_MeasureWidget::pollingEnds_data()
@@ -847,6 +1064,52 @@ void tst_MeasureWidget::pollingEnds()
     } else if (how == "close") {
         QVERIFY(widget<QPushButton>(*page, "btnStartStop")->isChecked());
     }
+}
+
+void tst_MeasureWidget::abandonedPollLeavesNoLine_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("the program ends") << true;
+    QTest::newRow("Stop") << false;
+}
+
+// A poll whose answer is still awaited when the program is asked to end
+// (SIGTERM) or polling is stopped failed nothing on the line: it leaves no
+// row and no archive line.
+void tst_MeasureWidget::abandonedPollLeavesNoLine()
+{
+    QFETCH(bool, quit);
+
+    const auto reset = qScopeGuard([] { QuitRequest::reset(); });
+    const QString folder = m_dataDir.filePath(quit ? "abandoned-quit" : "abandoned-stop");
+    m_device->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 100 },
+                                            { "archive_path_name", folder } };
+    auto page = newPage();
+    QSignalSpy relayed(page.get(), &MeasureWidget::responsePV);
+    startPolling(*page);
+    const QString archive = labelFile(*page);
+    QVERIFY(relayed.wait(5000));
+    const int asked = int(m_fixture->frames(3).size());
+    m_fixture->sim().injectFault(0, QJsonObject { { "command", 3 }, { "reply_delay_ms", 1500 } });
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_fixture->frames(3).size()), asked + 1, 5000);
+
+    if (quit) {
+        QuitRequest::request();
+        // The window's events run until the window closes.
+        QTest::qWait(1000);
+        page->onCloseApplication();
+    } else {
+        widget<QPushButton>(*page, "btnStartStop")->click();
+        QTest::qWait(1000);
+    }
+    const int rows = table(*page)->rowCount();
+    page.reset();
+
+    QCOMPARE(rows, int(relayed.count()));
+    QCOMPARE(failures(relayed), 0);
+    const QStringList lines = fileLines(archive);
+    QCOMPARE(lines.size(), rows + 1);
+    QVERIFY2(lines.last().contains(";21.50;"), qPrintable(lines.last()));
 }
 
 QTEST_MAIN(tst_MeasureWidget)

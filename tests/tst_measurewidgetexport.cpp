@@ -287,9 +287,9 @@ void tst_MeasureWidgetExport::defaultNames()
 
 // The progress follows a few times a second, not every row (each renewal
 // runs the window's events); a cancel is seen at the next renewal. Here
-// the user takes a moment at the first one and cancels at the next: the
-// file has the rows written before, and the closing line; the button is
-// enabled again.
+// the user takes a moment at the first one and cancels at the next: no
+// file is left whose header would claim every row; the button is enabled
+// again.
 void tst_MeasureWidgetExport::cancelledExport()
 {
     auto page = newPage(1);
@@ -297,17 +297,18 @@ void tst_MeasureWidgetExport::cancelledExport()
     for (int n = 0; n < 150; ++n)
         deliver(*page, reply(Start.addSecs(n), float(n), 4.0f));
     const QString target = m_dataDir.filePath("cancelled.csv");
+    QFile earlier(target);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier export\n");
+    earlier.close();
     dialogs.fileNames << target;
     dialogs.cancelProgressAt = 1;
     dialogs.firstProgressPauseMs = 100;
     widget<QPushButton>(*page, "btnSaveAsFile")->click();
 
     QCOMPARE(dialogs.progressValues, (QList<int> { 0, 1 }));
-    const QStringList lines = fileLines(target);
-    QCOMPARE(lines.size(), 3);
-    QVERIFY(lines.first().endsWith("; 150 ;"));
-    QVERIFY2(lines.at(1).startsWith("1;2024-05-17 10:15:02;0.00;"), qPrintable(lines.at(1)));
-    QCOMPARE(lines.last(), QStringLiteral(";;"));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(dialogs.messages.isEmpty());
     QVERIFY(widget<QPushButton>(*page, "btnSaveAsFile")->isEnabled());
 }
 

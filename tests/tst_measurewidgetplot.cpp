@@ -542,8 +542,8 @@ void tst_MeasureWidgetPlot::orderChecks()
 // ------------------------------------------------ rebuild and trimming
 
 // A curve box rebuilds the plot from the table and shows it whole: QV's
-// values count only while its box is checked; "inf" and "nan" cells
-// plot as 0.
+// values count only while its box is checked; a value that is not a
+// number was no measurement: a gap, in no range.
 void tst_MeasureWidgetPlot::curveBoxesRebuildFromTable()
 {
     auto page = newPage(4);
@@ -575,6 +575,10 @@ void tst_MeasureWidgetPlot::curveBoxesRebuildFromTable()
     widget<QCheckBox>(*page, "chkTV")->setChecked(true);
     QCOMPARE(minY->value(), 0.0);
     QCOMPARE(maxY->value(), 5.0);
+    const QVector<QPointF> pv = plotter(*page)->curveData(0);
+    QCOMPARE(pv.size(), 7);
+    QVERIFY(Plotter::isGap(pv.at(5)));
+    QVERIFY(Plotter::isGap(pv.at(6)));
 
     // A flat range is opened by one unit on each side.
     auto flat = newPage(1);

@@ -441,11 +441,12 @@ void tst_PVWidget::liveValuesMarkNothing()
     QCOMPARE(field<QLCDNumber>(m_page, "lcdSVValue")->value(), 2.5);
     m_page->showPeriodResponsePV({ { "PV", 7.126 }, { "SV", 1.5 }, { "statusText", "" } });
     QCOMPARE(field<QLCDNumber>(m_page, "lcdSVValue")->value(), 1.5);
-    QCOMPARE(current->text(), QString("0.00"));
+    // A result without the loop current shows none.
+    QCOMPARE(current->text(), QString());
 }
 
-// A poll that measured nothing leaves no number on the PV display and in
-// the loop current; the other variables keep theirs.
+// A poll that measured nothing leaves no number on any display and in the
+// loop current; a value that is not a number leaves none in its place.
 void tst_PVWidget::failedPollShowsNoNumber()
 {
     makePage(4);
@@ -456,9 +457,15 @@ void tst_PVWidget::failedPollShowsNoNumber()
                                    { "errorText", "Response timeout (370ms)" } });
 
     QCOMPARE(field<UniBaseInput>(m_page, "txtOutputCurrent")->text(), QString());
-    QCOMPARE(field<QLCDNumber>(m_page, "lcdSVValue")->value(), 2.5);
     QVERIFY(changed.isEmpty());
+    for (const char *name : { "lcdPVValue", "lcdSVValue", "lcdTVValue", "lcdQVValue" })
+        QVERIFY2(blank(field<QLCDNumber>(m_page, name)), name);
+
+    m_page->showPeriodResponsePV({ { "PV", qQNaN() }, { "SV", 1.5f }, { "output_current", qInf() },
+                                   { "statusText", "" } });
     QVERIFY(blank(field<QLCDNumber>(m_page, "lcdPVValue")));
+    QCOMPARE(field<QLCDNumber>(m_page, "lcdSVValue")->value(), 1.5);
+    QCOMPARE(field<UniBaseInput>(m_page, "txtOutputCurrent")->text(), QString());
 }
 
 void tst_PVWidget::resetConfigChanged()

@@ -2277,24 +2277,52 @@ New: %3</source>
         <translation>Неверная дата.</translation>
     </message>
     <message>
-        <source>Can&apos;t create archive path %1</source>
-        <translation>Не удалось создать папку архива %1</translation>
+        <source>no space left on device</source>
+        <translation>на диске не осталось места</translation>
     </message>
     <message>
-        <source>Can&apos;t open %1 for write, error code %2</source>
-        <translation>Не удалось открыть %1 для записи, код ошибки %2</translation>
+        <source>permission denied</source>
+        <translation>нет прав доступа</translation>
     </message>
     <message>
-        <source>Can&apos;t open %1 for append, error code %2</source>
-        <translation>Не удалось открыть %1 для дозаписи, код ошибки %2</translation>
+        <source>read-only file system</source>
+        <translation>файловая система доступна только для чтения</translation>
     </message>
     <message>
-        <source>Write error in file %1, error code %2</source>
-        <translation>Ошибка записи в файл %1, код ошибки %2</translation>
+        <source>no such file or directory</source>
+        <translation>нет такого файла или папки</translation>
     </message>
     <message>
-        <source>Reinitialization error - File %1 was deleted, %2</source>
-        <translation>Ошибка повторного создания - файл %1 был удалён, %2</translation>
+        <source>input/output error</source>
+        <translation>ошибка ввода-вывода</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create archive path %1: %2</source>
+        <translation>Не удалось создать папку архива %1: %2</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open %1 for writing: %2</source>
+        <translation>Не удалось открыть %1 для записи: %2</translation>
+    </message>
+    <message>
+        <source>Can&apos;t write to %1: %2</source>
+        <translation>Не удалось записать в %1: %2</translation>
+    </message>
+    <message>
+        <source>The archive was closed with %1 lines not written to %2. Last error: %3</source>
+        <translation>Архив закрыт, а в %2 так и не записано строк: %1. Последняя ошибка: %3</translation>
+    </message>
+    <message>
+        <source>Can&apos;t write to %1: %2. The part of a line that was written cannot be taken back (%3): nothing more is written to this file until it can be.</source>
+        <translation>Не удалось записать в %1: %2. Записанную часть строки не удаётся убрать (%3): в этот файл ничего не пишется, пока это не удастся.</translation>
+    </message>
+    <message>
+        <source>The end of %1 still holds part of a line that cannot be taken back (%2): nothing more is written to this file until it can be.</source>
+        <translation>В конце %1 осталась часть строки, которую не удаётся убрать (%2): в этот файл ничего не пишется, пока это не удастся.</translation>
+    </message>
+    <message>
+        <source>File %1 was missing: it was started again from line %2.</source>
+        <translation>Файл %1 пропал: он начат заново со строки %2.</translation>
     </message>
 </context>
 <context>

@@ -1044,14 +1044,9 @@ bool Device::openPort(int baudIndex, int parityIndex)
         }
     }
 
-    // The identity goes first: forgetting it resets the node, which must
-    // still show this failure afterwards. A running poll or archive keeps
-    // its marks: its threads still work on the device.
-    if (!hartDeviceID().isEmpty()) {
-        const int running = m_tagState & (StatePolled | StateArchived);
-        checkOffDevice();
-        m_tagState |= running;
-    }
+    // A port that does not open says nothing about the device behind it:
+    // the identity stays, so that a poll or an operation reaches the device
+    // again by itself once the line is back (a modem plugged in again).
     const QString text =
         QStringLiteral("error open port '%1' - %2").arg(port->m_name, port->m_errorString);
     DQ_INFO << text;

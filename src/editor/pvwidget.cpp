@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include <cmath>
+
 namespace {
 
 const int UnitNotUsed = 250;
@@ -19,10 +21,23 @@ const float LoopCurrentOffMa = 4.01f;
 // Lines the status and error list keeps.
 const int StatusListLines = 1000;
 
-// Two decimals, as the value is shown everywhere on the page.
-double twoDecimals(double value)
+// A reading with two decimals, as the value is shown everywhere on the
+// page; empty for a value that is not a finite number, which is no
+// measurement.
+QString readingText(const QVariant &value)
 {
-    return QString::number(value, 'f', 2).toDouble();
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && std::isfinite(number) ? QString::number(number, 'f', 2) : QString();
+}
+
+void showReading(QLCDNumber *display, const QVariant &value)
+{
+    const QString text = readingText(value);
+    if (text.isEmpty())
+        display->display(QString());
+    else
+        display->display(text.toDouble());
 }
 
 } // namespace
@@ -111,7 +126,7 @@ bool PVWidget::readPrimaryVariable(bool withProgress)
         }
         return false;
     }
-    lcdPVValue->display(twoDecimals(m_device->getDeviceInfoFloat(QStringLiteral("PV"))));
+    showReading(lcdPVValue, m_device->getDeviceInfo(QStringLiteral("PV")));
     lbPVUnit->setText(m_device->getPVUnitCodeText());
     for (const VariableRow &row : variableRows())
         showVariableRow(row);
@@ -143,7 +158,7 @@ void PVWidget::showVariableRow(const VariableRow &row)
     const bool used = unitCode.isValid() && unitCode.toInt() != UnitNotUsed;
     if (used) {
         row.unit->setText((m_device->*row.unitText)());
-        row.display->display(twoDecimals(m_device->getDeviceInfoFloat(row.valueKey)));
+        showReading(row.display, m_device->getDeviceInfo(row.valueKey));
     }
     row.title->setVisible(used);
     row.display->setVisible(used);
@@ -221,22 +236,21 @@ void PVWidget::showPeriodResponsePV(QVariantMap mapValues)
         return;
     // A failed poll measured nothing: no number stands for it.
     if (mapValues.contains(QStringLiteral("errorText"))) {
-        lcdPVValue->display(QString());
-        clearCurrents();
+        clearReadings();
         return;
     }
-    lcdPVValue->display(twoDecimals(m_device->getDeviceInfoFloat(QStringLiteral("PV"))));
+    showReading(lcdPVValue, mapValues.value(QStringLiteral("PV")));
     lbPVUnit->setText(m_device->getPVUnitCodeText());
 
     // A live value is no change of the user's.
     m_bIsModifyBlocking = true;
-    txtOutputCurrent->setText(QString::number(mapValues.value(QStringLiteral("output_current")).toDouble(), 'f', 2));
+    txtOutputCurrent->setText(readingText(mapValues.value(QStringLiteral("output_current"))));
     m_bIsModifyBlocking = false;
 
     for (const VariableRow &row : variableRows()) {
         if (!mapValues.contains(row.valueKey))
             continue;
-        row.display->display(twoDecimals(m_device->getDeviceInfoFloat(row.valueKey)));
+        showReading(row.display, mapValues.value(row.valueKey));
         row.unit->setText((m_device->*row.unitText)());
     }
 }

@@ -6,55 +6,137 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char HeaderDateFormat[] = "dd.MM.yyyy hh:mm:ss";
 const char LineDateFormat[] = "yyyy-MM-dd hh:mm:ss";
+// A continued file is read from its end this much at a time.
+const qint64 TailChunk = 1 << 16;
+
+// The generated file names that the writers of this program hold.
+QMutex s_claimsMutex;
+QSet<QString> s_claims;
 
 QString twoDigits(int value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
-// A value of a poll result; empty when the result holds none, so that the
-// archive never shows a number the device did not send.
+// A value of a poll result; empty when the result holds none, or one that
+// is not a finite number (no measurement), so that the archive never shows
+// a number the device did not measure.
 QString formatValue(const QVariant &value)
 {
     bool ok = false;
     const float number = value.toFloat(&ok);
-    return ok ? QString::number(double(number), 'f', 2) : QString();
+    return ok && std::isfinite(number) ? QString::number(double(number), 'f', 2) : QString();
 }
 
-// The last byte of a file; a line break for an empty or unreadable one.
-char lastByte(const QString &fileName)
+// The number a data line starts with ("12;..."); 0 for any other line.
+int leadingNumber(const QByteArray &line)
+{
+    const qsizetype end = line.indexOf(';');
+    if (end <= 0)
+        return 0;
+    bool ok = false;
+    const int number = line.left(end).toInt(&ok);
+    return ok && number > 0 ? number : 0;
+}
+
+// The number of the last numbered line of a file, read from its end; 0
+// when it has none (a header alone, an empty or unreadable file).
+int lastLineNumber(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || !file.seek(file.size() - 1))
-        return '\n';
-    char byte = '\n';
-    file.getChar(&byte);
-    return byte;
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    // The start of the earliest line read so far, which may begin earlier.
+    QByteArray rest;
+    for (qint64 end = file.size(); end > 0;) {
+        const qint64 start = std::max<qint64>(0, end - TailChunk);
+        if (!file.seek(start))
+            return 0;
+        const QByteArray chunk = file.read(end - start);
+        if (chunk.size() != end - start)
+            return 0;
+        const QList<QByteArray> lines = (chunk + rest).split('\n');
+        for (qsizetype i = lines.size() - 1; i >= (start > 0 ? 1 : 0); --i) {
+            if (const int number = leadingNumber(lines.at(i)))
+                return number;
+        }
+        rest = lines.first();
+        end = start;
+    }
+    return 0;
 }
 
-// Lines of a file as reading it line by line finds them. A last line
-// without its line break counts too, and gets the break, so that the next
-// line does not run on from it.
-int countLines(QFile &file)
+// Makes a folder with its missing parents; 0 or the system's error number.
+int makeFolder(const QString &folder)
 {
-    int lines = 0;
-    char last = '\n';
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(1 << 16);
-        if (chunk.isEmpty())
-            break;
-        lines += int(chunk.count('\n'));
-        last = chunk.back();
+    if (QFileInfo(folder).isDir())
+        return 0;
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    for (qsizetype end = 1; end <= path.size(); ++end) {
+        if (end < path.size() && path.at(end) != '/')
+            continue;
+        if (::mkdir(path.left(end).constData(), 0777) != 0 && errno != EEXIST)
+            return errno;
     }
-    if (last == '\n')
-        return lines;
-    file.write("\n");
-    return lines + 1;
+    return QFileInfo(folder).isDir() ? 0 : ENOTDIR;
 }
+
+// An archive file opened for appending, made when it is missing, and
+// closed when this goes.
+class AppendFile
+{
+public:
+    explicit AppendFile(const QString &fileName)
+        : m_fd(::open(QFile::encodeName(fileName).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666)),
+          m_error(m_fd < 0 ? errno : 0)
+    {
+    }
+
+    ~AppendFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    AppendFile(const AppendFile &) = delete;
+    AppendFile &operator=(const AppendFile &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    int error() const { return m_error; }
+
+    qint64 size() const
+    {
+        struct stat info;
+        return ::fstat(m_fd, &info) == 0 ? qint64(info.st_size) : 0;
+    }
+
+    // A line break for an empty or unreadable file.
+    char lastByte() const
+    {
+        char byte = '\n';
+        const qint64 end = size();
+        if (end > 0 && ::pread(m_fd, &byte, 1, off_t(end - 1)) != 1)
+            return '\n';
+        return byte;
+    }
+
+private:
+    int m_fd;
+    int m_error;
+};
 
 } // namespace
 
@@ -71,6 +153,26 @@ QString FileThread::safeFileNameComponent(const QString &name)
     return safe;
 }
 
+// The reasons an archive meets, in the user's language; the others as the
+// system words them.
+QString FileThread::systemReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return tr("no space left on device");
+    case EACCES:
+        return tr("permission denied");
+    case EROFS:
+        return tr("read-only file system");
+    case ENOENT:
+        return tr("no such file or directory");
+    case EIO:
+        return tr("input/output error");
+    default:
+        return qt_error_string(error);
+    }
+}
+
 FileThread::FileThread(QObject *parent)
     : QThread(parent)
 {
@@ -78,8 +180,19 @@ FileThread::FileThread(QObject *parent)
 
 FileThread::~FileThread()
 {
+    closeArchive();
+    QMutexLocker locker(&s_claimsMutex);
+    for (const QString &name : std::as_const(m_claims))
+        s_claims.remove(name);
+}
+
+void FileThread::closeArchive()
+{
     {
         QMutexLocker locker(&mutex);
+        if (m_closed)
+            return;
+        m_closed = true;
         m_quit = true;
         if (!isRunning() && !m_requestList.isEmpty())
             start(QThread::InheritPriority);
@@ -105,6 +218,27 @@ QDateTime FileThread::currentDateTime() const
     return QDateTime::currentDateTime();
 }
 
+int FileThread::writeToFile(int fd, const QByteArray &bytes, qint64 &written)
+{
+    written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result < 0)
+            return errno;
+        if (result == 0)
+            return EIO;
+        written += result;
+    }
+    return 0;
+}
+
+int FileThread::cutFile(int fd, qint64 size)
+{
+    return ::ftruncate(fd, off_t(size)) == 0 ? 0 : errno;
+}
+
 // ------------------------------------------------------------- set-up
 
 bool FileThread::setParameters(const QVariantMap &map)
@@ -115,10 +249,10 @@ bool FileThread::setParameters(const QVariantMap &map)
     waitForWriter();
     m_bIsReadyToWrite = false;
     m_reportedError.clear();
+    m_errorString.clear();
     m_map = map;
     if (map.isEmpty()) {
         m_fileName.clear();
-        m_errorString.clear();
         return false;
     }
     if (map.value(QStringLiteral("name")).toString().isEmpty()) {
@@ -134,16 +268,14 @@ bool FileThread::setParameters(const QVariantMap &map)
     if (batchSize > 0)
         m_requestSize = batchSize;
 
-    const Creation creation = createArchiveFile();
-    if (creation != Creation::Done) {
-        const QString text = m_errorString;
-        locker.unlock();
-        if (creation == Creation::OpenFailed)
-            emit error(text);
-        return false;
+    // A file that cannot be made now is made by the writer as soon as it
+    // can: its error stands until then.
+    if (!createArchiveFile()) {
+        DQ_WARN << m_errorString;
+        m_reportedError = m_errorString;
     }
     m_bIsReadyToWrite = true;
-    DQ_INFO << m_fileName << "lines" << m_count;
+    DQ_INFO << m_fileName << "last line" << m_count;
     return true;
 }
 
@@ -165,71 +297,83 @@ QString FileThread::headerLine() const
              m_dateTime.toString(QLatin1String(HeaderDateFormat)));
 }
 
-// The file of the current parameters: its name and header are set first,
-// so that a file that cannot be made now can be made later by the writer.
-// m_count starts at 0 for a new file.
-FileThread::Creation FileThread::createArchiveFile()
+// The file of the current parameters: its name, header and line counter
+// are set first, so that a file that cannot be made now can be made later
+// by the writer. A generated file is a new one, numbered from 1; a fixed
+// file goes on after its last line, written or queued.
+bool FileThread::createArchiveFile()
 {
     const QString fixedName = m_map.value(QStringLiteral("file_name")).toString();
     QString folder = archiveFolder(fixedName);
+    m_header = headerLine();
     if (fixedName.isEmpty()) {
         const QDate date = m_dateTime.date();
+        const QTime time = m_dateTime.time();
         folder += QDir::separator() + QString::number(date.year()) + QDir::separator()
             + twoDigits(date.month()) + QDir::separator() + twoDigits(date.day());
-    }
-    if (fixedName.isEmpty()) {
-        const QTime time = m_dateTime.time();
-        m_fileName = QStringLiteral("%1%2%3_%4_%5_%6.csv")
-                         .arg(folder, QDir::separator(),
-                              safeFileNameComponent(m_map.value(QStringLiteral("name")).toString()),
-                              twoDigits(time.hour()), twoDigits(time.minute()),
-                              twoDigits(time.second()));
+        m_fileName = claimFreeName(QStringLiteral("%1%2%3_%4_%5_%6")
+                                       .arg(folder, QDir::separator(),
+                                            safeFileNameComponent(m_map.value(QStringLiteral("name")).toString()),
+                                            twoDigits(time.hour()), twoDigits(time.minute()),
+                                            twoDigits(time.second())));
+        m_count = 0;
     } else {
         m_fileName = fixedName;
+        m_count = std::max(lastLineNumber(fixedName), lastQueuedNumber(fixedName));
     }
-    m_header = headerLine();
-    m_count = 0;
-    m_fileCreated = false;
-
-    if (!QDir().mkpath(folder)) {
-        m_errorString = tr("Can't create archive path %1").arg(folder);
-        DQ_ERR << m_errorString;
-        return Creation::PathFailed;
-    }
-    if (!countOrWriteHeader())
-        return Creation::OpenFailed;
-    m_fileCreated = true;
-    return Creation::Done;
+    return makeFile(folder);
 }
 
-// A file with content is continued: its lines, header included, are counted
-// and the next line gets the number after them. A new or empty file gets
-// the header and numbers its lines from 1; a header that cannot be written
-// whole is taken back, so that the writer writes it before the first line.
-bool FileThread::countOrWriteHeader()
+// The stem with ".csv", or with the next free suffix "_2", "_3", ... when a
+// file of that name exists or another writer holds it.
+QString FileThread::claimFreeName(const QString &stem)
 {
-    QFile file(m_fileName);
-    const bool existed = file.exists();
-    if (!file.open(existed ? QIODevice::ReadWrite : QIODevice::WriteOnly)) {
-        m_errorString = tr("Can't open %1 for write, error code %2").arg(m_fileName).arg(int(file.error()));
-        DQ_ERR << m_errorString;
+    QMutexLocker locker(&s_claimsMutex);
+    QString name = stem + QLatin1String(".csv");
+    for (int suffix = 2; QFileInfo::exists(name) || s_claims.contains(name); ++suffix)
+        name = QStringLiteral("%1_%2.csv").arg(stem).arg(suffix);
+    s_claims.insert(name);
+    m_claims.append(name);
+    return name;
+}
+
+int FileThread::lastQueuedNumber(const QString &fileName) const
+{
+    for (auto line = m_requestList.crbegin(); line != m_requestList.crend(); ++line) {
+        if (line->fileName == fileName)
+            return line->number;
+    }
+    return 0;
+}
+
+// Makes the folder and the current file: a new or empty file gets its
+// header, a file with content is left as it is. False with m_errorString
+// when that cannot be done now; a header that could not be written whole
+// goes again, so that the writer writes it before the first line.
+bool FileThread::makeFile(const QString &folder)
+{
+    if (const int error = makeFolder(folder)) {
+        m_errorString = tr("Can't create archive path %1: %2").arg(folder, systemReason(error));
         return false;
     }
-    if (existed && file.size() > 0) {
-        m_count = countLines(file);
-        return true;
+    AppendFile file(m_fileName);
+    if (!file.isOpen()) {
+        m_errorString = tr("Can't open %1 for writing: %2").arg(m_fileName, systemReason(file.error()));
+        return false;
     }
-    const QByteArray bytes = (m_header + QLatin1Char('\n')).toUtf8();
-    if (file.write(bytes) == bytes.size() && file.flush())
-        return true;
-    m_errorString = tr("Can't open %1 for write, error code %2").arg(m_fileName).arg(int(file.error()));
-    DQ_ERR << m_errorString;
-    file.close();
-    if (existed)
-        QFile::resize(m_fileName, 0);
-    else
-        QFile::remove(m_fileName);
-    return false;
+    if (file.size() == 0) {
+        const QByteArray bytes = (m_header + QLatin1Char('\n')).toUtf8();
+        qint64 written = 0;
+        const int error = writeToFile(file.fd(), bytes, written);
+        if (error != 0 || written != bytes.size()) {
+            m_errorString = tr("Can't write to %1: %2").arg(m_fileName, systemReason(error != 0 ? error : EIO));
+            if (cutFile(file.fd(), 0) != 0)
+                QFile::remove(m_fileName);
+            return false;
+        }
+    }
+    m_madeFiles.insert(m_fileName);
+    return true;
 }
 
 // ----------------------------------------------------------- queueing
@@ -290,7 +434,7 @@ void FileThread::announce(DateCheck check, QMutexLocker<QMutex> &locker)
 // A sample of another date, in either direction, starts the file of its
 // date; the lines queued before it stay with the file they were numbered
 // for and are written at once. A new file that cannot be made now (a full
-// disk) is made by the writer as soon as it can be: its lines wait for it.
+// disk) is made by the writer as soon as it can: its lines wait for it.
 FileThread::DateCheck FileThread::checkDateTimeForChangeFile(const QDateTime &dateTime)
 {
     if (!m_map.value(QStringLiteral("file_name")).toString().isEmpty())
@@ -302,7 +446,7 @@ FileThread::DateCheck FileThread::checkDateTimeForChangeFile(const QDateTime &da
         wakeWriter();
     m_dateTime = dateTime;
     m_map.insert(QStringLiteral("date"), dateTime);
-    if (createArchiveFile() != Creation::Done) {
+    if (!createArchiveFile()) {
         DQ_WARN << "new archive file" << m_fileName << "not made yet";
         m_reportedError = m_errorString;
         return DateCheck::NewFileFailed;
@@ -311,14 +455,15 @@ FileThread::DateCheck FileThread::checkDateTimeForChangeFile(const QDateTime &da
     return DateCheck::NewFile;
 }
 
-// The first line of an empty queue sets when it must be written and wakes
-// the writer to wait for that time.
+// The line gets the current file and the number just counted. The first
+// line of an empty queue sets when it must be written and wakes the writer
+// to wait for that time.
 void FileThread::queueLine(const QString &text)
 {
     const bool first = m_requestList.isEmpty();
     if (first && !m_writing)
         m_writeDeadline.setRemainingTime(WriteDelayMs);
-    m_requestList.append(Line { m_fileName, m_header, text });
+    m_requestList.append(Line { m_fileName, m_header, m_count, text });
     if (++m_queuedSincePass >= m_requestSize)
         wakeWriter();
     else if (!isRunning())
@@ -381,37 +526,60 @@ void FileThread::run()
         m_queuedSincePass = 0;
         QList<Line> lines;
         lines.swap(m_requestList);
-        // A pass without lines still re-creates a deleted current file.
-        const QString currentFile = m_bIsReadyToWrite && !quitting ? m_fileName : QString();
-        const QString currentHeader = m_header;
+        // A pass without lines still makes the current file when it is
+        // missing; its next line is the one after the counter.
+        Line current;
+        if (m_bIsReadyToWrite && !quitting)
+            current = Line { m_fileName, m_header, m_count + 1, QString() };
         locker.unlock();
 
-        const bool written = writeBatch(lines, currentFile, currentHeader);
+        const bool written = writeBatch(lines, current);
 
         locker.relock();
         m_writing = false;
-        if (written) {
-            m_fileCreated = m_fileCreated || currentFile == m_fileName;
+        if (written)
             m_reportedError.clear();
-        } else {
+        else
             m_writeDeadline.setRemainingTime(RetryDelayMs);
-        }
         m_passDone.wakeAll();
-        if (written && !currentFile.isEmpty()) {
+        if (written && !current.fileName.isEmpty()) {
             const int count = m_count;
             locker.unlock();
-            emit writeLines(currentFile, count);
+            emit writeLines(current.fileName, count);
             locker.relock();
         }
-        if (quitting)
+        if (quitting) {
+            reportUnwritten(locker);
             return;
+        }
+    }
+}
+
+// The lines that the last pass could not write are lost with the archive:
+// how many, for which file, and the last error.
+void FileThread::reportUnwritten(QMutexLocker<QMutex> &locker)
+{
+    QList<QPair<QString, int>> files;
+    for (const Line &line : std::as_const(m_requestList)) {
+        if (files.isEmpty() || files.last().first != line.fileName)
+            files.append({ line.fileName, 0 });
+        ++files.last().second;
+    }
+    m_requestList.clear();
+    const QString reason = m_errorString;
+    locker.unlock();
+    for (const auto &file : std::as_const(files)) {
+        const QString text = tr("The archive was closed with %1 lines not written to %2. Last error: %3")
+                                 .arg(file.second)
+                                 .arg(file.first, reason);
+        DQ_ERR << text;
+        emit error(text);
     }
 }
 
 // Lines go to their files in their order; lines that cannot be written are
 // queued again in front of the newer ones.
-bool FileThread::writeBatch(const QList<Line> &lines, const QString &currentFile,
-                            const QString &currentHeader)
+bool FileThread::writeBatch(const QList<Line> &lines, const Line &current)
 {
     bool currentWritten = false;
     for (qsizetype first = 0; first < lines.size();) {
@@ -419,60 +587,119 @@ bool FileThread::writeBatch(const QList<Line> &lines, const QString &currentFile
         qsizetype end = first + 1;
         while (end < lines.size() && lines.at(end).fileName == line.fileName)
             ++end;
-        if (!appendLines(line.fileName, line.header, lines.mid(first, end - first))) {
-            keepLines(lines.mid(first));
+        qsizetype written = 0;
+        if (!appendLines(line.fileName, line.header, lines.mid(first, end - first), line.number, written)) {
+            keepLines(lines.mid(first + written));
             return false;
         }
-        currentWritten = currentWritten || line.fileName == currentFile;
+        currentWritten = currentWritten || line.fileName == current.fileName;
         first = end;
     }
-    return currentFile.isEmpty() || currentWritten || appendLines(currentFile, currentHeader, {});
+    if (current.fileName.isEmpty() || currentWritten)
+        return true;
+    qsizetype none = 0;
+    return appendLines(current.fileName, current.header, {}, current.number, none);
 }
 
 // A missing or empty file gets its header first; a file whose last line
-// was cut off gets its line break. What a failed write left of the lines is
-// taken back, so they can be written whole later.
-bool FileThread::appendLines(const QString &fileName, const QString &header, const QList<Line> &lines)
+// was cut off gets its line break. Of lines that do not all fit, the whole
+// ones that did stay and what was written after them is cut off again;
+// written tells how many stayed. firstNumber is the number of the first
+// line, or of the next one when there are none.
+bool FileThread::appendLines(const QString &fileName, const QString &header, const QList<Line> &lines,
+                             int firstNumber, qsizetype &written)
 {
-    if (!QFileInfo::exists(fileName)) {
-        const bool deleted = isDeletedFile(fileName);
+    written = 0;
+    const bool missing = !QFileInfo::exists(fileName);
+    if (missing) {
+        m_cutBacks.remove(fileName);
         const QString folder = QFileInfo(fileName).absolutePath();
-        if (!QDir().mkpath(folder)) {
-            const QString text = tr("Can't create archive path %1").arg(folder);
-            report(deleted ? tr("Reinitialization error - File %1 was deleted, %2").arg(fileName, text) : text);
+        if (const int error = makeFolder(folder)) {
+            report(tr("Can't create archive path %1: %2").arg(folder, systemReason(error)));
             return false;
         }
-        if (deleted)
-            DQ_WARN << fileName << "was deleted";
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        report(tr("Can't open %1 for append, error code %2").arg(fileName).arg(int(file.error())));
+    AppendFile file(fileName);
+    if (!file.isOpen()) {
+        report(tr("Can't open %1 for writing: %2").arg(fileName, systemReason(file.error())));
         return false;
     }
-    const qint64 size = file.size();
+    noteOpened(fileName, missing, firstNumber);
+    if (!cutBackPending(fileName, file.fd(), file.size()))
+        return false;
+
+    const qint64 sizeBefore = file.size();
     QByteArray bytes;
-    if (size == 0)
+    if (sizeBefore == 0)
         bytes += header.toUtf8() + '\n';
-    else if (!lines.isEmpty() && lastByte(fileName) != '\n')
+    else if (!lines.isEmpty() && file.lastByte() != '\n')
         bytes += '\n';
+    QList<qint64> lineEnds;
     for (const Line &line : lines) {
         bytes += line.text.toUtf8();
         bytes += '\n';
+        lineEnds.append(bytes.size());
     }
-    if (bytes.isEmpty() || file.write(bytes) == bytes.size())
+    qint64 done = 0;
+    const int error = bytes.isEmpty() ? 0 : writeToFile(file.fd(), bytes, done);
+    if (error == 0 && done == bytes.size()) {
+        written = lines.size();
         return true;
-    const QString text = tr("Write error in file %1, error code %2").arg(fileName).arg(int(file.error()));
-    file.close();
-    QFile::resize(fileName, size);
-    report(text);
+    }
+
+    // What reached the file of a line that did not reach it whole goes.
+    while (written < lineEnds.size() && lineEnds.at(written) <= done)
+        ++written;
+    const qint64 keep = sizeBefore + (written > 0 ? lineEnds.at(written - 1) : 0);
+    const QString reason = systemReason(error != 0 ? error : EIO);
+    if (sizeBefore + done > keep) {
+        if (const int cutError = cutFile(file.fd(), keep)) {
+            m_cutBacks.insert(fileName, keep);
+            report(tr("Can't write to %1: %2. The part of a line that was written cannot be taken back (%3): "
+                      "nothing more is written to this file until it can be.")
+                       .arg(fileName, reason, systemReason(cutError)));
+            return false;
+        }
+    }
+    report(tr("Can't write to %1: %2").arg(fileName, reason));
     return false;
 }
 
-bool FileThread::isDeletedFile(const QString &fileName) const
+// A file whose end still holds what a failed write left is cut first;
+// while that fails, nothing more goes into it. A file that has become
+// shorter meanwhile has nothing left to cut.
+bool FileThread::cutBackPending(const QString &fileName, int fd, qint64 size)
 {
-    QMutexLocker locker(&mutex);
-    return m_fileCreated && fileName == m_fileName;
+    const auto pending = m_cutBacks.constFind(fileName);
+    if (pending == m_cutBacks.cend())
+        return true;
+    if (size > *pending) {
+        if (const int error = cutFile(fd, *pending)) {
+            report(tr("The end of %1 still holds part of a line that cannot be taken back (%2): "
+                      "nothing more is written to this file until it can be.")
+                       .arg(fileName, systemReason(error)));
+            return false;
+        }
+    }
+    m_cutBacks.erase(pending);
+    return true;
+}
+
+// A file the writer made or continued once and found missing now has
+// gone (deleted, renamed): that it was started again is said once.
+void FileThread::noteOpened(const QString &fileName, bool wasMissing, int firstNumber)
+{
+    QString text;
+    {
+        QMutexLocker locker(&mutex);
+        if (wasMissing && m_madeFiles.contains(fileName))
+            text = tr("File %1 was missing: it was started again from line %2.").arg(fileName).arg(firstNumber);
+        m_madeFiles.insert(fileName);
+    }
+    if (text.isEmpty())
+        return;
+    DQ_WARN << text;
+    emit notice(text);
 }
 
 void FileThread::keepLines(const QList<Line> &lines)

@@ -1,12 +1,16 @@
 #ifndef FILETHREAD_H
 #define FILETHREAD_H
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QVariantMap>
 #include <QWaitCondition>
@@ -20,22 +24,30 @@
 // Archive parameters (setParameters): "name" (base of the file name),
 // "full_name" and "archive_type" (header fields), "date" (start of the
 // archive), "write_line_count" (batch size; 0 keeps it), "file_name" (a
-// fixed file), "archive_path" (default ./archives).
+// fixed file, the one the user chose), "archive_path" (default ./archives).
+//
+// A generated file belongs to one writer: its name is one that neither a
+// file nor another writer of this program has (the next free suffix _2,
+// _3, ... when the plain name is taken). Only a fixed file is continued:
+// its lines go on after the last number written or still queued for it.
 //
 // No line is lost and none is numbered twice. A line is numbered when it is
-// queued and keeps its number and its file until it is in that file. A
-// batch that cannot be written (a full disk, a folder that cannot be made)
-// stays queued and is tried again; a line cut off by a failed write is taken
-// back, so the file always ends on a line break before new lines go on. A
-// file that is missing when its lines are written (deleted, or a new day's
-// file that could not be made) gets its header and the lines go on with
-// their numbers. A queued line reaches its file within WriteDelayMs, and the
-// destructor writes what is still queued.
+// queued and keeps its number and its file until it is in that file. A file
+// that cannot be made (a folder that is missing or read-only, a full disk),
+// at the start as at a new date, does not stop the archive: its lines wait
+// and the writer makes it as soon as it can. Of a batch that cannot be
+// written whole, the whole lines that fit stay in the file and the others
+// wait; what a failed write left of a line is cut off, and when even that
+// fails nothing more goes into the file until the cut succeeds. A file that
+// has gone (deleted, renamed) is started again with its header, said once
+// through notice(). A queued line reaches its file within WriteDelayMs; the
+// destructor writes what is still queued and reports what it could not.
 //
 // The setup state (m_fileName, m_count, m_header, m_bIsReadyToWrite) is set
 // by setParameters() and by the date rotation, both on the caller's thread,
 // under mutex; the writer reads it under mutex. The line queue is filled by
-// the caller and emptied by the writer, under mutex.
+// the caller and emptied by the writer, under mutex. Errors are reported
+// with the system's reason, each once until a pass succeeds.
 class FileThread : public QThread
 {
     Q_OBJECT
@@ -49,12 +61,15 @@ public:
     explicit FileThread(QObject *parent = nullptr);
     ~FileThread() override;
 
-    // Sets up the archive file; false with errorString() when the parameters
-    // are incomplete or the file cannot be made.
+    // Sets up the archive; false with errorString() when the parameters are
+    // refused (an empty map, no name, no valid date). A file that cannot be
+    // made yet does not refuse them: errorString() then says why, and the
+    // writer makes the file as soon as it can.
     bool setParameters(const QVariantMap &map);
     // Queues the line of one command 3 poll result; false when the archive
     // is not set up. A failed poll's line has its number, time and status,
-    // and no values.
+    // and no values; a value that is not a finite number, or a key without
+    // a value, leaves its field empty.
     bool appendHARTDataToWrite(const QVariantMap &result);
     bool appendTextToWrite(const QString &text, const QDateTime &dateTime);
     // Writes the lines queued so far, however few.
@@ -65,12 +80,18 @@ public:
 
     // A device name as one file-name component of an archive or export.
     static QString safeFileNameComponent(const QString &name);
+    // Why a file operation failed, from the system's error number, in the
+    // user's language.
+    static QString systemReason(int error);
 
 signals:
     // After each pass of the writer that wrote every line it took: the
     // current file and its line counter.
     void writeLines(QString fileName, int count);
     void error(QString s);
+    // What the user should know that is no error: a file that had gone
+    // was started again.
+    void notice(QString s);
     // A sample of another date has started a new archive file.
     void changeFile();
 
@@ -79,32 +100,48 @@ protected:
     // The time stamp of a result that carries none.
     virtual QDateTime currentDateTime() const;
 
+    // The file layer under the writer's appends: writing bytes to an archive
+    // file opened for appending, and cutting it back. Each returns 0 or the
+    // system's error number; written tells how many bytes reached the file.
+    virtual int writeToFile(int fd, const QByteArray &bytes, qint64 &written);
+    virtual int cutFile(int fd, qint64 size);
+
+    // Writes what is queued in one last pass, reports what it could not and
+    // ends the writer thread. A subclass that changes the file layer calls
+    // it in its own destructor.
+    void closeArchive();
+
 private:
     struct Line {
         QString fileName;
         QString header;
+        int number = 0;
         QString text;
     };
 
-    enum class Creation { Done, PathFailed, OpenFailed };
     enum class DateCheck { SameFile, NewFile, NewFileFailed };
 
     // Called with mutex held.
-    Creation createArchiveFile();
+    bool createArchiveFile();
     QString archiveFolder(const QString &fixedName) const;
     QString headerLine() const;
-    bool countOrWriteHeader();
+    QString claimFreeName(const QString &stem);
+    int lastQueuedNumber(const QString &fileName) const;
+    bool makeFile(const QString &fileName);
     DateCheck checkDateTimeForChangeFile(const QDateTime &dateTime);
     void queueLine(const QString &text);
     void wakeWriter();
     void waitForWriter();
     void waitForWork();
     void announce(DateCheck check, QMutexLocker<QMutex> &locker);
+    void reportUnwritten(QMutexLocker<QMutex> &locker);
 
     // Writer thread, without mutex.
-    bool writeBatch(const QList<Line> &lines, const QString &currentFile, const QString &currentHeader);
-    bool appendLines(const QString &fileName, const QString &header, const QList<Line> &lines);
-    bool isDeletedFile(const QString &fileName) const;
+    bool writeBatch(const QList<Line> &lines, const Line &current);
+    bool appendLines(const QString &fileName, const QString &header, const QList<Line> &lines,
+                     int firstNumber, qsizetype &written);
+    bool cutBackPending(const QString &fileName, int fd, qint64 size);
+    void noteOpened(const QString &fileName, bool wasMissing, int firstNumber);
     void keepLines(const QList<Line> &lines);
     void report(const QString &text);
 
@@ -113,14 +150,17 @@ private:
     QVariantMap m_map;
     QDateTime m_dateTime;
     bool m_bIsReadyToWrite = false;
-    // The current file was there once: a missing one has been deleted.
-    bool m_fileCreated = false;
+    // The files this writer made or continued: one that is missing has gone.
+    QSet<QString> m_madeFiles;
+    // The generated names this writer holds; no other writer takes them.
+    QStringList m_claims;
     QString m_errorString;
     mutable QMutex mutex;
     QWaitCondition cond;
     // Wakes setParameters when the writer has finished a pass.
     QWaitCondition m_passDone;
     bool m_quit = false;
+    bool m_closed = false;
     // A start or wake that the writer has not answered yet.
     bool m_wakePending = false;
     bool m_writing = false;
@@ -135,6 +175,9 @@ private:
     // The last error reported; the same error is not reported again before
     // a pass succeeds.
     QString m_reportedError;
+    // Writer thread only: files whose end holds what a failed write left
+    // and a failed cut could not take away, with the size to cut them to.
+    QHash<QString, qint64> m_cutBacks;
 };
 
 #endif // FILETHREAD_H

@@ -61,7 +61,7 @@ Qt::ItemFlags MeasureTableModel::flags(const QModelIndex &index) const
 
 void MeasureTableModel::setColumnCount(int count)
 {
-    count = qBound(MinColumnCount, count, int(ColumnLimit));
+    count = qBound(qMax(MinColumnCount, m_filledColumnCount), count, int(ColumnLimit));
     if (count > m_columnCount) {
         beginInsertColumns(QModelIndex(), m_columnCount, count - 1);
         m_columnCount = count;
@@ -69,8 +69,6 @@ void MeasureTableModel::setColumnCount(int count)
     } else if (count < m_columnCount) {
         beginRemoveColumns(QModelIndex(), count, m_columnCount - 1);
         m_columnCount = count;
-        for (Row &row : m_rows)
-            row.columns = qint8(qMin(int(row.columns), count));
         endRemoveColumns();
     }
 }
@@ -100,7 +98,13 @@ int MeasureTableModel::appendRow(Row row)
     if (dropped > 0)
         dropOldest(dropped);
 
-    row.columns = qint8(m_columnCount);
+    row.measured &= quint8((1u << m_columnCount) - 1);
+    for (int column = m_columnCount - 1; column >= m_filledColumnCount; --column) {
+        if (row.hasValue(column)) {
+            m_filledColumnCount = column + 1;
+            break;
+        }
+    }
     // Replies mostly repeat the status and info of the one before: the
     // rows then share one copy of the text.
     if (m_count > 0) {
@@ -129,6 +133,7 @@ void MeasureTableModel::clear()
     m_rows = QVector<Row>();
     m_first = 0;
     m_count = 0;
+    m_filledColumnCount = 0;
     endRemoveRows();
 }
 
@@ -142,8 +147,6 @@ QString MeasureTableModel::text(int row, int column) const
     if (row < 0 || row >= m_count || column < 0 || column >= m_columnCount)
         return QString();
     const Row &r = this->row(row);
-    if (column >= r.columns)
-        return QString();
     if (column != TimeColumn && column != StatusColumn && column != InfoColumn && !r.hasValue(column))
         return QString();
     switch (column) {

@@ -12,6 +12,11 @@
 // in a ring of at most maxRowCount() entries, so that the oldest row goes in
 // constant time once the table is full, and they hold the values rather than
 // their texts: the cell texts are made when a view asks for them.
+//
+// A row keeps the values it was added with: a variable column that holds a
+// value of a row stays while the table is not cleared, whatever column
+// count is asked for later, and a column added later is empty in the rows
+// added before it.
 class MeasureTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -38,10 +43,6 @@ public:
         float sv = 0;
         float tv = 0;
         float qv = 0;
-        // The columns the table had when the row was added: cells of
-        // variable columns added later stay empty, as do those of columns
-        // that were taken away in between.
-        qint8 columns = ColumnLimit;
         // The value columns whose values the reply brought, one bit per
         // column; the others stay empty (a failed poll has none).
         quint8 measured = 0;
@@ -62,7 +63,8 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // 5 to 8 columns; labels for every column, extra ones unused.
+    // 5 to 8 columns, and never fewer than the variable columns that hold
+    // values of rows; labels for every column, extra ones unused.
     void setColumnCount(int count);
     void setHeaderLabels(const QStringList &labels);
 
@@ -70,8 +72,8 @@ public:
     // The oldest rows beyond the new limit go at once.
     void setMaxRowCount(int rows);
 
-    // Appends a row with the current column count and drops the oldest
-    // rows beyond maxRowCount(); returns the number dropped.
+    // Appends a row with its values in the columns the table has and drops
+    // the oldest rows beyond maxRowCount(); returns the number dropped.
     int appendRow(Row row);
     void clear();
 
@@ -93,6 +95,8 @@ private:
     int m_count = 0;
     int m_maxRowCount;
     int m_columnCount = 5;
+    // The columns up to the last one that holds a value of a row.
+    int m_filledColumnCount = 0;
     QStringList m_headerLabels;
 };
 

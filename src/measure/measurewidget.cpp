@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -68,10 +69,32 @@ QString fullPath(const QString &path)
     return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
 }
 
-// What the displays and the plot show: the value as the table shows it.
-float shownValue(float value)
+// A value of a reply that measured it: a number of a reply that did not
+// fail. A value that is not a finite number is no measurement.
+bool measuredValue(const QVariantMap &reply, const char *key, float &value)
 {
-    return MeasureTableModel::valueText(value).toFloat();
+    bool ok = false;
+    value = reply.value(QLatin1String(key)).toFloat(&ok);
+    return ok && std::isfinite(value) && !reply.contains(QStringLiteral("errorText"));
+}
+
+// A value of a reply as the displays and the plot show it: as the table
+// shows it; NaN when the reply measured none.
+double shownValue(const QVariantMap &reply, const char *key)
+{
+    float value = 0;
+    if (!measuredValue(reply, key, value))
+        return std::numeric_limits<double>::quiet_NaN();
+    return double(MeasureTableModel::valueText(value).toFloat());
+}
+
+// A display shows nothing for a value that was not measured.
+void showOnDisplay(QLCDNumber *display, double value)
+{
+    if (std::isnan(value))
+        display->display(QString());
+    else
+        display->display(value);
 }
 
 // The dynamic variables a reply holds, counted from SV upwards: a reply
@@ -155,14 +178,6 @@ bool wholeTicks(double min, double &max, double tick, int target, int &count)
     return true;
 }
 
-// A table cell as the rebuilt plot takes it: "nan" and infinities as 0.
-double cellValue(const QString &text)
-{
-    if (text == QLatin1String("nan") || text.contains(QLatin1String("inf")))
-        return 0.0;
-    return double(text.toFloat());
-}
-
 // Why a file cannot be written, in the system's words; empty when it can.
 // A file that did not exist before is removed again.
 QString fileWriteError(const QString &fileName)
@@ -230,11 +245,6 @@ private:
     QString m_date;
 };
 
-float replyValue(const QVariantMap &reply, const char *key)
-{
-    return reply.value(QLatin1String(key)).toFloat();
-}
-
 } // namespace
 
 MeasureWidget::MeasureWidget(QWidget *parent, int varCount)
@@ -250,6 +260,7 @@ MeasureWidget::MeasureWidget(QWidget *parent, int varCount)
     connect(&m_fileThread, &FileThread::error, this, &MeasureWidget::onFileThreadError);
     connect(&m_fileThread, &FileThread::writeLines, this, &MeasureWidget::onFileThreadWriteLines);
     connect(&m_fileThread, &FileThread::changeFile, this, &MeasureWidget::onChangeThreadFile);
+    connect(&m_fileThread, &FileThread::notice, this, &MeasureWidget::onFileThreadNotice);
 
     initWidget();
     initPlotter();
@@ -314,6 +325,9 @@ void MeasureWidget::initWidget()
     }
     SignalBlocker pvBlocker(chkPV);
     chkPV->setChecked(true);
+    // Nothing is shown before the first reading: a 0 would pass for one.
+    for (QLCDNumber *display : { lcdCh1Value, lcdSVValue, lcdTVValue, lcdQVValue })
+        display->display(QString());
 }
 
 void MeasureWidget::initPlotter()
@@ -469,17 +483,21 @@ void MeasureWidget::onCloseApplication()
 // ------------------------------------------------------------- archive
 
 // Polling goes on when the writer refuses the archive; it then ignores the
-// replies.
+// replies. A file that cannot be made yet is made by the writer as soon as
+// it can, with every line since the start: its error stands until then.
 void MeasureWidget::startArchive()
 {
     clearArchiveLabel();
-    if (m_fileThread.setParameters(archiveParameters())) {
-        showArchiveFile(m_fileThread.fileName());
+    if (!m_fileThread.setParameters(archiveParameters())) {
+        const QString error = m_fileThread.errorString();
+        showArchiveError(error);
+        UserDialogs::instance()->warning(this, tr("Archive file"), error, QMessageBox::Cancel);
         return;
     }
+    showArchiveFile(m_fileThread.fileName());
     const QString error = m_fileThread.errorString();
-    showArchiveError(error);
-    UserDialogs::instance()->warning(this, tr("Archive file"), error, QMessageBox::Cancel);
+    if (!error.isEmpty())
+        showArchiveError(error);
 }
 
 QVariantMap MeasureWidget::archiveParameters() const
@@ -504,13 +522,14 @@ QVariantMap MeasureWidget::archiveParameters() const
     return map;
 }
 
-// Progress of the writer; an error it met stays in view until a write to
-// the current file succeeds or the archive is set up again.
+// Progress of the writer, with what it last had to say; an error it met
+// stays in view until a write to the current file succeeds or the archive
+// is set up again.
 void MeasureWidget::showArchiveFile(const QString &text)
 {
     if (m_archiveFailed)
         return;
-    lbFileName->setText(text);
+    lbFileName->setText(m_archiveNotice.isEmpty() ? text : text + QLatin1Char('\n') + m_archiveNotice);
 }
 
 void MeasureWidget::showArchiveError(const QString &text)
@@ -523,6 +542,7 @@ void MeasureWidget::showArchiveError(const QString &text)
 void MeasureWidget::clearArchiveLabel()
 {
     m_archiveFailed = false;
+    m_archiveNotice.clear();
     lbFileName->setStyleSheet(QString());
     lbFileName->clear();
 }
@@ -550,6 +570,13 @@ void MeasureWidget::onFileThreadError(const QString &errorString)
     showArchiveError(errorString);
 }
 
+// Shown with the file from the writer's next report on.
+void MeasureWidget::onFileThreadNotice(const QString &text)
+{
+    DQ_INFO << text;
+    m_archiveNotice = text;
+}
+
 // ------------------------------------------------------------- replies
 
 void MeasureWidget::showPeriodResponsePV(const QVariantMap &reply)
@@ -570,14 +597,15 @@ void MeasureWidget::showPeriodResponsePV(const QVariantMap &reply)
         time += 1;
     addTableRow(reply, time);
 
-    // A failed poll measured nothing: no number on the display, a gap in
+    // A failed poll measured nothing: no number on any display, a gap in
     // each curve.
     const bool failed = reply.contains(QStringLiteral("errorText"));
-    const float pv = shownValue(replyValue(reply, "PV"));
-    if (failed)
-        lcdCh1Value->display(QString());
-    else
-        lcdCh1Value->display(double(pv));
+    const double pv = shownValue(reply, "PV");
+    showOnDisplay(lcdCh1Value, pv);
+    if (failed) {
+        for (QLCDNumber *display : { lcdSVValue, lcdTVValue, lcdQVValue })
+            display->display(QString());
+    }
     lbPVUnit->setText(reply.value(QStringLiteral("PVUnitCodeText")).toString());
     lbCurrentTime->setText(replyTime.toString(QLatin1String(TimeFormat)));
 
@@ -601,30 +629,27 @@ void MeasureWidget::showPeriodResponsePV(const QVariantMap &reply)
     showVariable(reply, TVCurve, time);
     showVariable(reply, SVCurve, time);
     if (chkPV->isChecked())
-        plotValue(PVCurve, static_cast<unsigned int>(time), double(pv));
+        plotValue(PVCurve, static_cast<unsigned int>(time), pv);
 }
 
-// The row shows the values the reply holds; those of a failed poll stay
-// empty.
+// The row shows the values the reply measured; those of a failed poll, and
+// those that are no number, stay empty.
 void MeasureWidget::addTableRow(const QVariantMap &reply, double time)
 {
     MeasureTableModel::Row row;
     row.time = qint64(time);
-    if (!reply.contains(QStringLiteral("errorText"))) {
-        const struct {
-            const char *key;
-            int column;
-        } values[] = { { "PV", MeasureTableModel::PVColumn },
-                       { "output_current", MeasureTableModel::CurrentColumn },
-                       { "SV", MeasureTableModel::SVColumn },
-                       { "TV", MeasureTableModel::TVColumn },
-                       { "QV", MeasureTableModel::QVColumn } };
-        for (const auto &value : values) {
-            bool ok = false;
-            const float number = reply.value(QLatin1String(value.key)).toFloat(&ok);
-            if (ok)
-                row.setValue(value.column, number);
-        }
+    const struct {
+        const char *key;
+        int column;
+    } values[] = { { "PV", MeasureTableModel::PVColumn },
+                   { "output_current", MeasureTableModel::CurrentColumn },
+                   { "SV", MeasureTableModel::SVColumn },
+                   { "TV", MeasureTableModel::TVColumn },
+                   { "QV", MeasureTableModel::QVColumn } };
+    for (const auto &value : values) {
+        float number = 0;
+        if (measuredValue(reply, value.key, number))
+            row.setValue(value.column, number);
     }
     row.status = reply.value(QStringLiteral("statusCode")).toString();
     row.info = reply.value(QStringLiteral("errorText")).toString()
@@ -670,11 +695,11 @@ void MeasureWidget::showVariable(const QVariantMap &reply, int curve, double tim
     const Widgets &widgets = all[curve - SVCurve];
     if (!reply.contains(QLatin1String(widgets.key)))
         return;
-    const float value = shownValue(replyValue(reply, widgets.key));
-    widgets.display->display(double(value));
+    const double value = shownValue(reply, widgets.key);
+    showOnDisplay(widgets.display, value);
     widgets.unit->setText(reply.value(QLatin1String(widgets.unitKey)).toString());
     if (widgets.plotted->isChecked())
-        plotValue(curve, static_cast<unsigned int>(time), double(value));
+        plotValue(curve, static_cast<unsigned int>(time), value);
 }
 
 // ------------------------------------------------------------------ plot
@@ -684,23 +709,29 @@ void MeasureWidget::plotGaps(double time)
 {
     const QCheckBox *boxes[] = { chkPV, chkSV, chkTV, chkQV };
     for (int curve = PVCurve; curve <= QVCurve; ++curve) {
-        if (!boxes[curve]->isChecked() || curve >= varCount)
-            continue;
-        if (m_plotter->appendCurveGap(curve, time)) {
-            m_plotSettings = m_plotter->getCurZoomPlotSettings();
-            m_dataMinX = m_plotSettings.minX;
-        }
-        m_lastCurveTime.insert(curve, time);
+        if (boxes[curve]->isChecked() && curve < varCount)
+            plotGap(curve, time);
     }
+}
+
+void MeasureWidget::plotGap(int curve, double time)
+{
+    if (m_plotter->appendCurveGap(curve, time)) {
+        m_plotSettings = m_plotter->getCurZoomPlotSettings();
+        m_dataMinX = m_plotSettings.minX;
+    }
+    m_lastCurveTime.insert(curve, time);
 }
 
 // The first point after the start or after Clear opens a view around its
 // value, one period number of minutes wide. A value that is not finite is
-// not drawn and leaves the ranges as they are.
+// no measurement: a gap in the curve that leaves the ranges as they are.
 void MeasureWidget::plotValue(int curve, unsigned int time, double value)
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
+        plotGap(curve, time);
         return;
+    }
     const double t = time;
     if (!m_plotInitialized) {
         m_dataMinX = t;
@@ -834,7 +865,7 @@ void MeasureWidget::drawPlot()
                 points[curve].append(Plotter::gapPoint(t));
                 continue;
             }
-            const double value = cellValue(text);
+            const double value = double(text.toFloat());
             minY = plotted ? std::min(minY, value) : value;
             maxY = plotted ? std::max(maxY, value) : value;
             plotted = true;
@@ -1343,7 +1374,8 @@ QString MeasureWidget::tableExportRow(int row, const QString &time) const
 }
 
 // The whole table as text, row by row under a progress dialog that can
-// stop it; a stopped export still ends with its closing line.
+// stop it. An export stopped before every row was written leaves no file
+// that could pass for the whole table.
 void MeasureWidget::on_btnSaveAsFile_clicked()
 {
     const QString fileName = UserDialogs::instance()->saveFileName(
@@ -1375,7 +1407,8 @@ void MeasureWidget::on_btnSaveAsFile_clicked()
     // is seen then.
     QElapsedTimer progressAge;
     ExportTimes times;
-    for (int row = 0; row < rows; ++row) {
+    int row = 0;
+    for (; row < rows; ++row) {
         if (!progressAge.isValid() || progressAge.elapsed() >= ProgressLabelMs) {
             progressAge.start();
             progress->setLabelText(tr("Save record %1...").arg(row));
@@ -1389,13 +1422,19 @@ void MeasureWidget::on_btnSaveAsFile_clicked()
             break;
         out << tableExportRow(row, times.text(m_tableModel->row(row).time)) << '\n';
     }
+    delete progress;
+    btnSaveAsFile->setEnabled(true);
+    if (row < rows) {
+        DQ_INFO << "export stopped at row" << row << "of" << rows;
+        out.flush();
+        discardExport(file);
+        return;
+    }
     out << ";;\n";
     out.flush();
     const bool written = out.status() == QTextStream::Ok && file.flush();
     const QString errorText = file.errorString();
     file.close();
-    delete progress;
-    btnSaveAsFile->setEnabled(true);
     if (!written)
         reportExportError(tr("Save as file..."), tr("Cannot write data to file %1: %2").arg(fileName, errorText));
 }
@@ -1422,6 +1461,14 @@ void MeasureWidget::on_btnSavePlotInFile_clicked()
         error = tr("the picture could not be written");
     }
     reportExportError(tr("Save in file..."), tr("Cannot save the plot to file %1: %2").arg(failed, error));
+}
+
+// Only a plain file goes: a device the user chose to export to stays.
+void MeasureWidget::discardExport(QFile &file)
+{
+    file.close();
+    if (QFileInfo(file.fileName()).isFile())
+        file.remove();
 }
 
 void MeasureWidget::reportExportError(const QString &title, const QString &text)

@@ -15,6 +15,7 @@ class MeasureTableModel;
 class Plotter;
 class QAbstractButton;
 class QDateTimeEdit;
+class QFile;
 class QTimer;
 
 // The measurement page of a device editor: polls the device's dynamic
@@ -90,6 +91,7 @@ private slots:
     void on_btnClear_clicked();
     void onChangeThreadFile();
     void onFileThreadError(const QString &errorString);
+    void onFileThreadNotice(const QString &text);
     void onFileThreadWriteLines(const QString &fileName, int count);
 
     void on_chkPV_stateChanged(int state);
@@ -135,6 +137,7 @@ private:
     void showVariable(const QVariantMap &reply, int curve, double time);
     void plotValue(int curve, unsigned int time, double value);
     void plotGaps(double time);
+    void plotGap(int curve, double time);
     void growWholeRange(PlotSettings cur, double t);
     void followPoint(int curve, double t, double value);
     void drawPlot();
@@ -153,6 +156,7 @@ private:
     QString tableExportHeader() const;
     // The row's line with its time already in local time.
     QString tableExportRow(int row, const QString &time) const;
+    void discardExport(QFile &file);
     void reportExportError(const QString &title, const QString &text);
 
     void storeSettings(const QVariantMap &settings);
@@ -189,6 +193,8 @@ private:
     // The archive writer failed since the archive was set up: its error
     // stays on the file label.
     bool m_archiveFailed = false;
+    // What the writer last had to say beside its errors, shown with the file.
+    QString m_archiveNotice;
     bool m_replyEventProcessing = true;
     int varCount;
 };

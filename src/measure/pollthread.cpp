@@ -1,6 +1,7 @@
 #include "measure/pollthread.h"
 
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "core/utils.h"
 #include "device/device.h"
 
@@ -10,9 +11,11 @@ PollThread::PollThread(QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &PollThread::timerPeriod);
 }
 
+// A poll that the end of polling or of the program broke off measured
+// nothing and failed nothing on the line.
 bool PollThread::quitRequested() const
 {
-    return m_quit;
+    return m_quit || QuitRequest::isRequested();
 }
 
 void PollThread::startLocked(Device *device, int periodMs)

@@ -37,6 +37,7 @@ protected:
     // One poll, on the poll thread.
     virtual void poll() = 0;
 
+    // Polling stops or the program ends: a poll under way reports nothing.
     bool quitRequested() const;
 
     // The device's status of its last transaction as the result maps carry
