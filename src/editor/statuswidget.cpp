@@ -2,6 +2,7 @@
 
 #include "core/debugqt.h"
 #include "core/utils.h"
+#include "core/eventpump.h"
 #include "device/device.h"
 #include "editor/devicewidget.h"
 #include "shell/userdialogs.h"
@@ -52,7 +53,7 @@ void StatusWidget::changeEvent(QEvent *event)
 
 void StatusWidget::processEvents()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, EventProcessingMs);
+    EventPump::process(EventProcessingMs);
 }
 
 void StatusWidget::releaseCursor()
