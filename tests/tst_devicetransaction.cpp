@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtEndian>
@@ -814,6 +815,7 @@ void tst_DeviceTransaction::loopCurrentMark()
 // out of the program sends under the quit exemption lets it go.
 void tst_DeviceTransaction::abandonedFixCountsAsFixed()
 {
+    const auto endQuit = qScopeGuard([] { QuitRequest::reset(); });
     identify();
     const int first = int(m_sim->requestFrames().size());
     m_port->m_hart.setResponseTimeout(3000);
@@ -834,7 +836,6 @@ void tst_DeviceTransaction::abandonedFixCountsAsFixed()
         const QuitRequest::Exemption exemption;
         released = m_device->releaseLoopCurrent();
     }
-    QuitRequest::reset();
 
     QVERIFY(released);
     QVERIFY(!m_device->isLoopCurrentFixed());

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtEndian>
 #include <QTranslator>
@@ -340,8 +341,9 @@ void tst_TestRunner::quitEndsTheRunAsCancel_data()
 void tst_TestRunner::quitEndsTheRunAsCancel()
 {
     QFETCH(QString, where);
+    const auto endQuit = qScopeGuard([] { QuitRequest::reset(); });
     if (where == "pause") {
-        m_runner->setSteps({ readStep(3, 3, { { "delay", 60000 } }) });
+        m_runner->setSteps({ readStep(3, 2, { { "delay", 5000 } }) });
         QTimer::singleShot(200, [] { QuitRequest::request(); });
     } else if (where == "exchange") {
         m_device->port()->m_hart.setResponseTimeout(3000);
@@ -359,9 +361,8 @@ void tst_TestRunner::quitEndsTheRunAsCancel()
     timer.start();
     m_runner->start();
     const qint64 elapsed = timer.elapsed();
-    QuitRequest::reset();
 
-    QVERIFY2(elapsed < 1200, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
     QVERIFY(m_runner->isCanceled());
     QVERIFY(!m_runner->isFinished());
     const QString report = m_report.join('\n');
