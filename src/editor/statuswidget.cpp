@@ -1,8 +1,8 @@
 #include "editor/statuswidget.h"
 
 #include "core/debugqt.h"
-#include "core/utils.h"
 #include "core/eventpump.h"
+#include "core/utils.h"
 #include "device/device.h"
 #include "editor/devicewidget.h"
 #include "shell/userdialogs.h"
