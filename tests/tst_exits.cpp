@@ -188,8 +188,9 @@ void runLoopTest(QDialog *dialog)
     child<QPushButton>(dialog, "btnStart")->click();
 }
 
-// The program as main() runs it, in the data folder it is started in,
-// with a user who starts the operation named and agrees to every question.
+// The program as main() runs it, in the data folder it is started in, with
+// a user who starts the operation named and says yes to the first question
+// (the device test's writes).
 int runProgram(int argc, char *argv[], const QString &operation)
 {
     DebugQt::instance(DebugQt::StartupFlags, nullptr)->set_emitting(true);
