@@ -40,6 +40,7 @@ private slots:
     void pauseHonoursCancel();
     void quitEndsTheRunAsCancel_data();
     void quitEndsTheRunAsCancel();
+    void continueFixesTheLoopAgain_data();
     void continueFixesTheLoopAgain();
     void printedParameters();
     void shortestSingleForm();
@@ -372,12 +373,21 @@ void tst_TestRunner::quitEndsTheRunAsCancel()
     QVERIFY2(report.endsWith("was interrupted. ===\n\nNo errors.\n"), qPrintable(report));
 }
 
+void tst_TestRunner::continueFixesTheLoopAgain_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("fixed again") << false;
+    QTest::newRow("the device refuses") << true;
+}
+
 // A run cancelled while the loop is fixed is followed by the release (as
 // the dialog does); Continue fixes the loop again at the current of the
 // last fixed-current step before the remaining reads, which the device
-// then makes at that current.
+// then makes at that current. A device that refuses it gets no read: the
+// run stays interrupted.
 void tst_TestRunner::continueFixesTheLoopAgain()
 {
+    QFETCH(bool, refused);
     m_runner->setSteps({ writeStep(40, { { "fixed_current", QVariantList { 4.0 } } }), readStep(2, 2),
                          writeStep(40, { { "fixed_current", QVariantList { 0 } } }) });
     auto canceling = connect(m_runner.get(), &TestRunner::progressValueChanged, m_runner.get(),
@@ -392,8 +402,18 @@ void tst_TestRunner::continueFixesTheLoopAgain()
     QCOMPARE(commandsSent(), QList<int>({ 40, 2, 40 }));
 
     m_sim->clearRequests();
+    if (refused)
+        m_sim->injectFault(0, QJsonObject { { "command", 40 }, { "response_code", 11 } });
+    QSignalSpy stopped(m_runner.get(), &TestRunner::stopped);
     m_runner->resume();
 
+    if (refused) {
+        QCOMPARE(commandsSent(), QList<int>({ 40 }));
+        QVERIFY(m_runner->isCanceled());
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(m_report.last().startsWith("The loop current was not fixed again at 4.000 mA: "));
+        return;
+    }
     QVERIFY(m_runner->isFinished());
     QCOMPARE(commandsSent(), QList<int>({ 40, 2, 2, 40 }));
     const QList<fieldsim::Request> sent = m_sim->requestFrames();
