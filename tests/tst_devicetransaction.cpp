@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtEndian>
@@ -53,6 +54,7 @@ private slots:
     void programEndRefusesTransactions();
     void loopCurrentMark_data();
     void loopCurrentMark();
+    void abandonedFixCountsAsFixed();
     void releaseLoopCurrent_data();
     void releaseLoopCurrent();
 
@@ -597,14 +599,16 @@ void tst_DeviceTransaction::timersRunWhileWaiting_data()
 
 // While a transaction of the GUI thread waits for its late reply, or for the
 // port that another thread's transaction holds, the thread's timers run. A
-// transaction that they start on the same port is refused at once and sends
-// nothing.
+// transaction that they start is refused at once and sends nothing, on the
+// same port or on another one: one transaction of the GUI thread at a time.
 void tst_DeviceTransaction::timersRunWhileWaiting()
 {
     QFETCH(bool, portHeldByThread);
 
     identify();
     Device *neighbour = m_port->addDevice(QStringLiteral("other"), QStringLiteral("General"), -1);
+    Port *otherPort = m_fixture->server()->addPort(QStringLiteral("COM2"), -1);
+    Device *elsewhere = otherPort->addDevice(QStringLiteral("elsewhere"), QStringLiteral("General"), -1);
     Device *polled = m_port->addDevice(QStringLiteral("polled"), QStringLiteral("General"), -1);
     polled->setAddress(0);
     QVERIFY(polled->checkHartDevice(QString(), QString(), false));
@@ -632,7 +636,8 @@ void tst_DeviceTransaction::timersRunWhileWaiting()
         if (m_sim->requests().size() == sent)
             ++ticksBeforeSending;
         if (ticks == 1)
-            nestedRefused = !neighbour->readDevice(1) && neighbour->errorText() == m_port->busyText();
+            nestedRefused = !neighbour->readDevice(1) && neighbour->errorText() == m_port->busyText()
+                    && !elsewhere->readDevice(1) && elsewhere->errorText() == otherPort->busyText();
     });
     timer.start(20);
     QByteArray answer;
@@ -761,11 +766,20 @@ void tst_DeviceTransaction::loopCurrentMark_data()
     QTest::newRow("the device reset") << false << 42 << QJsonObject() << 0.0f << fixedAndFree << false;
     QTest::newRow("a release refused") << false << 40 << refused << 12.0f << fixedAt12 << true;
     QTest::newRow("a reset refused") << false << 42 << refused << 12.0f << fixedAt12 << true;
+    // The request went out and no readable answer told what the device did:
+    // here it did fix the loop, or let it go.
+    const QJsonObject silent { { "no_reply", true } };
+    const QJsonObject garbled { { "bad_checksum", true } };
+    QTest::newRow("fixed without an answer") << false << 0 << silent << 12.0f << fixedAt12 << true;
+    QTest::newRow("fixed with a garbled answer") << false << 0 << garbled << 12.0f << fixedAt12 << true;
+    QTest::newRow("a release without an answer") << false << 40 << silent << 12.0f << fixedAt12 << false;
+    QTest::newRow("a reset without an answer") << false << 42 << silent << 12.0f << fixedAt12 << false;
 }
 
 // Whoever fixes the loop, the device knows it from the answer: a current
 // other than 0 marks it, 0 or a reset clears it, and a refusal changes
-// nothing.
+// nothing. Without a readable answer a current asked for counts as fixed,
+// and only a release or a reset that the device confirmed clears it.
 void tst_DeviceTransaction::loopCurrentMark()
 {
     QFETCH(bool, commandPage);
@@ -803,6 +817,43 @@ void tst_DeviceTransaction::loopCurrentMark()
     QCOMPARE(sim.contains(QStringLiteral("fixed_current")), simFixed);
     if (simFixed)
         QCOMPARE(float(sim.value(QStringLiteral("fixed_current")).toDouble()), 12.0f);
+}
+
+// The program is asked to end while the request that fixes the loop waits
+// for its slow reply: the exchange is abandoned at once, but the device took
+// the request, so the loop counts as fixed and the release that every way
+// out of the program sends under the quit exemption lets it go.
+void tst_DeviceTransaction::abandonedFixCountsAsFixed()
+{
+    const auto endQuit = qScopeGuard([] { QuitRequest::reset(); });
+    identify();
+    const int first = int(m_sim->requestFrames().size());
+    m_port->m_hart.setResponseTimeout(3000);
+    m_sim->injectFault(0, QJsonObject { { "reply_delay_ms", 1500 } });
+    QTimer::singleShot(300, [] { QuitRequest::request(); });
+    m_device->setDeviceInfo(QStringLiteral("fixed_current"), 4.0f);
+    QElapsedTimer timer;
+    timer.start();
+    const bool fixed = m_device->writeDevice(40);
+    const qint64 abandonedAfter = timer.elapsed();
+
+    QVERIFY(!fixed);
+    QVERIFY2(abandonedAfter < 1000, qPrintable(QString::number(abandonedAfter)));
+    QVERIFY(m_device->isLoopCurrentFixed());
+    QCOMPARE(m_device->fixedLoopCurrent(), 4.0f);
+    bool released = false;
+    {
+        const QuitRequest::Exemption exemption;
+        released = m_device->releaseLoopCurrent();
+    }
+
+    QVERIFY(released);
+    QVERIFY(!m_device->isLoopCurrentFixed());
+    QVERIFY(!m_sim->device(0).contains(QStringLiteral("fixed_current")));
+    QList<QByteArray> currents;
+    for (const Frame &frame : framesSince(first))
+        currents.append(frame.data);
+    QCOMPARE(currents, (QList<QByteArray> { currentBytes(4.0f), currentBytes(0.0f) }));
 }
 
 void tst_DeviceTransaction::releaseLoopCurrent_data()

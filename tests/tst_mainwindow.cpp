@@ -721,7 +721,8 @@ void tst_MainWindow::structuralChangesRefusedDuringTransaction_data()
 
 // While an editor's device operation runs (the user reached the window
 // through the events its status line lets through), the tree, its pages and
-// the serial lines stay as they are.
+// the serial lines stay as they are. A close request opens no box then: the
+// window says it closes once the operation has ended, and asks as usual.
 void tst_MainWindow::structuralChangesRefusedDuringTransaction()
 {
     QFETCH(QString, command);
@@ -750,8 +751,14 @@ void tst_MainWindow::structuralChangesRefusedDuringTransaction()
     else
         QVERIFY(!m_window->close());
 
-    QCOMPARE(m_user->texts(), QStringList { "A device operation is running. Try again when it has finished." });
-    QCOMPARE(m_user->messages.first().icon, QMessageBox::Information);
+    if (command == "close") {
+        QVERIFY(m_user->messages.isEmpty());
+        QCOMPARE(m_window->statusBar()->currentMessage(),
+                 QStringLiteral("The window closes when the running device operation has finished."));
+    } else {
+        QCOMPARE(m_user->texts(), QStringList { "A device operation is running. Try again when it has finished." });
+        QCOMPARE(m_user->messages.first().icon, QMessageBox::Information);
+    }
     QVERIFY(m_user->executed.isEmpty());
     QVERIFY(m_user->captions.isEmpty());
     QVERIFY(general);
@@ -761,6 +768,12 @@ void tst_MainWindow::structuralChangesRefusedDuringTransaction()
     QVERIFY(m_window->isVisible());
 
     editor->showFinalMessage(1);
+    if (command == "close") {
+        // The user answers the usual question with Cancel.
+        QTRY_COMPARE(m_user->texts(), QStringList { "Are you sure you want to exit the application ?" });
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+    }
     m_user->messages.clear();
     m_window->deleteItem();
     QVERIFY(general.isNull());

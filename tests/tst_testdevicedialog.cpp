@@ -63,6 +63,7 @@ private slots:
     void runLeavesLoopFree_data();
     void runLeavesLoopFree();
     void loopThatStaysFixedIsNamed();
+    void continueFixesTheLoopAgain();
 
 private:
     template<class T>
@@ -747,6 +748,31 @@ void tst_TestDeviceDialog::loopThatStaysFixedIsNamed()
     m_dialog->reject();
     QVERIFY(!m_device->isLoopCurrentFixed());
     QVERIFY(!m_sim->device(0).contains(QStringLiteral("fixed_current")));
+}
+
+// Cancelled after the first read at 4 mA, the run lets the loop go; Continue
+// fixes it at 4 mA again before the reads that remain, and the last step lets
+// it go. The report names the current fixed again.
+void tst_TestDeviceDialog::continueFixesTheLoopAgain()
+{
+    openWithLoopTest();
+    startLoopTest(2, -1);
+    QVERIFY(!child<QPushButton>("btnContinue")->isHidden());
+    QVERIFY(!m_sim->device(0).contains(QStringLiteral("fixed_current")));
+
+    m_user->cancelProgressAt = -1;
+    child<QPushButton>("btnContinue")->click();
+
+    QVERIFY(child<QPushButton>("btnContinue")->isHidden());
+    QList<QByteArray> sent;
+    for (const fieldsim::Request &request : m_sim->requestFrames())
+        sent.append(QByteArray::number(request.command) + ':' + request.data.toHex());
+    QCOMPARE(sent, (QList<QByteArray> { "40:40800000", "2:", "40:00000000", "40:40800000", "2:", "2:",
+                                        "40:00000000" }));
+    QVERIFY(!m_sim->device(0).contains(QStringLiteral("fixed_current")));
+    QVERIFY(!m_device->isLoopCurrentFixed());
+    const QString report = child<QPlainTextEdit>("txtReport")->toPlainText();
+    QVERIFY2(report.contains("The loop current is fixed again at 4.000 mA, as the test left it."), qPrintable(report));
 }
 
 QTEST_MAIN(tst_TestDeviceDialog)

@@ -1,4 +1,5 @@
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "device/device.h"
 #include "fieldsim.h"
 #include "service/testrunner.h"
@@ -8,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QtEndian>
 #include <QTranslator>
 #include <QtTest>
 
@@ -35,6 +38,10 @@ private slots:
     void roundTotals();
     void continueAfterInterrupt();
     void pauseHonoursCancel();
+    void quitEndsTheRunAsCancel_data();
+    void quitEndsTheRunAsCancel();
+    void continueFixesTheLoopAgain_data();
+    void continueFixesTheLoopAgain();
     void printedParameters();
     void shortestSingleForm();
     void refusedWrite();
@@ -318,6 +325,105 @@ void tst_TestRunner::pauseHonoursCancel()
     QVERIFY(ticked);
     QVERIFY(m_runner->isCanceled());
     QCOMPARE(commandsSent(), QList<int>({ 3 }));
+}
+
+void tst_TestRunner::quitEndsTheRunAsCancel_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("in a pause") << "pause";
+    QTest::newRow("in the middle of a write") << "exchange";
+    QTest::newRow("between the cycles of a step") << "cycle";
+}
+
+// The program's end stops a run wherever a cancel would: in a long pause,
+// in the wait of an exchange (whose failure is no fault of the device) and
+// between cycles. The step is logged as interrupted, never as completed, and
+// nothing is counted as an error.
+void tst_TestRunner::quitEndsTheRunAsCancel()
+{
+    QFETCH(QString, where);
+    const auto endQuit = qScopeGuard([] { QuitRequest::reset(); });
+    if (where == "pause") {
+        m_runner->setSteps({ readStep(3, 2, { { "delay", 5000 } }) });
+        QTimer::singleShot(200, [] { QuitRequest::request(); });
+    } else if (where == "exchange") {
+        m_device->port()->m_hart.setResponseTimeout(3000);
+        m_sim->injectFault(0, QJsonObject { { "command", 6 }, { "reply_delay_ms", 1500 } });
+        m_runner->setSteps({ writeStep(6, { { "polling_address", QVariantList { 0 } } }, 7), readStep(3, 2) });
+        QTimer::singleShot(300, [] { QuitRequest::request(); });
+    } else {
+        m_runner->setSteps({ readStep(3, 1000) });
+        connect(m_runner.get(), &TestRunner::progressValueChanged, m_runner.get(), [](int value) {
+            if (value == 2)
+                QuitRequest::request();
+        });
+    }
+    QElapsedTimer timer;
+    timer.start();
+    m_runner->start();
+    const qint64 elapsed = timer.elapsed();
+
+    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY(m_runner->isCanceled());
+    QVERIFY(!m_runner->isFinished());
+    const QString report = m_report.join('\n');
+    QVERIFY2(report.contains("was interrupted"), qPrintable(report));
+    QVERIFY2(!report.contains("completed"), qPrintable(report));
+    QVERIFY2(!report.contains("The program is ending"), qPrintable(report));
+    QVERIFY2(report.endsWith("was interrupted. ===\n\nNo errors.\n"), qPrintable(report));
+}
+
+void tst_TestRunner::continueFixesTheLoopAgain_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("fixed again") << false;
+    QTest::newRow("the device refuses") << true;
+}
+
+// A run cancelled while the loop is fixed is followed by the release (as
+// the dialog does); Continue fixes the loop again at the current of the
+// last fixed-current step before the remaining reads, which the device
+// then makes at that current. A device that refuses it gets no read: the
+// run stays interrupted.
+void tst_TestRunner::continueFixesTheLoopAgain()
+{
+    QFETCH(bool, refused);
+    m_runner->setSteps({ writeStep(40, { { "fixed_current", QVariantList { 4.0 } } }), readStep(2, 2),
+                         writeStep(40, { { "fixed_current", QVariantList { 0 } } }) });
+    auto canceling = connect(m_runner.get(), &TestRunner::progressValueChanged, m_runner.get(),
+                             [this](int value) {
+                                 if (value == 2)
+                                     m_runner->cancel();
+                             });
+    m_runner->start();
+    QVERIFY(m_runner->isCanceled());
+    QVERIFY(m_device->releaseLoopCurrent());
+    disconnect(canceling);
+    QCOMPARE(commandsSent(), QList<int>({ 40, 2, 40 }));
+
+    m_sim->clearRequests();
+    if (refused)
+        m_sim->injectFault(0, QJsonObject { { "command", 40 }, { "response_code", 11 } });
+    QSignalSpy stopped(m_runner.get(), &TestRunner::stopped);
+    m_runner->resume();
+
+    if (refused) {
+        QCOMPARE(commandsSent(), QList<int>({ 40 }));
+        QVERIFY(m_runner->isCanceled());
+        QCOMPARE(stopped.count(), 1);
+        QVERIFY(m_report.last().startsWith("The loop current was not fixed again at 4.000 mA: "));
+        return;
+    }
+    QVERIFY(m_runner->isFinished());
+    QCOMPARE(commandsSent(), QList<int>({ 40, 2, 2, 40 }));
+    const QList<fieldsim::Request> sent = m_sim->requestFrames();
+    QByteArray fourMilliamperes(4, '\0');
+    qToBigEndian(4.0f, fourMilliamperes.data());
+    QCOMPARE(sent.first().data, fourMilliamperes);
+    QCOMPARE(sent.last().data, QByteArray(4, '\0'));
+    QVERIFY(m_report.contains("The loop current is fixed again at 4.000 mA, as the test left it."));
+    QVERIFY(!m_sim->device(0).contains("fixed_current"));
+    QVERIFY(m_report.contains("Total round errors: 0\n"));
 }
 
 void tst_TestRunner::printedParameters()

@@ -3021,6 +3021,10 @@ Do you want to save your changes?</source>
         <translation>Выполняется операция с прибором. Повторите, когда она завершится.</translation>
     </message>
     <message>
+        <source>The window closes when the running device operation has finished.</source>
+        <translation>Окно закроется, когда завершится выполняемая операция с прибором.</translation>
+    </message>
+    <message>
         <source>the file is not a regular file</source>
         <translation>это не обычный файл</translation>
     </message>
@@ -4009,6 +4013,14 @@ Start the test?</source>
     <message>
         <source>Test round %1...</source>
         <translation>Тестовый раунд %1...</translation>
+    </message>
+    <message>
+        <source>The loop current is fixed again at %1 mA, as the test left it.</source>
+        <translation>Ток петли снова зафиксирован на %1 мА, как его оставил тест.</translation>
+    </message>
+    <message>
+        <source>The loop current was not fixed again at %1 mA: %2</source>
+        <translation>Не удалось снова зафиксировать ток петли на %1 мА: %2</translation>
     </message>
     <message>
         <source>Test command %1 - %2...

@@ -11,7 +11,8 @@ class QuitRequest
 public:
     // While one lives, the calling thread does not see the request: the few
     // exchanges that must still reach a device as the program ends (taking
-    // it out of its metrology mode) are sent instead of refused.
+    // it out of its metrology mode, letting go of a loop current fixed on
+    // it) are sent instead of refused.
     class Exemption
     {
     public:

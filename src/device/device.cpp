@@ -1,6 +1,7 @@
 #include "device/device.h"
 
 #include "core/debugqt.h"
+#include "core/eventpump.h"
 #include "device/hartunits.h"
 #include "hartcomm/hartcommand.h"
 #include "core/quitrequest.h"
@@ -18,6 +19,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -132,11 +134,11 @@ bool onGuiThread()
 }
 
 // While a transaction of the GUI thread waits for its port or for the I/O
-// thread, the window paints and its timers run; user input waits until the
-// transaction is over.
+// thread, the window's events run as EventPump's rule allows: it paints and
+// its timers run; user input waits until the transaction is over.
 void handleWindowEvents()
 {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    EventPump::process(0);
 }
 
 // Commands 9, 33, 48 and 54 are readings, though they go through the write
@@ -152,22 +154,27 @@ bool marksWritten(int command, bool writing)
 // The port transaction lock held by this thread. The lock is not re-entrant,
 // and the GUI thread processes events while it holds one or waits for it,
 // so a transaction started on a port that the thread already holds or waits
-// for is refused instead of waiting for itself. A poll thread waits in
-// slices and gives up once it is asked to quit: its stop may come from a GUI
-// transaction on the same port that is processing events while it holds the
-// lock. The GUI thread handles the window's events while it waits for the
-// lock and, holding it, while it waits for the port's I/O thread.
+// for is refused instead of waiting for itself; the GUI thread starts no
+// second transaction at all while one of its own is in progress
+// (EventPump's rule, which the lock marks for its lifetime). A poll thread
+// waits in slices and gives up once it is asked to quit: its stop may come
+// from a GUI transaction on the same port that is processing events while
+// it holds the lock. The GUI thread handles the window's events while it
+// waits for the lock and, holding it, while it waits for the port's I/O
+// thread.
 class Device::TransactionLock
 {
 public:
     explicit TransactionLock(Port *port)
         : m_port(port)
     {
-        if (!m_port || heldPorts().contains(m_port))
+        if (!m_port || isSecondTransaction())
             return;
         heldPorts().insert(m_port);
+        m_transaction.emplace();
         if (!acquire()) {
             heldPorts().remove(m_port);
+            m_transaction.reset();
             m_abandoned = true;
             return;
         }
@@ -192,6 +199,11 @@ public:
     bool isAbandoned() const { return m_abandoned; }
 
 private:
+    bool isSecondTransaction() const
+    {
+        return heldPorts().contains(m_port) || (onGuiThread() && EventPump::inTransaction());
+    }
+
     bool acquire()
     {
         const std::atomic<bool> *quit = t_lockWaitQuit;
@@ -222,6 +234,7 @@ private:
     bool m_abandoned = false;
     bool m_handlerSet = false;
     PortThread::WaitHandler m_previousHandler = nullptr;
+    std::optional<EventPump::Transaction> m_transaction;
 };
 
 // The outcome of one identification request, taken from the port while the
@@ -628,17 +641,27 @@ bool Device::releaseLoopCurrent()
 }
 
 // A device that answers command 40 reports the current it fixed; one that
-// answers without it fixed the one requested.
-void Device::followLoopCurrent(int command, const QByteArray &request, const QByteArray &answer)
+// answers without it fixed the one requested. A device that refused the
+// command (an error code in its reply) left its loop as it was, and so did
+// a request that was never sent (a device without its long address). Any
+// other failure after the request went out (no reply, a reply cut short or
+// garbled, an exchange abandoned because the program ends) leaves the
+// device's act unknown: a current other than 0 counts as fixed, and a
+// release or a reset that may not have been carried out changes nothing.
+void Device::followLoopCurrent(int command, const QByteArray &request, const QByteArray &answer, int result)
 {
     if (command != FixedCurrentCommand && command != ResetCommand)
         return;
+    if (result == HartPort::StatusError || result == ConfigError)
+        return;
     float current = 0.0f;
     if (command == FixedCurrentCommand) {
-        const QByteArray &reported = holds(answer, 0, 4) ? answer : request;
+        const QByteArray &reported = result == Success && holds(answer, 0, 4) ? answer : request;
         if (holds(reported, 0, 4))
             current = Port::getFloatFromBufferByOffset(reported, 0);
     }
+    if (result != Success && current == 0.0f)
+        return;
     const bool fixed = current != 0.0f;
     {
         QMutexLocker locker(&m_mutex);
@@ -646,7 +669,8 @@ void Device::followLoopCurrent(int command, const QByteArray &request, const QBy
             return;
         m_fixedLoopCurrent = fixed ? current : 0.0f;
     }
-    DQ_INFO << m_name << (fixed ? "loop current fixed at" : "loop current released") << current;
+    DQ_INFO << m_name << (fixed ? "loop current fixed at" : "loop current released") << current
+            << (result == Success ? "" : "(the device's answer did not come)");
     emit fixedLoopCurrentChanged(current);
 }
 
@@ -1406,13 +1430,13 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
     const int result = port->m_lastResult;
     setStatus(status, texts);
     recordOutcome(result, port->m_errorString);
+    followLoopCurrent(command, request, answer, result);
     if (result != Success) {
         reportExchangeError(title, command, result, writing);
         return result;
     }
     sendModbusMessage(tr("Success (processing time: %1ms)").arg(m_processingTime));
     m_tagState |= marksWritten(command, writing) ? StateWritten : StateRead;
-    followLoopCurrent(command, request, answer);
     return result;
 }
 

@@ -26,12 +26,16 @@ class Port;
 //
 // The device also knows whether this program holds its loop current fixed.
 // Every transaction keeps that mark, whoever sent it (an editor, the command
-// page, a device test): a successful command 40 with a current other than 0
-// sets it to the current the device answered, a successful command 40 with 0
-// or a device reset (42) clears it. Any thread may read it; the signal
+// page, a device test, a trim): a command 40 with a current other than 0
+// whose request went out sets it, to the current the device answered, or,
+// when no readable answer came (none at all, or the exchange abandoned as
+// the program ends), to the current requested, since the device may have
+// fixed it all the same. Only a successful command 40 with 0 or a successful
+// device reset (42) clears it; a device that refused a command with an error
+// code keeps the mark as it was. Any thread may read it; the signal
 // fixedLoopCurrentChanged() tells the editors that show it. Every way out of
 // a page, an editor, a test run and the program lets the loop go through
-// releaseLoopCurrent().
+// releaseLoopCurrent(), under the quit exemption where the program ends.
 class Device : public ServerItem
 {
     Q_OBJECT
@@ -290,7 +294,7 @@ private:
                  bool writing);
     QString exchangeHeader(const QString &title, int command, bool writing) const;
     void reportExchangeError(const QString &title, int command, int result, bool writing);
-    void followLoopCurrent(int command, const QByteArray &request, const QByteArray &answer);
+    void followLoopCurrent(int command, const QByteArray &request, const QByteArray &answer, int result);
     void refuse(int result, const QString &text);
     bool refusedAtProgramEnd();
     Identification identify(Port *port, int command,

@@ -200,8 +200,10 @@ void DeviceWidget::showFinalMessage(int steps)
     const QPointer<DeviceWidget> top(topEditor());
     const QPointer<Device> device(m_device);
     emit show_final_message(steps);
-    if (top)
+    if (top) {
         top->endTransaction();
+        top->operationEnded();
+    }
     if (!self || !device)
         return;
     if (device->m_errorCount > 0)
@@ -219,6 +221,10 @@ void DeviceWidget::endTransaction()
         return;
     m_activeTransaction = false;
     --activeTransactions;
+}
+
+void DeviceWidget::operationEnded()
+{
 }
 
 bool DeviceWidget::isActiveTransaction() const

@@ -95,6 +95,9 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Called on the top editor when its operation has ended, before
+    // showFinalMessage() returns; the base does nothing.
+    virtual void operationEnded();
 
     QTabWidget *m_tabMainWidget;
     Device *m_device;

@@ -1,13 +1,26 @@
 #include "editor/loopcurrentrelease.h"
 
+#include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "device/device.h"
 #include "shell/userdialogs.h"
 
 bool LoopCurrentRelease::release(QWidget *parent, Device *device)
 {
+    const QuitRequest::Exemption exemption;
     if (!device || device->releaseLoopCurrent())
         return true;
     reportStillFixed(parent, device);
+    return false;
+}
+
+bool LoopCurrentRelease::releaseAtExit(Device *device)
+{
+    const QuitRequest::Exemption exemption;
+    if (!device || device->releaseLoopCurrent())
+        return true;
+    DQ_CWARN("LoopCurrentRelease") << device->fullName() << "keeps its loop current fixed at"
+                                   << device->fixedLoopCurrent() << "mA:" << device->errorText();
     return false;
 }
 

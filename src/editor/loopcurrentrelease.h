@@ -9,7 +9,9 @@ class QWidget;
 // Lets go of a loop current this program fixed, where the user leaves it:
 // the device sends command 40 with 0 only while it marks its loop fixed
 // (Device::releaseLoopCurrent()), and a loop that stays fixed is named to
-// the user, since the control system reads a constant value from it.
+// the user, since the control system reads a constant value from it. A way
+// out is also taken while the program ends: the release goes out under the
+// quit exemption.
 class LoopCurrentRelease
 {
     Q_DECLARE_TR_FUNCTIONS(LoopCurrentRelease)
@@ -17,6 +19,9 @@ class LoopCurrentRelease
 public:
     // True when the device's loop is free afterwards.
     static bool release(QWidget *parent, Device *device);
+    // The same as the window goes away, maybe on a signal: no box can be
+    // shown any more, a loop that stays fixed goes to the trace.
+    static bool releaseAtExit(Device *device);
     // The box that names the device whose loop stays fixed, and the current.
     static void reportStillFixed(QWidget *parent, Device *device);
 };

@@ -1,6 +1,7 @@
 #include "editor/maindevicewidget.h"
 
 #include "core/debugqt.h"
+#include "core/eventpump.h"
 #include "core/quitrequest.h"
 #include "core/utils.h"
 #include "device/device.h"
@@ -28,6 +29,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextDocumentFragment>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -42,6 +44,10 @@ constexpr int Adjust4mACommand = 45;
 constexpr int Adjust20mACommand = 46;
 constexpr int AccessCodeCommand = 170;
 constexpr int ManufacturerSettingsCommand = 192;
+
+// How often an editor left during its operation looks again whether the
+// window's transactions let it end its work on the device.
+constexpr int LeaveRetryMs = 50;
 
 const char WriteProtectionKey[] = "write_protection";
 const char FixedCurrentKey[] = "fixed_current";
@@ -634,15 +640,18 @@ bool MainDeviceWidget::holdsDevice() const
     return m_device && (m_adjustMode != NoAdjust || m_device->isLoopCurrentFixed());
 }
 
+// An operation of the editor may fix the loop only as it ends: whether the
+// editor holds its device is asked once the operation is over.
 void MainDeviceWidget::leaveMetrology()
 {
-    if (!holdsDevice())
-        return;
     if (isActiveTransaction()) {
-        DQ_WARN << "an operation is running: the device stays in metrology mode" << m_adjustMode
-                << "or with its loop fixed";
+        DQ_INFO << "an operation is running: the editor is left once it has ended";
+        m_leftDuringOperation = true;
         return;
     }
+    m_leftDuringOperation = false;
+    if (!holdsDevice())
+        return;
     DQ_INFO << m_adjustMode;
     if (m_adjustMode != NoAdjust && m_hasAccessCode
         && !(sendAdjustCode(CompletionCode) && completionConfirmed()))
@@ -651,6 +660,32 @@ void MainDeviceWidget::leaveMetrology()
         LoopCurrentRelease::reportStillFixed(this, m_device);
     if (m_adjustMode != NoAdjust)
         endMetrologyProcedure();
+}
+
+void MainDeviceWidget::showEvent(QShowEvent *event)
+{
+    m_leftDuringOperation = false;
+    DeviceWidget::showEvent(event);
+}
+
+void MainDeviceWidget::operationEnded()
+{
+    if (m_leftDuringOperation)
+        QTimer::singleShot(0, this, &MainDeviceWidget::leaveAfterOperation);
+}
+
+// Runs from the event loop, after the code that ended the operation; the
+// release is an operation with transactions of its own, so it waits while
+// another transaction of the window is in progress.
+void MainDeviceWidget::leaveAfterOperation()
+{
+    if (!m_leftDuringOperation)
+        return;
+    if (EventPump::inTransaction()) {
+        QTimer::singleShot(LeaveRetryMs, this, &MainDeviceWidget::leaveAfterOperation);
+        return;
+    }
+    leaveMetrology();
 }
 
 void MainDeviceWidget::onLeavingDevice()

@@ -115,7 +115,9 @@ public:
     // window shows another page, the program closes): the device is taken
     // out of its metrology mode and a fixed loop is released, with the status
     // line showing it, and the procedure ends even when the device did not
-    // confirm. A loop that stays fixed is named in a box.
+    // confirm. A loop that stays fixed is named in a box. Left while an
+    // operation of the editor runs, the editor does all this once the
+    // operation has ended, unless it is shown again before.
     void leaveMetrology();
 
 signals:
@@ -131,6 +133,8 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void operationEnded() override;
 
     // The shared pages of a model editor, as addStandardPages() made them.
     struct StandardPages
@@ -222,6 +226,7 @@ private:
     void saveRangeByPV(const RangeOperation &operation);
 
     bool completionConfirmed();
+    void leaveAfterOperation();
     bool releaseLoop();
     bool holdsDevice() const;
     bool sendMetrologyEnd(AdjustMode mode);
@@ -230,6 +235,8 @@ private:
     void showFixedLoop();
 
     QLabel *m_fixedLoopLabel = nullptr;
+    // The user left the editor while its operation ran.
+    bool m_leftDuringOperation = false;
 };
 
 #endif // MAINDEVICEWIDGET_H

@@ -83,6 +83,15 @@ QList<PVWidget::VariableRow> PVWidget::variableRows() const
     };
 }
 
+// The device is read into a local before the call through the member
+// pointer: with the member read inside that call, the compiler's sanitizer
+// build checks the wrong object and stops the program.
+QString PVWidget::unitText(const VariableRow &row) const
+{
+    Device *device = m_device;
+    return (device->*row.unitText)();
+}
+
 // A parameter as the device holds it, without adding the name to its map.
 QVariant PVWidget::deviceValue(const QString &name) const
 {
@@ -157,7 +166,7 @@ void PVWidget::showVariableRow(const VariableRow &row)
     const QVariant unitCode = deviceValue(row.unitKey);
     const bool used = unitCode.isValid() && unitCode.toInt() != UnitNotUsed;
     if (used) {
-        row.unit->setText((m_device->*row.unitText)());
+        row.unit->setText(unitText(row));
         showReading(row.display, m_device->getDeviceInfo(row.valueKey));
     }
     row.title->setVisible(used);
@@ -251,7 +260,7 @@ void PVWidget::showPeriodResponsePV(QVariantMap mapValues)
         if (!mapValues.contains(row.valueKey))
             continue;
         showReading(row.display, mapValues.value(row.valueKey));
-        row.unit->setText((m_device->*row.unitText)());
+        row.unit->setText(unitText(row));
     }
 }
 

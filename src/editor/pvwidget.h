@@ -68,6 +68,7 @@ private:
     void appendCurrentLoopMode(bool check);
     QList<VariableRow> variableRows() const;
     void showVariableRow(const VariableRow &row);
+    QString unitText(const VariableRow &row) const;
     void appendLine(const QString &line);
     void clearStatusList();
     void clearCurrents();

@@ -1,6 +1,7 @@
 #include "editor/statuswidget.h"
 
 #include "core/debugqt.h"
+#include "core/eventpump.h"
 #include "core/utils.h"
 #include "device/device.h"
 #include "editor/devicewidget.h"
@@ -52,7 +53,7 @@ void StatusWidget::changeEvent(QEvent *event)
 
 void StatusWidget::processEvents()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, EventProcessingMs);
+    EventPump::process(EventProcessingMs);
 }
 
 void StatusWidget::releaseCursor()

@@ -15,7 +15,7 @@ class DeviceWidget;
 // the device's log lines, errors and the operation's result. While an
 // operation runs on the GUI thread the strip lets the window handle pending
 // events for a moment at every step, log line and error, so that it stays
-// usable.
+// usable; inside a transaction user input waits (EventPump).
 class StatusWidget : public QWidget, public Ui_StatusWidget
 {
     Q_OBJECT

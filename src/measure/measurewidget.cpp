@@ -1,6 +1,7 @@
 #include "measure/measurewidget.h"
 
 #include "core/debugqt.h"
+#include "core/eventpump.h"
 #include "device/device.h"
 #include "editor/signalblocker.h"
 #include "measure/measuretablemodel.h"
@@ -10,7 +11,6 @@
 #include "shell/userdialogs.h"
 #include "tree/port.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -616,7 +616,7 @@ void MeasureWidget::showPeriodResponsePV(const QVariantMap &reply)
     if (m_replyEventProcessing) {
         // The page may be closed while the events run.
         const QPointer<MeasureWidget> self(this);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, ReplyEventProcessingMs);
+        EventPump::process(ReplyEventProcessingMs);
         if (!self)
             return;
     }
@@ -872,7 +872,7 @@ void MeasureWidget::drawPlot()
             points[curve].append(QPointF(t, value));
         }
         if (row % DrawPlotEventRows == 0) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, ReplyEventProcessingMs);
+            EventPump::process(ReplyEventProcessingMs);
             if (!self)
                 return;
         }

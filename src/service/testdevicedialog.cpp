@@ -1,6 +1,7 @@
 #include "service/testdevicedialog.h"
 
 #include "core/debugqt.h"
+#include "core/eventpump.h"
 #include "core/utils.h"
 #include "device/device.h"
 #include "editor/logwidget.h"
@@ -11,7 +12,6 @@
 #include "shell/appsettings.h"
 #include "shell/userdialogs.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -129,13 +129,13 @@ void TestDeviceDialog::onShowLogMessage(int addr, const QString &msg)
     if (!msg.contains(QLatin1String(" TX ")) && !msg.contains(QLatin1String(" RX ")))
         showMessage(msg, "black");
     m_logWidget->appendLogMessage(addr, msg);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, EventPumpMs);
+    EventPump::process(EventPumpMs);
 }
 
 void TestDeviceDialog::onAppendDeviceError(QString errorText)
 {
     showMessage(errorText.replace(QLatin1Char('\n'), QLatin1String(" - ")), "red");
-    QCoreApplication::processEvents(QEventLoop::AllEvents, EventPumpMs);
+    EventPump::process(EventPumpMs);
 }
 
 // Texts from the device and file names are shown as they are, never read

@@ -1,10 +1,11 @@
 #include "service/testrunner.h"
 
+#include "core/eventpump.h"
+#include "core/quitrequest.h"
 #include "core/utils.h"
 #include "device/device.h"
 #include "tree/port.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -17,6 +18,8 @@ namespace {
 constexpr int EventPumpMs = 100;
 // A pause lets events run in slices of this length.
 constexpr int PauseSliceMs = 20;
+// The command that fixes the loop current (0 lets it go).
+constexpr int FixedCurrentCommand = 40;
 
 QString key(const char *name)
 {
@@ -122,9 +125,21 @@ void TestRunner::cancel()
     m_cancelRequested = true;
 }
 
+// The program's end stops a test as Cancel does, wherever Cancel is looked at.
 bool TestRunner::cancelRequested() const
 {
-    return m_cancelRequested || (m_cancelQuery && m_cancelQuery());
+    return m_cancelRequested || QuitRequest::isRequested() || (m_cancelQuery && m_cancelQuery());
+}
+
+// A transaction refused or abandoned because the program is ending says
+// nothing about the device: the step is interrupted, as by Cancel, and no
+// error is counted.
+bool TestRunner::interruptedByQuit()
+{
+    if (!QuitRequest::isRequested())
+        return false;
+    m_bCanceled = true;
+    return true;
 }
 
 void TestRunner::start()
@@ -134,6 +149,7 @@ void TestRunner::start()
     m_running = true;
     m_testErrors.clear();
     m_testErrorCount = 0;
+    m_loopCurrent = 0.0f;
     keepDeviceInfo();
     for (m_round = 0; m_round < m_rounds; ++m_round) {
         testRound();
@@ -150,12 +166,37 @@ void TestRunner::resume()
     if (m_running || !m_device)
         return;
     m_running = true;
-    testDevice();
-    while (!m_bCanceled && ++m_round < m_rounds)
-        testRound();
+    if (fixLoopCurrentAgain()) {
+        testDevice();
+        while (!m_bCanceled && ++m_round < m_rounds)
+            testRound();
+    }
     m_running = false;
     if (!m_bCanceled)
         restoreDevice();
+}
+
+// However a run stopped, the loop was let go afterwards: the remaining steps
+// are made at the current that the test's last fixed-current step left, as
+// their templates mean them. False when the device did not fix it again; the
+// run stays interrupted.
+bool TestRunner::fixLoopCurrentAgain()
+{
+    if (m_loopCurrent == 0.0f || m_device->fixedLoopCurrent() == m_loopCurrent)
+        return true;
+    const QString current = QString::number(m_loopCurrent, 'f', 3);
+    const QString line = tr("The loop current is fixed again at %1 mA, as the test left it.").arg(current);
+    report(line);
+    log(line);
+    m_device->setDeviceInfo(key("fixed_current"), m_loopCurrent);
+    if (m_device->writeDevice(FixedCurrentCommand))
+        return true;
+    const QString failure = tr("The loop current was not fixed again at %1 mA: %2")
+                                    .arg(current, m_device->errorText());
+    report(failure);
+    log(failure);
+    emit stopped();
+    return false;
 }
 
 // A test writes values into the parameter map and reads others back; the
@@ -265,6 +306,8 @@ bool TestRunner::runStep()
 bool TestRunner::readCycle(int &errors)
 {
     if (!m_device->readDevice(m_commandNumber)) {
+        if (interruptedByQuit())
+            return endCycle(errors);
         errorProcessing(QString());
         ++errors;
     }
@@ -314,6 +357,12 @@ bool TestRunner::writeCycle(int cycle, const QString &context, int &errors)
         }
 
         const bool written = m_device->writeDevice(m_commandNumber);
+        if (m_commandNumber == FixedCurrentCommand)
+            m_loopCurrent = m_device->fixedLoopCurrent();
+        if (!written && interruptedByQuit()) {
+            putBack(before, sent);
+            return endCycle(errors);
+        }
         if (!written) {
             if (cycle > 0)
                 report(cycleLine);
@@ -345,6 +394,8 @@ bool TestRunner::readBack(int readCommand, const QString &context, const QVarian
     for (auto it = sent.cbegin(); it != sent.cend(); ++it)
         m_device->setDeviceInfo(it.key(), QVariant());
     if (!m_device->readDevice(readCommand)) {
+        if (interruptedByQuit())
+            return true;
         errorProcessing(tr("Checking cmd %1: %2")
                             .arg(QString::number(readCommand), m_device->errorText()));
         ++errors;
@@ -467,7 +518,7 @@ void TestRunner::finishRound()
 // delay or the general pause). True when the user cancelled.
 bool TestRunner::checkCanceled(const QString &delayKey)
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, EventPumpMs);
+    EventPump::process(EventPumpMs);
     if (cancelRequested()) {
         m_bCanceled = true;
         return true;

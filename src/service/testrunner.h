@@ -21,7 +21,9 @@ class Device;
 //
 // It all runs on the calling (GUI) thread: between transactions and during
 // pauses pending events run, so that the window repaints and a cancel is
-// noticed. An interrupted test can be resumed at the step it stopped in.
+// noticed; the program's end (QuitRequest) stops a test as a cancel does. An
+// interrupted test can be resumed at the step it stopped in, with the loop
+// current fixed again as the test had it.
 // The device's parameter map is kept at the start and put back when the test
 // ends, so that no test value outlives the test.
 class TestRunner : public QObject
@@ -107,6 +109,8 @@ private:
     void endStep(int errors);
     void finishRound();
     bool checkCanceled(const QString &delayKey);
+    bool interruptedByQuit();
+    bool fixLoopCurrentAgain();
     void pause(int milliseconds);
     bool cancelRequested() const;
     void errorProcessing(const QString &errorText);
@@ -135,6 +139,9 @@ private:
     int m_progress = 0;
     int m_currentRow = 0;
     int m_round = 0;
+    // The loop current as the test's last fixed-current step left it (0:
+    // free); Continue fixes it again.
+    float m_loopCurrent = 0.0f;
 };
 
 #endif // TESTRUNNER_H

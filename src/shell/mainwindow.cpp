@@ -43,11 +43,14 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 
 const char Version[] = "1.2.23";
 const char HelpFile[] = ":/doc/tessel.txt";
+// How often a close request that waits for the device operations looks again.
+const int CloseRetryMs = 100;
 
 enum NodeType { ServerNode = 1, PortNode = 2, DeviceNode = 3 };
 
@@ -180,6 +183,13 @@ MainWindow::~MainWindow()
         delete stack->widget(0);
     m_pages.clear();
     m_treeItems.clear();
+    // A signal ends the program without closing the window: a loop that no
+    // editor let go (one fixed without an editor, or abandoned in the middle
+    // of an exchange) is released here, before its port goes.
+    for (Port *port : m_server->ports()) {
+        for (Device *device : port->devices())
+            LoopCurrentRelease::releaseAtExit(device);
+    }
     delete m_rootServer;
     delete ui;
 }
@@ -833,12 +843,15 @@ void MainWindow::serverModified()
     updateStatusBar();
 }
 
+// A page names its own node: its operation may end while another node is
+// in front.
 void MainWindow::onChanged()
 {
     DQ_INFO;
     setWindowModified(true);
-    QTreeWidgetItem *item = ui->treeWidget->currentItem();
-    if (ServerItem *node = nodeOf(item)) {
+    ServerItem *node = m_pages.key(qobject_cast<QWidget *>(sender()), currentNode());
+    QTreeWidgetItem *item = m_treeItems.value(node);
+    if (node && item) {
         if (node->type() == PortNode)
             item->setText(0, node->m_name);
         else if (node->type() == DeviceNode)
@@ -847,15 +860,42 @@ void MainWindow::onChanged()
     serverModified();
 }
 
+// A close request that comes while a device operation runs (the window
+// manager's close reaches the window even inside a transaction) opens no box:
+// a box would hold the operation, and every poller of its line, until it is
+// answered. The window says it closes afterwards, and then asks as usual.
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!refusedDuringTransaction() && okToContinue(true)) {
+    if (DeviceWidget::anyActiveTransaction()) {
+        event->ignore();
+        closeAfterOperations();
+    } else if (okToContinue(true)) {
         emit closeApplication();
         releaseFixedLoops();
         event->accept();
     } else {
         event->ignore();
     }
+}
+
+void MainWindow::closeAfterOperations()
+{
+    if (m_closePending)
+        return;
+    m_closePending = true;
+    statusBar()->showMessage(tr("The window closes when the running device operation has finished."));
+    QTimer::singleShot(CloseRetryMs, this, &MainWindow::retryClose);
+}
+
+void MainWindow::retryClose()
+{
+    if (DeviceWidget::anyActiveTransaction()) {
+        QTimer::singleShot(CloseRetryMs, this, &MainWindow::retryClose);
+        return;
+    }
+    m_closePending = false;
+    statusBar()->clearMessage();
+    close();
 }
 
 // The editors have let go of their devices' loops; a device without an

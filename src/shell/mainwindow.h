@@ -112,6 +112,8 @@ private:
     void setCurrentFile(const QString &fileName);
     void resetAllDeviceStatusAfterSave();
     void releaseFixedLoops();
+    void closeAfterOperations();
+    void retryClose();
     void showError(const QString &title, const QString &text);
     bool refusedDuringTransaction();
 
@@ -137,6 +139,8 @@ private:
     // The file whose backup the last backupConfigFile() made; only its own
     // backup is ever restored over a file.
     QString m_backupOf;
+    // A close request waits for the device operations to end.
+    bool m_closePending = false;
 };
 
 #endif // MAINWINDOW_H

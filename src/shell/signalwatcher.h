@@ -9,7 +9,8 @@ class QSocketNotifier;
 // handler asks the work in progress to stop (QuitRequest) and notes the
 // signal in a pipe, and the watcher, on the GUI thread, quits the event loop
 // with 0, so that main() tears the windows (and with them the worker
-// threads) down as on a normal exit. Before the watcher's event loop has
+// threads) down as on a normal exit; a loop current this program holds
+// fixed is let go then, under the quit exemption. Before the watcher's event loop has
 // run, the handler ends the process at once with 0. SIGSEGV writes the
 // crash trace to standard error and exits with 139.
 class SignalWatcher : public QObject

@@ -1,0 +1,460 @@
+#include "core/debugqt.h"
+#include "device/device.h"
+#include "editor/commonwidget.h"
+#include "editor/maindevicewidget.h"
+#include "editor/statuswidget.h"
+#include "fakeuserdialogs.h"
+#include "fieldsim.h"
+#include "shell/application.h"
+#include "shell/appsettings.h"
+#include "shell/mainwindow.h"
+#include "shell/signalwatcher.h"
+#include "tree/port.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+#include <QtEndian>
+#include <QtTest>
+// The window system's own queue: a click put there waits, as a real one
+// does, for an event pump that lets user input through.
+#include <qpa/qwindowsysteminterface.h>
+
+#include <signal.h>
+
+#include <memory>
+
+// Every way out in the middle of an exchange: the program's end on a signal,
+// another device put in front, the window's close request and a click, each
+// arriving while a request waits for its slow reply (about 3 s, as a slow
+// line gives it). What counts is what the simulated instrument saw and holds
+// afterwards (its fixed loop current, the command 40 frames in order) and
+// what the user sees.
+
+namespace {
+
+const char ChildVariable[] = "TESSEL_EXITS_CHILD";
+const int SlowReplyMs = 3000;
+// The port's response time-out lets the slow replies come.
+const int ResponseTimeoutMs = 5000;
+// The program ends this soon after the signal, its loop let go.
+const int EndWithinMs = 10000;
+const int GeneralAddress = 0;
+const int PressureAddress = 2;
+
+// A 4-20 mA test of the generic transmitter: the loop fixed at 4 mA, the
+// output read, and the loop let go by the last step.
+const char LoopTest[] = R"({
+  "name": "loop", "template": "General", "description": "Loop 4 mA",
+  "device": { "commands": [
+    { "number": 40, "description": "4 mA", "cycles": 1, "parameters": { "fixed_current": [4.0] } },
+    { "number": 2, "description": "output", "cycles": 3 },
+    { "number": 40, "description": "released", "cycles": 1, "parameters": { "fixed_current": [0] } }
+  ] }
+})";
+
+QByteArray currentBytes(float milliamperes)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(milliamperes, bytes.data());
+    return bytes;
+}
+
+void writeFile(const QString &fileName, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(fileName).path());
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(data), data.size());
+}
+
+// The data folder of the program: its configuration names the simulated
+// line (the generic transmitter and the pressure transmitter on it) and a
+// tests folder with the loop test.
+void prepareDataFolder(const QString &dataDir, const QString &serialName)
+{
+    const QJsonArray devices { QJsonObject { { "name", "General" }, { "template", "General" },
+                                             { "polling_address", GeneralAddress } },
+                               QJsonObject { { "name", "Brisa-1C" }, { "template", "Brisa-1C" },
+                                             { "polling_address", PressureAddress } } };
+    const QJsonObject port { { "name", "Sim" }, { "serial_name", serialName }, { "baudrate", 1200 },
+                             { "parity", 79 },  { "databits", 8 },             { "stopbits", 1 },
+                             { "response_timeout", ResponseTimeoutMs },        { "devices", devices } };
+    const QJsonObject config { { "srv", QJsonObject { { "ports", QJsonArray { port } } } },
+                               { "app", QJsonObject { { "tests_path", dataDir + "/tests" } } } };
+    writeFile(dataDir + "/cfg/exits.cfg", QJsonDocument(config).toJson());
+    writeFile(dataDir + "/cfg/startup.cfg",
+              QJsonDocument(QJsonObject { { "cfg_filename", dataDir + "/cfg/exits.cfg" } }).toJson());
+    writeFile(dataDir + "/tests/loop.tpl", LoopTest);
+}
+
+template<class T>
+T *child(QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+// Drives the real window as the user does: picks a device in the tree,
+// checks it and starts an operation on its editor.
+class WindowDriver
+{
+public:
+    explicit WindowDriver(MainWindow *window)
+        : m_window(window)
+    {
+    }
+
+    QTreeWidget *tree() const { return child<QTreeWidget>(m_window, "treeWidget"); }
+
+    QTreeWidgetItem *item(int pollingAddress) const
+    {
+        QTreeWidgetItem *port = tree()->topLevelItem(0)->child(0);
+        for (int i = 0; i < port->childCount(); ++i) {
+            if (device(port->child(i))->address() == pollingAddress)
+                return port->child(i);
+        }
+        qFatal("no device at address %d", pollingAddress);
+    }
+
+    static Device *device(QTreeWidgetItem *item)
+    {
+        return qobject_cast<Device *>(item->data(0, Qt::UserRole).value<ServerItem *>());
+    }
+
+    Device *device(int pollingAddress) const { return device(item(pollingAddress)); }
+
+    MainDeviceWidget *currentEditor() const
+    {
+        return qobject_cast<MainDeviceWidget *>(child<QStackedWidget>(m_window, "stackedWidget")->currentWidget());
+    }
+
+    // The device's editor in front, the device identified.
+    MainDeviceWidget *selectIdentified(int pollingAddress)
+    {
+        tree()->setCurrentItem(item(pollingAddress));
+        MainDeviceWidget *editor = currentEditor();
+        if (device(pollingAddress)->hartDeviceID().isEmpty())
+            child<QPushButton>(editor->findChild<CommonWidget *>(), "btnCheck")->click();
+        return editor;
+    }
+
+    // The operation as its button starts it; it runs until its end.
+    void run(const QString &operation, MainDeviceWidget *editor)
+    {
+        if (operation == "set") {
+            child<QDoubleSpinBox>(editor, "dspnFixedCurrent")->setValue(4.0);
+            child<QPushButton>(editor, "btnSetFixedCurrent")->click();
+        } else if (operation == "trim") {
+            child<QPushButton>(editor, "btnStartAdjust")->click();
+            child<QDoubleSpinBox>(editor, "dspnAdjustCode")->setValue(1234);
+            child<QPushButton>(editor, "btnCheckCode")->click();
+            child<QPushButton>(editor, "btnSet4mA")->click();
+        } else if (operation == "check") {
+            child<QPushButton>(editor->findChild<CommonWidget *>(), "btnCheck")->click();
+        } else {
+            m_window->testDevice();
+        }
+    }
+
+    static int addressFor(const QString &operation) { return operation == "trim" ? PressureAddress : GeneralAddress; }
+
+private:
+    MainWindow *m_window;
+};
+
+// The test dialog as the user runs it: the loop test chosen, Start.
+void runLoopTest(QDialog *dialog)
+{
+    auto *templates = child<QComboBox>(dialog, "cmbTemplates");
+    templates->setCurrentIndex(templates->findText("Loop 4 mA"));
+    child<QPushButton>(dialog, "btnStart")->click();
+}
+
+// The program as main() runs it, in the data folder it is started in, with
+// a user who starts the operation named and says yes to the first question
+// (the device test's writes).
+int runProgram(int argc, char *argv[], const QString &operation)
+{
+    DebugQt::instance(DebugQt::StartupFlags, nullptr)->set_emitting(true);
+    SignalWatcher::install();
+    AppSettings::instance()->load();
+
+    Application app(argc, argv);
+    SignalWatcher signalWatcher;
+    FakeUserDialogs user;
+    user.answers = { QMessageBox::Yes };
+    user.onExec = [](QDialog *dialog) {
+        QTimer::singleShot(0, dialog, [dialog] { runLoopTest(dialog); });
+        return dialog->exec();
+    };
+
+    MainWindow window;
+    window.show();
+    QTimer::singleShot(0, &window, [&window, operation] {
+        WindowDriver driver(&window);
+        driver.run(operation, driver.selectIdentified(WindowDriver::addressFor(operation)));
+    });
+    return app.exec();
+}
+
+} // namespace
+
+class tst_Exits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void signalInTheMiddle_data();
+    void signalInTheMiddle();
+    void wayOutInTheMiddle_data();
+    void wayOutInTheMiddle();
+    void clickWaitsForTheExchange();
+
+private:
+    void openWindow();
+    QList<QByteArray> currentsSent() const;
+    QString statusText(MainDeviceWidget *editor) const
+    {
+        return editor->findChild<StatusWidget *>()->lbError->text();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FieldSim> m_sim;
+    std::unique_ptr<FakeUserDialogs> m_user;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void tst_Exits::initTestCase()
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    QVERIFY(m_dir.isValid());
+    // The data folder is the working directory when the settings are first used.
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+}
+
+// The example devices, answering at once but for the request each test
+// makes slow.
+void tst_Exits::init()
+{
+    m_sim = std::make_unique<FieldSim>();
+    m_sim->setQuiet(true);
+    QVERIFY2(m_sim->start(QStringLiteral(FIELDSIM_DEVICES)), qPrintable(m_sim->errorString()));
+    m_sim->setPacing(false);
+    prepareDataFolder(m_dir.path(), m_sim->slavePath());
+}
+
+void tst_Exits::cleanup()
+{
+    m_window.reset();
+    m_user.reset();
+    m_sim.reset();
+}
+
+void tst_Exits::openWindow()
+{
+    m_user = std::make_unique<FakeUserDialogs>();
+    AppSettings::instance()->load();
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+// The currents of the command 40 requests the line carried, in order; one
+// device at a time gets them.
+QList<QByteArray> tst_Exits::currentsSent() const
+{
+    QList<QByteArray> currents;
+    for (const fieldsim::Request &request : m_sim->requestFrames()) {
+        if (request.command == 40)
+            currents.append(request.data.toHex());
+    }
+    return currents;
+}
+
+void tst_Exits::signalInTheMiddle_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("sig");
+
+    QTest::newRow("fixed-current set, SIGTERM") << "set" << int(SIGTERM);
+    QTest::newRow("fixed-current set, SIGHUP") << "set" << int(SIGHUP);
+    QTest::newRow("trim at 4 mA, SIGTERM") << "trim" << int(SIGTERM);
+    QTest::newRow("device test, SIGTERM") << "test" << int(SIGTERM);
+}
+
+// The program, started as a process, gets the signal while the request that
+// fixes the loop at 4 mA waits for its reply: it ends within ten seconds, in
+// order, and the device's loop is free, let go by a command 40 with 0 after
+// the one that fixed it.
+void tst_Exits::signalInTheMiddle()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, sig);
+    const int address = WindowDriver::addressFor(operation);
+    m_sim->injectFault(address, QJsonObject { { "command", 40 }, { "reply_delay_ms", SlowReplyMs } });
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(ChildVariable, operation);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(m_dir.path());
+    program.setStandardErrorFile(m_dir.filePath("program.log"));
+    program.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(program.waitForStarted());
+
+    QTRY_VERIFY_WITH_TIMEOUT(currentsSent().contains(currentBytes(4.0f).toHex()), 30000);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(::kill(pid_t(program.processId()), sig), 0);
+    QVERIFY(program.waitForFinished(30000));
+    const qint64 elapsed = timer.elapsed();
+
+    QVERIFY2(elapsed < EndWithinMs, qPrintable(QString::number(elapsed)));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!m_sim->device(address).contains("fixed_current"));
+    QCOMPARE(currentsSent(), (QList<QByteArray> { currentBytes(4.0f).toHex(), currentBytes(0.0f).toHex() }));
+}
+
+void tst_Exits::wayOutInTheMiddle_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("way");
+
+    for (const char *operation : { "set", "trim", "check" }) {
+        for (const char *way : { "another device", "close request" })
+            QTest::addRow("%s, %s", operation, way) << operation << way;
+    }
+}
+
+// Another device put in front, or the window manager's close, while the
+// operation's request waits for its slow reply. The operation runs on at its
+// pace and opens no box; once it has ended the editor that was left lets the
+// loop go, and the close asks the usual question, then closes and lets it
+// go. The tree names the checked device with its tag whatever is in front.
+void tst_Exits::wayOutInTheMiddle()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, way);
+    openWindow();
+    WindowDriver driver(m_window.get());
+    const int address = WindowDriver::addressFor(operation);
+    const int otherAddress = address == GeneralAddress ? PressureAddress : GeneralAddress;
+    driver.selectIdentified(otherAddress);
+    // The device to check is not identified yet: its name has no tag.
+    MainDeviceWidget *editor = nullptr;
+    if (operation == "check") {
+        driver.tree()->setCurrentItem(driver.item(address));
+        editor = driver.currentEditor();
+    } else {
+        editor = driver.selectIdentified(address);
+    }
+    m_sim->clearRequests();
+    const int slowCommand = operation == "check" ? 0 : 40;
+    m_sim->injectFault(address, QJsonObject { { "command", slowCommand }, { "reply_delay_ms", SlowReplyMs } });
+
+    QTimer::singleShot(SlowReplyMs / 3, m_window.get(), [this, &driver, way, otherAddress] {
+        if (way == "another device")
+            driver.tree()->setCurrentItem(driver.item(otherAddress));
+        else
+            QCoreApplication::postEvent(m_window->windowHandle(), new QCloseEvent);
+    });
+    m_user->answers = { QMessageBox::No };
+    driver.run(operation, editor);
+
+    QVERIFY2(statusText(editor).contains("completed successfully"), qPrintable(statusText(editor)));
+    QVERIFY(m_user->messages.isEmpty());
+    if (way == "another device") {
+        QCOMPARE(driver.currentEditor() != editor, true);
+    } else {
+        QCOMPARE(m_window->statusBar()->currentMessage(),
+                 QStringLiteral("The window closes when the running device operation has finished."));
+        QTRY_VERIFY(!m_window->isVisible());
+        QCOMPARE(m_user->texts(),
+                 QStringList { "Configuration has been modified.\nDo you want to save your changes?" });
+    }
+    if (operation == "check") {
+        const QString name = driver.device(address)->m_name;
+        QVERIFY2(name.contains(m_sim->device(address).value("tag").toString()), qPrintable(name));
+        QVERIFY2(driver.item(address)->text(0).startsWith(name + " [>"), qPrintable(driver.item(address)->text(0)));
+        return;
+    }
+    QTRY_VERIFY(!m_sim->device(address).contains("fixed_current"));
+    QVERIFY(!driver.device(address)->isLoopCurrentFixed());
+    QVERIFY(child<QLabel>(editor, "lbFixedLoop")->isHidden());
+    QCOMPARE(currentsSent(), (QList<QByteArray> { currentBytes(4.0f).toHex(), currentBytes(0.0f).toHex() }));
+}
+
+// A click on another device in the tree that comes while the fixed-current
+// request waits for its reply waits in the window system's queue: it takes
+// effect once the exchange is over (its port free again), and still within
+// the operation's end the editor that was left lets the loop go.
+void tst_Exits::clickWaitsForTheExchange()
+{
+    openWindow();
+    WindowDriver driver(m_window.get());
+    driver.selectIdentified(PressureAddress);
+    MainDeviceWidget *editor = driver.selectIdentified(GeneralAddress);
+    m_sim->clearRequests();
+    m_sim->injectFault(GeneralAddress, QJsonObject { { "command", 40 }, { "reply_delay_ms", SlowReplyMs } });
+
+    Port *port = driver.device(GeneralAddress)->port();
+    int portFreeAtSelection = -1;
+    connect(driver.tree(), &QTreeWidget::currentItemChanged, this,
+            [&portFreeAtSelection, port] { portFreeAtSelection = port->m_transactionLock.available(); });
+    QTimer::singleShot(SlowReplyMs / 3, m_window.get(), [this, &driver] {
+        QTreeWidget *tree = driver.tree();
+        const QPoint inTree = tree->visualItemRect(driver.item(PressureAddress)).center();
+        const QPointF local = tree->viewport()->mapTo(m_window.get(), inTree);
+        const QPointF global = m_window->mapToGlobal(local);
+        QWindow *window = m_window->windowHandle();
+        for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                    window, local, global, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                    Qt::LeftButton, type);
+        }
+    });
+    driver.run("set", editor);
+
+    QCOMPARE(portFreeAtSelection, 1);
+    QCOMPARE(driver.currentEditor() != editor, true);
+    QTRY_VERIFY(!m_sim->device(GeneralAddress).contains("fixed_current"));
+    QCOMPARE(currentsSent(),
+             (QList<QByteArray> { currentBytes(4.0f).toHex(), currentBytes(0.0f).toHex() }));
+}
+
+int main(int argc, char *argv[])
+{
+    const QByteArray operation = qgetenv(ChildVariable);
+    if (!operation.isEmpty())
+        return runProgram(argc, argv, QString::fromLatin1(operation));
+
+    QApplication app(argc, argv);
+    tst_Exits test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_exits.moc"
