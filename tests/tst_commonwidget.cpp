@@ -1,4 +1,5 @@
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "editor/commonwidget.h"
 #include "editor/unibaseinput.h"
 #include "pagetest.h"
@@ -103,6 +104,7 @@ private slots:
 
     void selfTest_data();
     void selfTest();
+    void programEndCancelsSelfTestWait();
     void resetWaitsWithWindowWorking();
 
     void pollingDisablesIdentification();
@@ -952,6 +954,25 @@ void tst_CommonWidget::selfTest()
                  qPrintable(m_fixture->user.messages.last().text));
     }
     QCOMPARE(m_fixture->user.progressTitles, QStringList { "Device self test" });
+}
+
+// The device stays busy for a minute; the program asked to end in the
+// middle does not wait for that.
+void tst_CommonWidget::programEndCancelsSelfTestWait()
+{
+    QVERIFY(m_fixture->sim().updateDevice(0, QJsonObject { { "self_test_busy", -1 } }));
+    identify(false);
+    m_page->setSelfTestTimeout(60000);
+    m_fixture->user.answers = { QMessageBox::Yes };
+    QTimer::singleShot(CommonWidget::SelfTestPauseMs * 2, [] { QuitRequest::request(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    field<QPushButton>(m_page, "btnSelfTest")->click();
+    QuitRequest::reset();
+
+    QVERIFY2(elapsed.elapsed() < 15000, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY(!m_fixture->completed());
 }
 
 void tst_CommonWidget::resetWaitsWithWindowWorking()

@@ -1,6 +1,7 @@
 #include "editor/commonwidget.h"
 
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "core/utils.h"
 #include "device/device.h"
 #include "editor/maindevicewidget.h"
@@ -776,7 +777,8 @@ CommonWidget::SelfTestEnd CommonWidget::waitForSelfTest()
 
 // Waits with the event loop running; the running transaction keeps every
 // other device operation of the editor out meanwhile. False: the user
-// cancelled the dialog.
+// cancelled the dialog, or the program is asked to end, which cancels the
+// wait as the user would.
 bool CommonWidget::pause(int milliseconds, QProgressDialog *dialog)
 {
     QEventLoop loop;
@@ -784,7 +786,7 @@ bool CommonWidget::pause(int milliseconds, QProgressDialog *dialog)
     if (dialog)
         connect(dialog, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
     loop.exec();
-    return !dialog || !dialog->wasCanceled();
+    return !QuitRequest::isRequested() && (!dialog || !dialog->wasCanceled());
 }
 
 void CommonWidget::on_btnReset_clicked()
