@@ -463,6 +463,10 @@ Prev = %1 °C - Current = %2 °C</source>
             <numerusform>по смещению %1 нет %n байт.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Byte value</source>
+        <translation>Значение байта</translation>
+    </message>
 </context>
 <context>
     <name>CommonWidget</name>
@@ -771,6 +775,13 @@ through the menu of the device!</source>
     <message>
         <source>The final assembly number is a whole number from 0 to %1: nothing has been written.</source>
         <translation>Заводской номер сборки — целое число от 0 до %1: ничего не записано.</translation>
+    </message>
+</context>
+<context>
+    <name>DecimalKeyFilter</name>
+    <message>
+        <source>Only a whole number can be entered here.</source>
+        <translation>Здесь можно ввести только целое число.</translation>
     </message>
 </context>
 <context>
