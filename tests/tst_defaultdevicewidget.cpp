@@ -623,8 +623,9 @@ void tst_DefaultDeviceWidget::unitsByClass()
     QVERIFY(indexChanges.isEmpty());
 }
 
-// The whole list by number: a full fill keeps the current index, and an
-// empty combo gets its first item current.
+// The whole list by number: a full fill keeps the current index, or no
+// item current when none was, and an empty combo gets its first item
+// current.
 void tst_DefaultDeviceWidget::fullFillKeepsIndex()
 {
     auto *units = widget<QComboBox>("cmbInputUnits");
@@ -641,7 +642,7 @@ void tst_DefaultDeviceWidget::fullFillKeepsIndex()
     QCOMPARE(variableUnits->currentIndex(), -1);
     m_editor->initComboBoxes(0, nullptr);
     QCOMPARE(units->currentIndex(), 30);
-    QCOMPARE(variableUnits->currentIndex(), 0);
+    QCOMPARE(variableUnits->currentIndex(), -1);
     QCOMPARE(variableUnits->count(), 77);
 
     m_editor->initComboBoxes(0, units);

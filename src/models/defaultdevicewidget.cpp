@@ -721,8 +721,10 @@ void DefaultDeviceWidget::showRangeInfo()
     lbUnitMaxRange->setText(unit);
     const bool protectedDevice = byteOf(m_device, QStringLiteral("write_protection")) == 1;
     lbWriteProtection->setText(protectedDevice ? tr("write protection is enabled") : QString());
-    txtPVAlarmCode->setText(
-            Device::getPVAlarmSelectionText(byteOf(m_device, QStringLiteral("PV_alarm_selection_code"))));
+    const QString alarmKey = QStringLiteral("PV_alarm_selection_code");
+    txtPVAlarmCode->setText(m_device->hasDeviceInfoParam(alarmKey)
+                                    ? Device::getPVAlarmSelectionText(byteOf(m_device, alarmKey))
+                                    : QString());
     showDeviceInfoInField(QStringLiteral("conversion_function"), cmbTransferFunction, true);
 }
 
