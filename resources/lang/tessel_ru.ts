@@ -2113,6 +2113,14 @@ as Zero Value ?</source>
         <source>the answer to command %1 was received but not decoded</source>
         <translation>ответ на команду %1 получен, но не расшифрован</translation>
     </message>
+    <message numerus="yes">
+        <source>%1… (%n characters)</source>
+        <translation>
+            <numerusform>%1… (%n символ)</numerusform>
+            <numerusform>%1… (%n символа)</numerusform>
+            <numerusform>%1… (%n символов)</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddDialog</name>
@@ -3032,6 +3040,14 @@ Do you want to save your changes?</source>
     <message>
         <source>The file is left as it is; a save asks for a new file name.</source>
         <translation>Файл оставлен без изменений; при записи будет запрошено новое имя файла.</translation>
+    </message>
+    <message numerus="yes">
+        <source>… and %n more</source>
+        <translation>
+            <numerusform>… и ещё %n</numerusform>
+            <numerusform>… и ещё %n</numerusform>
+            <numerusform>… и ещё %n</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -109,6 +109,21 @@ QString jsonText(const QVariant &value)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
+// How much of a refused value a message quotes: enough to recognise it,
+// never so much that the message box cannot be laid out.
+const int QuotedValueLength = 40;
+
+// A refused value as the file writes it, its start and its length when it
+// is long.
+QString quotedValue(const QVariant &value)
+{
+    const QString text = jsonText(value);
+    if (text.size() <= QuotedValueLength)
+        return text;
+    return QCoreApplication::translate("Device", "%1… (%n characters)", nullptr, int(text.size()))
+            .arg(text.left(QuotedValueLength));
+}
+
 bool hasStatus(const QByteArray &bytes)
 {
     return bytes.count('\0') != bytes.size();
@@ -2320,7 +2335,7 @@ void Device::loadPollingAddress(const QVariantMap &map)
     }
     m_skippedAtLoad << tr("\"polling_address\" %1 is not an integer from 0 to %2: "
                           "the device has no polling address")
-                               .arg(jsonText(value), QString::number(MaxPollingAddress));
+                               .arg(quotedValue(value), QString::number(MaxPollingAddress));
 }
 
 QStringList Device::skippedAtLoad() const

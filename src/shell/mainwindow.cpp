@@ -492,10 +492,21 @@ void MainWindow::setDamagedConfigAside(bool loaded)
         renameDamagedConfig(fileName, skipped);
 }
 
+// The skipped parts one a line, as many as a box shows readably; the
+// rest are counted.
+QString MainWindow::skippedText(const QStringList &skipped)
+{
+    const int MaxShownLines = 20;
+    if (skipped.size() <= MaxShownLines)
+        return skipped.join(QLatin1Char('\n'));
+    const int more = int(skipped.size()) - MaxShownLines;
+    return skipped.mid(0, MaxShownLines).join(QLatin1Char('\n')) + QLatin1Char('\n')
+            + tr("… and %n more", nullptr, more);
+}
+
 void MainWindow::renameDamagedConfig(const QString &fileName, const QStringList &skipped)
 {
-    QString text = tr("Can't load the configuration from file '%1':\n%2")
-                           .arg(fileName, skipped.join(QLatin1Char('\n')));
+    QString text = tr("Can't load the configuration from file '%1':\n%2").arg(fileName, skippedText(skipped));
     const QString aside = freeDamagedName(fileName);
     if (QFile::rename(fileName, aside)) {
         text += QLatin1Char('\n') + tr("The file is kept as '%1'.").arg(aside);
@@ -509,8 +520,7 @@ void MainWindow::renameDamagedConfig(const QString &fileName, const QStringList 
 
 void MainWindow::copyDamagedConfig(const QString &fileName, const QByteArray &content, const QStringList &skipped)
 {
-    QString text = tr("Parts of the configuration file '%1' were skipped:\n%2")
-                           .arg(fileName, skipped.join(QLatin1Char('\n')));
+    QString text = tr("Parts of the configuration file '%1' were skipped:\n%2").arg(fileName, skippedText(skipped));
     const QString aside = freeDamagedName(fileName, content);
     if (QFile::exists(aside) || QFile::copy(fileName, aside)) {
         text += QLatin1Char('\n') + tr("A copy of the file is kept as '%1'.").arg(aside);
