@@ -260,7 +260,7 @@ private slots:
     void openBadFileKeepsEverything();
     void openLoadsFile();
     void acceptedSettingsMarkOnlyTheWindow();
-    void resizeMarksModifiedOnceShown();
+    void geometryMarksNothing();
     // Last: the translations it registers stay for the whole program.
     void showsRussianTexts();
 
@@ -1580,17 +1580,32 @@ void tst_MainWindow::acceptedSettingsMarkOnlyTheWindow()
     QVERIFY(!QFile::exists(cfgPath("a.cfg.bak")));
 }
 
-void tst_MainWindow::resizeMarksModifiedOnceShown()
+// The window's size, its maximised state and the splitter are no change of
+// the configuration: they mark nothing, after a start with a saved
+// maximised window neither, and they are kept by the next save.
+void tst_MainWindow::geometryMarksNothing()
 {
     loadSample();
     m_window->resize(800, 600);
-    QVERIFY(!m_window->isWindowModified());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QVERIFY(!m_window->isWindowModified());
     m_window->resize(900, 650);
-    QVERIFY(m_window->isWindowModified());
-    QVERIFY(action("actionSave")->isEnabled());
+    emit m_window->findChild<QSplitter *>("splitter")->splitterMoved(120, 1);
+    m_window->showMaximized();
+    QTRY_VERIFY(m_window->isMaximized());
+    QCoreApplication::processEvents();
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(!action("actionSave")->isEnabled());
+    QVERIFY(m_window->save());
+
+    m_window.reset();
+    m_window = openWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_VERIFY(m_window->isMaximized());
+    QCoreApplication::processEvents();
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(!action("actionSave")->isEnabled());
 }
 
 void tst_MainWindow::showsRussianTexts()

@@ -743,6 +743,8 @@ bool MainWindow::saveConfigFile(const QString &fileName)
 {
     DQ_INFO << fileName;
     m_settings->serverData = m_server->save();
+    // The window's size and splitter go with every save; moving them is no
+    // change of the configuration and marks nothing.
     m_settings->geometry = saveGeometry();
     m_settings->splitter = ui->splitter->saveState();
     if (ServerItem *node = currentNode()) {
@@ -1256,20 +1258,3 @@ void MainWindow::updateWindowTitle()
     setWindowTitle(tr("%1 - [*]%2").arg(m_appTitle, m_curFile));
 }
 
-// The new geometry and splitter state are stored by the next save.
-void MainWindow::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    if (event->oldSize().width() < 0 || event->oldSize().height() < 0)
-        return;
-    setWindowModified(true);
-    updateActions();
-}
-
-void MainWindow::on_splitter_splitterMoved(int pos, int index)
-{
-    Q_UNUSED(pos)
-    Q_UNUSED(index)
-    setWindowModified(true);
-    updateActions();
-}

@@ -73,12 +73,10 @@ public slots:
     void onLangSelectorIndexChanged(int index);
     void onServerLoaded();
     void onChanged();
-    void on_splitter_splitterMoved(int pos, int index);
     void onFirstEvent();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
