@@ -2079,7 +2079,7 @@ as Zero Value ?</source>
     </message>
     <message>
         <source>No device answered command 73 on port %1 (%2).</source>
-        <translation>Ни один прибор не ответил на команду 73 через порт %1 (%2).</translation>
+        <translation>Ни один прибор не ответил на команду 73 на порту %1 (%2).</translation>
     </message>
     <message>
         <source>&quot;parameters&quot; is not an object: the device has no stored values</source>
@@ -2409,9 +2409,13 @@ New: %3</source>
 </context>
 <context>
     <name>HartCommand</name>
-    <message>
-        <source>*** Invalid message size for command parsing: %1</source>
-        <translation>*** Неверный размер сообщения для разбора команды: %1</translation>
+    <message numerus="yes">
+        <source>*** Message too short to parse: %n bytes</source>
+        <translation>
+            <numerusform>*** Сообщение слишком короткое для разбора: %n байт</numerusform>
+            <numerusform>*** Сообщение слишком короткое для разбора: %n байта</numerusform>
+            <numerusform>*** Сообщение слишком короткое для разбора: %n байт</numerusform>
+        </translation>
     </message>
     <message>
         <source>*** Start of message not found!</source>
@@ -2645,8 +2649,8 @@ New: %3</source>
 <context>
     <name>HartPort</name>
     <message>
-        <source>Response command parsing error: </source>
-        <translation>Ошибка разбора ответа на команду: </translation>
+        <source>The reply to command %1 could not be parsed: </source>
+        <translation>Не удалось разобрать ответ на команду %1: </translation>
     </message>
     <message>
         <source>Invalid command response: </source>

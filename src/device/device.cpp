@@ -101,6 +101,19 @@ QByteArray statusBytesOf(Port *port)
     return bytes;
 }
 
+// A phrase as a sentence of its own: a capital first, a point last.
+QString asSentence(const QString &phrase)
+{
+    QString sentence = phrase.trimmed();
+    if (sentence.isEmpty())
+        return sentence;
+    sentence[0] = sentence.at(0).toUpper();
+    if (!sentence.endsWith(QLatin1Char('.')) && !sentence.endsWith(QLatin1Char('!'))
+        && !sentence.endsWith(QLatin1Char('?')))
+        sentence += QLatin1Char('.');
+    return sentence;
+}
+
 // A configuration value as the file writes it: 1e+300, "abc", null.
 QString jsonText(const QVariant &value)
 {
@@ -1163,12 +1176,14 @@ void Device::storeIdentity(const QVariantMap &identity, bool replaceAll)
 }
 
 // What an identification that nobody answered reports: where it asked, why
-// it failed, and what to look at on the line.
+// it failed, and what to look at on the line, each a sentence. The reason
+// comes from the line as a phrase ("serial device '…' not found"), which
+// other messages embed as it is.
 QString Device::noAnswerText(const QString &where, const QString &reason) const
 {
     QStringList lines { where };
     if (!reason.isEmpty())
-        lines << reason;
+        lines << asSentence(reason);
     lines << tr("Check that the HART modem is connected to the computer and its cable to the device.");
     return lines.join(QLatin1Char('\n'));
 }

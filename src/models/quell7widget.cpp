@@ -497,8 +497,9 @@ void Quell7Widget::on_btnWriteCfgInDevice_clicked()
     execWriteFunctionsByList(list, list.contains(ElectrodeParametersCommand));
 }
 
-// The re-reads only refresh what the device now reports; the write has
-// succeeded whatever they give.
+// The re-reads refresh what the device now reports; when one fails the
+// write ends "completed with errors", since the sensor or range fields may
+// no longer show what the device holds.
 bool Quell7Widget::execAdditionalActions()
 {
     if (!m_device)
