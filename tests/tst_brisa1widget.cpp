@@ -85,9 +85,9 @@ void tst_Brisa1Widget::cleanup()
 
 // One look at the form: the classes, limits and texts of its fields (for a
 // list, its visible item count as the minimum, its item limit as the maximum
-// and its first choice as the text), numbers as the tabs' Russian locale
-// shows them, fields of values not read yet empty. Pressures and thermostat
-// temperatures take what the device holds.
+// and the choice it shows as the text), numbers as the tabs' Russian locale
+// shows them, fields and lists of values not read yet empty. Pressures and
+// thermostat temperatures take what the device holds.
 void tst_Brisa1Widget::form()
 {
     const double pressure = 999999999;
@@ -99,8 +99,8 @@ void tst_Brisa1Widget::form()
         { "dspnMinInputForIndication", "QDoubleSpinBox", -pressure, pressure, 3, "" },
         { "spnAverageCount", "QSpinBox", 0, 30, 0, "" },
         { "spnSensorNumber", "QSpinBox", 0, 16777215, 0, "" },
-        { "cmbInputUnits", "QComboBox", 15, 32, 0, "Free conversion" },
-        { "cmbDecimalPoint", "QComboBox", 10, INT_MAX, 0, "0000." },
+        { "cmbInputUnits", "QComboBox", 15, 32, 0, "" },
+        { "cmbDecimalPoint", "QComboBox", 10, INT_MAX, 0, "" },
         { "label_10", "QLabel", 0, 0, 0, "Единицы индикации\nизмеряемого сигнала:" },
         { "lbRangeMin", "QLabel", 0, 0, 0,
           " МИН значение давления для преобразования в выходной сигнал постоянного тока 4 мА:" },
@@ -119,7 +119,7 @@ void tst_Brisa1Widget::form()
         { "spnLinePoints", "QSpinBox", 2, 11, 0, "2" },
         { "spnPoint", "QSpinBox", 1, 11, 0, "1" },
         { "spnSensorNumberM", "QSpinBox", 0, 16777215, 0, "0" },
-        { "cmbCalibrateUnits", "QComboBox", 15, 32, 0, "Pa  (Pa)" },
+        { "cmbCalibrateUnits", "QComboBox", 15, 32, 0, "" },
         { "cmbTCorrectionMode", "QComboBox", 10, INT_MAX, 0, "correction is disabled" },
         { "label_12", "QLabel", 0, 0, 0, "Установите в термостате Т1 — МИНИМАЛЬНУЮ  температуру для настройки:" },
         { "label_14", "QLabel", 0, 0, 0, "°С" },
@@ -337,7 +337,7 @@ void tst_Brisa1Widget::readConfiguration()
         QVERIFY(!changed.isEmpty());
     QCOMPARE(widget<QSpinBox>("spnAverageCount")->value(), failing == 135 ? 3 : 8);
     QCOMPARE(widget<QComboBox>("cmbDecimalPoint")->currentText(),
-             failing == 135 ? QStringLiteral("0000.") : QStringLiteral("00.00"));
+             failing == 135 ? QString() : QStringLiteral("00.00"));
     QCOMPARE(widget<QLabel>("lbSensorRangeMax")->text(), failing == 14 ? QString() : QStringLiteral("2.5"));
     QCOMPARE(widget<QLabel>("lbUnitMaxRange")->text(), failing == 15 ? QString() : QStringLiteral("MPa"));
     QCOMPARE(widget<QDoubleSpinBox>("dspnRangeMax")->value(), failing == 15 ? 0.0 : 1.6);

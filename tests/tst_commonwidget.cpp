@@ -343,12 +343,17 @@ void tst_CommonWidget::failedIdentificationKeepsStoredIdentity_data()
                               << "No device answered at polling address 9 on port COM1 (%1)." << hint;
     QTest::newRow("modem unplugged") << false << 0 << "/nonexistent/ttyUSB0" << false
                                      << "No device answered at polling address 0 on port COM1 (%1).\n"
-                                        "serial device '/nonexistent/ttyUSB0' not found" << hint;
+                                        "Serial device '/nonexistent/ttyUSB0' not found." << hint;
     QTest::newRow("search without answer") << true << 0 << QString() << false
                                            << "No device answered command 73 on port COM1 (%1)." << hint;
     QTest::newRow("no reply, in Russian")
             << false << 9 << QString() << true
             << QString::fromUtf8("Ни один прибор не ответил по адресу опроса 9 на порту COM1 (%1).")
+            << QString::fromUtf8("Проверьте, что HART-модем подключён к компьютеру, а его кабель — к прибору.");
+    QTest::newRow("modem unplugged, in Russian")
+            << false << 0 << "/nonexistent/ttyUSB0" << true
+            << QString::fromUtf8("Ни один прибор не ответил по адресу опроса 0 на порту COM1 (%1).\n"
+                                 "Последовательный порт '/nonexistent/ttyUSB0' не найден.")
             << QString::fromUtf8("Проверьте, что HART-модем подключён к компьютеру, а его кабель — к прибору.");
 }
 

@@ -305,8 +305,8 @@ void tst_DefaultDeviceWidget::write_data()
             << Hart7 << QStringList { "conversion_function" } << none << QList<int> { 47 } << 1 << 1;
     QTest::newRow("PV unit, then sensor and range")
             << Hart7 << QStringList { "input_units" } << none << QList<int> { 44, 14, 15 } << 2 << 2;
-    QTest::newRow("an assignment, then classifications and dynamic variables")
-            << Hart7 << QStringList { "SV_dev_variable_code" } << none << QList<int> { 51, 8, 3 } << 2 << 2;
+    QTest::newRow("an assignment, then dynamic variables and classifications")
+            << Hart7 << QStringList { "SV_dev_variable_code" } << none << QList<int> { 51, 3, 8 } << 2 << 2;
     QTest::newRow("a device variable's unit, then dynamic and device variables")
             << Hart7 << QStringList { "dev_variable_limits_unit_code" } << none << QList<int> { 53, 3, 9 } << 2 << 2;
     QTest::newRow("the range once and last")
@@ -316,7 +316,7 @@ void tst_DefaultDeviceWidget::write_data()
             << Hart7
             << QStringList { "range_max", "input_units", "conversion_function", "PV_dev_variable_code",
                              "dev_variable_limits_unit_code" }
-            << none << QList<int> { 44, 47, 51, 53, 35, 8, 3, 9, 14, 15 } << 6 << 6;
+            << none << QList<int> { 44, 47, 51, 53, 35, 3, 8, 9, 14, 15 } << 6 << 6;
     QTest::newRow("HART 5: device variables are not asked for")
             << Hart5 << QStringList { "dev_variable_limits_unit_code" } << none << QList<int> { 53, 3 } << 2 << 2;
     QTest::newRow("a failed re-read leaves the extra step undone")
@@ -623,8 +623,9 @@ void tst_DefaultDeviceWidget::unitsByClass()
     QVERIFY(indexChanges.isEmpty());
 }
 
-// The whole list by number: a full fill keeps the current index, and an
-// empty combo gets its first item current.
+// The whole list by number: a full fill keeps the current index, or no
+// item current when none was, and an empty combo gets its first item
+// current.
 void tst_DefaultDeviceWidget::fullFillKeepsIndex()
 {
     auto *units = widget<QComboBox>("cmbInputUnits");
@@ -641,7 +642,7 @@ void tst_DefaultDeviceWidget::fullFillKeepsIndex()
     QCOMPARE(variableUnits->currentIndex(), -1);
     m_editor->initComboBoxes(0, nullptr);
     QCOMPARE(units->currentIndex(), 30);
-    QCOMPARE(variableUnits->currentIndex(), 0);
+    QCOMPARE(variableUnits->currentIndex(), -1);
     QCOMPARE(variableUnits->count(), 77);
 
     m_editor->initComboBoxes(0, units);

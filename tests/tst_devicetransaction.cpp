@@ -223,7 +223,7 @@ void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt_data()
     QTest::newRow("no reply") << 0 << "" << true << 4
                               << QStringList { "TX", "Get device ID by cmd 0 error:",
                                                "No device answered at polling address 0 on port COM1 (%1).\n"
-                                               "Response timeout (370ms)\n"
+                                               "Response timeout (370ms).\n"
                                                "Check that the HART modem is connected to the computer and its "
                                                "cable to the device." }
                               << QByteArray();
@@ -293,9 +293,10 @@ void tst_DeviceTransaction::identifiedDeviceWhosePortIsGone()
     QCOMPARE(m_device->hartAddress(), LongAddress);
     QVERIFY(!m_device->hartDeviceID().isEmpty());
     QCOMPARE(m_device->m_state, int(ServerItem::StateFailed));
-    const QString noAnswer = QStringLiteral("No device answered at polling address 0 on port COM1 (%1).\n%2\n"
+    const QString noAnswer = QStringLiteral("No device answered at polling address 0 on port COM1 (%1).\n"
+                                            "Serial device '%1' not found.\n"
                                             "Check that the HART modem is connected to the computer and its "
-                                            "cable to the device.").arg(missing, text);
+                                            "cable to the device.").arg(missing);
     QCOMPARE(m_device->errorText(), noAnswer);
     QCOMPARE(m_device->m_errorCount, 1);
     const QStringList log = m_device->logMessages();

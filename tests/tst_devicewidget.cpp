@@ -336,7 +336,8 @@ void tst_DeviceWidget::fieldShowsParameter_data()
     QTest::newRow("combo int") << "QComboBox" << QVariant(1) << "1";
     QTest::newRow("combo unknown") << "QComboBox" << QVariant(7) << "-1";
     QTest::newRow("combo double") << "QComboBox" << QVariant(0.0) << "0";
-    QTest::newRow("combo missing") << "QComboBox" << missing << "2";
+    // Neither the device nor the file gave a value: no item is chosen.
+    QTest::newRow("combo missing") << "QComboBox" << missing << "-1";
     QTest::newRow("spin int") << "QSpinBox" << QVariant(42) << "42";
     // Neither the device nor the file gave a value: no number is shown.
     QTest::newRow("spin missing") << "QSpinBox" << missing << "";
@@ -479,7 +480,9 @@ void tst_DeviceWidget::loadComboBoxItems_data()
     QTest::newRow("index beyond the new items") << 6 << 5 << 0;
     QTest::newRow("index kept") << 6 << 1 << 1;
     QTest::newRow("empty combo box") << 0 << -1 << 0;
-    QTest::newRow("no selection") << 6 << -1 << 0;
+    // A list that showed no value (none was read) shows none in the new
+    // language either.
+    QTest::newRow("no selection") << 6 << -1 << -1;
 }
 
 void tst_DeviceWidget::loadComboBoxItems()
@@ -492,8 +495,8 @@ void tst_DeviceWidget::loadComboBoxItems()
     QComboBox combo;
     for (int i = 0; i < itemsBefore; ++i)
         combo.addItem(QString::number(i));
-    combo.setCurrentIndex(indexBefore);
     page.showDeviceInfoInField("mode", &combo, true);
+    combo.setCurrentIndex(indexBefore);
     QSignalSpy changed(&page, &DeviceWidget::changed);
     QSignalSpy indexChanged(&combo, &QComboBox::currentIndexChanged);
 

@@ -204,8 +204,8 @@ void tst_FindDeviceDialog::constructsWithDefaults()
     QCOMPARE(headings, QStringList({ "Port", "Address", "Long Address", "Template", "Tag", "Description", "Date" }));
     QCOMPARE(spin("spnAddrFrom")->value(), 0);
     QCOMPARE(spin("spnAddrTo")->value(), 15);
-    // Polling addresses end at 63, so the range ends before 64.
-    QCOMPARE(spin("spnAddrTo")->maximum(), 64);
+    // The range includes its end, and polling addresses end at 63.
+    QCOMPARE(spin("spnAddrTo")->maximum(), 63);
     QCOMPARE(spin("spnResponseTimeout")->value(), 370);
     QCOMPARE(m_dialog->hartPort().responseTimeout(), 370);
     QCOMPARE(m_dialog->hartPort().byteTimeout(), 185);
@@ -254,18 +254,18 @@ void tst_FindDeviceDialog::probeRanges_data()
     // What the scan says when it finds nothing (%1: the port).
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("default 0 to 15") << 0 << 15 << range(0, 15) << 4 << QString();
-    QTest::newRow("3 to 6") << 3 << 6 << range(3, 6) << 1 << QString();
-    QTest::newRow("nobody at 8 to 10") << 8 << 11 << range(8, 11) << 0
+    QTest::newRow("default 0 to 15") << 0 << 15 << range(0, 16) << 4 << QString();
+    QTest::newRow("a device at the end address") << 3 << 5 << range(3, 6) << 1 << QString();
+    QTest::newRow("one address, a device there") << 7 << 7 << range(7, 8) << 1 << QString();
+    QTest::newRow("nobody at 8 to 10") << 8 << 10 << range(8, 11) << 0
                                        << "No device answered on %1 at polling addresses 8 to 10.";
-    QTest::newRow("nobody at 1") << 1 << 2 << range(1, 2) << 0
+    QTest::newRow("nobody at 1") << 1 << 1 << range(1, 2) << 0
                                  << "No device answered on %1 at polling address 1.";
-    QTest::newRow("empty") << 5 << 5 << QList<int>() << 0 << QString();
     QTest::newRow("from above to") << 10 << 3 << QList<int>() << 0 << QString();
 }
 
-// Probing stops before "to"; the progress counts one step per probe, with
-// the address and the port in its label.
+// Probing runs from "from" to "to", both included; the progress counts one
+// step per probe, with the address and the port in its label.
 void tst_FindDeviceDialog::probeRanges()
 {
     QFETCH(int, from);
@@ -472,11 +472,11 @@ void tst_FindDeviceDialog::twoPortsShareTheProgress()
     selectPorts({ m_sim->slavePath(), other->slavePath() });
     scan(0, 15);
 
-    QCOMPARE(m_user->maxima, QList<int> { 30 });
-    QCOMPARE(m_user->values, range(0, 30));
-    QCOMPARE(m_user->labels.at(15), QStringLiteral("Search by address 0 via %1 ...").arg(other->slavePath()));
-    QCOMPARE(probedAddresses(*m_sim), range(0, 15));
-    QCOMPARE(probedAddresses(*other), range(0, 15));
+    QCOMPARE(m_user->maxima, QList<int> { 32 });
+    QCOMPARE(m_user->values, range(0, 32));
+    QCOMPARE(m_user->labels.at(16), QStringLiteral("Search by address 0 via %1 ...").arg(other->slavePath()));
+    QCOMPARE(probedAddresses(*m_sim), range(0, 16));
+    QCOMPARE(probedAddresses(*other), range(0, 16));
     QCOMPARE(table()->rowCount(), 5);
     QCOMPARE(table()->item(4, 0)->text(), other->slavePath());
     QCOMPARE(table()->item(4, 3)->text(), QStringLiteral("Brisa-1C"));
@@ -495,9 +495,9 @@ void tst_FindDeviceDialog::portThatFailsToOpenIsSkipped()
     QCOMPARE(m_user->messages.first().icon, QMessageBox::Critical);
     QCOMPARE(m_user->messages.first().title, QStringLiteral("Open port..."));
     QVERIFY(!m_user->messages.first().text.isEmpty());
-    QCOMPARE(m_user->maxima, QList<int> { 6 });
-    QCOMPARE(m_user->values, range(3, 6));
-    QCOMPARE(probedAddresses(*m_sim), range(0, 3));
+    QCOMPARE(m_user->maxima, QList<int> { 8 });
+    QCOMPARE(m_user->values, range(4, 8));
+    QCOMPARE(probedAddresses(*m_sim), range(0, 4));
     QCOMPARE(table()->rowCount(), 2);
     QVERIFY(boxButton(QDialogButtonBox::Cancel)->isEnabled());
 }
@@ -547,7 +547,7 @@ void tst_FindDeviceDialog::nothingFoundNamesScannedPorts()
     m_dialog->setSerialDevices(names);
     selectPorts(names);
     m_user->cancelProgressAt = cancelAt;
-    scan(8, 11);
+    scan(8, 10);
 
     QCOMPARE(table()->rowCount(), 0);
     QStringList shown;

@@ -81,7 +81,7 @@ void tst_FixedLoop::openEditorAndFixLoop(const QString &templateName, int addres
     field<QPushButton>(m_editor.get(), "btnSetFixedCurrent")->click();
     QCOMPARE(m_sim.device(address).value(QStringLiteral("fixed_current")).toDouble(), 12.0);
     QVERIFY(!fixedLoopLabel()->isHidden());
-    QCOMPARE(fixedLoopLabel()->text(), QStringLiteral("Loop current fixed at 12.000 mA"));
+    QCOMPARE(fixedLoopLabel()->text(), QStringLiteral("Loop current fixed at 12,000 mA"));
     m_sim.clearRequests();
 }
 

@@ -193,10 +193,10 @@ void tst_HartCommand::parse_data()
             << QByteArray() << QByteArray() << "*** Unexpected end of message!";
     QTest::newRow("eight bytes") << hex("ffff068000008600") << false << false << 0
                                  << QByteArray() << 0 << QByteArray() << QByteArray()
-                                 << "*** Invalid message size for command parsing: 8";
+                                 << "*** Message too short to parse: 8 bytes";
     QTest::newRow("empty") << QByteArray() << false << false << 0 << QByteArray() << 0
                            << QByteArray() << QByteArray()
-                           << "*** Invalid message size for command parsing: 0";
+                           << "*** Message too short to parse: 0 bytes";
     QTest::newRow("byte count 1") << hex("ffffffffff068000010000") << false << false << 5
                                   << QByteArray() << 0 << QByteArray() << QByteArray()
                                   << "*** Invalid dataLength (=1)";

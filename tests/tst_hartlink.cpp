@@ -241,7 +241,7 @@ void tst_HartLink::gapEndsReply()
     QVERIFY(!port->sendCommand(quint8(0), 3, QByteArray(), reply, true));
     QCOMPARE(port->m_error, -1);
     QCOMPARE(port->m_errorString,
-             QString("Response command parsing error: *** Unexpected end of message!"));
+             QString("The reply to command 3 could not be parsed: *** Unexpected end of message!"));
     QCOMPARE(port->m_response, hex("ffffffffffffff0680"));
     QVERIFY(logMs(port->m_rxLog, "RX", port->m_response) >= 50);
     QCOMPARE(reply, QByteArray("kept"));
@@ -358,8 +358,12 @@ void tst_HartLink::exchange_data()
     QTest::newRow("three preambles") << QJsonObject { { "preambles", 3 } } << 1 << true << 0
                                      << QString() << hex("0000") << QStringList();
     QTest::newRow("bad checksum") << QJsonObject { { "bad_checksum", true } } << 1 << false << -1
-                                  << "Response command parsing error: *** Checksum is wrong!"
+                                  << "The reply to command 1 could not be parsed: *** Checksum is wrong!"
                                   << QByteArray() << QStringList();
+    QTest::newRow("cut short") << QJsonObject { { "chunks", QJsonArray { 7 } }, { "chunk_gap_ms", 300 } } << 3
+                               << false << -1
+                               << "The reply to command 3 could not be parsed: *** Message too short to parse: 7 bytes"
+                               << QByteArray() << QStringList();
     // A frame that does not answer the request is dropped; the answer never
     // comes.
     QTest::newRow("other device") << QJsonObject { { "wrong_address", true } } << 1 << false << 12

@@ -16,16 +16,19 @@
 #include "models/toron2widget.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -177,6 +180,22 @@ private:
     rlimit m_old;
 };
 
+// A scripted user who also lays each message box out, as the real box is
+// before it shows: what that costs counts in the time to the window.
+class LayoutUser : public FakeUserDialogs
+{
+public:
+    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                        const QString &text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton,
+                                        QMessageBox::StandardButton escapeButton) override
+    {
+        QMessageBox box(icon, title, text, buttons);
+        box.adjustSize();
+        return FakeUserDialogs::message(parent, icon, title, text, buttons, defaultButton, escapeButton);
+    }
+};
+
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -219,6 +238,8 @@ private slots:
     void wrongShapeIsReportedAndKept_data();
     void wrongShapeIsReportedAndKept();
     void unreadableConfigurationIsLeftAlone();
+    void largeDamageIsReportedBriefly_data();
+    void largeDamageIsReportedBriefly();
 
     void saveMakesBackupFirst();
     void failedWriteKeepsFileAndMark();
@@ -239,7 +260,7 @@ private slots:
     void openBadFileKeepsEverything();
     void openLoadsFile();
     void acceptedSettingsMarkOnlyTheWindow();
-    void resizeMarksModifiedOnceShown();
+    void geometryMarksNothing();
     // Last: the translations it registers stay for the whole program.
     void showsRussianTexts();
 
@@ -1079,6 +1100,55 @@ void tst_MainWindow::wrongShapeIsReportedAndKept()
     QVERIFY(!QFile::exists(cfgPath("a.cfg.damaged.2")));
 }
 
+void tst_MainWindow::largeDamageIsReportedBriefly_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("shown");
+
+    const QByteArray huge = R"({"srv": {"ports": [{"name": "Port_0", "devices": [
+        {"name": "TT1", "template": "Toron-C", "polling_address": ")"
+            + QByteArray(10 * 1024 * 1024, '7') + R"("}]}]}})";
+    QTest::newRow("a 10 MB polling address")
+            << huge
+            << "device Port_0/Toron-C_{?}: \"polling_address\" \"" + QString(39, '7')
+                    + "… (10485762 characters) is not an integer from 0 to 63: the device has no polling address\n"
+                      "A copy of the file is kept as '%1'.";
+
+    QByteArray records = "1";
+    for (int i = 2; i <= 1000; ++i)
+        records += ", " + QByteArray::number(i);
+    QTest::newRow("1000 parts skipped")
+            << R"({"srv": {"ports": [{"name": "Port_0", "devices": [)" + records + "]}]}}"
+            << "port Port_0: device record 20 is not an object\n"
+               "… and 980 more\n"
+               "A copy of the file is kept as '%1'.";
+}
+
+// However much of the file was refused, the box quotes a refused value by
+// its start and length and lists as many parts as it shows readably: the
+// window comes up at once.
+void tst_MainWindow::largeDamageIsReportedBriefly()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, shown);
+
+    m_user.reset();
+    m_user = std::make_unique<LayoutUser>();
+    writeAll(cfgPath("a.cfg"), content);
+    startWith("a.cfg");
+    QElapsedTimer started;
+    started.start();
+    m_window = openWindow();
+    const qint64 elapsed = started.elapsed();
+
+    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(m_user->messages.size(), 1);
+    const QString text = m_user->messages.first().text;
+    QVERIFY2(text.endsWith(shown.arg(cfgPath("a.cfg.damaged"))), qPrintable(text.right(300)));
+    QVERIFY2(text.split('\n').size() <= 24, qPrintable(text));
+    QCOMPARE(childTexts(top()), QStringList { "Port_0" });
+}
+
 // A configuration the user may not read is reported, and neither renamed
 // nor written over: the window works untitled, so a save asks for a name.
 void tst_MainWindow::unreadableConfigurationIsLeftAlone()
@@ -1523,17 +1593,32 @@ void tst_MainWindow::acceptedSettingsMarkOnlyTheWindow()
     QVERIFY(!QFile::exists(cfgPath("a.cfg.bak")));
 }
 
-void tst_MainWindow::resizeMarksModifiedOnceShown()
+// The window's size, its maximised state and the splitter are no change of
+// the configuration: they mark nothing, after a start with a saved
+// maximised window neither, and they are kept by the next save.
+void tst_MainWindow::geometryMarksNothing()
 {
     loadSample();
     m_window->resize(800, 600);
-    QVERIFY(!m_window->isWindowModified());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QVERIFY(!m_window->isWindowModified());
     m_window->resize(900, 650);
-    QVERIFY(m_window->isWindowModified());
-    QVERIFY(action("actionSave")->isEnabled());
+    emit m_window->findChild<QSplitter *>("splitter")->splitterMoved(120, 1);
+    m_window->showMaximized();
+    QTRY_VERIFY(m_window->isMaximized());
+    QCoreApplication::processEvents();
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(!action("actionSave")->isEnabled());
+    QVERIFY(m_window->save());
+
+    m_window.reset();
+    m_window = openWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_VERIFY(m_window->isMaximized());
+    QCoreApplication::processEvents();
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(!action("actionSave")->isEnabled());
 }
 
 void tst_MainWindow::showsRussianTexts()

@@ -122,16 +122,16 @@ void tst_Quell7Widget::startReadings(QList<QVariantMap> *readings)
 // ------------------------------------------------------------------ form
 
 // One look at the form: the classes, limits and texts of its fields (for a
-// list, its item limit as the maximum and its first choice as the text),
-// numbers as the tabs' Russian locale shows them, fields of values not read
-// yet empty.
+// list, its item limit as the maximum and the choice it shows as the text),
+// numbers as the tabs' Russian locale shows them, fields and lists of values
+// not read yet empty.
 void tst_Quell7Widget::form()
 {
     const QList<FormRow> rows = {
-        { "cmbInputMode", "QComboBox", 0, 32, 0, "pH-meter" },
-        { "cmbElectrodeDiag", "QComboBox", 0, INT_MAX, 0, "off" },
-        { "cmbCompensationMode", "QComboBox", 0, INT_MAX, 0, "measured by temperature sensor" },
-        { "cmbResistorType", "QComboBox", 0, INT_MAX, 0, "P (W=1,385)" },
+        { "cmbInputMode", "QComboBox", 0, 32, 0, "" },
+        { "cmbElectrodeDiag", "QComboBox", 0, INT_MAX, 0, "" },
+        { "cmbCompensationMode", "QComboBox", 0, INT_MAX, 0, "" },
+        { "cmbResistorType", "QComboBox", 0, INT_MAX, 0, "" },
         { "dspnEi", "QDoubleSpinBox", -999.99, 999.99, 2, "" },
         { "dspnS", "QDoubleSpinBox", 80, 120, 2, "" },
         { "dspnpHi", "QDoubleSpinBox", 0, 14, 2, "" },
@@ -156,8 +156,8 @@ void tst_Quell7Widget::form()
         { "dspn20mA", "QDoubleSpinBox", 0, 25, 3, "0,000" },
         { "dspnU", "QDoubleSpinBox", -1999.9, 1999.9, 1, "0,0" },
         { "dspnAdjustRt", "QDoubleSpinBox", 0, 9999.9, 1, "0,0" },
-        { "dspnEiMin", "QDoubleSpinBox", -999.99, 999.99, 2, "0,00" },
-        { "dspnSMax", "QDoubleSpinBox", 0, 200, 2, "0,00" },
+        { "dspnEiMin", "QDoubleSpinBox", -999.99, 999.99, 2, "" },
+        { "dspnSMax", "QDoubleSpinBox", 0, 200, 2, "" },
         { "dspnSensorMin", "QDoubleSpinBox", -1999, 9999, 2, "0,00" },
         { "spnSensorNumberM", "QSpinBox", 0, 16777215, 0, "0" },
         { "cmbSensorUnits", "QComboBox", 0, 32, 0, "pH" },
@@ -169,15 +169,15 @@ void tst_Quell7Widget::form()
         { "btnAdjustMeasurement", "QPushButton", 0, 0, 0, "Start measurement" },
         { "btnRestoreManufacturerSettings", "QPushButton", 0, 0, 0, "ВОССТАНОВИТЬ" },
         { "cmbGrdType", "QComboBox", 0, 5, 0, "1-point" },
-        { "dspnCurrentPH_1", "QDoubleSpinBox", 0, 99.99, 2, "0,00" },
-        { "dspnCurrentEDS_2", "QDoubleSpinBox", -10000, 10000, 3, "0,000" },
-        { "dspnCurrentT_1", "QDoubleSpinBox", -100, 200, 2, "0,00" },
+        { "dspnCurrentPH_1", "QDoubleSpinBox", 0, 99.99, 2, "" },
+        { "dspnCurrentEDS_2", "QDoubleSpinBox", -10000, 10000, 3, "" },
+        { "dspnCurrentT_1", "QDoubleSpinBox", -100, 200, 2, "" },
         { "dspnPH_p2", "QDoubleSpinBox", -2000, 2000, 2, "0,00 pH" },
-        { "dspnGrdEi", "QDoubleSpinBox", -999.99, 999.99, 2, "0,00" },
-        { "dspnGrdS", "QDoubleSpinBox", 0, 200, 2, "100,00" },
+        { "dspnGrdEi", "QDoubleSpinBox", -999.99, 999.99, 2, "" },
+        { "dspnGrdS", "QDoubleSpinBox", 0, 200, 2, "" },
         { "lbDeltaU_1", "QLabel", 0, 0, 0, "0" },
         { "lbNan_p2", "QLabel", 0, 0, 0, "" },
-        { "lbSRange", "QLabel", 0, 0, 0, "[ 0 : 0 ]" },
+        { "lbSRange", "QLabel", 0, 0, 0, "" },
         { "btnStartPoint_1", "QPushButton", 0, 0, 0, "Приступить к градуировке по 1-му буферу" },
         { "btnGetPH_p2", "QPushButton", 0, 0, 0, "Start measurement" },
         { "btnStopGraduation", "QPushButton", 0, 0, 0, "Завершить градуировку" },
@@ -309,7 +309,7 @@ void tst_Quell7Widget::showFields_data()
     QTest::newRow("Pt, mV sensor, write-protected")
             << QVariantMap { { "ts_type", 1 }, { "sensor_unit_code", 36 }, { "write_protection", 1 } }
             << "Pt (W=1,391)" << "mV" << "write protection is enabled";
-    QTest::newRow("nothing read yet") << QVariantMap() << "P (W=1,385)" << "?" << "";
+    QTest::newRow("nothing read yet") << QVariantMap() << "" << "?" << "";
 }
 
 // Filling marks nothing and never warns; keys the device never sent stay

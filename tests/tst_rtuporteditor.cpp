@@ -24,6 +24,7 @@ private slots:
     void cleanup();
 
     void fillsControlsFromPort();
+    void shownPageChangesNothing();
     void storedValueOutsideListIsKept();
     void editsStoreDefaults_data();
     void editsStoreDefaults();
@@ -93,9 +94,9 @@ void tst_RTUPortEditor::fillsControlsFromPort()
     QCOMPARE(control<QComboBox>("parityComboBox")->currentText(), QStringLiteral("odd"));
     QCOMPARE(control<QComboBox>("stopbitsComboBox")->currentText(), QStringLiteral("1"));
     QVERIFY(control<QCheckBox>("chkTransactionClosePort")->isChecked());
-    // Above the box's maximum: shown as the maximum, and stored so.
+    // Above the box's maximum: shown as the maximum; the port keeps its own.
     QCOMPARE(control<QSpinBox>("spnRequestTimeout")->value(), 5000);
-    QCOMPARE(m_port->m_hart.property("request_timeout").toInt(), 5000);
+    QCOMPARE(m_port->m_hart.property("request_timeout").toInt(), 6000);
     QCOMPARE(control<QSpinBox>("spnResponseTimeout")->value(), 400);
     QCOMPARE(control<QSpinBox>("spnByteTimeout")->value(), 60);
     QCOMPARE(control<QSpinBox>("spnStartPreamblesCount")->value(), 7);
@@ -106,6 +107,37 @@ void tst_RTUPortEditor::fillsControlsFromPort()
     QVERIFY(control<QLabel>("resultLabel")->isHidden());
     QVERIFY(m_port->serialName().startsWith(QStringLiteral("Port_")));
     QCOMPARE(m_port->m_name, QStringLiteral("Port_0"));
+}
+
+// Every value the loader takes is shown as it is, and showing the page
+// neither changes the port nor reports a change.
+void tst_RTUPortEditor::shownPageChangesNothing()
+{
+    QVariantMap record = m_port->save();
+    record.insert("request_timeout", 4000);
+    record.insert("response_timeout", 5000);
+    record.insert("byte_timeout", 3000);
+    record.insert("initial_number_of_preambles", 20);
+    record.insert("close_port_after_transaction", true);
+    QVERIFY(m_port->load(record));
+    const QVariantMap loaded = m_port->save();
+    QCOMPARE(loaded.value("byte_timeout").toInt(), 3000);
+
+    QSignalSpy changed(m_page.get(), &RTUPortEditor::changed);
+    m_page->setItem(m_port);
+
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_port->save(), loaded);
+    QCOMPARE(control<QSpinBox>("spnRequestTimeout")->value(), 4000);
+    QCOMPARE(control<QSpinBox>("spnResponseTimeout")->value(), 5000);
+    QCOMPARE(control<QSpinBox>("spnByteTimeout")->value(), 3000);
+    QCOMPARE(control<QSpinBox>("spnStartPreamblesCount")->value(), 20);
+    QVERIFY(control<QCheckBox>("chkTransactionClosePort")->isChecked());
+
+    // The user's edit is stored, and reported.
+    control<QSpinBox>("spnByteTimeout")->setValue(2500);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_port->save().value("byte_timeout").toInt(), 2500);
 }
 
 void tst_RTUPortEditor::storedValueOutsideListIsKept()

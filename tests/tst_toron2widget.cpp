@@ -113,9 +113,9 @@ void tst_Toron2Widget::cleanup()
 // ------------------------------------------------------------------ form
 
 // One look at the form: the classes, limits and texts of its fields (for a
-// list, its item limit as the maximum and its first choice as the text),
-// numbers as the tabs' Russian locale shows them, fields of values not read
-// yet empty, and the frame the editor starts with.
+// list, its item limit as the maximum and the choice it shows as the text),
+// numbers as the tabs' Russian locale shows them, fields and lists of values
+// not read yet empty, and the frame the editor starts with.
 void tst_Toron2Widget::form()
 {
     const QList<FormRow> rows = {
@@ -134,11 +134,11 @@ void tst_Toron2Widget::form()
         { "dspnVoltage", "QDoubleSpinBox", -1000, 1000, 3, "0,000" },
         { "dspnResistance", "QDoubleSpinBox", 0, 10000, 3, "0,000" },
         { "dspnTemperature", "QDoubleSpinBox", -273, 10000, 3, "0,000" },
-        { "cmbInputSignalType", "QComboBox", 0, 32, 0, "Thermistor" },
-        { "cmbSensorType", "QComboBox", 0, 64, 0, "Pt  (TCP)" },
-        { "cmbConnectRsSchem", "QComboBox", 0, 16, 0, "2 or 4 wire's" },
-        { "cmbFreeTailsCompensation", "QComboBox", 0, 32, 0, "off" },
-        { "cmbDecimalPoint", "QComboBox", 0, INT_MAX, 0, "0000." },
+        { "cmbInputSignalType", "QComboBox", 0, 32, 0, "" },
+        { "cmbSensorType", "QComboBox", 0, 64, 0, "" },
+        { "cmbConnectRsSchem", "QComboBox", 0, 16, 0, "" },
+        { "cmbFreeTailsCompensation", "QComboBox", 0, 32, 0, "" },
+        { "cmbDecimalPoint", "QComboBox", 0, INT_MAX, 0, "" },
         { "lbPointT1", "QLabel", 0, 0, 0, "" },
         { "label_37", "QLabel", 0, 0, 0, "°С" },
         { "label_51", "QLabel", 0, 0, 0, "°С" },
@@ -212,7 +212,7 @@ void tst_Toron2Widget::showFields_data()
             << QVariantMap { { "input_signal_type", 0 }, { "sensor_type", 3 }, { "sensor_unit_code", 33 },
                              { "write_protection", 1 } }
             << "Cu' (TCM)" << 3 << "?" << "write protection is enabled";
-    QTest::newRow("nothing read yet") << QVariantMap() << "Pt  (TCP)" << 0 << "?" << "";
+    QTest::newRow("nothing read yet") << QVariantMap() << "" << -1 << "?" << "";
 }
 
 void tst_Toron2Widget::savedConfiguration_data()

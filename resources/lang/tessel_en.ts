@@ -19,6 +19,26 @@
     </message>
 </context>
 <context>
+    <name>Device</name>
+    <message numerus="yes">
+        <source>%1… (%n characters)</source>
+        <translation>
+            <numerusform>%1… (%n character)</numerusform>
+            <numerusform>%1… (%n characters)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>HartCommand</name>
+    <message numerus="yes">
+        <source>*** Message too short to parse: %n bytes</source>
+        <translation>
+            <numerusform>*** Message too short to parse: %n byte</numerusform>
+            <numerusform>*** Message too short to parse: %n bytes</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>TestRunner</name>
     <message numerus="yes">
         <source>Test command %1 - %2 (%n cycles)...</source>

@@ -463,6 +463,10 @@ Prev = %1 °C - Current = %2 °C</source>
             <numerusform>по смещению %1 нет %n байт.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Byte value</source>
+        <translation>Значение байта</translation>
+    </message>
 </context>
 <context>
     <name>CommonWidget</name>
@@ -771,6 +775,13 @@ through the menu of the device!</source>
     <message>
         <source>The final assembly number is a whole number from 0 to %1: nothing has been written.</source>
         <translation>Заводской номер сборки — целое число от 0 до %1: ничего не записано.</translation>
+    </message>
+</context>
+<context>
+    <name>DecimalKeyFilter</name>
+    <message>
+        <source>Only a whole number can be entered here.</source>
+        <translation>Здесь можно ввести только целое число.</translation>
     </message>
 </context>
 <context>
@@ -2068,7 +2079,7 @@ as Zero Value ?</source>
     </message>
     <message>
         <source>No device answered command 73 on port %1 (%2).</source>
-        <translation>Ни один прибор не ответил на команду 73 через порт %1 (%2).</translation>
+        <translation>Ни один прибор не ответил на команду 73 на порту %1 (%2).</translation>
     </message>
     <message>
         <source>&quot;parameters&quot; is not an object: the device has no stored values</source>
@@ -2101,6 +2112,14 @@ as Zero Value ?</source>
     <message>
         <source>the answer to command %1 was received but not decoded</source>
         <translation>ответ на команду %1 получен, но не расшифрован</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1… (%n characters)</source>
+        <translation>
+            <numerusform>%1… (%n символ)</numerusform>
+            <numerusform>%1… (%n символа)</numerusform>
+            <numerusform>%1… (%n символов)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -2418,9 +2437,13 @@ New: %3</source>
 </context>
 <context>
     <name>HartCommand</name>
-    <message>
-        <source>*** Invalid message size for command parsing: %1</source>
-        <translation>*** Неверный размер сообщения для разбора команды: %1</translation>
+    <message numerus="yes">
+        <source>*** Message too short to parse: %n bytes</source>
+        <translation>
+            <numerusform>*** Сообщение слишком короткое для разбора: %n байт</numerusform>
+            <numerusform>*** Сообщение слишком короткое для разбора: %n байта</numerusform>
+            <numerusform>*** Сообщение слишком короткое для разбора: %n байт</numerusform>
+        </translation>
     </message>
     <message>
         <source>*** Start of message not found!</source>
@@ -2654,8 +2677,8 @@ New: %3</source>
 <context>
     <name>HartPort</name>
     <message>
-        <source>Response command parsing error: </source>
-        <translation>Ошибка разбора ответа на команду: </translation>
+        <source>The reply to command %1 could not be parsed: </source>
+        <translation>Не удалось разобрать ответ на команду %1: </translation>
     </message>
     <message>
         <source>Invalid command response: </source>
@@ -3053,6 +3076,14 @@ Do you want to save your changes?</source>
     <message>
         <source>The file is left as it is; a save asks for a new file name.</source>
         <translation>Файл оставлен без изменений; при записи будет запрошено новое имя файла.</translation>
+    </message>
+    <message numerus="yes">
+        <source>… and %n more</source>
+        <translation>
+            <numerusform>… и ещё %n</numerusform>
+            <numerusform>… и ещё %n</numerusform>
+            <numerusform>… и ещё %n</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -103,12 +103,40 @@ QByteArray statusBytesOf(Port *port)
     return bytes;
 }
 
+// A phrase as a sentence of its own: a capital first, a point last.
+QString asSentence(const QString &phrase)
+{
+    QString sentence = phrase.trimmed();
+    if (sentence.isEmpty())
+        return sentence;
+    sentence[0] = sentence.at(0).toUpper();
+    if (!sentence.endsWith(QLatin1Char('.')) && !sentence.endsWith(QLatin1Char('!'))
+        && !sentence.endsWith(QLatin1Char('?')))
+        sentence += QLatin1Char('.');
+    return sentence;
+}
+
 // A configuration value as the file writes it: 1e+300, "abc", null.
 QString jsonText(const QVariant &value)
 {
     const QByteArray array = QJsonDocument(QJsonArray { QJsonValue::fromVariant(value) })
                                      .toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// How much of a refused value a message quotes: enough to recognise it,
+// never so much that the message box cannot be laid out.
+const int QuotedValueLength = 40;
+
+// A refused value as the file writes it, its start and its length when it
+// is long.
+QString quotedValue(const QVariant &value)
+{
+    const QString text = jsonText(value);
+    if (text.size() <= QuotedValueLength)
+        return text;
+    return QCoreApplication::translate("Device", "%1… (%n characters)", nullptr, int(text.size()))
+            .arg(text.left(QuotedValueLength));
 }
 
 bool hasStatus(const QByteArray &bytes)
@@ -1167,12 +1195,14 @@ void Device::storeIdentity(const QVariantMap &identity, bool replaceAll)
 }
 
 // What an identification that nobody answered reports: where it asked, why
-// it failed, and what to look at on the line.
+// it failed, and what to look at on the line, each a sentence. The reason
+// comes from the line as a phrase ("serial device '…' not found"), which
+// other messages embed as it is.
 QString Device::noAnswerText(const QString &where, const QString &reason) const
 {
     QStringList lines { where };
     if (!reason.isEmpty())
-        lines << reason;
+        lines << asSentence(reason);
     lines << tr("Check that the HART modem is connected to the computer and its cable to the device.");
     return lines.join(QLatin1Char('\n'));
 }
@@ -2339,7 +2369,7 @@ void Device::loadPollingAddress(const QVariantMap &map)
     }
     m_skippedAtLoad << tr("\"polling_address\" %1 is not an integer from 0 to %2: "
                           "the device has no polling address")
-                               .arg(jsonText(value), QString::number(MaxPollingAddress));
+                               .arg(quotedValue(value), QString::number(MaxPollingAddress));
 }
 
 QStringList Device::skippedAtLoad() const

@@ -9,7 +9,6 @@
 #include "tree/port.h"
 
 #include <QEvent>
-#include <QLocale>
 #include <QSignalBlocker>
 
 namespace {
@@ -219,6 +218,8 @@ void CommandWidget::on_btnMinus_clicked()
 
 void CommandWidget::on_btnAddByte_clicked()
 {
+    if (refusesFraction(txtByte, tr("Byte value")))
+        return;
     editBuffer(CommandBuffer::Edit::Byte, QByteArray(1, char(txtByte->intValue() & 0xFF)));
 }
 
@@ -234,14 +235,20 @@ void CommandWidget::on_btnAddInt_clicked()
         updateBuffer();
         return;
     }
-    // A fraction would be cut without a word: the user is asked for an
-    // integer, and the position stays for the next try.
-    if (txtInt->text().contains(QLocale::system().decimalPoint())) {
-        UserDialogs::instance()->warning(this, tr("Int value"), tr("You must enter an integer value!"),
-                                         QMessageBox::Cancel);
+    if (refusesFraction(txtInt, tr("Int value")))
         return;
-    }
     editBuffer(CommandBuffer::Edit::Int, Port::getBufferFromInt(txtInt->intValue(), size));
+}
+
+// A fraction, typed with either decimal separator, would be cut without a
+// word: the user is asked for an integer, and the position stays for the
+// next try.
+bool CommandWidget::refusesFraction(const UniBaseInput *field, const QString &title)
+{
+    if (!field->isFraction())
+        return false;
+    UserDialogs::instance()->warning(this, title, tr("You must enter an integer value!"), QMessageBox::Cancel);
+    return true;
 }
 
 void CommandWidget::on_btnAddText_clicked()

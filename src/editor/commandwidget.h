@@ -66,6 +66,7 @@ private:
     void addEntry(const QString &text, int command, EntryKind kind);
     int sendCommand(int command);
     void reportPastTheEnd(int offset, int size);
+    bool refusesFraction(const UniBaseInput *field, const QString &title);
 
     QByteArray m_commandBuffer;
     QByteArray m_answerBuffer;

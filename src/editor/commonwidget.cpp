@@ -188,19 +188,22 @@ void CommonWidget::showMainInfo(bool clear)
             label->clear();
         return;
     }
+    // A value the device never reported shows nothing, not a 0.
     const auto bytes = [this](const char *name) {
         return byteBufferToString(Device::parameterBytes(deviceValue(QLatin1String(name)))).toUpper();
     };
     const auto decimal = [this](const char *name) {
-        return QString::number(deviceValue(QLatin1String(name)).toInt() & 0xFF);
+        const QVariant value = deviceValue(QLatin1String(name));
+        return value.isValid() ? QString::number(value.toInt() & 0xFF) : QString();
     };
+    const QVariant flags = deviceValue(QStringLiteral("device_flags"));
     lbManufacturerCode->setText(bytes("vendorID"));
     lbDeviceTypeCode->setText(bytes("expanded_device_type"));
     lbUniversalCmdVersion->setText(decimal("universal_cmd_version"));
     lbSpecificCmdVersion->setText(decimal("specific_cmd_version"));
     lbSoftwareVersion->setText(decimal("software_version"));
     lbHardwareVersion->setText(decimal("hardware_version"));
-    lbFlags->setText(twoHexDigits(deviceValue(QStringLiteral("device_flags")).toInt()));
+    lbFlags->setText(flags.isValid() ? twoHexDigits(flags.toInt()) : QString());
 }
 
 // The spin box offers "none" only while the device has no address.

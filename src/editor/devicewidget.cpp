@@ -280,16 +280,18 @@ void DeviceWidget::showDeviceInfoInField(const QString &name, QWidget *widget, b
         if (registerField(name, widget) && connect)
             QObject::connect(combo, &QComboBox::currentIndexChanged, this,
                              &DeviceWidget::onComboBoxCurrentIndexChanged);
+        // A value neither the device nor the file gave leaves no item
+        // chosen, as does one the list does not hold.
+        int index = -1;
         if (value.isValid() && !value.isNull()) {
             const int wanted = value.toInt();
-            int index = -1;
             for (int i = 0; i < combo->count() && index < 0; ++i) {
                 const QVariant data = combo->itemData(i);
                 if (data.isValid() && data.toInt() == wanted)
                     index = i;
             }
-            combo->setCurrentIndex(index);
         }
+        combo->setCurrentIndex(index);
     } else if (className == "QSpinBox") {
         // A value neither the device nor the file gave leaves the box empty
         // rather than showing a number it does not hold.
@@ -399,27 +401,28 @@ void DeviceWidget::onDateEditBoxDateChanged(QDate)
     onWidgetStateChanged();
 }
 
+// A list filled again (in another language, for another choice) keeps its
+// choice, or no choice when it had none; a list filled for the first time
+// starts on its first item.
 void DeviceWidget::loadComboBoxItems(const QStringList &items, QComboBox *combo)
 {
-    const SignalBlocker blocker(combo);
-    const int previous = combo->count() > 0 ? combo->currentIndex() : -1;
-    combo->clear();
+    QVariantList entries;
     for (int i = 0; i < items.size(); ++i)
-        combo->addItem(items.at(i), i);
-    if (previous >= 0)
-        combo->setCurrentIndex(previous < combo->count() ? previous : 0);
+        entries.append(QVariantMap { { QStringLiteral("name"), items.at(i) }, { QStringLiteral("id"), i } });
+    loadComboBoxItemsWithItemData(entries, combo);
 }
 
 void DeviceWidget::loadComboBoxItemsWithItemData(const QVariantList &items, QComboBox *combo)
 {
     const SignalBlocker blocker(combo);
-    const int previous = combo->count() > 0 ? combo->currentIndex() : -1;
+    const bool filled = combo->count() > 0;
+    const int previous = combo->currentIndex();
     combo->clear();
     for (const QVariant &item : items) {
         const QVariantMap map = item.toMap();
         combo->addItem(map.value(QStringLiteral("name")).toString(), map.value(QStringLiteral("id")));
     }
-    if (previous >= 0)
+    if (filled)
         combo->setCurrentIndex(previous < combo->count() ? previous : 0);
 }
 

@@ -503,8 +503,9 @@ void MainDeviceWidget::showFixedLoop()
         return;
     const bool fixed = m_device && m_device->isLoopCurrentFixed();
     if (fixed) {
-        m_fixedLoopLabel->setText(
-                tr("Loop current fixed at %1 mA").arg(QString::number(m_device->fixedLoopCurrent(), 'f', 3)));
+        // Written as the fields beside it write their numbers.
+        const QString current = m_fixedLoopLabel->locale().toString(m_device->fixedLoopCurrent(), 'f', 3);
+        m_fixedLoopLabel->setText(tr("Loop current fixed at %1 mA").arg(current));
     }
     m_fixedLoopLabel->setVisible(fixed);
 }

@@ -99,11 +99,12 @@ UniBaseInput::UniBaseInput(QWidget *parent)
     , m_floatValueValid(false)
     , m_intValueValid(false)
 {
-    // The decimal point goes in as it is: with "." any character between two
-    // digit runs may be typed, and the parse then refuses what is no number.
+    // A fraction takes the point, the comma (the keypad's decimal key gives
+    // either) and the locale's own decimal point alike; the parse reads them
+    // all as the decimal point.
     const QString pattern = QStringLiteral("(0[xX][0-9a-fA-F]+)|([0-9a-fA-F]+[hH])|((0|1)+[bB])|"
-                                           "([+-]?[0-9]+)|([+-]?[0-9]+%1[0-9]+)|")
-                                .arg(m_decimalDelimiter);
+                                           "([+-]?[0-9]+)|([+-]?[0-9]+[\\.,%1][0-9]+)|")
+                                .arg(QRegularExpression::escape(QString(m_decimalDelimiter)));
     setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), this));
     connect(this, &QLineEdit::textChanged, this, &UniBaseInput::updateValue);
 }
@@ -175,6 +176,11 @@ bool UniBaseInput::setIntSign(bool sign)
 bool UniBaseInput::intSign() const
 {
     return m_intSign;
+}
+
+bool UniBaseInput::isFraction() const
+{
+    return parseText(text(), QLocale::system()).kind == Parsed::Float;
 }
 
 UniBaseInput::Parsed UniBaseInput::parseText(const QString &text, const QLocale &locale)

@@ -11,8 +11,9 @@ class QMouseEvent;
 
 // A one-line field for a 32-bit number. The user may type it in decimal
 // (signed, or unsigned up to 4294967295), in hexadecimal ("0x1F" or "1Fh"),
-// in binary ("101b") or as a fraction; the program shows it in base 10, 16, 2
-// or 8. Text that is no number is replaced at once by the last text accepted.
+// in binary ("101b") or as a fraction with a point or a comma, whatever the
+// locale; the program shows it in base 10, 16, 2 or 8. Text that is no
+// number is replaced at once by the last text accepted.
 // Ctrl and a double click switch an integer between decimal and hexadecimal,
 // and a negative one through its unsigned decimal form.
 class UniBaseInput : public QLineEdit
@@ -73,6 +74,9 @@ public:
     // flag is cleared and false returned.
     bool setIntSign(bool sign);
     bool intSign() const;
+    // The text is a number with a fractional part, typed with either
+    // decimal separator: a field that takes whole numbers refuses it.
+    bool isFraction() const;
 
     // The rules of the field as plain functions of their inputs.
     static Parsed parseText(const QString &text, const QLocale &locale);

@@ -300,8 +300,8 @@ bool HartCommand::fromByteArray(const QByteArray &bytes, bool findStartOfMessage
 {
     DQ_INFO << traceText(bytes, m_secretDataLength);
     if (bytes.size() <= 8) {
-        DQ_ERR << "*** Invalid message size for command parsing: " << bytes.size();
-        m_errorText = tr("*** Invalid message size for command parsing: %1").arg(bytes.size());
+        DQ_ERR << "*** Message too short to parse:" << bytes.size() << "bytes";
+        m_errorText = tr("*** Message too short to parse: %n bytes", nullptr, int(bytes.size()));
         return false;
     }
 

@@ -199,7 +199,8 @@ bool HartPort::sendCommand(HartCommand &request, QByteArray &reply)
     if (!answer.fromByteArray(m_response, m_bFindStartOfMessage)) {
         m_thread.drainBeforeNextRequest();
         m_error = ParseError;
-        m_errorString = tr("Response command parsing error: ") + answer.errorText();
+        m_errorString = tr("The reply to command %1 could not be parsed: ").arg(int(request.commandNumber()))
+                + answer.errorText();
         DQ_ERR << "*** Response command parsing error:";
         return false;
     }

@@ -366,21 +366,24 @@ void DefaultDeviceWidget::on_btnWriteCfgInDevice_clicked()
 // A new PV unit changes the sensor and range units, a new assignment the
 // dynamic variables and their classifications, a new device-variable unit
 // the dynamic and device variables. The assignments themselves are not read
-// back: the map keeps the codes that were written. The classifications come
-// before the dynamic variables: the PV unit list is built for the PV's
-// classification.
+// back: the map keeps the codes that were written. After an assignment the
+// dynamic variables (3) come before their classifications (8), and the PV
+// unit list, built for the PV's classification, is rebuilt once both are in.
 bool DefaultDeviceWidget::execAdditionalActions()
 {
     const QList<int> &written = m_lastWriteFunctions;
     bool ok = true;
     if (written.contains(WriteAssignmentsCommand)) {
+        const bool dynamic = m_device->readDevice(DynamicVariablesCommand);
         const bool classified = readClassifications();
         if (classified)
             showDynamicVariableInfo();
-        ok = classified && ok;
+        if (dynamic || classified)
+            showAnalogInputInfo();
+        ok = dynamic && classified;
+    } else if (written.contains(DeviceVariableUnitCommand)) {
+        ok = readAnalogInput();
     }
-    if (written.contains(WriteAssignmentsCommand) || written.contains(DeviceVariableUnitCommand))
-        ok = readAnalogInput() && ok;
     if (written.contains(DeviceVariableUnitCommand))
         ok = readDeviceVariables() && ok;
     if (written.contains(PVUnitCommand)) {
@@ -721,8 +724,10 @@ void DefaultDeviceWidget::showRangeInfo()
     lbUnitMaxRange->setText(unit);
     const bool protectedDevice = byteOf(m_device, QStringLiteral("write_protection")) == 1;
     lbWriteProtection->setText(protectedDevice ? tr("write protection is enabled") : QString());
-    txtPVAlarmCode->setText(
-            Device::getPVAlarmSelectionText(byteOf(m_device, QStringLiteral("PV_alarm_selection_code"))));
+    const QString alarmKey = QStringLiteral("PV_alarm_selection_code");
+    txtPVAlarmCode->setText(m_device->hasDeviceInfoParam(alarmKey)
+                                    ? Device::getPVAlarmSelectionText(byteOf(m_device, alarmKey))
+                                    : QString());
     showDeviceInfoInField(QStringLiteral("conversion_function"), cmbTransferFunction, true);
 }
 

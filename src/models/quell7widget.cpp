@@ -292,6 +292,8 @@ void Quell7Widget::showDeviceInfoInFields()
     showSensorInfo();
     showRangeInfo();
     showAnalogInputInfo();
+    showCurrentGraduationInfo();
+    showCurrentEiSRanges();
 }
 
 void Quell7Widget::showSensorInfo()
@@ -327,8 +329,8 @@ void Quell7Widget::showAnalogInputInfo()
     showDeviceInfoInField(QStringLiteral("indicate_range_max"), dspnMaxIndication, true);
     showDeviceInfoInField(QStringLiteral("ei_isopotential_point"), dspnEi, true);
     showDeviceInfoInField(QStringLiteral("steepness"), dspnS, true);
-    dspnGrdEi->setValue(dspnEi->value());
-    dspnGrdS->setValue(dspnS->value());
+    showDeviceInfoInField(QStringLiteral("ei_isopotential_point"), dspnGrdEi, false);
+    showDeviceInfoInField(QStringLiteral("steepness"), dspnGrdS, false);
     showDeviceInfoInField(QStringLiteral("phi_isopotential_point"), dspnpHi, true);
     showDeviceInfoInField(QStringLiteral("ts_type"), cmbResistorType, true);
     showDeviceInfoInField(QStringLiteral("ts_0"), dspnResistanceTS0, true);
@@ -495,8 +497,9 @@ void Quell7Widget::on_btnWriteCfgInDevice_clicked()
     execWriteFunctionsByList(list, list.contains(ElectrodeParametersCommand));
 }
 
-// The re-reads only refresh what the device now reports; the write has
-// succeeded whatever they give.
+// The re-reads refresh what the device now reports; when one fails the
+// write ends "completed with errors", since the sensor or range fields may
+// no longer show what the device holds.
 bool Quell7Widget::execAdditionalActions()
 {
     if (!m_device)
@@ -947,13 +950,23 @@ void Quell7Widget::showCurrentEiSRanges()
 {
     if (!m_device)
         return;
-    const auto value = [this](const char *key) { return m_device->getDeviceInfoFloat(QLatin1String(key)); };
-    lbEiRange->setText(rangeText(value("ei_min"), value("ei_max")));
-    lbSRange->setText(rangeText(value("s_min"), value("s_max")));
+    lbEiRange->setText(storedRangeText("ei_min", "ei_max"));
+    lbSRange->setText(storedRangeText("s_min", "s_max"));
     showDeviceInfoInField(QStringLiteral("ei_min"), dspnEiMin, false);
     showDeviceInfoInField(QStringLiteral("ei_max"), dspnEiMax, false);
     showDeviceInfoInField(QStringLiteral("s_min"), dspnSMin, false);
     showDeviceInfoInField(QStringLiteral("s_max"), dspnSMax, false);
+}
+
+// Two limits the device reported as "[ lower : upper]"; nothing until it
+// reported both.
+QString Quell7Widget::storedRangeText(const char *lowerKey, const char *upperKey) const
+{
+    const QString lower = QLatin1String(lowerKey);
+    const QString upper = QLatin1String(upperKey);
+    if (!m_device->hasDeviceInfoParam(lower) || !m_device->hasDeviceInfoParam(upper))
+        return QString();
+    return rangeText(m_device->getDeviceInfoFloat(lower), m_device->getDeviceInfoFloat(upper));
 }
 
 // A lower limit at or above its upper one would leave the device no

@@ -150,6 +150,7 @@ private:
     void prepareToInputAdjustCode(AdjustMode mode);
     void loadCurrentEiSRanges();
     void showCurrentEiSRanges();
+    QString storedRangeText(const char *lowerKey, const char *upperKey) const;
     bool eiSRangesInOrder();
     void setSensorParameters();
 

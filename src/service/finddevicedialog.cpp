@@ -169,8 +169,10 @@ void FindDeviceDialog::findDevices()
     const QList<QListWidgetItem *> selected = ui->lstPorts->selectedItems();
     for (const QListWidgetItem *item : selected)
         portNames << item->text();
+    // The range includes its end: "from 0 to 15" asks address 15 too, and
+    // "from 3 to 3" asks address 3.
     const int from = ui->spnAddrFrom->value();
-    const int perPort = qMax(0, ui->spnAddrTo->value() - from);
+    const int perPort = qMax(0, ui->spnAddrTo->value() - from + 1);
 
     std::unique_ptr<QProgressDialog> progress(UserDialogs::instance()->progressDialog(
             this, tr("Scanning ..."), tr("Cancel"), 0, perPort * int(portNames.size())));
@@ -186,7 +188,7 @@ void FindDeviceDialog::findDevices()
             continue;
         }
         // The end of the range is read again before every probe.
-        for (int address = from; address < ui->spnAddrTo->value() && !progress->wasCanceled(); ++address) {
+        for (int address = from; address <= ui->spnAddrTo->value() && !progress->wasCanceled(); ++address) {
             probe(progress.get(), k * perPort + address - from, address, portName);
             lastAddress = qMax(lastAddress, address);
             if (!scannedPorts.contains(portName))

@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include "shell/appsettings.h"
+#include "shell/decimalkeyfilter.h"
 #include "core/debugqt.h"
 
 #include <QDir>
@@ -33,6 +34,7 @@ QString localeKey(const QString &fileName)
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    installEventFilter(new DecimalKeyFilter(this));
 }
 
 Application::~Application() = default;

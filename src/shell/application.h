@@ -11,7 +11,8 @@ class QTranslator;
 // The application object. It keeps the user interface translations, one
 // per locale key such as "ru_RU", switches between them together with Qt's
 // own catalogue of that language, and applies the style sheets of the
-// "css" folder.
+// "css" folder. Its key filter makes "." and the keypad's decimal key
+// work in every spin box (DecimalKeyFilter).
 class Application : public QApplication
 {
     Q_OBJECT

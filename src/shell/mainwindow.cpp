@@ -502,10 +502,21 @@ void MainWindow::setDamagedConfigAside(bool loaded)
         renameDamagedConfig(fileName, skipped);
 }
 
+// The skipped parts one a line, as many as a box shows readably; the
+// rest are counted.
+QString MainWindow::skippedText(const QStringList &skipped)
+{
+    const int MaxShownLines = 20;
+    if (skipped.size() <= MaxShownLines)
+        return skipped.join(QLatin1Char('\n'));
+    const int more = int(skipped.size()) - MaxShownLines;
+    return skipped.mid(0, MaxShownLines).join(QLatin1Char('\n')) + QLatin1Char('\n')
+            + tr("… and %n more", nullptr, more);
+}
+
 void MainWindow::renameDamagedConfig(const QString &fileName, const QStringList &skipped)
 {
-    QString text = tr("Can't load the configuration from file '%1':\n%2")
-                           .arg(fileName, skipped.join(QLatin1Char('\n')));
+    QString text = tr("Can't load the configuration from file '%1':\n%2").arg(fileName, skippedText(skipped));
     const QString aside = freeDamagedName(fileName);
     if (QFile::rename(fileName, aside)) {
         text += QLatin1Char('\n') + tr("The file is kept as '%1'.").arg(aside);
@@ -519,8 +530,7 @@ void MainWindow::renameDamagedConfig(const QString &fileName, const QStringList 
 
 void MainWindow::copyDamagedConfig(const QString &fileName, const QByteArray &content, const QStringList &skipped)
 {
-    QString text = tr("Parts of the configuration file '%1' were skipped:\n%2")
-                           .arg(fileName, skipped.join(QLatin1Char('\n')));
+    QString text = tr("Parts of the configuration file '%1' were skipped:\n%2").arg(fileName, skippedText(skipped));
     const QString aside = freeDamagedName(fileName, content);
     if (QFile::exists(aside) || QFile::copy(fileName, aside)) {
         text += QLatin1Char('\n') + tr("A copy of the file is kept as '%1'.").arg(aside);
@@ -743,6 +753,8 @@ bool MainWindow::saveConfigFile(const QString &fileName)
 {
     DQ_INFO << fileName;
     m_settings->serverData = m_server->save();
+    // The window's size and splitter go with every save; moving them is no
+    // change of the configuration and marks nothing.
     m_settings->geometry = saveGeometry();
     m_settings->splitter = ui->splitter->saveState();
     if (ServerItem *node = currentNode()) {
@@ -1286,20 +1298,3 @@ void MainWindow::updateWindowTitle()
     setWindowTitle(tr("%1 - [*]%2").arg(m_appTitle, m_curFile));
 }
 
-// The new geometry and splitter state are stored by the next save.
-void MainWindow::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    if (event->oldSize().width() < 0 || event->oldSize().height() < 0)
-        return;
-    setWindowModified(true);
-    updateActions();
-}
-
-void MainWindow::on_splitter_splitterMoved(int pos, int index)
-{
-    Q_UNUSED(pos)
-    Q_UNUSED(index)
-    setWindowModified(true);
-    updateActions();
-}

@@ -73,12 +73,10 @@ public slots:
     void onLangSelectorIndexChanged(int index);
     void onServerLoaded();
     void onChanged();
-    void on_splitter_splitterMoved(int pos, int index);
     void onFirstEvent();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -105,6 +103,7 @@ private:
     bool loadConfig();
     bool loadConfigData();
     void setDamagedConfigAside(bool loaded);
+    static QString skippedText(const QStringList &skipped);
     void renameDamagedConfig(const QString &fileName, const QStringList &skipped);
     void copyDamagedConfig(const QString &fileName, const QByteArray &content, const QStringList &skipped);
     void keepUnreadableConfig(const QString &fileName, const QString &error);

@@ -26,6 +26,10 @@ RTUPortEditor::RTUPortEditor(QWidget *parent)
     ui->databitsComboBox->addItem(QStringLiteral("8"), 8);
     ui->parityComboBox->addItem(QStringLiteral("odd"), QChar('O'));
     ui->stopbitsComboBox->addItem(QStringLiteral("1"), 1);
+    // The boxes show every value the loader takes.
+    for (QSpinBox *timeout : { ui->spnRequestTimeout, ui->spnResponseTimeout, ui->spnByteTimeout })
+        timeout->setMaximum(Port::MaxTimeout);
+    ui->spnStartPreamblesCount->setMaximum(HartPort::MaxPreambles);
     ui->resultLabel->hide();
 }
 
@@ -34,8 +38,9 @@ RTUPortEditor::~RTUPortEditor()
     delete ui;
 }
 
-// The control handlers run while the page is filled; changed() is not yet
-// connected then, so filling a page marks nothing modified.
+// Filling the page is no edit: the control handlers, which store a value
+// into the port, hear only the user. A value no box can show stays in the
+// port as it is.
 void RTUPortEditor::setItem(ServerItem *item)
 {
     DQ_INFO;
@@ -44,27 +49,42 @@ void RTUPortEditor::setItem(ServerItem *item)
     m_port = static_cast<Port *>(item);
     fillSerialList(systemSerialDevices(false));
 
+    const QSignalBlocker choiceBlocker(ui->portChoiceComboBox);
     const int index = ui->portChoiceComboBox->findText(m_port->serialName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     DQ_INFO << "port search: " << m_port->serialName() << (index >= 0 ? "true" : "false");
     ui->portChoiceComboBox->setCurrentIndex(index);
 
-    ui->baudrateComboBox->setCurrentIndex(ui->baudrateComboBox->findData(m_port->baudrate()));
-    ui->databitsComboBox->setCurrentIndex(ui->databitsComboBox->findData(m_port->dataBits()));
-    ui->parityComboBox->setCurrentIndex(ui->parityComboBox->findData(m_port->parity()));
-    ui->stopbitsComboBox->setCurrentIndex(ui->stopbitsComboBox->findData(m_port->stopBits()));
+    showLineSetting(ui->baudrateComboBox, m_port->baudrate());
+    showLineSetting(ui->databitsComboBox, m_port->dataBits());
+    showLineSetting(ui->parityComboBox, m_port->parity());
+    showLineSetting(ui->stopbitsComboBox, m_port->stopBits());
 
     const bool polled = m_port->hasPeriodicallyRequestedDevices();
     ui->b_check->setEnabled(!polled && index >= 0);
     ui->btnRefresh->setEnabled(!polled);
 
-    ui->chkTransactionClosePort->setChecked(m_port->property("close_port_after_transaction").toBool());
-
-    ui->spnRequestTimeout->setValue(m_port->m_hart.property("request_timeout").toInt());
-    ui->spnResponseTimeout->setValue(m_port->m_hart.property("response_timeout").toInt());
-    ui->spnByteTimeout->setValue(m_port->m_hart.property("byte_timeout").toInt());
-    ui->spnStartPreamblesCount->setValue(m_port->m_hart.m_longPreambles);
+    {
+        const QSignalBlocker blocker(ui->chkTransactionClosePort);
+        ui->chkTransactionClosePort->setChecked(m_port->property("close_port_after_transaction").toBool());
+    }
+    showValue(ui->spnRequestTimeout, m_port->m_hart.property("request_timeout").toInt());
+    showValue(ui->spnResponseTimeout, m_port->m_hart.property("response_timeout").toInt());
+    showValue(ui->spnByteTimeout, m_port->m_hart.property("byte_timeout").toInt());
+    showValue(ui->spnStartPreamblesCount, m_port->m_hart.m_longPreambles);
 
     ui->resultLabel->hide();
+}
+
+void RTUPortEditor::showLineSetting(QComboBox *comboBox, const QVariant &value)
+{
+    const QSignalBlocker blocker(comboBox);
+    comboBox->setCurrentIndex(comboBox->findData(value));
+}
+
+void RTUPortEditor::showValue(QSpinBox *spinBox, int value)
+{
+    const QSignalBlocker blocker(spinBox);
+    spinBox->setValue(value);
 }
 
 void RTUPortEditor::updateButtons()

@@ -7,11 +7,14 @@ class Port;
 class ServerItem;
 class Ui_RTUPortEditor;
 class QComboBox;
+class QSpinBox;
+class QVariant;
 
 // The page of a serial port node: the serial device the port uses, its
 // stored line settings, the timeouts and identification preambles of its
 // HART channel and whether the line closes after each transaction. Every
-// edit goes straight into the port and is announced with changed().
+// edit of the user goes straight into the port and is announced with
+// changed(); showing the page changes nothing in the port.
 class RTUPortEditor : public QWidget
 {
     Q_OBJECT
@@ -53,6 +56,8 @@ private:
     void fillSerialList(QStringList list);
     void showPortSerialName();
     void storeLineSetting(const char *name, QComboBox *comboBox, int index);
+    static void showLineSetting(QComboBox *comboBox, const QVariant &value);
+    static void showValue(QSpinBox *spinBox, int value);
     void showResult(const QString &text);
 
     Ui_RTUPortEditor *ui;

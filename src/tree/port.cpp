@@ -28,7 +28,6 @@ const int BaudRateCount = int(sizeof BaudRates / sizeof BaudRates[0]);
 const int DefaultRequestTimeout = 200;
 const int DefaultResponseTimeout = 370;
 const int DefaultByteTimeout = 50;
-const int MaxTimeout = 5000;
 const int DefaultLongPreambles = 10;
 
 // The HART broadcast address of commands 11, 21 and 73.

@@ -43,6 +43,10 @@ public:
 
     // How long line operations outside a transaction wait for the lock.
     static constexpr int LineLockWaitMs = 500;
+    // The longest request, response or byte time-out (ms) a port takes from
+    // its record; longer, a transaction would hold the line beyond the
+    // caller's wait.
+    static constexpr int MaxTimeout = 5000;
 
     explicit Port(Server *parent);
     ~Port() override;
