@@ -62,6 +62,7 @@ void tst_FixedLoop::cleanup()
     m_user.reset();
     stopLine();
     m_device = nullptr;
+    QLocale::setDefault(QLocale::c());
 }
 
 void tst_FixedLoop::openEditorAndFixLoop(const QString &templateName, int address)
@@ -160,9 +161,14 @@ void tst_FixedLoop::everyWayOutReleasesTheLoop()
 void tst_FixedLoop::loopThatStaysFixedIsNamed_data()
 {
     QTest::addColumn<int>("way");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("current");
 
-    QTest::newRow("another page") << int(AnotherPage);
-    QTest::newRow("a new identification") << int(NewIdentification);
+    const QLocale c = QLocale::c();
+    QTest::newRow("another page") << int(AnotherPage) << c << "12.000";
+    QTest::newRow("a new identification") << int(NewIdentification) << c << "12.000";
+    // The box writes the current as the fields of the program do.
+    QTest::newRow("another page, in Russian") << int(AnotherPage) << QLocale(QLocale::Russian) << "12,000";
 }
 
 // A device that refuses the release keeps its loop fixed: a box names it
@@ -170,7 +176,10 @@ void tst_FixedLoop::loopThatStaysFixedIsNamed_data()
 void tst_FixedLoop::loopThatStaysFixedIsNamed()
 {
     QFETCH(int, way);
+    QFETCH(QLocale, locale);
+    QFETCH(QString, current);
 
+    QLocale::setDefault(locale);
     openEditorAndFixLoop(QStringLiteral("General"), 0);
     // An identification may rename the device after the box.
     const QString name = m_device->fullName();
@@ -186,9 +195,9 @@ void tst_FixedLoop::loopThatStaysFixedIsNamed()
             named.append(message.text);
     }
     QCOMPARE(named.size(), 1);
-    QVERIFY2(named.first().startsWith(QStringLiteral("The loop current of the device %1 is still fixed at 12.000 mA.\n"
+    QVERIFY2(named.first().startsWith(QStringLiteral("The loop current of the device %1 is still fixed at %2 mA.\n"
                                                      "Releasing it failed: ")
-                                              .arg(name)),
+                                              .arg(name, current)),
              qPrintable(named.first()));
     QVERIFY(!fixedLoopLabel()->isHidden());
 }

@@ -97,6 +97,8 @@ void tst_UnreadFields::emptyUntilRead_data()
             << "General" << "txtPVAlarmCode" << QVariantMap { { "PV_alarm_selection_code", 1 } } << "Low";
     QTest::newRow("generic: transfer function")
             << "General" << "cmbTransferFunction" << QVariantMap { { "conversion_function", 1 } } << "Square Root";
+    QTest::newRow("generic: PV classification")
+            << "General" << "lbPVClass" << QVariantMap { { "PV_class_code", 0 } } << "Not Classified";
     QTest::newRow("pressure: unit")
             << "Brisa-1C" << "cmbInputUnits" << QVariantMap { { "input_units", 12 } } << "kPa (kPa)";
     QTest::newRow("pressure: decimal point")

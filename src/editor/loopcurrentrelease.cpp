@@ -5,6 +5,9 @@
 #include "device/device.h"
 #include "shell/userdialogs.h"
 
+#include <QLocale>
+#include <QWidget>
+
 bool LoopCurrentRelease::release(QWidget *parent, Device *device)
 {
     const QuitRequest::Exemption exemption;
@@ -26,8 +29,9 @@ bool LoopCurrentRelease::releaseAtExit(Device *device)
 
 void LoopCurrentRelease::reportStillFixed(QWidget *parent, Device *device)
 {
+    const QLocale locale = parent ? parent->locale() : QLocale();
     QString text = tr("The loop current of the device %1 is still fixed at %2 mA.")
-                           .arg(device->fullName(), QString::number(device->fixedLoopCurrent(), 'f', 3));
+                           .arg(device->fullName(), locale.toString(device->fixedLoopCurrent(), 'f', 3));
     const QString error = device->errorText();
     if (!error.isEmpty())
         text += QLatin1Char('\n') + tr("Releasing it failed: %1").arg(error);

@@ -549,7 +549,9 @@ void DefaultDeviceWidget::showDynamicVariableInfo()
     }
     for (int variable = 0; variable < classes.size(); ++variable) {
         const QString key = dynamicVariableKey(DynamicVariables[variable], "_class_code");
-        classes.at(variable)->setText(Device::getClassificationText(byteOf(m_device, key)));
+        classes.at(variable)->setText(m_device->hasDeviceInfoParam(key)
+                                              ? Device::getClassificationText(byteOf(m_device, key))
+                                              : QString());
     }
 }
 
