@@ -10,10 +10,11 @@
 //   - after 150 devices have been shown;
 //   - with 150 editors that each hold a field the user changed and did not
 //     write, which no window may drop.
-// Between the second and the third, every device of the plant is shown once;
-// the resident memory then held over the window's start is printed.
+// The resident memory held over the window's start is printed after the 150
+// devices and, between the second and the third figure, once every device
+// of the plant (or the number given) has been shown.
 //
-// Usage: selection_bench
+// Usage: selection_bench [devices shown, 150 to 1024]
 
 #include "core/debugqt.h"
 #include "plantconfig.h"
@@ -68,6 +69,15 @@ void settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+}
+
+void printResident(int shown, double atStart, int pagesMade)
+{
+    settle();
+    const double resident = residentMb();
+    std::printf("%4d devices shown: resident %.1f MB, %+.1f MB over the start  (%d pages made)\n", shown,
+                resident, resident - atStart, pagesMade);
+    std::fflush(stdout);
 }
 
 class Plant
@@ -157,6 +167,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     const int deviceCount = Ports * PlantConfig::DevicesPerPort;
+    const int allShown = qBound(ShownDevices, argc > 1 ? atoi(argv[1]) : deviceCount, deviceCount);
     if (!dir.isValid() || !QDir::setCurrent(dir.path()) || !PlantConfig::prepare(QDir(dir.path()), deviceCount))
         return 1;
 
@@ -171,13 +182,11 @@ int main(int argc, char *argv[])
     plant.show(0, 2);
     plant.switchBetween("switch, 2 devices shown", 0, 1);
     plant.show(2, ShownDevices - 2);
+    printResident(ShownDevices, residentAtStart, plant.pagesMade());
     plant.switchBetween("switch, 150 devices shown", 0, 1);
 
-    plant.show(ShownDevices, deviceCount - ShownDevices);
-    settle();
-    std::printf("every device shown once: resident %.1f MB, %+.1f MB over the start (%d pages made)\n",
-                residentMb(), residentMb() - residentAtStart, plant.pagesMade());
-    std::fflush(stdout);
+    plant.show(ShownDevices, allShown - ShownDevices);
+    printResident(allShown, residentAtStart, plant.pagesMade());
 
     for (int index = 0; index < ShownDevices; ++index)
         plant.changeField(index);
