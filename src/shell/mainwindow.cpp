@@ -535,7 +535,9 @@ void MainWindow::keepUnreadableConfig(const QString &fileName, const QString &er
 bool MainWindow::loadConfigData()
 {
     DQ_INFO << "begin";
-    // What the load skips is said in the configuration's own language.
+    // The load traces at the configuration's own levels, and what it skips
+    // is said in the configuration's own language.
+    DebugQt::instance()->set_flags(m_settings->traceFlags());
     Application::setLanguage(m_settings->language);
     const bool loaded = m_server->load(m_settings->serverData);
     if (loaded)
@@ -1155,17 +1157,7 @@ void MainWindow::help()
 void MainWindow::applyAppSettings()
 {
     DQ_INFO << "begin";
-    quint32 flags = DebugQt::LayoutFlags;
-    for (const QString &word : std::as_const(m_settings->log_flags)) {
-        if (word == QLatin1String("ERR"))
-            flags |= DebugQt::Error;
-        else if (word == QLatin1String("WARN"))
-            flags |= DebugQt::Warning;
-        else if (word == QLatin1String("INFO"))
-            flags |= DebugQt::Info;
-    }
-    DebugQt::instance()->set_flags(flags);
-
+    DebugQt::instance()->set_flags(m_settings->traceFlags());
     Application::setLanguage(m_settings->language);
     {
         const QSignalBlocker blocker(m_langSelector);
