@@ -5,7 +5,8 @@
 // events it caused (the page shown, laid out and painted).
 //
 // Printed, each as the median and the worst of 20 selections that switch
-// between two devices of the first port:
+// between two devices of the first port (and of the 148 first shows between
+// the first two figures):
 //   - with those two devices the only ones shown so far;
 //   - after 150 devices have been shown;
 //   - with 150 editors that each hold a field the user changed and did not
@@ -17,6 +18,7 @@
 // Usage: selection_bench [devices shown, 150 to 1024]
 
 #include "core/debugqt.h"
+#include "editor/maindevicewidget.h"
 #include "plantconfig.h"
 #include "shell/mainwindow.h"
 #include "shell/userdialogs.h"
@@ -71,12 +73,12 @@ void settle()
     }
 }
 
-void printResident(int shown, double atStart, int pagesMade)
+void printResident(int shown, double atStart, int editorsMade)
 {
     settle();
     const double resident = residentMb();
-    std::printf("%4d devices shown: resident %.1f MB, %+.1f MB over the start  (%d pages made)\n", shown,
-                resident, resident - atStart, pagesMade);
+    std::printf("%4d devices shown: resident %.1f MB, %+.1f MB over the start  (%d editors made)\n", shown,
+                resident, resident - atStart, editorsMade);
     std::fflush(stdout);
 }
 
@@ -114,10 +116,13 @@ public:
         return ms;
     }
 
-    void show(int first, int count)
+    // Shows each device once; the selections' times.
+    QList<double> show(int first, int count)
     {
+        QList<double> times;
         for (int index = first; index < first + count; ++index)
-            click(device(index));
+            times.append(click(device(index)));
+        return times;
     }
 
     // Types into the descriptor field of the device's editor, which marks
@@ -140,13 +145,18 @@ public:
         QList<double> times;
         for (int run = 0; run < Selections; ++run)
             times.append(click(device(run % 2 == 0 ? first : second)));
+        print(what, times);
+    }
+
+    void print(const char *what, QList<double> times) const
+    {
         std::sort(times.begin(), times.end());
-        std::printf("%-52s median %7.1f ms, worst %7.1f ms  (%d pages made)\n", what, times.at(times.size() / 2),
-                    times.last(), m_stack->count());
+        std::printf("%-52s median %7.1f ms, worst %7.1f ms  (%d editors made)\n", what, times.at(times.size() / 2),
+                    times.last(), editorsMade());
         std::fflush(stdout);
     }
 
-    int pagesMade() const { return m_stack->count(); }
+    int editorsMade() const { return int(m_window->findChildren<MainDeviceWidget *>().size()); }
 
 private:
     MainWindow *m_window;
@@ -181,12 +191,12 @@ int main(int argc, char *argv[])
 
     plant.show(0, 2);
     plant.switchBetween("switch, 2 devices shown", 0, 1);
-    plant.show(2, ShownDevices - 2);
-    printResident(ShownDevices, residentAtStart, plant.pagesMade());
+    plant.print("first show of each further device up to 150", plant.show(2, ShownDevices - 2));
+    printResident(ShownDevices, residentAtStart, plant.editorsMade());
     plant.switchBetween("switch, 150 devices shown", 0, 1);
 
     plant.show(ShownDevices, allShown - ShownDevices);
-    printResident(allShown, residentAtStart, plant.pagesMade());
+    printResident(allShown, residentAtStart, plant.editorsMade());
 
     for (int index = 0; index < ShownDevices; ++index)
         plant.changeField(index);

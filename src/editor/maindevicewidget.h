@@ -118,6 +118,15 @@ public:
     // confirm. A loop that stays fixed is named in a box.
     void leaveMetrology();
 
+    // The editor holds nothing the user would lose with it: no operation,
+    // poll or metrology procedure of it runs, this program keeps no loop
+    // current of its device fixed, no field holds a change that was not
+    // written, and the measurement page has no results. The window may then
+    // destroy the editor once another page is in front, and make it again,
+    // as on first show, when the device is shown next. A model editor with
+    // a procedure of its own adds it.
+    virtual bool isIdle() const;
+
 signals:
     void appendLogMessage(int addr, QString msg);
     // The application is closing: the editor stops its device polling.
@@ -230,6 +239,7 @@ private:
     void showFixedLoop();
 
     QLabel *m_fixedLoopLabel = nullptr;
+    MeasureWidget *m_measureWidget = nullptr;
 };
 
 #endif // MAINDEVICEWIDGET_H

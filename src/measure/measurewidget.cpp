@@ -285,6 +285,11 @@ void MeasureWidget::setReplyEventProcessing(bool on)
     m_replyEventProcessing = on;
 }
 
+bool MeasureWidget::isIdle() const
+{
+    return !m_bIsPolling && m_tableModel->rowCount() == 0;
+}
+
 // ------------------------------------------------------------ layout
 
 void MeasureWidget::initWidget()

@@ -57,6 +57,9 @@ public:
     // its plot points are drawn, so the window stays responsive while
     // polling; on by default.
     void setReplyEventProcessing(bool on);
+    // The page neither polls nor holds results: it has nothing the user
+    // would lose.
+    bool isIdle() const;
 
 signals:
     void responsePV(QVariantMap reply);
