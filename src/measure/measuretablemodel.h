@@ -12,6 +12,11 @@
 // in a ring of at most maxRowCount() entries, so that the oldest row goes in
 // constant time once the table is full, and they hold the values rather than
 // their texts: the cell texts are made when a view asks for them.
+//
+// In a full table a new row takes the oldest one's place: every row moves up
+// by one place, which views learn as a change of every cell (dataChanged())
+// and from rowsMovedUp(); persistent indexes move with their rows. A view
+// would spend time in the number of rows on a removal of the first row.
 class MeasureTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -82,7 +87,13 @@ public:
     static QString timeText(qint64 seconds);
     static QString valueText(float value);
 
+signals:
+    // Every row moved up by count places in a full table: the oldest count
+    // rows went, as many new ones are the last.
+    void rowsMovedUp(int count);
+
 private:
+    void replaceOldest(Row row);
     void dropOldest(int count);
     // Puts the rows in their order at the start of the storage.
     void straighten();

@@ -10,6 +10,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <limits>
+
 class Device;
 class MeasureTableModel;
 class Plotter;
@@ -144,6 +146,7 @@ private:
     void curveBoxChanged(int curve, int state);
     PlotSettings dataRangeView(PlotSettings view, double flatSpan) const;
     void showDataRange();
+    void showDataTime(QDateTimeEdit *field, double seconds, qint64 *shown);
     void setRangeFromFields();
     void startTimeStep(QAbstractButton *button, QDateTimeEdit *field, int sign);
     void stepTime(QDateTimeEdit *field, double seconds);
@@ -176,6 +179,9 @@ private:
     double m_dataMaxX = 0.0;
     double m_dataMinY = 0.0;
     double m_dataMaxY = 10.0;
+    // The seconds the data range's time fields show.
+    qint64 m_shownMinX = std::numeric_limits<qint64>::min();
+    qint64 m_shownMaxX = std::numeric_limits<qint64>::min();
     // The view the page last gave the plot; the plot showing another one
     // means the user zoomed or scrolled.
     PlotSettings m_plotSettings;
