@@ -435,7 +435,8 @@ void tst_MainWindow::phAnalyserOpensItsEditor()
 
 // A large configuration opens with its tree alone: a page is made when its
 // node is first shown, filled from the node and wired to the window as it
-// always was, and stays with its node.
+// always was. The pages of the nodes shown last stay, and only the page in
+// front counts in the size of the page stack.
 void tst_MainWindow::pagesAreMadeWhenShown()
 {
     loadSample();
@@ -472,8 +473,9 @@ void tst_MainWindow::pagesAreMadeWhenShown()
     QVERIFY(m_window->isWindowModified());
 }
 
-// A port of General devices on the simulated line, one more than the window
-// keeps editors of besides the one in front; the device at address 0 answers.
+// A port of KeptEditors + 2 General devices on the simulated line, so that
+// showing the others after the first leaves the first's editor beyond the
+// recent ones; the device at address 0 answers.
 void tst_MainWindow::loadLongPort(FieldSim &sim)
 {
     sim.setQuiet(true);
@@ -488,8 +490,7 @@ void tst_MainWindow::loadLongPort(FieldSim &sim)
     m_window = openWindow();
 }
 
-// The first device's editor once every other device of the long port has
-// been shown after it: it is no longer among the recent ones.
+// Shows every device of the long port but the first, in order.
 void tst_MainWindow::showTheOthers()
 {
     QTreeWidgetItem *port = item("Port_0");
