@@ -18,15 +18,13 @@
 // Usage: config_bench [devices...]   (default: 256 1024 4096)
 
 #include "core/debugqt.h"
+#include "plantconfig.h"
 #include "shell/mainwindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -36,50 +34,8 @@
 
 namespace {
 
-const int DevicesPerPort = 16;
-const char *const Templates[] = { "Toron-C", "Brisa-1C", "Quell-7", "General" };
+using PlantConfig::DevicesPerPort;
 const char MeasureOption[] = "--measure";
-
-QJsonObject deviceRecord(int port, int address)
-{
-    const QString templateName = QLatin1String(Templates[address % 4]);
-    const QJsonObject parameters {
-        { "tag", QStringLiteral("T%1-%2").arg(port).arg(address) },
-        { "descriptor", QStringLiteral("line %1").arg(port) },
-        { "address", "0xE0h 0x91h 0x00h 0x00h 0x01h" },
-        { "PV_unit_code", 32 },
-        { "range_max", 100.0 },
-        { "range_min", 0.0 },
-    };
-    return { { "name", templateName }, { "template", templateName },
-             { "polling_address", address }, { "parameters", parameters } };
-}
-
-// A configuration without ports reads as none; one port without devices
-// stands for the empty tree. Ports are full but for the last one.
-QJsonObject configuration(int deviceCount)
-{
-    QJsonArray ports;
-    if (deviceCount == 0)
-        ports.append(QJsonObject { { "name", "Line" }, { "devices", QJsonArray() } });
-    for (int port = 0; port * DevicesPerPort < deviceCount; ++port) {
-        QJsonArray devices;
-        for (int address = 0; address < DevicesPerPort && port * DevicesPerPort + address < deviceCount;
-             ++address)
-            devices.append(deviceRecord(port, address));
-        ports.append(QJsonObject { { "name", QStringLiteral("Line %1").arg(port) },
-                                   { "serial_name", QStringLiteral("/dev/ttyBENCH%1").arg(port) },
-                                   { "baudrate", 1200 }, { "parity", 79 }, { "databits", 8 },
-                                   { "stopbits", 1 }, { "devices", devices } });
-    }
-    return { { "srv", QJsonObject { { "ports", ports } } } };
-}
-
-bool writeJson(const QString &fileName, const QJsonObject &object)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) > 0;
-}
 
 void settle()
 {
@@ -103,14 +59,6 @@ struct Figures
     double teardownMs = 0;
     double residentMb = 0;
 };
-
-bool prepare(const QTemporaryDir &dir, int size)
-{
-    const QString fileName = dir.filePath(QStringLiteral("cfg/bench-%1.cfg").arg(size));
-    return writeJson(fileName, configuration(size))
-            && writeJson(dir.filePath(QStringLiteral("cfg/startup.cfg")),
-                         QJsonObject { { "cfg_filename", fileName } });
-}
 
 Figures loadAndTearDown()
 {
@@ -142,12 +90,12 @@ int measureOne(int size)
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
     QTemporaryDir dir;
-    if (!dir.isValid() || !QDir::setCurrent(dir.path()) || !QDir().mkpath(QStringLiteral("cfg")))
+    if (!dir.isValid() || !QDir::setCurrent(dir.path()))
         return 1;
-    if (!prepare(dir, DevicesPerPort))
+    if (!PlantConfig::prepare(QDir(dir.path()), DevicesPerPort))
         return 1;
     loadAndTearDown();
-    if (!prepare(dir, size))
+    if (!PlantConfig::prepare(QDir(dir.path()), size))
         return 1;
     QList<double> loads;
     QList<double> teardowns;

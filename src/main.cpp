@@ -9,9 +9,12 @@
 
 int main(int argc, char *argv[])
 {
-    DebugQt::instance(DebugQt::StartupFlags, nullptr)->set_emitting(true);
+    // Until the settings are read only warnings and errors are traced; from
+    // then on the levels the settings name, also while the window loads.
+    DebugQt::instance(DebugQt::FallbackFlags, nullptr)->set_emitting(true);
     SignalWatcher::install();
     AppSettings::instance()->load();
+    DebugQt::instance()->set_flags(AppSettings::instance()->traceFlags());
 
     Application app(argc, argv);
     SignalWatcher signalWatcher;

@@ -6,6 +6,7 @@
 #include "device/device.h"
 #include "fakeuserdialogs.h"
 #include "fieldsim.h"
+#include "measure/measurewidget.h"
 #include "shell/helpviewer.h"
 #include "shell/mainwindow.h"
 #include "tree/port.h"
@@ -212,7 +213,10 @@ private slots:
     void temperatureTemplatesShareTheEditor_data();
     void temperatureTemplatesShareTheEditor();
     void phAnalyserOpensItsEditor();
-    void pagesAreMadeWhenFirstShown();
+    void pagesAreMadeWhenShown();
+    void editorsBeyondTheRecentOnesGo();
+    void editorHoldingWorkStays_data();
+    void editorHoldingWorkStays();
     void selectsSavedItem_data();
     void selectsSavedItem();
     void deviceLabel_data();
@@ -270,6 +274,8 @@ private:
     void startWith(const QString &name);
     std::unique_ptr<MainWindow> openWindow();
     void loadSample(const QString &currentItem = QString());
+    void loadLongPort(FieldSim &sim);
+    void showTheOthers();
 
     QTreeWidget *tree() const { return m_window->findChild<QTreeWidget *>("treeWidget"); }
     QTreeWidgetItem *top() const { return tree()->topLevelItem(0); }
@@ -450,34 +456,154 @@ void tst_MainWindow::phAnalyserOpensItsEditor()
 
 // A large configuration opens with its tree alone: a page is made when its
 // node is first shown, filled from the node and wired to the window as it
-// always was, and stays with its node.
-void tst_MainWindow::pagesAreMadeWhenFirstShown()
+// always was. The pages of the nodes shown last stay, and only the page in
+// front counts in the size of the page stack.
+void tst_MainWindow::pagesAreMadeWhenShown()
 {
     loadSample();
     auto *stack = m_window->findChild<QStackedWidget *>("stackedWidget");
-    const int loadedPages = stack->count();
+    const QSize helpOnly = stack->minimumSizeHint();
     QVERIFY(m_window->findChildren<MainDeviceWidget *>().isEmpty());
     QVERIFY(m_window->findChildren<RTUPortEditor *>().isEmpty());
 
     select(item("Port_0"));
-    QVERIFY(qobject_cast<RTUPortEditor *>(currentPage()));
+    const QPointer<QWidget> portPage = currentPage();
+    QVERIFY(qobject_cast<RTUPortEditor *>(portPage));
     select(item("Port_0/Toron-C_{TT1}"));
-    auto *toron = qobject_cast<Toron2Widget *>(currentPage());
+    const QPointer<Toron2Widget> toron = qobject_cast<Toron2Widget *>(currentPage());
     QVERIFY(toron);
     QCOMPARE(toron->findChild<QLineEdit *>("txtTag")->text(), QStringLiteral("TT1"));
     QVERIFY(!m_window->isWindowModified());
-    QCOMPARE(stack->count(), loadedPages + 2);
+    select(item("Port_1/General_{0}"));
+    QVERIFY(qobject_cast<DefaultDeviceWidget *>(currentPage()));
 
+    // The pages stay; only the page in front counts in the size of the
+    // stack, however many were made.
     select(top());
+    QCOMPARE(stack->minimumSizeHint(), helpOnly);
+    select(item("Port_0"));
+    QCOMPARE(currentPage(), portPage.data());
     select(item("Port_0/Toron-C_{TT1}"));
-    QCOMPARE(currentPage(), toron);
-    QCOMPARE(stack->count(), loadedPages + 2);
+    QCOMPARE(currentPage(), toron.data());
+    QCOMPARE(m_window->findChildren<MainDeviceWidget *>().size(), 2);
 
     QSignalSpy closing(toron, &MainDeviceWidget::closeApplication);
     emit m_window->closeApplication();
     QCOMPARE(closing.count(), 1);
     emit toron->changed();
     QVERIFY(m_window->isWindowModified());
+}
+
+// A port of KeptEditors + 2 General devices on the simulated line, so that
+// showing the others after the first leaves the first's editor beyond the
+// recent ones; the device at address 0 answers.
+void tst_MainWindow::loadLongPort(FieldSim &sim)
+{
+    sim.setQuiet(true);
+    QVERIFY2(sim.start(QStringLiteral(R"({"pacing": false, "devices": [{"polling_address": 0}]})")),
+             qPrintable(sim.errorString()));
+    QJsonArray devices;
+    for (int address = 0; address <= MainWindow::KeptEditors + 1; ++address)
+        devices.append(deviceRecord("General", address));
+    writeConfig("a.cfg", { { "srv", QJsonObject { { "ports", QJsonArray { portRecord("Port_0", sim.slavePath(),
+                                                                                      devices) } } } } });
+    startWith("a.cfg");
+    m_window = openWindow();
+}
+
+// Shows every device of the long port but the first, in order.
+void tst_MainWindow::showTheOthers()
+{
+    QTreeWidgetItem *port = item("Port_0");
+    for (int index = 1; index < port->childCount(); ++index)
+        select(port->child(index));
+}
+
+void tst_MainWindow::editorsBeyondTheRecentOnesGo()
+{
+    FieldSim sim;
+    loadLongPort(sim);
+    QTreeWidgetItem *first = item("Port_0/General_{0}");
+    select(first);
+    const QPointer<QWidget> editor = currentPage();
+    QVERIFY(qobject_cast<DefaultDeviceWidget *>(editor));
+
+    QTreeWidgetItem *port = item("Port_0");
+    for (int index = 1; index <= MainWindow::KeptEditors; ++index)
+        select(port->child(index));
+    QVERIFY(editor);
+    showTheOthers();
+    QVERIFY(editor.isNull());
+    QCOMPARE(m_window->findChildren<MainDeviceWidget *>().size(), MainWindow::KeptEditors + 1);
+
+    // Shown again, the device gets an editor made as on first show, with
+    // what the device holds now.
+    device("Port_0/General_{0}")->setDeviceInfo("tag", "TT9");
+    select(first);
+    auto *remade = qobject_cast<DefaultDeviceWidget *>(currentPage());
+    QVERIFY(remade);
+    QCOMPARE(remade->findChild<QLineEdit *>("txtTag")->text(), QStringLiteral("TT9"));
+    QVERIFY(!m_window->isWindowModified());
+    QSignalSpy closing(remade, &MainDeviceWidget::closeApplication);
+    emit m_window->closeApplication();
+    QCOMPARE(closing.count(), 1);
+}
+
+void tst_MainWindow::editorHoldingWorkStays_data()
+{
+    QTest::addColumn<QString>("work");
+
+    QTest::newRow("a changed field") << "field";
+    QTest::newRow("measurement results") << "results";
+    QTest::newRow("the device polled") << "polled";
+    QTest::newRow("the loop left fixed") << "loop";
+    QTest::newRow("an operation running") << "operation";
+}
+
+// An editor that holds something the user would lose stays, however many
+// devices are shown after it, and is the one shown again.
+void tst_MainWindow::editorHoldingWorkStays()
+{
+    QFETCH(QString, work);
+
+    FieldSim sim;
+    loadLongPort(sim);
+    QTreeWidgetItem *first = item("Port_0/General_{0}");
+    Device *general = device("Port_0/General_{0}");
+    select(first);
+    const QPointer<QWidget> editor = currentPage();
+    QVERIFY(qobject_cast<DefaultDeviceWidget *>(editor));
+
+    std::unique_ptr<DeviceWidget::ExchangeGuard> operation;
+    if (work == "field") {
+        QTest::keyClicks(editor->findChild<QLineEdit *>("txtDesc"), "pump");
+    } else if (work == "results") {
+        const QVariantMap result { { "PV", 21.5f }, { "PVUnitCodeText", "degC" }, { "output_current", 12.0f },
+                                   { "DateTime", QDateTime::currentDateTime() }, { "statusCode", "00 00" } };
+        QVERIFY(QMetaObject::invokeMethod(editor->findChild<MeasureWidget *>(), "showPeriodResponsePV",
+                                          Qt::DirectConnection, Q_ARG(QVariantMap, result)));
+    } else if (work == "polled") {
+        general->beginPolling();
+    } else if (work == "loop") {
+        QVERIFY(general->checkHartDevice(QString(), QString(), false));
+        QByteArray request = QByteArray::fromHex("41400000");
+        QByteArray answer;
+        QCOMPARE(general->write(QStringLiteral("set fixed current"), 40, request, answer), 1);
+        // The device refuses the release as the editor leaves.
+        sim.injectFault(0, QJsonObject { { "command", 40 }, { "response_code", 16 } });
+    } else {
+        operation = std::make_unique<DeviceWidget::ExchangeGuard>();
+    }
+
+    showTheOthers();
+    QVERIFY(editor);
+    operation.reset();
+    select(first);
+    QCOMPARE(currentPage(), editor.data());
+    if (work == "field")
+        QCOMPARE(editor->findChild<QLineEdit *>("txtDesc")->text(), QStringLiteral("PUMP"));
+    if (work == "polled")
+        general->endPolling();
 }
 
 void tst_MainWindow::selectsSavedItem_data()
@@ -675,10 +801,13 @@ void tst_MainWindow::addWithoutNewNodeStillMarksModified()
 void tst_MainWindow::removingPortRemovesDevicesAndPages()
 {
     loadSample();
-    auto *stack = m_window->findChild<QStackedWidget *>("stackedWidget");
-    for (const char *path : { "Port_0", "Port_0/Toron-C_{TT1}", "Port_0/Mystery_{2}", "Port_1", "Port_1/General_{0}" })
+    select(item("Port_0"));
+    const QPointer<QWidget> portPage = currentPage();
+    // The other device of the port has no page.
+    select(item("Port_0/Toron-C_{TT1}"));
+    const QPointer<QWidget> toronEditor = currentPage();
+    for (const char *path : { "Port_0/Mystery_{2}", "Port_1", "Port_1/General_{0}" })
         select(item(path));
-    const int pagesBefore = stack->count();
     QPointer<Device> toron = device("Port_0/Toron-C_{TT1}");
     QPointer<Device> mystery = device("Port_0/Mystery_{2}");
     QPointer<Port> port = m_window->portByName("Port_0");
@@ -687,19 +816,19 @@ void tst_MainWindow::removingPortRemovesDevicesAndPages()
     action("actionRemove")->trigger();
 
     QCOMPARE(childTexts(top()), QStringList { "Port_1" });
-    // The port page and the Toron editor went; the other device had no page.
-    QCOMPARE(stack->count(), pagesBefore - 2);
+    QVERIFY(portPage.isNull() && toronEditor.isNull());
     QVERIFY(toron.isNull() && mystery.isNull() && port.isNull());
     QCOMPARE(countText(), QStringLiteral("ports: 1, devices: 1"));
     QVERIFY(m_window->isWindowModified());
 
     QPointer<Device> general = device("Port_1/General_{0}");
     select(item("Port_1/General_{0}"));
+    const QPointer<QWidget> generalEditor = currentPage();
     action("actionRemove")->trigger();
-    QVERIFY(general.isNull());
+    QVERIFY(general.isNull() && generalEditor.isNull());
     QCOMPARE(tree()->currentItem(), item("Port_1"));
+    QVERIFY(qobject_cast<RTUPortEditor *>(currentPage()));
     QCOMPARE(item("Port_1")->childCount(), 0);
-    QCOMPARE(stack->count(), pagesBefore - 3);
     QCOMPARE(countText(), QStringLiteral("ports: 1, devices: 0"));
 }
 

@@ -15,6 +15,7 @@ class tst_MeasureTableModel : public QObject
 private slots:
     void ringKeepsNewestInOrder_data();
     void ringKeepsNewestInOrder();
+    void persistentIndexesFollowTheirRows();
     void limitChangedOnAWrappedRing();
     void rowsKeepTheirValues();
     void cellTexts_data();
@@ -68,17 +69,49 @@ void tst_MeasureTableModel::ringKeepsNewestInOrder()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setMaxRowCount(limit);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy movedUp(&model, &MeasureTableModel::rowsMovedUp);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     int dropped = 0;
     for (int n = 1; n <= appended; ++n)
         dropped += model.appendRow(row(n));
 
     QCOMPARE(pvs(model), kept);
     QCOMPARE(dropped, qMax(0, appended - limit));
-    QCOMPARE(removed.count(), dropped);
-    for (const QList<QVariant> &signal : removed) {
-        QCOMPARE(signal.at(1).toInt(), 0);
-        QCOMPARE(signal.at(2).toInt(), 0);
+    // A full table moves its rows up in place, every cell changed.
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(movedUp.count(), dropped);
+    QCOMPARE(changed.count(), dropped);
+    for (const QList<QVariant> &signal : changed) {
+        QCOMPARE(signal.at(0).toModelIndex(), model.index(0, 0));
+        QCOMPARE(signal.at(1).toModelIndex(), model.index(limit - 1, model.columnCount() - 1));
     }
+}
+
+// What points at a row keeps pointing at it while the rows of a full table
+// move up; what pointed at the oldest row stays on the first one.
+void tst_MeasureTableModel::persistentIndexesFollowTheirRows()
+{
+    MeasureTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setMaxRowCount(4);
+    for (int n = 1; n <= 4; ++n)
+        model.appendRow(row(n));
+    const QPersistentModelIndex oldest = model.index(0, 1);
+    const QPersistentModelIndex third = model.index(2, 1);
+    const QPersistentModelIndex newest = model.index(3, 0);
+
+    model.appendRow(row(5));
+    QCOMPARE(third.row(), 1);
+    QCOMPARE(third.data().toString(), QStringLiteral("3.00"));
+    QCOMPARE(third.column(), 1);
+    QCOMPARE(newest.row(), 2);
+    QCOMPARE(oldest.row(), 0);
+    QCOMPARE(oldest.data().toString(), QStringLiteral("2.00"));
+
+    model.appendRow(row(6));
+    QCOMPARE(third.row(), 0);
+    QCOMPARE(newest.row(), 1);
+    QCOMPARE(model.data(newest).toString(), model.text(1, 0));
 }
 
 // Lowering the limit drops the oldest rows at once; raising it lets the

@@ -53,6 +53,7 @@ private slots:
     void columnsFollowReplies();
     void sameSecondGoesOneSecondLater();
     void rowLimit();
+    void fullTableShowsTheNewestRows();
     void clear();
     void displaysShowOnlyReadings();
 
@@ -325,6 +326,38 @@ void tst_MeasureWidget::rowLimit()
     QCOMPARE(cell(*page, 0, 1), QStringLiteral("2.00"));
     QCOMPARE(cell(*page, 2, 1), QStringLiteral("4.00"));
     QCOMPARE(cell(*page, 2, 0), Noon.addSecs(40).toString("dd.MM.yyyy hh:mm:ss"));
+}
+
+// A full table shows what a table that only ever got its newest rows shows:
+// the texts, the row numbers and the heights of rows with status texts.
+void tst_MeasureWidget::fullTableShowsTheNewestRows()
+{
+    const QStringList statusTexts { "", "Field device malfunction", "", "Loop current fixed\nMore status available",
+                                    "", "", "Field device malfunction", "Primary variable out of limits" };
+    const int limit = 4;
+    auto full = newPage(1);
+    full->setMaxRowCount(limit);
+    auto fresh = newPage(1);
+    for (MeasureWidget *page : { full.get(), fresh.get() })
+        page->show();
+    for (int n = 0; n < statusTexts.size(); ++n) {
+        QVariantMap result = reply(Noon.addSecs(n), float(n));
+        result.insert("statusText", statusTexts.at(n));
+        deliver(*full, result);
+        if (n >= statusTexts.size() - limit)
+            deliver(*fresh, result);
+    }
+
+    auto *fullView = widget<QTableView>(*full, "tableWidget");
+    auto *freshView = widget<QTableView>(*fresh, "tableWidget");
+    QCOMPARE(table(*full)->rowCount(), limit);
+    for (int row = 0; row < limit; ++row) {
+        for (int column = 0; column < table(*full)->columnCount(); ++column)
+            QCOMPARE(cell(*full, row, column), cell(*fresh, row, column));
+        QCOMPARE(table(*full)->headerData(row, Qt::Vertical), table(*fresh)->headerData(row, Qt::Vertical));
+        QCOMPARE(fullView->rowHeight(row), freshView->rowHeight(row));
+    }
+    QVERIFY(fullView->rowHeight(2) != fullView->rowHeight(0));
 }
 
 void tst_MeasureWidget::clear()

@@ -76,6 +76,7 @@ private slots:
     void waysOutOfGraduation();
     void graduationInMetrology_data();
     void graduationInMetrology();
+    void graduationHoldsTheEditor();
 
     void adjustReading_data();
     void adjustReading();
@@ -404,6 +405,19 @@ void tst_Quell7WidgetGraduation::graduationInMetrology()
 }
 
 // ------------------------------------------------------ input adjustment
+
+// A graduation under way is work of the user's: the window keeps the
+// editor until it has ended.
+void tst_Quell7WidgetGraduation::graduationHoldsTheEditor()
+{
+    configure();
+    QVERIFY(m_editor->isIdle());
+    button("btnStartGraduation")->click();
+    QVERIFY(!m_editor->isIdle());
+    button("btnStopGraduation")->click();
+    QVERIFY2(completed(), qPrintable(finalText()));
+    QVERIFY(m_editor->isIdle());
+}
 
 void tst_Quell7WidgetGraduation::adjustReading_data()
 {

@@ -365,10 +365,24 @@ void DeviceWidget::setFieldColorModified(QWidget *widget, bool modified)
     QPalette palette = widget->palette();
     palette.setBrush(QPalette::All, QPalette::Text, QBrush(modified ? Qt::blue : Qt::black));
     widget->setPalette(palette);
-    if (m_device && modified && !m_bIsModifyBlocking) {
+    if (!modified) {
+        m_changedFields.remove(widget);
+    } else if (m_device && !m_bIsModifyBlocking) {
+        m_changedFields.insert(widget);
         m_device->m_tagState |= Device::StateChanged;
         emit changed();
     }
+}
+
+bool DeviceWidget::hasUnwrittenChanges() const
+{
+    if (!m_changedFields.isEmpty())
+        return true;
+    for (auto it = m_includedWidgets.cbegin(); it != m_includedWidgets.cend(); ++it) {
+        if (it.key() != this && it.key()->hasUnwrittenChanges())
+            return true;
+    }
+    return false;
 }
 
 void DeviceWidget::onWidgetStateChanged()

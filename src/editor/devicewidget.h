@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QWidget>
@@ -71,6 +72,9 @@ public:
     // Field binding.
     void showDeviceInfoInField(const QString &name, QWidget *widget, bool connect);
     virtual void setFieldColorModified(QWidget *widget, bool modified);
+    // A field of this page or of a child page holds a change of the user
+    // that was neither written nor refilled from the device since.
+    bool hasUnwrittenChanges() const;
     virtual void onWidgetStateChanged();
     void loadComboBoxItems(const QStringList &items, QComboBox *combo);
     void loadComboBoxItemsWithItemData(const QVariantList &items, QComboBox *combo);
@@ -104,6 +108,9 @@ protected:
     QMap<DeviceWidget *, QString> m_includedWidgets;
     QMap<QWidget *, QString> m_tabWidgets;
     QMap<QString, QWidget *> m_inputFields;
+    // The fields marked changed by the user, until they are marked again
+    // as they stand in the device.
+    QSet<QWidget *> m_changedFields;
     bool m_bIsModifyBlocking;
     // The top editor; a page that was never attached is its own.
     QPointer<DeviceWidget> m_parentWidget;

@@ -190,6 +190,7 @@ MainDeviceWidget::StandardPages MainDeviceWidget::addStandardPages(QTabWidget *t
     grid->setContentsMargins(5, 5, 5, 5);
 
     auto *measure = new MeasureWidget(this, varCount);
+    m_measureWidget = measure;
     setWidgetInTab(measure, tabs, QStringLiteral("Measurement"));
     connect(this, &DeviceWidget::deviceChanged, measure, &MeasureWidget::onDeviceChanged);
     connect(measure, &MeasureWidget::responsePV, m_pvWidget, &PVWidget::showPeriodResponsePV);
@@ -639,6 +640,12 @@ void MainDeviceWidget::saveRangeByPV(const RangeOperation &operation)
 bool MainDeviceWidget::holdsDevice() const
 {
     return m_device && (m_adjustMode != NoAdjust || m_device->isLoopCurrentFixed());
+}
+
+bool MainDeviceWidget::isIdle() const
+{
+    return !isActiveTransaction() && !holdsDevice() && !(m_device && m_device->isPolled())
+            && !hasUnwrittenChanges() && (!m_measureWidget || m_measureWidget->isIdle());
 }
 
 // An operation of the editor may fix the loop only as it ends: whether the

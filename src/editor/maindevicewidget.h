@@ -120,6 +120,15 @@ public:
     // operation has ended, unless it is shown again before.
     void leaveMetrology();
 
+    // The editor holds nothing the user would lose with it: no operation,
+    // poll or metrology procedure of it runs, this program keeps no loop
+    // current of its device fixed, no field holds a change that was not
+    // written, and the measurement page has no results. The window may then
+    // destroy the editor once another page is in front, and make it again,
+    // as on first show, when the device is shown next. A model editor with
+    // a procedure of its own adds it.
+    virtual bool isIdle() const;
+
 signals:
     void appendLogMessage(int addr, QString msg);
     // The application is closing: the editor stops its device polling.
@@ -237,6 +246,7 @@ private:
     QLabel *m_fixedLoopLabel = nullptr;
     // The user left the editor while its operation ran.
     bool m_leftDuringOperation = false;
+    MeasureWidget *m_measureWidget = nullptr;
 };
 
 #endif // MAINDEVICEWIDGET_H

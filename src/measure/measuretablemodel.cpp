@@ -94,10 +94,6 @@ void MeasureTableModel::setMaxRowCount(int rows)
 
 int MeasureTableModel::appendRow(Row row)
 {
-    const int dropped = m_count >= m_maxRowCount ? m_count - m_maxRowCount + 1 : 0;
-    if (dropped > 0)
-        dropOldest(dropped);
-
     row.measured &= quint8((1u << m_columnCount) - 1);
     for (int column = m_columnCount - 1; column >= m_filledColumnCount; --column) {
         if (row.hasValue(column)) {
@@ -114,15 +110,35 @@ int MeasureTableModel::appendRow(Row row)
         if (row.info == last.info)
             row.info = last.info;
     }
+    if (m_count == m_maxRowCount) {
+        replaceOldest(std::move(row));
+        return 1;
+    }
 
+    // Short of the limit the rows stand in order from the storage's start.
     beginInsertRows(QModelIndex(), m_count, m_count);
-    if (m_count < m_rows.size())
-        m_rows[(m_first + m_count) % m_rows.size()] = std::move(row);
-    else
-        m_rows.append(std::move(row));
+    m_rows.append(std::move(row));
     ++m_count;
     endInsertRows();
-    return dropped;
+    return 0;
+}
+
+// The ring of a full table holds its rows in storage of their number, so the
+// oldest row's place is the next one's. Persistent indexes move up with
+// their rows; those of the oldest row stay on the first, as a selection that
+// began there keeps its remaining rows.
+void MeasureTableModel::replaceOldest(Row row)
+{
+    const QModelIndexList moved = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(moved.size());
+    for (const QModelIndex &index : moved)
+        to.append(createIndex(qMax(0, index.row() - 1), index.column()));
+    changePersistentIndexList(moved, to);
+    m_rows[m_first] = std::move(row);
+    m_first = (m_first + 1) % m_count;
+    emit dataChanged(index(0, 0), index(m_count - 1, m_columnCount - 1));
+    emit rowsMovedUp(1);
 }
 
 void MeasureTableModel::clear()

@@ -17,6 +17,11 @@
 // value of a row stays while the table is not cleared, whatever column
 // count is asked for later, and a column added later is empty in the rows
 // added before it.
+//
+// In a full table a new row takes the oldest one's place: every row moves up
+// by one place, which views learn as a change of every cell (dataChanged())
+// and from rowsMovedUp(); persistent indexes move with their rows. A view
+// would spend time in the number of rows on a removal of the first row.
 class MeasureTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -84,7 +89,13 @@ public:
     static QString timeText(qint64 seconds);
     static QString valueText(float value);
 
+signals:
+    // Every row moved up by count places in a full table: the oldest count
+    // rows went, as many new ones are the last.
+    void rowsMovedUp(int count);
+
 private:
+    void replaceOldest(Row row);
     void dropOldest(int count);
     // Puts the rows in their order at the start of the storage.
     void straighten();

@@ -118,9 +118,14 @@ void enableAll(std::initializer_list<QWidget *> widgets, bool enable)
 
 // A time of the plot as a date-time field shows it: local time, cut to
 // whole seconds.
+qint64 fieldSecond(double seconds)
+{
+    return qint64(std::trunc(qBound(-LastFieldTime, seconds, LastFieldTime)));
+}
+
 QDateTime fieldTime(double seconds)
 {
-    return QDateTime::fromSecsSinceEpoch(qint64(std::trunc(qBound(-LastFieldTime, seconds, LastFieldTime))));
+    return QDateTime::fromSecsSinceEpoch(fieldSecond(seconds));
 }
 
 double fieldSeconds(const QDateTimeEdit *field)
@@ -253,8 +258,11 @@ MeasureWidget::MeasureWidget(QWidget *parent, int varCount)
 {
     setupUi(this);
     m_tableModel = new MeasureTableModel(this);
-    tableWidget->setVerticalHeader(new RowNumberHeader(tableWidget));
+    auto *rowNumbers = new RowNumberHeader(tableWidget);
+    tableWidget->setVerticalHeader(rowNumbers);
     tableWidget->setModel(m_tableModel);
+    // A full table moves its rows up in place: the rows' heights go along.
+    connect(m_tableModel, &MeasureTableModel::rowsMovedUp, rowNumbers, &RowNumberHeader::moveSectionsUp);
 
     connect(&m_periodThread, &PeriodThread::responsePV, this, &MeasureWidget::showPeriodResponsePV);
     connect(&m_fileThread, &FileThread::error, this, &MeasureWidget::onFileThreadError);
@@ -294,6 +302,11 @@ void MeasureWidget::setMaxRowCount(int rows)
 void MeasureWidget::setReplyEventProcessing(bool on)
 {
     m_replyEventProcessing = on;
+}
+
+bool MeasureWidget::isIdle() const
+{
+    return !m_bIsPolling && m_tableModel->rowCount() == 0;
 }
 
 // ------------------------------------------------------------ layout
@@ -923,8 +936,20 @@ void MeasureWidget::showDataRange()
 {
     dspnMinY->setValue(m_dataMinY);
     dspnMaxY->setValue(m_dataMaxY);
-    dtMinX->setDateTime(fieldTime(m_dataMinX));
-    dtMaxX->setDateTime(fieldTime(m_dataMaxX));
+    showDataTime(dtMinX, m_dataMinX, &m_shownMinX);
+    showDataTime(dtMaxX, m_dataMaxX, &m_shownMaxX);
+}
+
+// The data range fields are read-only: one is set only when the second it
+// shows changes. Setting a date-time field looks up the time zone and
+// parses the field's text, and every curve of every reply shows the range.
+void MeasureWidget::showDataTime(QDateTimeEdit *field, double seconds, qint64 *shown)
+{
+    const qint64 second = fieldSecond(seconds);
+    if (second == *shown)
+        return;
+    *shown = second;
+    field->setDateTime(QDateTime::fromSecsSinceEpoch(second));
 }
 
 void MeasureWidget::curveBoxChanged(int curve, int state)
@@ -1159,7 +1184,7 @@ void MeasureWidget::showTimeStep(double seconds)
 void MeasureWidget::onMinXChanged(double x)
 {
     m_dataMinX = x;
-    dtMinX->setDateTime(fieldTime(x));
+    showDataTime(dtMinX, x, &m_shownMinX);
 }
 
 void MeasureWidget::on_btnClear_clicked()

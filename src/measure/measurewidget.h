@@ -10,6 +10,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <limits>
+
 class Device;
 class MeasureTableModel;
 class Plotter;
@@ -58,6 +60,9 @@ public:
     // its plot points are drawn, so the window stays responsive while
     // polling; on by default.
     void setReplyEventProcessing(bool on);
+    // The page neither polls nor holds results: it has nothing the user
+    // would lose.
+    bool isIdle() const;
 
 signals:
     void responsePV(QVariantMap reply);
@@ -144,6 +149,7 @@ private:
     void curveBoxChanged(int curve, int state);
     PlotSettings dataRangeView(PlotSettings view, double flatSpan) const;
     void showDataRange();
+    void showDataTime(QDateTimeEdit *field, double seconds, qint64 *shown);
     void setRangeFromFields();
     void startTimeStep(QAbstractButton *button, QDateTimeEdit *field, int sign);
     void stepTime(QDateTimeEdit *field, double seconds);
@@ -177,6 +183,9 @@ private:
     double m_dataMaxX = 0.0;
     double m_dataMinY = 0.0;
     double m_dataMaxY = 10.0;
+    // The seconds the data range's time fields show.
+    qint64 m_shownMinX = std::numeric_limits<qint64>::min();
+    qint64 m_shownMaxX = std::numeric_limits<qint64>::min();
     // The view the page last gave the plot; the plot showing another one
     // means the user zoomed or scrolled.
     PlotSettings m_plotSettings;

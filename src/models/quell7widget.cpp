@@ -406,6 +406,11 @@ void Quell7Widget::onResetWidget()
     emit resetWidget();
 }
 
+bool Quell7Widget::isIdle() const
+{
+    return !m_graduating && MainDeviceWidget::isIdle();
+}
+
 void Quell7Widget::onStartPeriod(bool stopped)
 {
     m_measurePolled = !stopped;

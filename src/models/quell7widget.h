@@ -37,6 +37,8 @@ public:
     // After a new measuring mode: the device reports other sensor and range
     // data, which are read again; true when both reads succeeded.
     bool execAdditionalActions() override;
+    // A graduation under way holds the buffer points taken so far.
+    bool isIdle() const override;
 
 public slots:
     void onUpdateButtons(bool enable);

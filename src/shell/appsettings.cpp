@@ -265,6 +265,20 @@ void AppSettings::setLogViewLinesLimit(int n)
         logViewLinesLimit = n;
 }
 
+quint32 AppSettings::traceFlags() const
+{
+    quint32 flags = DebugQt::LayoutFlags;
+    for (const QString &word : log_flags) {
+        if (word == QLatin1String("ERR"))
+            flags |= DebugQt::Error;
+        else if (word == QLatin1String("WARN"))
+            flags |= DebugQt::Warning;
+        else if (word == QLatin1String("INFO"))
+            flags |= DebugQt::Info;
+    }
+    return flags;
+}
+
 QString AppSettings::resolvedFileName(const QString &fileName)
 {
     if (fileName.isEmpty() || QDir::isAbsolutePath(fileName))

@@ -41,6 +41,10 @@ public:
     // be written.
     bool save(QString *error = nullptr);
     void setLogViewLinesLimit(int n);
+    // The trace handler's flag word for log_flags: the layout bits, and the
+    // level bit of each exact word "ERR", "WARN" and "INFO"; other words
+    // are ignored, and an empty list traces nothing.
+    quint32 traceFlags() const;
 
     QStringList log_flags;
     bool log_file_enabled;

@@ -39,7 +39,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -147,10 +146,13 @@ MainWindow::MainWindow(QWidget *parent)
     , m_statusLabel(nullptr)
     , m_versionLabel(nullptr)
     , m_langSelector(nullptr)
+    , m_shelf(nullptr)
 {
     m_appName = tr("Tessel");
     m_appTitle = tr("Vantrel. ") + m_appName;
     ui->setupUi(this);
+    m_shelf = new QWidget(ui->stackedWidget->parentWidget());
+    m_shelf->hide();
     connectActions();
     createServer();
 
@@ -174,14 +176,9 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     disconnect(ui->treeWidget, nullptr, this, nullptr);
-    // The front page stays until the last: the stack then never brings
-    // another page to the front. The pages go from the first one in the
-    // stack, where the stack finds each at once.
-    QStackedWidget *stack = ui->stackedWidget;
-    stack->setCurrentIndex(stack->count() - 1);
-    while (stack->count() > 0)
-        delete stack->widget(0);
+    const QList<QWidget *> pages = m_pages.values();
     m_pages.clear();
+    qDeleteAll(pages);
     m_treeItems.clear();
     // A signal ends the program without closing the window: a loop that no
     // editor let go (one fixed without an editor, or abandoned in the middle
@@ -269,10 +266,12 @@ void MainWindow::addDeviceInTree(Port *port, Device *device, bool select)
         ui->treeWidget->setCurrentItem(item);
 }
 
-// The page of a port or a device is made when its node is first shown: a
-// large plant opens with its tree alone, and no page's widgets fill the
-// event queue with their polish and layout requests while it loads. From
-// then on the page stays with its node, as one made at load would.
+// The page of a port or a device is made when its node is shown: a large
+// plant opens with its tree alone, and no page's widgets fill the event
+// queue with their polish and layout requests while it loads. A port's page
+// then stays with its node; a device's editor stays while it is in front,
+// among the recent ones or holds something of the user's
+// (dropIdleEditors()).
 QWidget *MainWindow::pageOf(ServerItem *node)
 {
     if (QWidget *page = m_pages.value(node))
@@ -282,7 +281,6 @@ QWidget *MainWindow::pageOf(ServerItem *node)
         m_pages.insert(node, page);
         page->setItem(node);
         connect(page, &RTUPortEditor::changed, this, &MainWindow::onChanged);
-        ui->stackedWidget->addWidget(page);
         return page;
     }
     if (node->type() != DeviceNode)
@@ -297,8 +295,53 @@ QWidget *MainWindow::pageOf(ServerItem *node)
     // Connected only now: filling the editor reports no change.
     connect(editor, &DeviceWidget::changed, this, &MainWindow::onChanged);
     connect(this, &MainWindow::closeApplication, editor, &MainDeviceWidget::closeApplication);
-    ui->stackedWidget->addWidget(editor);
     return editor;
+}
+
+// The stack holds the page in front alone, and the other pages wait on the
+// shelf beside it: a stack sizes itself by every page it holds and, at each
+// change of its page, walks every widget under it; with each device shown
+// every later selection would cost more.
+void MainWindow::showPage(QWidget *page)
+{
+    QStackedWidget *stack = ui->stackedWidget;
+    QWidget *front = stack->currentWidget();
+    if (page == front)
+        return;
+    stack->addWidget(page);
+    stack->setCurrentWidget(page);
+    if (front) {
+        stack->removeWidget(front);
+        front->setParent(m_shelf);
+    }
+}
+
+// The editor that left the front becomes the newest of the recent ones:
+// going back and forth between a few devices makes no editor anew. Beyond
+// the newest KeptEditors, an editor that holds nothing the user would lose
+// goes, and is made again, as on first show, when its device is shown next;
+// showing every device of a large plant then leaves no editor behind for
+// each. No page goes while an operation of any editor runs.
+void MainWindow::dropIdleEditors(QWidget *leaving)
+{
+    QWidget *front = ui->stackedWidget->currentWidget();
+    m_recentEditors.removeIf([front](const QPointer<MainDeviceWidget> &editor) {
+        return editor.isNull() || editor == front;
+    });
+    auto *editor = qobject_cast<MainDeviceWidget *>(leaving);
+    if (editor && editor != front)
+        m_recentEditors.prepend(editor);
+    if (DeviceWidget::anyActiveTransaction())
+        return;
+    for (int index = KeptEditors; index < m_recentEditors.size();) {
+        MainDeviceWidget *old = m_recentEditors.at(index);
+        if (old->isIdle()) {
+            m_recentEditors.removeAt(index);
+            removePage(m_pages.key(old));
+        } else {
+            ++index;
+        }
+    }
 }
 
 MainDeviceWidget *MainWindow::createEditor(const QString &templateName)
@@ -373,12 +416,14 @@ void MainWindow::currentTreeWidgetItemChanged(QTreeWidgetItem *current, QTreeWid
     default:
         break;
     }
+    const QPointer<QWidget> leaving = ui->stackedWidget->currentWidget();
     leaveEditorFor(page);
     // The user may have chosen another item while the editor left its device.
     if (ui->treeWidget->currentItem() != current)
         return;
     if (page)
-        ui->stackedWidget->setCurrentWidget(page);
+        showPage(page);
+    dropIdleEditors(leaving);
     updateActions();
 }
 
@@ -555,7 +600,9 @@ void MainWindow::keepUnreadableConfig(const QString &fileName, const QString &er
 bool MainWindow::loadConfigData()
 {
     DQ_INFO << "begin";
-    // What the load skips is said in the configuration's own language.
+    // The load traces at the configuration's own levels, and what it skips
+    // is said in the configuration's own language.
+    DebugQt::instance()->set_flags(m_settings->traceFlags());
     Application::setLanguage(m_settings->language);
     const bool loaded = m_server->load(m_settings->serverData);
     if (loaded)
@@ -642,22 +689,14 @@ void MainWindow::newTree(bool noQuestion)
 }
 
 // Everything below the top item goes, in time linear in the tree: the pages
-// first, from the front of the stack, then the tree items at once, then each
-// device before its port.
+// first, then the tree items at once, then each device before its port.
 void MainWindow::removeAllPorts()
 {
     QWidget *helpPage = m_pages.take(m_server);
-    QSet<QWidget *> pages(m_pages.cbegin(), m_pages.cend());
+    const QList<QWidget *> pages = m_pages.values();
     m_pages.clear();
     m_pages.insert(m_server, helpPage);
-    QStackedWidget *stack = ui->stackedWidget;
-    for (int index = 0; index < stack->count();) {
-        QWidget *page = stack->widget(index);
-        if (pages.contains(page))
-            delete page;
-        else
-            ++index;
-    }
+    qDeleteAll(pages);
 
     QTreeWidgetItem *top = topItem();
     qDeleteAll(top->takeChildren());
@@ -1207,17 +1246,7 @@ void MainWindow::help()
 void MainWindow::applyAppSettings()
 {
     DQ_INFO << "begin";
-    quint32 flags = DebugQt::LayoutFlags;
-    for (const QString &word : std::as_const(m_settings->log_flags)) {
-        if (word == QLatin1String("ERR"))
-            flags |= DebugQt::Error;
-        else if (word == QLatin1String("WARN"))
-            flags |= DebugQt::Warning;
-        else if (word == QLatin1String("INFO"))
-            flags |= DebugQt::Info;
-    }
-    DebugQt::instance()->set_flags(flags);
-
+    DebugQt::instance()->set_flags(m_settings->traceFlags());
     Application::setLanguage(m_settings->language);
     {
         const QSignalBlocker blocker(m_langSelector);

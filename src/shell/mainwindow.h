@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -28,6 +29,9 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // How many editors of devices shown last stay made, whatever they hold.
+    static constexpr int KeptEditors = 8;
+
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -88,6 +92,8 @@ private:
     void addDeviceInTree(Port *port, Device *device, bool select);
     MainDeviceWidget *createEditor(const QString &templateName);
     QWidget *pageOf(ServerItem *node);
+    void showPage(QWidget *page);
+    void dropIdleEditors(QWidget *leaving);
     void leaveEditorFor(QWidget *page);
     void updateDeviceStatusInTree(Device *device);
     void updateServerStatusInTree(bool modified);
@@ -127,8 +133,12 @@ private:
     Server *m_server;
     QMap<ServerItem *, QTreeWidgetItem *> m_treeItems;
     // The page of each node: the help page, and a port's page or a device's
-    // editor once the node has been shown (pageOf()).
+    // editor once the node has been shown (pageOf()). The stack holds the
+    // page in front only; the others wait on the hidden shelf.
     QMap<ServerItem *, QWidget *> m_pages;
+    QWidget *m_shelf;
+    // The device editors that left the front, the newest first.
+    QList<QPointer<MainDeviceWidget>> m_recentEditors;
     QLabel *m_statusLabel;
     QLabel *m_versionLabel;
     QComboBox *m_langSelector;
