@@ -17,6 +17,7 @@
 //
 // Usage: config_bench [devices...]   (default: 256 1024 4096)
 
+#include "benchwindow.h"
 #include "core/debugqt.h"
 #include "plantconfig.h"
 #include "shell/mainwindow.h"
@@ -30,7 +31,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -41,16 +41,6 @@ void settle()
 {
     for (int round = 0; round < 3; ++round)
         QCoreApplication::processEvents();
-}
-
-double residentMb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? double(fields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0
-                             : 0;
 }
 
 struct Figures

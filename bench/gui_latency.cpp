@@ -12,6 +12,7 @@
 //
 // Usage: gui_latency [runs]   (default: 5)
 
+#include "benchwindow.h"
 #include "core/debugqt.h"
 #include "device/device.h"
 #include "editor/commonwidget.h"
@@ -19,7 +20,6 @@
 #include "fieldsim.h"
 #include "measure/periodthread.h"
 #include "models/defaultdevicewidget.h"
-#include "shell/userdialogs.h"
 #include "tree/port.h"
 #include "tree/server.h"
 
@@ -47,19 +47,6 @@ const char devices[] = R"({
 
 const int TimerPeriodMs = 20;
 const int PollPeriodMs = 300;
-
-// Answers every box with its escape button (else OK) and prints its text.
-class QuietUser : public UserDialogs
-{
-public:
-    QMessageBox::StandardButton message(QWidget *, QMessageBox::Icon, const QString &, const QString &text,
-                                        QMessageBox::StandardButtons, QMessageBox::StandardButton,
-                                        QMessageBox::StandardButton escapeButton) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return escapeButton != QMessageBox::NoButton ? escapeButton : QMessageBox::Ok;
-    }
-};
 
 // The lateness of a 20 ms timer while `operation` runs on the GUI thread.
 struct Run

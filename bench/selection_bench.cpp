@@ -17,11 +17,11 @@
 //
 // Usage: selection_bench [devices shown, 150 to 1024]
 
+#include "benchwindow.h"
 #include "core/debugqt.h"
 #include "editor/maindevicewidget.h"
 #include "plantconfig.h"
 #include "shell/mainwindow.h"
-#include "shell/userdialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,37 +33,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
 const int Ports = 64;
 const int Selections = 20;
 const int ShownDevices = 150;
-
-// Answers every box with its escape button (else OK): no box may wait for
-// a user.
-class QuietUser : public UserDialogs
-{
-public:
-    QMessageBox::StandardButton message(QWidget *, QMessageBox::Icon, const QString &, const QString &text,
-                                        QMessageBox::StandardButtons, QMessageBox::StandardButton,
-                                        QMessageBox::StandardButton escapeButton) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return escapeButton != QMessageBox::NoButton ? escapeButton : QMessageBox::Ok;
-    }
-};
-
-double residentMb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? double(fields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0
-                             : 0;
-}
 
 void settle()
 {
