@@ -205,8 +205,8 @@ void tst_DefaultDeviceWidget::read()
     QVERIFY(m_editor->m_hasReadedConfig);
     QVERIFY(!changed.isEmpty());
     const bool classified = address == Hart7 && failing == 0;
-    QCOMPARE(widget<QLineEdit>("lbPVClass")->text(),
-             classified ? QStringLiteral("Pressure") : QStringLiteral("Not Classified"));
+    // A classification not read shows none.
+    QCOMPARE(widget<QLineEdit>("lbPVClass")->text(), classified ? QStringLiteral("Pressure") : QString());
     QCOMPARE(m_device->hasDeviceInfoParam(QStringLiteral("PV_class_code")), classified);
     if (classified)
         QCOMPARE(m_device->getDeviceInfo(QStringLiteral("PV_class_code")).toInt(), 65);

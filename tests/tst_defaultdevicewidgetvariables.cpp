@@ -174,7 +174,8 @@ void tst_DefaultDeviceWidgetVariables::assignments()
     QVERIFY(!qv->isEnabled());
     QCOMPARE(widget<QLineEdit>("lbPVClass")->text(), QStringLiteral("Pressure"));
     QCOMPARE(widget<QLineEdit>("lbSVClass")->text(), QStringLiteral("Temperature"));
-    QCOMPARE(widget<QLineEdit>("lbTVClass")->text(), QStringLiteral("Not Classified"));
+    // A classification the device never reported shows none.
+    QCOMPARE(widget<QLineEdit>("lbTVClass")->text(), QString());
     // The display adds no keys to the parameter map.
     QVERIFY(!m_device->hasDeviceInfoParam(QStringLiteral("TV_class_code")));
     QVERIFY(!m_device->hasDeviceInfoParam(QStringLiteral("QV_dev_variable_code")));
