@@ -315,23 +315,31 @@ bool MainDeviceWidget::collectFieldValues(QMap<QString, QVariant> *values)
 
 // A command sends every parameter it carries, one the user did not change
 // as the parameter map holds it; the device would send a parameter missing
-// there as 0. It is named by its field, or by its name when no field shows
-// it.
+// there as 0. A missing parameter that a field shows is named by the field
+// first, one that no field shows by its name.
 bool MainDeviceWidget::carriedValuesHeld(const QSet<int> &commands, const QMap<QString, QVariant> &values,
                                          const QString &title)
 {
     QList<int> sorted(commands.cbegin(), commands.cend());
     std::sort(sorted.begin(), sorted.end());
+    QString unshown;
     for (const int command : std::as_const(sorted)) {
         const QStringList keys = m_device->writeFunParameters(command);
         for (const QString &key : keys) {
             if (values.value(key).isValid() || m_device->hasDeviceInfoParam(key))
                 continue;
-            refuseWithoutValue(m_mapWriteTagWidget.value(key), key, title);
-            return false;
+            if (QWidget *field = m_mapWriteTagWidget.value(key)) {
+                refuseWithoutValue(field, key, title);
+                return false;
+            }
+            if (unshown.isEmpty())
+                unshown = key;
         }
     }
-    return true;
+    if (unshown.isEmpty())
+        return true;
+    refuseWithoutValue(nullptr, unshown, title);
+    return false;
 }
 
 // The value each kind of input field holds; the text of a changed text
