@@ -111,20 +111,20 @@ QStringList fieldsShowingValues(QWidget *editor)
 
 // Inputs of an operation with a default the user starts from: the fixed
 // and the measured current, the access code, the linearization point and
-// the graduation type to run, the thermostat temperatures of the
-// temperature wizard (the device's own as the wizard opens), the option to
-// read the additional status with the variables.
+// the graduation type to run, the option to read the additional status
+// with the variables.
 const QStringList Inputs { "chkAdditionalStatus", "cmbGrdType", "dspn20mA", "dspn4mA", "dspnAdjustCode",
-                           "dspnFixedCurrent", "dspnMeasuringCurrent", "dspnT1", "dspnT2", "spnPoint" };
+                           "dspnFixedCurrent", "dspnMeasuringCurrent", "spnPoint" };
 // The device node's configuration: its line and its polling address.
 const QStringList Configuration { "cmbPorts", "spnPollingAddress" };
 // Fields of metrology pages that show nothing or what the device gives as
 // their page opens: the readings of the input adjustments, the pressure of
 // a linearization point and the point count, a graduation point's pH and
-// drift, the wizard's steps.
+// drift, the temperature wizard's temperatures and steps.
 const QStringList FilledAsPageOpens { "dspnPH_p1", "dspnPH_p2", "dspnPressure", "dspnRc", "dspnResistance",
-                                      "dspnRt", "dspnTemperature", "dspnU", "dspnVoltage", "lbDeltaU_1",
-                                      "lbDeltaU_2", "lbP1T1", "lbP1T2", "lbP2T1", "lbP2T2", "spnLinePoints" };
+                                      "dspnRt", "dspnT1", "dspnT2", "dspnTemperature", "dspnU", "dspnVoltage",
+                                      "lbDeltaU_1", "lbDeltaU_2", "lbP1T1", "lbP1T2", "lbP2T1", "lbP2T2",
+                                      "spnLinePoints" };
 
 } // namespace
 

@@ -982,14 +982,19 @@ void Brisa1Widget::on_btnSetTCorrectMode_clicked()
     showFinalMessage(0);
 }
 
-// The wizard starts from the temperatures the device holds.
+// The wizard starts from the temperatures the device holds; one it never
+// reported is left to the user.
 void Brisa1Widget::on_btnAdjustT1T2_clicked()
 {
     stackedWidgetPT->setCurrentIndex(TemperatureWizardPage);
     stackedWidgetT1T2->setCurrentIndex(SetT1Page);
     showWizardButtons(SetT1Page);
-    dspnT1->setValue(dspnCurrentT1->value());
-    dspnT2->setValue(dspnCurrentT2->value());
+    for (const auto &[held, start] : { std::pair { dspnCurrentT1, dspnT1 }, std::pair { dspnCurrentT2, dspnT2 } }) {
+        if (showsValue(held))
+            start->setValue(held->value());
+        else
+            clearField(start);
+    }
 }
 
 // Save on the four point pages, Next on every page but the last, Prev on
@@ -1038,7 +1043,7 @@ void Brisa1Widget::on_btnSaveT1T2_clicked()
     const float temperature = float(written->value());
     const float held = float((atT1 ? dspnCurrentT1 : dspnCurrentT2)->value());
     const QString title = tr("P%1T%2 correction saving").arg(point->pressure).arg(point->temperature);
-    if (!initProgressBar(title, 1))
+    if (!fieldsHaveValues({ written }, title) || !initProgressBar(title, 1))
         return;
     m_device->setDeviceInfo(QStringLiteral("temper_correction_step"), point->step);
     m_device->setDeviceInfo(QStringLiteral("temper_correction_value"), temperature);
