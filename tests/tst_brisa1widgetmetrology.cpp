@@ -300,11 +300,11 @@ void tst_Brisa1WidgetMetrology::pointEditing()
     QVERIFY(adjust->isEnabled());
 
     // A click on a row chooses its point without selecting through the
-    // point field; another point needs a pressure of its own.
+    // point field; another point shows no pressure until its own is read.
     emit table()->itemClicked(table()->item(3, 0));
     QCOMPARE(point->value(), 4);
     QCOMPARE(table()->currentRow(), 0);
-    QCOMPARE(pressure->value(), 0.0);
+    QCOMPARE(pressure->text(), QString());
     QVERIFY(!adjust->isEnabled());
 
     point->setValue(2);

@@ -623,13 +623,17 @@ void tst_CommonWidget::settingButtons_data()
     };
     const int yes = QMessageBox::Yes;
     const int no = QMessageBox::No;
+    const QDate date(2024, 3, 9);
     const QList<Row> rows {
         { "polling address, loop kept", "btnSavePollingAddress", {}, { yes, no }, 6, "current_loop_mode", 1, "", "" },
         { "polling address, loop off", "btnSavePollingAddress", {}, { yes, yes }, 6, "current_loop_mode", 0, "", "" },
-        { "tag", "btnSaveTagDescDate", { { "txtTag", "NEW-TAG" }, { "txtDesc", "" } }, { yes }, 18, "tag",
-          "NEW-TAG", "", "" },
-        { "descriptor only", "btnSaveTagDescDate", { { "txtTag", "" }, { "txtDesc", "ONLY DESC" } }, { yes }, 18,
-          "descriptor", "ONLY DESC", "", "" },
+        { "tag", "btnSaveTagDescDate", { { "txtTag", "NEW-TAG" }, { "txtDesc", "" }, { "dateDev", date } }, { yes },
+          18, "tag", "NEW-TAG", "", "" },
+        { "descriptor only", "btnSaveTagDescDate",
+          { { "txtTag", "" }, { "txtDesc", "ONLY DESC" }, { "dateDev", date } }, { yes }, 18, "descriptor",
+          "ONLY DESC", "", "" },
+        { "date", "btnSaveTagDescDate", { { "txtTag", "TT-100" }, { "dateDev", date } }, { yes }, 18, "date",
+          "2024-03-09", "", "" },
         { "tag read", "btnSaveTagDescDate", { { "txtTag", "" }, { "txtDesc", "" } }, {}, 13, "", {}, "txtDesc",
           "BOILER" },
         { "long tag read", "btnReadLongTag", { { "txtLongTag", "" } }, {}, 20, "", {}, "txtLongTag", "Boiler feed" },
@@ -673,6 +677,8 @@ void tst_CommonWidget::settingButtons()
             spin->setValue(it.value().toInt());
         else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget))
             doubleSpin->setValue(it.value().toDouble());
+        else if (auto *dateEdit = qobject_cast<QDateEdit *>(widget))
+            dateEdit->setDate(it.value().toDate());
         else
             static_cast<QLineEdit *>(widget)->setText(it.value().toString());
         edited << widget;

@@ -174,6 +174,7 @@ void tst_DefaultDeviceWidgetVariables::assignments()
     QVERIFY(!qv->isEnabled());
     QCOMPARE(widget<QLineEdit>("lbPVClass")->text(), QStringLiteral("Pressure"));
     QCOMPARE(widget<QLineEdit>("lbSVClass")->text(), QStringLiteral("Temperature"));
+    // A classification the device never reported shows none.
     QCOMPARE(widget<QLineEdit>("lbTVClass")->text(), QString());
     // The display adds no keys to the parameter map.
     QVERIFY(!m_device->hasDeviceInfoParam(QStringLiteral("TV_class_code")));

@@ -1,5 +1,6 @@
 #include "core/debugqt.h"
 #include "devicetest.h"
+#include "editor/dateinput.h"
 #include "editor/devicewidget.h"
 #include "editor/statuswidget.h"
 #include "editor/unibaseinput.h"
@@ -132,8 +133,11 @@ QWidget *makeField(const QString &kind)
     }
     if (kind == "QLineEdit")
         return new QLineEdit("keep");
-    if (kind == "QDateEdit")
-        return new QDateEdit(QDate(2001, 1, 1));
+    if (kind == "DateInput") {
+        auto *date = new DateInput;
+        date->setDate(QDate(2001, 1, 1));
+        return date;
+    }
     if (kind == "QLabel")
         return new QLabel("keep");
     auto *check = new QCheckBox;
@@ -152,13 +156,14 @@ QString shownIn(QWidget *field)
         return QString::number(spin->value());
     if (auto *spin = qobject_cast<QDoubleSpinBox *>(field))
         return QString::number(spin->value());
-    if (auto *date = qobject_cast<QDateEdit *>(field))
-        return date->date().toString(Qt::ISODate);
+    if (auto *date = qobject_cast<DateInput *>(field))
+        return date->hasDate() ? date->date().toString(Qt::ISODate) : QString();
     if (auto *edit = qobject_cast<QLineEdit *>(field))
         return edit->text();
     if (auto *label = qobject_cast<QLabel *>(field))
         return label->text();
-    return qobject_cast<QCheckBox *>(field)->isChecked() ? "checked" : "unchecked";
+    const Qt::CheckState state = qobject_cast<QCheckBox *>(field)->checkState();
+    return state == Qt::PartiallyChecked ? "unknown" : state == Qt::Checked ? "checked" : "unchecked";
 }
 
 QColor textColour(QWidget *field)
@@ -359,14 +364,16 @@ void tst_DeviceWidget::fieldShowsParameter_data()
     QTest::newRow("numeric bytes") << "UniBaseInput" << QVariant(QByteArray::fromHex("001f")) << "0x001F";
     QTest::newRow("numeric text") << "UniBaseInput" << QVariant(QString("12")) << "12";
     QTest::newRow("numeric bool") << "UniBaseInput" << QVariant(true) << "77";
-    QTest::newRow("numeric missing") << "UniBaseInput" << missing << "77";
+    // Neither the device nor the file gave a value: the field is empty.
+    QTest::newRow("numeric missing") << "UniBaseInput" << missing << "";
     QTest::newRow("line bytes") << "QLineEdit" << QVariant(QByteArray::fromHex("0aff")) << "0x0AFF";
     QTest::newRow("line text") << "QLineEdit" << QVariant(QString("TT-101")) << "TT-101";
     QTest::newRow("line int") << "QLineEdit" << QVariant(5) << "keep";
-    QTest::newRow("line missing") << "QLineEdit" << missing << "keep";
-    QTest::newRow("date") << "QDateEdit" << QVariant(QDate(2020, 5, 17)) << "2020-05-17";
-    QTest::newRow("date text") << "QDateEdit" << QVariant(QString("2021-02-03")) << "2021-02-03";
-    QTest::newRow("date missing") << "QDateEdit" << missing << "2001-01-01";
+    QTest::newRow("line missing") << "QLineEdit" << missing << "";
+    QTest::newRow("date") << "DateInput" << QVariant(QDate(2020, 5, 17)) << "2020-05-17";
+    QTest::newRow("date text") << "DateInput" << QVariant(QString("2021-02-03")) << "2021-02-03";
+    // No date given: no date is shown, not the field's own.
+    QTest::newRow("date missing") << "DateInput" << missing << "";
     QTest::newRow("label float") << "QLabel" << QVariant(4.5f) << "4.5";
     QTest::newRow("label long float") << "QLabel" << QVariant(12.3456789) << "12.3457";
     QTest::newRow("label int") << "QLabel" << QVariant(3) << "3";
@@ -375,7 +382,8 @@ void tst_DeviceWidget::fieldShowsParameter_data()
     QTest::newRow("label missing") << "QLabel" << missing << "";
     QTest::newRow("check true") << "QCheckBox" << QVariant(true) << "checked";
     QTest::newRow("check 0") << "QCheckBox" << QVariant(0) << "unchecked";
-    QTest::newRow("check missing") << "QCheckBox" << missing << "unchecked";
+    // Neither checked nor cleared: the box does not claim a value.
+    QTest::newRow("check missing") << "QCheckBox" << missing << "unknown";
 }
 
 void tst_DeviceWidget::fieldShowsParameter()
@@ -410,7 +418,7 @@ void tst_DeviceWidget::userEditMarksFieldOncePerChange_data()
     QTest::newRow("combo box") << "QComboBox" << QVariant(1);
     QTest::newRow("spin box") << "QSpinBox" << QVariant(3);
     QTest::newRow("double spin box") << "QDoubleSpinBox" << QVariant(2.5);
-    QTest::newRow("date") << "QDateEdit" << QVariant(QDate(2020, 5, 17));
+    QTest::newRow("date") << "DateInput" << QVariant(QDate(2020, 5, 17));
 }
 
 void tst_DeviceWidget::userEditMarksFieldOncePerChange()

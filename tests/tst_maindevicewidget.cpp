@@ -61,6 +61,10 @@ public:
         assemblyNumber = new UniBaseInput(this);
         note = new QLineEdit(this);
         zero = new QSpinBox(this);
+        // The number fields show values, as a read leaves them.
+        averageCount->setValue(1);
+        rangeMin->setValue(-1.0);
+        rangeMax->setValue(1.0);
 
         m_mapWriteTagWidget = {
             { "input_signal_type", inputType }, { "sensor_type", sensorType }, { "average_count", averageCount },
@@ -229,6 +233,8 @@ void tst_MainDeviceWidget::writeOrder()
     QFETCH(QStringList, changed);
     QFETCH(QList<int>, list);
 
+    // The range as a read left it: command 35 carries it whole.
+    setValues(m_device, { { "range_unit_code", 32 }, { "range_min", 0.0f }, { "range_max", 200.0f } });
     m_editor->mark(changed);
     m_user->answers = { QMessageBox::Yes };
     QCOMPARE(m_editor->getWriteFunctionsList(), list);
@@ -309,6 +315,10 @@ void tst_MainDeviceWidget::writeQuestions()
 // it; a disabled field leaves the parameter map's value.
 void tst_MainDeviceWidget::fieldValues()
 {
+    // The parameters that the commands carry beside the fields, as a read
+    // left them.
+    setValues(m_device, { { "range_unit_code", 32 }, { "range_max", 200.0f }, { "tag", "TT-101" },
+                          { "descriptor", "INLET" } });
     m_device->setDeviceInfo(QStringLiteral("final_assembly_number"), 5);
     m_device->setDeviceInfo(QStringLiteral("sensor_type"), 7);
     m_editor->inputType->setCurrentIndex(2);

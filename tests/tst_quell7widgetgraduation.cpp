@@ -123,12 +123,13 @@ void tst_Quell7WidgetGraduation::bufferReading_data()
     // After the simulated device's first reading of -1.2 mV.
     QTest::newRow("settled: drift 0.05") << QVariant(-1.25f) << QVariant(7.0f) << "" << "0.05" << int(Qt::darkGreen);
     QTest::newRow("drifting: 0.2") << QVariant(1.4f) << QVariant(7.0f) << "" << "0.20" << int(Qt::magenta);
+    // A pH not measured shows none, so that it cannot be saved either.
     QTest::newRow("pH minus infinity") << QVariant(-1.25f) << QVariant(-Infinity) << Undefined << "0.05"
-                                       << int(Qt::red);
+                                       << int(Qt::black);
     QTest::newRow("pH not a number") << QVariant(-1.25f) << QVariant(NotANumber) << Undefined << "0.05"
-                                     << int(Qt::red);
-    QTest::newRow("pH not measured") << QVariant(-1.25f) << QVariant() << Undefined << "0.05" << int(Qt::red);
-    QTest::newRow("voltage not measured: no drift known") << QVariant() << QVariant(7.0f) << "" << "0"
+                                     << int(Qt::black);
+    QTest::newRow("pH not measured") << QVariant(-1.25f) << QVariant() << Undefined << "0.05" << int(Qt::black);
+    QTest::newRow("voltage not measured: no drift known") << QVariant() << QVariant(7.0f) << "" << ""
                                                           << int(Qt::magenta);
 }
 
@@ -151,7 +152,7 @@ void tst_Quell7WidgetGraduation::bufferReading()
     const QString millivolts = Device::getUnitCodeText(36, 0);
     QCOMPARE(voltageField->text(), "-1.20 " + millivolts);
     QCOMPARE(widget<QLineEdit>("txtT_p1")->text(), "25.30 " + Device::getUnitCodeText(32, 0));
-    QCOMPARE(widget<QLabel>("lbDeltaU_1")->text(), QStringLiteral("0"));
+    QCOMPARE(widget<QLabel>("lbDeltaU_1")->text(), QString());
     QCOMPARE(textColour(phField), QColor(Qt::magenta));
     QCOMPARE(phField->value(), 7.02);
     QCOMPARE(phField->suffix(), " " + Device::getUnitCodeText(59, 0));
@@ -166,7 +167,7 @@ void tst_Quell7WidgetGraduation::bufferReading()
     QCOMPARE(widget<QLabel>("lbDeltaU_1")->text(), drift);
     QCOMPARE(textColour(phField), QColor(Qt::GlobalColor(colour)));
     QCOMPARE(button("btnSetPH_p1")->isEnabled(), defined(ph));
-    QCOMPARE(phField->value(), defined(ph) ? 7.0 : 0.0);
+    QCOMPARE(phField->cleanText(), defined(ph) ? QStringLiteral("7,00") : QString());
     QVERIFY(button("btnGetPH_p1")->isChecked());
     QVERIFY(m_device->isPolled());
 }
@@ -431,8 +432,8 @@ void tst_Quell7WidgetGraduation::adjustReading_data()
     QTest::newRow("Rc infinite") << QVariant(Infinity) << QVariant(-1.2f) << QVariant(109.9f);
 }
 
-// Each quantity is judged by its own slot: an undefined one shows "nan"
-// and only its own adjust buttons wait for a defined reading.
+// Each quantity is judged by its own slot: an undefined one shows "nan" and
+// no value, and only its own adjust buttons wait for a defined reading.
 void tst_Quell7WidgetGraduation::adjustReading()
 {
     QFETCH(QVariant, rc);
@@ -463,8 +464,9 @@ void tst_Quell7WidgetGraduation::adjustReading()
         auto *field = widget<QDoubleSpinBox>(quantity.field);
         QCOMPARE(widget<QLabel>(quantity.status)->text(),
                  measured ? widget<QLabel>(quantity.units)->text() : "<p style=\"color: red; \">nan</p>");
-        QCOMPARE(float(field->value()), measured ? quantity.value.toFloat() : 0.0f);
-        QCOMPARE(textColour(field), QColor(measured ? Qt::black : Qt::red));
+        QCOMPARE(field->cleanText().isEmpty(), !measured);
+        if (measured)
+            QCOMPARE(float(field->value()), quantity.value.toFloat());
         for (const char *name : quantity.adjust)
             QVERIFY2(button(name)->isEnabled() == measured, name);
     }

@@ -2215,6 +2215,10 @@ as Zero Value ?</source>
         <source>Hart Log</source>
         <translation>Журнал HART</translation>
     </message>
+    <message>
+        <source>No value is chosen for &quot;%1&quot;: nothing has been written.</source>
+        <translation>Для «%1» не выбрано значение: ничего не записано.</translation>
+    </message>
 </context>
 <context>
     <name>FactoryNumberDialog</name>
@@ -2811,10 +2815,6 @@ New: %3</source>
     <message>
         <source>Do you want to save your changes of the settings in the device?</source>
         <translation>Сохранить изменения настроек в приборе?</translation>
-    </message>
-    <message>
-        <source>No value is chosen for &quot;%1&quot;: nothing has been written.</source>
-        <translation>Для «%1» не выбрано значение: ничего не записано.</translation>
     </message>
     <message>
         <source>Write device configuration</source>

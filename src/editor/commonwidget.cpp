@@ -228,7 +228,8 @@ void CommonWidget::forgetConfirmedIdentity()
 }
 
 // After a successful identification what the page showed of the device
-// known before gives way to what the identified one reports.
+// known before gives way to what the identified one reports: until it
+// reports them, its settings show none.
 void CommonWidget::resetCommonWidget(bool clearTag, bool clearLongTag)
 {
     m_bIsModifyBlocking = true;
@@ -237,10 +238,11 @@ void CommonWidget::resetCommonWidget(bool clearTag, bool clearLongTag)
     if (clearLongTag)
         txtLongTag->clear();
     txtAddress->setText(QStringLiteral("0x0"));
-    txtAssemlblyNumber->setIntValue(0);
     txtDesc->clear();
     txtMessage->clear();
-    chkWriteProtection->setChecked(false);
+    for (QWidget *setting : std::initializer_list<QWidget *> { dateDev, spnDampingTime, txtAssemlblyNumber,
+                                                                chkWriteProtection })
+        clearField(setting);
     showMainInfo(true);
     m_bIsModifyBlocking = false;
 }
@@ -483,13 +485,17 @@ bool CommonWidget::readCommonSettings(const QString &checkedTag, bool byCheck)
 
 // ------------------------------------------------------- writes and reads
 
-bool CommonWidget::okToSaveChanges(const QString &what)
+// A field of the write that shows no value was never read, loaded or
+// typed: the write is refused before the question.
+bool CommonWidget::okToSaveChanges(const QString &what, const QList<QWidget *> &fields)
 {
     const QString title = tr("Writing ") + what;
     if ((deviceValue(QStringLiteral("write_protection")).toInt() & 0xFF) == 1) {
         UserDialogs::instance()->warning(this, title, tr("The device is write-protected!"), QMessageBox::Ok);
         return false;
     }
+    if (!fieldsHaveValues(fields, title))
+        return false;
     const QString of = what.isEmpty() ? QString() : tr("of ") + what;
     return UserDialogs::instance()->warning(this, title, tr("Do you want to save your changes %1?").arg(of),
                                             QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel,
@@ -497,9 +503,9 @@ bool CommonWidget::okToSaveChanges(const QString &what)
             == QMessageBox::Yes;
 }
 
-bool CommonWidget::startWrite(const QString &what)
+bool CommonWidget::startWrite(const QString &what, const QList<QWidget *> &fields)
 {
-    return okToSaveChanges(what) && initProgressBar(tr("Writing ") + what, 1);
+    return okToSaveChanges(what, fields) && initProgressBar(tr("Writing ") + what, 1);
 }
 
 // The values to write are in the parameter map; a failed write keeps them
@@ -556,7 +562,8 @@ void CommonWidget::on_btnSaveTagDescDate_clicked()
                                 { QStringLiteral("date"), dateDev } });
         return;
     }
-    if (!startWrite(what))
+    // The command carries the date as well: one never read is not sent.
+    if (!startWrite(what, { dateDev }))
         return;
     m_device->setDeviceInfo(QStringLiteral("tag"), txtTag->text());
     m_device->setDeviceInfo(QStringLiteral("descriptor"), txtDesc->text());
@@ -570,9 +577,16 @@ void CommonWidget::on_btnReadLongTag_clicked()
         readSetting(tr("long tag"), 20, { { QStringLiteral("long_tag"), txtLongTag } });
 }
 
+// An empty field clears a long tag that was read or loaded; a long tag
+// never read is not erased unseen.
 void CommonWidget::on_btnSaveLongTag_clicked()
 {
-    if (!m_device || !startWrite(tr("long tag")))
+    if (!m_device)
+        return;
+    const QList<QWidget *> fields = m_device->hasDeviceInfoParam(QStringLiteral("long_tag"))
+            ? QList<QWidget *>()
+            : QList<QWidget *> { txtLongTag };
+    if (!startWrite(tr("long tag"), fields))
         return;
     m_device->setDeviceInfo(QStringLiteral("long_tag"), txtLongTag->text());
     finishWrite(22, { txtLongTag });
@@ -619,7 +633,7 @@ void CommonWidget::on_btnSaveAssemblyNumber_clicked()
 // HART carries the damping time as a float in seconds.
 void CommonWidget::on_btnSaveDampingTime_clicked()
 {
-    if (!m_device || !startWrite(tr("damping time")))
+    if (!m_device || !startWrite(tr("damping time"), { spnDampingTime }))
         return;
     m_device->setDeviceInfo(QStringLiteral("damping_time"), float(spnDampingTime->value()));
     finishWrite(34, { spnDampingTime });
@@ -627,7 +641,7 @@ void CommonWidget::on_btnSaveDampingTime_clicked()
 
 void CommonWidget::on_btnSavePreamblesCount_clicked()
 {
-    if (!m_device || !startWrite(tr("number of preambles")))
+    if (!m_device || !startWrite(tr("number of preambles"), { spnPreamblesCount }))
         return;
     m_device->setDeviceInfo(QStringLiteral("preambles_count"), spnPreamblesCount->value() & 0xFF);
     finishWrite(59, { spnPreamblesCount });
@@ -650,7 +664,14 @@ void CommonWidget::on_chkWriteProtection_stateChanged(int state)
 void CommonWidget::showWriteProtection(bool on)
 {
     const SignalBlocker blocker(chkWriteProtection);
+    chkWriteProtection->setTristate(false);
     chkWriteProtection->setChecked(on);
+}
+
+// The flag as the device last reported it, or unknown.
+void CommonWidget::showStoredWriteProtection()
+{
+    showDeviceInfoInField(QStringLiteral("write_protection"), chkWriteProtection, true);
 }
 
 void CommonWidget::setWriteProtection()
@@ -663,7 +684,7 @@ void CommonWidget::setWriteProtection()
     // Nothing was written unless the write ran and succeeded: the box and
     // the flag then show what they showed before.
     if (answer != QMessageBox::Yes || !initProgressBar(tr("Set write protection"), 1)) {
-        showWriteProtection(false);
+        showStoredWriteProtection();
         return;
     }
     const QString key = QStringLiteral("write_protection");
@@ -671,6 +692,7 @@ void CommonWidget::setWriteProtection()
     const bool hadKey = m_device->hasDeviceInfoParam(key);
     m_device->setDeviceInfo(key, 1);
     if (m_device->writeDevice(129)) {
+        showStoredWriteProtection();
         nextStep();
         emit changed();
     } else {
@@ -678,7 +700,7 @@ void CommonWidget::setWriteProtection()
             m_device->setDeviceInfo(key, previous);
         else
             m_device->removeDeviceInfo(key);
-        showWriteProtection(false);
+        showStoredWriteProtection();
         // Refused because the device is protected already: that is shown.
         onAppendDeviceStatus(QString(), m_device->statusBytes());
     }

@@ -96,7 +96,7 @@ private:
     void resetCommonWidget(bool clearTag, bool clearLongTag);
     void showPollingAddress(int pollingAddress);
     void updateMyButtons(bool enabled);
-    bool okToSaveChanges(const QString &what);
+    bool okToSaveChanges(const QString &what, const QList<QWidget *> &fields = {});
 
     bool isPolled() const;
     bool refusedWhilePolled();
@@ -105,12 +105,13 @@ private:
     QVariant deviceValue(const QString &name) const;
     void updateReadSaveTexts();
 
-    bool startWrite(const QString &what);
+    bool startWrite(const QString &what, const QList<QWidget *> &fields = {});
     void finishWrite(int command, const QList<QWidget *> &fields);
     void readSetting(const QString &what, int command, const QList<QPair<QString, QWidget *>> &fields);
     void setWriteProtection();
     void readWriteProtection();
     void showWriteProtection(bool on);
+    void showStoredWriteProtection();
 
     SelfTestEnd waitForSelfTest();
     bool pause(int milliseconds, QProgressDialog *dialog);

@@ -3,9 +3,11 @@
 #include "core/debugqt.h"
 #include "core/utils.h"
 #include "device/device.h"
+#include "editor/dateinput.h"
 #include "editor/signalblocker.h"
 #include "editor/statuswidget.h"
 #include "editor/unibaseinput.h"
+#include "shell/userdialogs.h"
 #include "tree/port.h"
 
 #include <QCheckBox>
@@ -14,10 +16,13 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
+#include <QToolBox>
 
 namespace {
 
@@ -266,96 +271,239 @@ bool DeviceWidget::registerField(const QString &name, QWidget *widget)
     return true;
 }
 
+// Text fields and check boxes are not bound by name: several of them may
+// show the parameter of an input field.
 void DeviceWidget::showDeviceInfoInField(const QString &name, QWidget *widget, bool connect)
 {
     if (!widget)
         return;
-    m_bIsModifyBlocking = true;
-    const QVariant value = deviceValue(name);
-    const QString typeName = QString::fromLatin1(value.typeName());
     const QByteArray className = widget->metaObject()->className();
+    const bool input = className != "QLabel" && className != "QCheckBox";
+    if (input && registerField(name, widget) && connect)
+        connectField(widget);
+    showFieldValue(widget, deviceValue(name));
+}
 
-    if (className == "QComboBox") {
-        auto *combo = static_cast<QComboBox *>(widget);
-        if (registerField(name, widget) && connect)
-            QObject::connect(combo, &QComboBox::currentIndexChanged, this,
-                             &DeviceWidget::onComboBoxCurrentIndexChanged);
-        // A value neither the device nor the file gave leaves no item
-        // chosen, as does one the list does not hold.
-        int index = -1;
-        if (value.isValid() && !value.isNull()) {
-            const int wanted = value.toInt();
-            for (int i = 0; i < combo->count() && index < 0; ++i) {
-                const QVariant data = combo->itemData(i);
-                if (data.isValid() && data.toInt() == wanted)
-                    index = i;
-            }
-        }
-        combo->setCurrentIndex(index);
-    } else if (className == "QSpinBox") {
-        // A value neither the device nor the file gave leaves the box empty
-        // rather than showing a number it does not hold.
-        auto *spin = static_cast<QSpinBox *>(widget);
-        if (value.isValid())
-            spin->setValue(value.toInt());
-        else
-            spin->clear();
-        if (registerField(name, widget) && connect)
-            QObject::connect(spin, &QSpinBox::valueChanged, this, &DeviceWidget::onSpnIntBoxValueChanged);
-    } else if (className == "QDoubleSpinBox") {
-        auto *spin = static_cast<QDoubleSpinBox *>(widget);
-        if (registerField(name, widget) && connect)
-            QObject::connect(spin, &QDoubleSpinBox::valueChanged, this,
-                             &DeviceWidget::onSpnDoubleBoxValueChanged);
-        if (isNumber(value))
-            spin->setValue(value.toFloat());
-        else if (!value.isValid())
-            spin->clear();
-    } else if (className == "UniBaseInput") {
-        auto *input = static_cast<UniBaseInput *>(widget);
-        if (registerField(name, widget) && connect)
-            QObject::connect(input, &QLineEdit::textChanged, this, &DeviceWidget::onTxtEditBoxTextChanged);
-        if (typeName == QLatin1String("QByteArray")) {
-            input->setText(byteArrayText(value.toByteArray()));
-        } else if (typeName.contains(QLatin1String("int"))) {
-            // An unsigned value passes both tests and ends as unsigned.
-            input->setIntValue(value.toInt());
-            if (typeName.contains(QLatin1String("uint")))
-                input->setUIntValue(value.toUInt());
-        } else if (typeName.contains(QLatin1String("long"))) {
-            input->setText(QString::number(value.toLongLong()));
-        } else if (isFloatType(typeName)) {
-            input->setText(QString::number(value.toFloat(), 'f', 3));
-        } else if (typeName == QLatin1String("QString")) {
-            input->setText(value.toString());
-        }
-    } else if (className == "QLineEdit") {
-        auto *edit = static_cast<QLineEdit *>(widget);
-        if (typeName == QLatin1String("QByteArray"))
-            edit->setText(byteArrayText(value.toByteArray()));
-        else if (typeName == QLatin1String("QString"))
-            edit->setText(value.toString());
-        if (registerField(name, widget) && connect)
-            QObject::connect(edit, &QLineEdit::textChanged, this, &DeviceWidget::onTxtEditBoxTextChanged);
-    } else if (className == "QDateEdit") {
-        auto *dateEdit = static_cast<QDateEdit *>(widget);
-        if (registerField(name, widget) && connect)
-            QObject::connect(dateEdit, &QDateEdit::dateChanged, this, &DeviceWidget::onDateEditBoxDateChanged);
-        const QDate date = value.toDate();
-        if (date.isValid())
-            dateEdit->setDate(date);
-    } else if (className == "QLabel") {
-        auto *label = static_cast<QLabel *>(widget);
-        if (isNumber(value))
-            label->setText(QString::number(value.toFloat(), 'g', 6));
-        else if (!value.isValid())
-            label->clear();
-    } else if (className == "QCheckBox") {
-        static_cast<QCheckBox *>(widget)->setChecked(value.toBool());
-    }
+void DeviceWidget::clearField(QWidget *widget)
+{
+    if (widget)
+        showFieldValue(widget, QVariant());
+}
 
+void DeviceWidget::connectField(QWidget *widget)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        connect(combo, &QComboBox::currentIndexChanged, this, &DeviceWidget::onComboBoxCurrentIndexChanged);
+    else if (auto *spin = qobject_cast<QSpinBox *>(widget))
+        connect(spin, &QSpinBox::valueChanged, this, &DeviceWidget::onSpnIntBoxValueChanged);
+    else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget))
+        connect(doubleSpin, &QDoubleSpinBox::valueChanged, this, &DeviceWidget::onSpnDoubleBoxValueChanged);
+    else if (auto *dateEdit = qobject_cast<QDateEdit *>(widget))
+        connect(dateEdit, &QDateEdit::dateChanged, this, &DeviceWidget::onDateEditBoxDateChanged);
+    else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        connect(edit, &QLineEdit::textChanged, this, &DeviceWidget::onTxtEditBoxTextChanged);
+}
+
+// A value neither the device nor the file gave (an invalid one) shows as
+// none: no item chosen in a list, an empty number, text or date field, a
+// check box neither checked nor cleared. The fill is no change of the user.
+void DeviceWidget::showFieldValue(QWidget *widget, const QVariant &value)
+{
+    m_bIsModifyBlocking = true;
+    const QByteArray className = widget->metaObject()->className();
+    if (className == "QComboBox")
+        showInList(static_cast<QComboBox *>(widget), value);
+    else if (className == "QSpinBox")
+        showInSpinBox(static_cast<QSpinBox *>(widget), value);
+    else if (className == "QDoubleSpinBox")
+        showInDoubleSpinBox(static_cast<QDoubleSpinBox *>(widget), value);
+    else if (className == "UniBaseInput")
+        showInNumberField(static_cast<UniBaseInput *>(widget), value);
+    else if (className == "QLineEdit")
+        showInTextField(static_cast<QLineEdit *>(widget), value);
+    else if (className == "DateInput")
+        showInDateField(static_cast<DateInput *>(widget), value);
+    else if (className == "QLabel")
+        showInLabel(static_cast<QLabel *>(widget), value);
+    else if (className == "QCheckBox")
+        showInCheckBox(static_cast<QCheckBox *>(widget), value);
     setFieldColorModified(widget, false);
     m_bIsModifyBlocking = false;
+}
+
+// A value the list does not hold leaves no item chosen either.
+void DeviceWidget::showInList(QComboBox *combo, const QVariant &value)
+{
+    int index = -1;
+    if (value.isValid() && !value.isNull()) {
+        const int wanted = value.toInt();
+        for (int i = 0; i < combo->count() && index < 0; ++i) {
+            const QVariant data = combo->itemData(i);
+            if (data.isValid() && data.toInt() == wanted)
+                index = i;
+        }
+    }
+    combo->setCurrentIndex(index);
+}
+
+void DeviceWidget::showInSpinBox(QSpinBox *spin, const QVariant &value)
+{
+    if (value.isValid())
+        spin->setValue(value.toInt());
+    else
+        spin->clear();
+}
+
+void DeviceWidget::showInDoubleSpinBox(QDoubleSpinBox *spin, const QVariant &value)
+{
+    if (isNumber(value))
+        spin->setValue(value.toFloat());
+    else if (!value.isValid())
+        spin->clear();
+}
+
+void DeviceWidget::showInNumberField(UniBaseInput *input, const QVariant &value)
+{
+    const QString typeName = QString::fromLatin1(value.typeName());
+    if (!value.isValid()) {
+        input->clear();
+    } else if (typeName == QLatin1String("QByteArray")) {
+        input->setText(byteArrayText(value.toByteArray()));
+    } else if (typeName.contains(QLatin1String("int"))) {
+        // An unsigned value passes both tests and ends as unsigned.
+        input->setIntValue(value.toInt());
+        if (typeName.contains(QLatin1String("uint")))
+            input->setUIntValue(value.toUInt());
+    } else if (typeName.contains(QLatin1String("long"))) {
+        input->setText(QString::number(value.toLongLong()));
+    } else if (isFloatType(typeName)) {
+        input->setText(QString::number(value.toFloat(), 'f', 3));
+    } else if (typeName == QLatin1String("QString")) {
+        input->setText(value.toString());
+    }
+}
+
+void DeviceWidget::showInTextField(QLineEdit *edit, const QVariant &value)
+{
+    if (!value.isValid())
+        edit->clear();
+    else if (value.typeId() == QMetaType::QByteArray)
+        edit->setText(byteArrayText(value.toByteArray()));
+    else if (value.typeId() == QMetaType::QString)
+        edit->setText(value.toString());
+}
+
+void DeviceWidget::showInDateField(DateInput *dateEdit, const QVariant &value)
+{
+    const QDate date = value.toDate();
+    if (date.isValid())
+        dateEdit->setDate(date);
+    else
+        dateEdit->clearDate();
+}
+
+void DeviceWidget::showInLabel(QLabel *label, const QVariant &value)
+{
+    if (isNumber(value))
+        label->setText(QString::number(value.toFloat(), 'g', 6));
+    else if (!value.isValid())
+        label->clear();
+}
+
+// The third state is kept for a value never read: the user's clicks only
+// check and clear the box once a value is shown.
+void DeviceWidget::showInCheckBox(QCheckBox *box, const QVariant &value)
+{
+    box->setTristate(!value.isValid());
+    if (!value.isValid())
+        box->setCheckState(Qt::PartiallyChecked);
+    else
+        box->setChecked(value.toBool());
+}
+
+bool DeviceWidget::showsValue(const QWidget *field)
+{
+    if (auto *combo = qobject_cast<const QComboBox *>(field))
+        return combo->currentIndex() >= 0;
+    if (auto *spin = qobject_cast<const QSpinBox *>(field))
+        return !spin->cleanText().isEmpty();
+    if (auto *doubleSpin = qobject_cast<const QDoubleSpinBox *>(field))
+        return !doubleSpin->cleanText().isEmpty();
+    if (auto *dateEdit = qobject_cast<const DateInput *>(field))
+        return dateEdit->hasDate();
+    if (auto *input = qobject_cast<const UniBaseInput *>(field))
+        return input->hasValue();
+    if (auto *edit = qobject_cast<const QLineEdit *>(field))
+        return !edit->text().isEmpty();
+    if (auto *box = qobject_cast<const QCheckBox *>(field))
+        return box->checkState() != Qt::PartiallyChecked;
+    return true;
+}
+
+bool DeviceWidget::isTextField(const QWidget *field)
+{
+    return qobject_cast<const QLineEdit *>(field) && !qobject_cast<const UniBaseInput *>(field);
+}
+
+bool DeviceWidget::fieldsHaveValues(const QList<QWidget *> &fields, const QString &title)
+{
+    for (QWidget *field : fields) {
+        if (!showsValue(field)) {
+            refuseWithoutValue(field, field->objectName(), title);
+            return false;
+        }
+    }
+    return true;
+}
+
+void DeviceWidget::refuseWithoutValue(QWidget *field, const QString &name, const QString &title)
+{
+    if (field)
+        field->setFocus();
+    const QString named = field ? fieldLabel(field, name) : name;
+    UserDialogs::instance()->warning(this, title,
+                                     tr("No value is chosen for \"%1\": nothing has been written.").arg(named));
+}
+
+// The text of the label whose buddy the field is, else the title of the
+// tool box page or group box that holds it, as plain text without a
+// colon; the name for a field the form names nowhere.
+QString DeviceWidget::fieldLabel(QWidget *field, const QString &name) const
+{
+    QString text = buddyLabelText(field);
+    for (QWidget *holder = field->parentWidget(); text.isEmpty() && holder; holder = holder->parentWidget()) {
+        if (auto *group = qobject_cast<QGroupBox *>(holder))
+            text = group->title();
+        else if (auto *toolBox = qobject_cast<QToolBox *>(holder))
+            text = toolBoxPageTitle(toolBox, field);
+    }
+    if (text.isEmpty())
+        return name;
+    if (Qt::mightBeRichText(text))
+        text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    text = text.simplified();
+    while (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text;
+}
+
+QString DeviceWidget::buddyLabelText(QWidget *field) const
+{
+    const QList<QLabel *> labels = findChildren<QLabel *>();
+    for (const QLabel *label : labels) {
+        if (label->buddy() == field)
+            return label->text();
+    }
+    return QString();
+}
+
+QString DeviceWidget::toolBoxPageTitle(QToolBox *toolBox, QWidget *field)
+{
+    for (int i = 0; i < toolBox->count(); ++i) {
+        if (toolBox->widget(i)->isAncestorOf(field))
+            return toolBox->itemText(i);
+    }
+    return QString();
 }
 
 void DeviceWidget::setFieldColorModified(QWidget *widget, bool modified)

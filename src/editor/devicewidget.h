@@ -9,11 +9,18 @@
 #include <QVariantList>
 #include <QWidget>
 
+class DateInput;
 class Device;
+class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
+class QSpinBox;
 class QTabWidget;
+class QToolBox;
 class StatusWidget;
+class UniBaseInput;
 
 // Base of every device editor page. Pages form a tree: the editor of one
 // device at the top, its child pages attached under a key, and plain tab
@@ -22,7 +29,10 @@ class StatusWidget;
 // the status line through init_progress_bar(), next_step() and
 // show_final_message(). The page also binds its input fields to the
 // parameters of its device: it fills them from the device's parameter map
-// and marks the ones the user changed.
+// and marks the ones the user changed. A field whose value the device never
+// gave nor the file held shows none (no item chosen, no number, text or
+// date, a check box in its third state), and a write refuses a field that
+// shows none rather than send a value nobody read, loaded or typed.
 class DeviceWidget : public QWidget
 {
     Q_OBJECT
@@ -71,6 +81,20 @@ public:
 
     // Field binding.
     void showDeviceInfoInField(const QString &name, QWidget *widget, bool connect);
+    // Shows no value in the field, as for a parameter never read.
+    void clearField(QWidget *widget);
+    // The field shows a value: an item chosen in a list, a number, a date
+    // or a text, a check box checked or cleared.
+    static bool showsValue(const QWidget *field);
+    // A one-line text field, which may hold an empty text as its value.
+    static bool isTextField(const QWidget *field);
+    // True when every field shows a value; otherwise the user is told,
+    // under title, which one shows none, and nothing is to be written.
+    bool fieldsHaveValues(const QList<QWidget *> &fields, const QString &title);
+    // The same refusal for one field, named by its label or else by name;
+    // without a field, by name.
+    void refuseWithoutValue(QWidget *field, const QString &name, const QString &title);
+    QString fieldLabel(QWidget *field, const QString &name) const;
     virtual void setFieldColorModified(QWidget *widget, bool modified);
     // A field of this page or of a child page holds a change of the user
     // that was neither written nor refilled from the device since.
@@ -122,6 +146,18 @@ private:
     void endTransaction();
     QVariant deviceValue(const QString &name) const;
     bool registerField(const QString &name, QWidget *widget);
+    void connectField(QWidget *widget);
+    void showFieldValue(QWidget *widget, const QVariant &value);
+    static void showInList(QComboBox *combo, const QVariant &value);
+    static void showInSpinBox(QSpinBox *spin, const QVariant &value);
+    static void showInDoubleSpinBox(QDoubleSpinBox *spin, const QVariant &value);
+    static void showInNumberField(UniBaseInput *input, const QVariant &value);
+    static void showInTextField(QLineEdit *edit, const QVariant &value);
+    static void showInDateField(DateInput *dateEdit, const QVariant &value);
+    static void showInLabel(QLabel *label, const QVariant &value);
+    static void showInCheckBox(QCheckBox *box, const QVariant &value);
+    QString buddyLabelText(QWidget *field) const;
+    static QString toolBoxPageTitle(QToolBox *toolBox, QWidget *field);
 };
 
 #endif // DEVICEWIDGET_H

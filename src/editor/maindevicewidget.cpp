@@ -28,7 +28,6 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <algorithm>
@@ -287,12 +286,15 @@ bool MainDeviceWidget::askToWrite()
 
 // The values of the changed fields that a command of the table writes, keyed
 // by name; an invalid value leaves the parameter map's own. Nothing is taken
-// when a list field has no value chosen: the user is told and the write is
-// refused.
+// when a changed field shows no value, or when a command to be written
+// carries a parameter that was never read, loaded or typed: the user is
+// told and the write is refused.
 bool MainDeviceWidget::collectFieldValues(QMap<QString, QVariant> *values)
 {
+    const QString title = tr("Write changes to device");
     QStringList names(m_writeParameters.cbegin(), m_writeParameters.cend());
     names.sort();
+    QSet<int> commands;
     for (const QString &name : names) {
         QWidget *widget = m_mapWriteTagWidget.value(name);
         if (!widget)
@@ -302,50 +304,60 @@ bool MainDeviceWidget::collectFieldValues(QMap<QString, QVariant> *values)
             continue;
         }
         QVariant value;
-        if (fieldValue(widget, name, &value) == FieldValue::NoChoice) {
-            widget->setFocus();
-            UserDialogs::instance()->warning(
-                    this, tr("Write changes to device"),
-                    tr("No value is chosen for \"%1\": nothing has been written.").arg(fieldLabel(widget, name)));
+        if (fieldValue(widget, name, &value) == FieldValue::NoValue) {
+            refuseWithoutValue(widget, name, title);
             return false;
         }
         values->insert(name, value);
+        commands.insert(m_mapTagFunction.value(name));
     }
-    return true;
+    return carriedValuesHeld(commands, *values, title);
 }
 
-// The text of the label that names the field in the form (the label whose
-// buddy it is) as plain text without its colon; the parameter name for a
-// field the form names nowhere.
-QString MainDeviceWidget::fieldLabel(QWidget *field, const QString &name) const
+// A command sends every parameter it carries, one the user did not change
+// as the parameter map holds it; the device would send a parameter missing
+// there as 0. A missing parameter that a field shows is named by the field
+// first, one that no field shows by its name.
+bool MainDeviceWidget::carriedValuesHeld(const QSet<int> &commands, const QMap<QString, QVariant> &values,
+                                         const QString &title)
 {
-    const QList<QLabel *> labels = findChildren<QLabel *>();
-    for (const QLabel *label : labels) {
-        if (label->buddy() != field)
-            continue;
-        QString text = label->text();
-        if (Qt::mightBeRichText(text))
-            text = QTextDocumentFragment::fromHtml(text).toPlainText();
-        text = text.simplified();
-        while (text.endsWith(QLatin1Char(':')))
-            text.chop(1);
-        return text;
+    QList<int> sorted(commands.cbegin(), commands.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QString unshown;
+    for (const int command : std::as_const(sorted)) {
+        const QStringList keys = m_device->writeFunParameters(command);
+        for (const QString &key : keys) {
+            if (values.value(key).isValid() || m_device->hasDeviceInfoParam(key))
+                continue;
+            if (QWidget *field = m_mapWriteTagWidget.value(key)) {
+                refuseWithoutValue(field, key, title);
+                return false;
+            }
+            if (unshown.isEmpty())
+                unshown = key;
+        }
     }
-    return name;
+    if (unshown.isEmpty())
+        return true;
+    refuseWithoutValue(nullptr, unshown, title);
+    return false;
 }
 
-// The value each kind of input field holds. A disabled field gives none: the
+// The value each kind of input field holds; the text of a changed text
+// field was typed, also an empty one. A disabled field gives none: the
 // parameter map's value, which the field was filled from, is written.
 MainDeviceWidget::FieldValue MainDeviceWidget::fieldValue(QWidget *widget, const QString &name,
                                                           QVariant *value) const
 {
     if (!widget->isEnabled())
         return FieldValue::NotTaken;
+    if (!showsValue(widget) && !isTextField(widget))
+        return FieldValue::NoValue;
     const QVariant stored = m_device->hasDeviceInfoParam(name) ? m_device->getDeviceInfo(name) : QVariant();
     if (auto *combo = qobject_cast<QComboBox *>(widget)) {
-        const QVariant data = combo->currentIndex() < 0 ? QVariant() : combo->currentData();
+        const QVariant data = combo->currentData();
         if (!data.isValid() || data.isNull())
-            return FieldValue::NoChoice;
+            return FieldValue::NoValue;
         *value = data;
     } else if (auto *spinBox = qobject_cast<QSpinBox *>(widget)) {
         *value = spinBox->value();

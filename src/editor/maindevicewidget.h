@@ -80,8 +80,9 @@ public:
     // The write commands of the changed fields, ascending with the range
     // command 35 last, after the user agreed and the fields' values were
     // copied into the parameter map. Empty while an operation runs, for a
-    // write-protected device, when the user declines, or when a list field
-    // has no value chosen.
+    // write-protected device, when the user declines, when a changed field
+    // shows no value, or when a command to be written carries a parameter
+    // never read, loaded or typed.
     QList<int> getWriteFunctionsList();
     // Writes the commands as one operation, stopping at the first failure;
     // with additional, execAdditionalActions() follows a complete write.
@@ -212,7 +213,7 @@ protected:
 
 private:
     // A field's value as it is to be written, or why none is taken.
-    enum class FieldValue { Taken, NotTaken, NoChoice };
+    enum class FieldValue { Taken, NotTaken, NoValue };
 
     struct RangeOperation
     {
@@ -224,8 +225,9 @@ private:
 
     bool askToWrite();
     bool collectFieldValues(QMap<QString, QVariant> *values);
+    bool carriedValuesHeld(const QSet<int> &commands, const QMap<QString, QVariant> &values,
+                           const QString &title);
     FieldValue fieldValue(QWidget *widget, const QString &name, QVariant *value) const;
-    QString fieldLabel(QWidget *field, const QString &name) const;
     void unmarkFieldsOf(int command);
 
     bool runMetrologyCommand(const QString &title, const QString &key, const QVariant &value,

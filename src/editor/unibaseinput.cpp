@@ -111,6 +111,11 @@ UniBaseInput::UniBaseInput(QWidget *parent)
 
 UniBaseInput::~UniBaseInput() = default;
 
+bool UniBaseInput::hasValue() const
+{
+    return m_intValueValid || m_floatValueValid;
+}
+
 int UniBaseInput::intValue() const
 {
     return m_value.intValue();
@@ -316,10 +321,11 @@ void UniBaseInput::updateValue()
     }
 }
 
+// Another base or sign shows no number in a field without a value.
 void UniBaseInput::updateText()
 {
     const SignalBlocker blocker(this);
-    setText(formatValue(m_value, m_currentBase, m_intSign, m_floatValueValid));
+    setText(hasValue() ? formatValue(m_value, m_currentBase, m_intSign, m_floatValueValid) : QString());
     m_prevText = text();
 }
 

@@ -13,7 +13,8 @@ class QMouseEvent;
 // (signed, or unsigned up to 4294967295), in hexadecimal ("0x1F" or "1Fh"),
 // in binary ("101b") or as a fraction with a point or a comma, whatever the
 // locale; the program shows it in base 10, 16, 2 or 8. Text that is no
-// number is replaced at once by the last text accepted.
+// number is replaced at once by the last text accepted. A field that holds
+// no value (empty, or a lone sign) shows no number: it starts empty.
 // Ctrl and a double click switch an integer between decimal and hexadecimal,
 // and a negative one through its unsigned decimal form.
 class UniBaseInput : public QLineEdit
@@ -61,6 +62,8 @@ public:
     explicit UniBaseInput(QWidget *parent = nullptr);
     ~UniBaseInput() override;
 
+    // The text is a number, or one was set.
+    bool hasValue() const;
     int intValue() const;
     unsigned int uintValue() const;
     float floatValue() const;

@@ -263,6 +263,10 @@ void Brisa1Widget::showDeviceInfoInFields()
     showSensorInfo();
     showRangeInfo();
     showAnalogInputInfo();
+    showTemperCorrectionInfo();
+    // The sensor page edits the sensor's parameters: it never offers a
+    // value that was not read or loaded.
+    showSensorParameters();
 }
 
 void Brisa1Widget::showSensorInfo()
@@ -884,15 +888,11 @@ void Brisa1Widget::on_tableWidgetPoints_itemClicked(QTableWidgetItem *item)
     resetPointPressure();
 }
 
-// A pressure belongs to its point: another point needs a pressure of its
-// own before anything is written.
+// A pressure belongs to its point: another point shows none until its own
+// is read, and nothing is written before.
 void Brisa1Widget::resetPointPressure()
 {
-    {
-        const SignalBlocker blocker(dspnPressure);
-        dspnPressure->setValue(0);
-    }
-    setFieldColorModified(dspnPressure, false);
+    clearField(dspnPressure);
     btnAdjustLinePoint->setEnabled(false);
 }
 
@@ -950,13 +950,18 @@ void Brisa1Widget::startTemperCorrection()
     if (!m_device || !initProgressBar(tr("Temperature correction mode reading"), 1))
         return;
     if (m_device->readDevice(TemperCorrectionReadCommand)) {
-        showDeviceInfoInField(QStringLiteral("temper_correction_mode"), cmbTCorrectionMode, true);
-        showDeviceInfoInField(QStringLiteral("t1_correcton_value"), dspnCurrentT1, true);
-        showDeviceInfoInField(QStringLiteral("t2_correcton_value"), dspnCurrentT2, true);
+        showTemperCorrectionInfo();
         nextStep();
         btnAdjustT1T2->setEnabled(storedByte(QStringLiteral("temper_correction_mode")) != 0);
     }
     showFinalMessage(0);
+}
+
+void Brisa1Widget::showTemperCorrectionInfo()
+{
+    showDeviceInfoInField(QStringLiteral("temper_correction_mode"), cmbTCorrectionMode, true);
+    showDeviceInfoInField(QStringLiteral("t1_correcton_value"), dspnCurrentT1, true);
+    showDeviceInfoInField(QStringLiteral("t2_correcton_value"), dspnCurrentT2, true);
 }
 
 void Brisa1Widget::on_btnSetTCorrectMode_clicked()
@@ -977,14 +982,19 @@ void Brisa1Widget::on_btnSetTCorrectMode_clicked()
     showFinalMessage(0);
 }
 
-// The wizard starts from the temperatures the device holds.
+// The wizard starts from the temperatures the device holds; one it never
+// reported is left to the user.
 void Brisa1Widget::on_btnAdjustT1T2_clicked()
 {
     stackedWidgetPT->setCurrentIndex(TemperatureWizardPage);
     stackedWidgetT1T2->setCurrentIndex(SetT1Page);
     showWizardButtons(SetT1Page);
-    dspnT1->setValue(dspnCurrentT1->value());
-    dspnT2->setValue(dspnCurrentT2->value());
+    for (const auto &[held, start] : { std::pair { dspnCurrentT1, dspnT1 }, std::pair { dspnCurrentT2, dspnT2 } }) {
+        if (showsValue(held))
+            start->setValue(held->value());
+        else
+            clearField(start);
+    }
 }
 
 // Save on the four point pages, Next on every page but the last, Prev on
@@ -1033,7 +1043,7 @@ void Brisa1Widget::on_btnSaveT1T2_clicked()
     const float temperature = float(written->value());
     const float held = float((atT1 ? dspnCurrentT1 : dspnCurrentT2)->value());
     const QString title = tr("P%1T%2 correction saving").arg(point->pressure).arg(point->temperature);
-    if (!initProgressBar(title, 1))
+    if (!fieldsHaveValues({ written }, title) || !initProgressBar(title, 1))
         return;
     m_device->setDeviceInfo(QStringLiteral("temper_correction_step"), point->step);
     m_device->setDeviceInfo(QStringLiteral("temper_correction_value"), temperature);
@@ -1075,8 +1085,13 @@ void Brisa1Widget::setSensorParameters()
         if (!m_device->readDevice(SensorReadCommand))
             return;
     }
-    // The fields are bound to their changes by initWidget: the configuration
-    // tab holds these names already.
+    showSensorParameters();
+}
+
+// The fields are bound to their changes by initWidget: the configuration
+// tab holds these names already.
+void Brisa1Widget::showSensorParameters()
+{
     showDeviceInfoInField(QStringLiteral("sensor_range_min"), dspnSensorMin, false);
     showDeviceInfoInField(QStringLiteral("sensor_range_max"), dspnSensorMax, false);
     showDeviceInfoInField(QStringLiteral("sensor_minimum_range"), dspnSensorRange, false);
@@ -1098,6 +1113,7 @@ void Brisa1Widget::on_btnSaveSensorParam_clicked()
 {
     const QString title = tr("Sensor parameters saving");
     if (!m_device || !hasChoice(cmbSensorUnits, title, tr("No sensor units are chosen: nothing has been written."))
+        || !fieldsHaveValues({ spnSensorNumberM, dspnSensorMin, dspnSensorMax, dspnSensorRange }, title)
         || !initProgressBar(title, SensorSaveSteps))
         return;
     m_device->setDeviceInfo(QStringLiteral("sensor_unit_code"), cmbSensorUnits->currentData().toInt());

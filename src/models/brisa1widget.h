@@ -117,9 +117,11 @@ private:
     void resetPointPressure();
 
     void startTemperCorrection();
+    void showTemperCorrectionInfo();
     void showWizardButtons(int page);
 
     void setSensorParameters();
+    void showSensorParameters();
 };
 
 #endif // BRISA1WIDGET_H

@@ -602,6 +602,8 @@ void DefaultDeviceWidget::showDeviceVariablesInfo()
     setFieldColorModified(cmbDevVariableUnits, false);
     for (const char *key : DeviceVariableDetails)
         m_device->removeDeviceInfo(QLatin1String(key));
+    for (QWidget *detail : std::initializer_list<QWidget *> { spnVariableSensorNumber, dspnUSL, dspnLSL, dspnMinSpan })
+        clearField(detail);
 }
 
 // The value only of a device identified in this run: a value from the

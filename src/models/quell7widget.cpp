@@ -294,6 +294,10 @@ void Quell7Widget::showDeviceInfoInFields()
     showAnalogInputInfo();
     showCurrentGraduationInfo();
     showCurrentEiSRanges();
+    showCurrentURR();
+    // The sensor page edits the sensor's parameters: it never offers a
+    // value that was not read or loaded.
+    showSensorParameters();
 }
 
 void Quell7Widget::showSensorInfo()
@@ -608,9 +612,12 @@ void Quell7Widget::on_btnStartPoint_2_clicked()
     startPoint(2);
 }
 
+// The point shows no reading before its first one.
 void Quell7Widget::startPoint(int point)
 {
     const BufferPoint widgets = bufferPoint(point);
+    clearField(widgets.ph);
+    widgets.drift->clear();
     widgets.stack->setCurrentIndex(1);
     widgets.measure->setChecked(true);
     measurePoint(point);
@@ -706,8 +713,7 @@ void Quell7Widget::updateBufferInfoByResponsePT33(const QVariantMap &reading)
     const std::optional<float> ph = slotValue(reading, PhSlot);
     if (!ph) {
         widgets.status->setText(tr("<p style=\"color: red; \">Undefined</p>"));
-        widgets.ph->setValue(0.0);
-        setFieldColor(widgets.ph, Qt::red);
+        clearField(widgets.ph);
         return;
     }
     widgets.status->clear();
@@ -759,7 +765,8 @@ void Quell7Widget::setGraduationBuffer()
     const BufferPoint widgets = bufferPoint(point);
     widgets.measure->setChecked(false);
     startStopBufferInfoTimer(point);
-    if (!m_device || !initProgressBar(tr("Write graduation point %1").arg(point), 3))
+    const QString title = tr("Write graduation point %1").arg(point);
+    if (!m_device || !fieldsHaveValues({ widgets.ph }, title) || !initProgressBar(title, 3))
         return;
     m_device->setDeviceInfo(QStringLiteral("grd_type"), cmbGrdType->currentIndex());
     m_device->setDeviceInfo(QStringLiteral("grd_point_number"), point - 1);
@@ -857,6 +864,8 @@ void Quell7Widget::on_btnCheckCode_clicked()
         btnAdjust20mA->setEnabled(false);
         break;
     case Voltage:
+        for (QWidget *reading : std::initializer_list<QWidget *> { dspnU, dspnRc, dspnRt })
+            clearField(reading);
         loadCurrentURR();
         lbAdjustU->setText(tr("mV"));
         lbAdjustRc->setText(tr("kOm"));
@@ -987,7 +996,9 @@ bool Quell7Widget::eiSRangesInOrder()
 
 void Quell7Widget::on_btnSaveEiSRanges_clicked()
 {
-    if (!m_device || isActiveTransaction() || !eiSRangesInOrder() || !initProgressBar(tr("Ei and S ranges"), 2))
+    const QString title = tr("Ei and S ranges");
+    if (!m_device || isActiveTransaction() || !fieldsHaveValues({ dspnEiMin, dspnEiMax, dspnSMin, dspnSMax }, title)
+        || !eiSRangesInOrder() || !initProgressBar(title, 2))
         return;
     m_device->setDeviceInfo(QStringLiteral("ei_min"), dspnEiMin->value());
     m_device->setDeviceInfo(QStringLiteral("ei_max"), dspnEiMax->value());
@@ -1005,8 +1016,12 @@ void Quell7Widget::on_btnSaveEiSRanges_clicked()
 // Read after the access code's operation has ended, without one of its own.
 void Quell7Widget::setSensorParameters()
 {
-    if (!m_device || !m_device->readDevice(SensorReadCommand))
-        return;
+    if (m_device && m_device->readDevice(SensorReadCommand))
+        showSensorParameters();
+}
+
+void Quell7Widget::showSensorParameters()
+{
     showDeviceInfoInField(QStringLiteral("sensor_range_min"), dspnSensorMin, false);
     showDeviceInfoInField(QStringLiteral("sensor_range_max"), dspnSensorMax, false);
     showDeviceInfoInField(QStringLiteral("sensor_minimum_range"), dspnSensorRange, false);
@@ -1035,7 +1050,9 @@ void Quell7Widget::on_btnSaveSensorParam_clicked()
                                          tr("No sensor unit is chosen: nothing has been written."));
         return;
     }
-    if (!initProgressBar(tr("Sensor parameters saving"), 2))
+    if (!fieldsHaveValues({ spnSensorNumberM, dspnSensorMin, dspnSensorMax, dspnSensorRange },
+                          tr("Sensor parameters saving"))
+        || !initProgressBar(tr("Sensor parameters saving"), 2))
         return;
     m_device->setDeviceInfo(QStringLiteral("sensor_unit_code"), cmbSensorUnits->currentData().toInt());
     m_device->setDeviceInfo(QStringLiteral("sensor_number"), spnSensorNumberM->value());
@@ -1068,13 +1085,18 @@ void Quell7Widget::loadCurrentURR()
     showFinalMessage(0);
 }
 
-// The stored adjustment points, also as the reference values to start from.
+// The stored adjustment points, also as the reference values to start from;
+// nothing until the device reported them.
 void Quell7Widget::showCurrentURR()
 {
-    const auto value = [this](const char *key) { return m_device->getDeviceInfoFloat(QLatin1String(key)); };
-    lbEiPoints->setText(rangeText(value("adjust_U_p1"), value("adjust_U_p2")));
-    lbRcPoints->setText(rangeText(value("adjust_Rc_p1"), value("adjust_Rc_p2")));
-    lbRt->setText(QStringLiteral("[ %1 ]").arg(QString::number(value("adjust_Rt_p"), 'g', 6)));
+    if (!m_device)
+        return;
+    lbEiPoints->setText(storedRangeText("adjust_U_p1", "adjust_U_p2"));
+    lbRcPoints->setText(storedRangeText("adjust_Rc_p1", "adjust_Rc_p2"));
+    const QString rt = QStringLiteral("adjust_Rt_p");
+    lbRt->setText(m_device->hasDeviceInfoParam(rt)
+                          ? QStringLiteral("[ %1 ]").arg(QString::number(m_device->getDeviceInfoFloat(rt), 'g', 6))
+                          : QString());
     showDeviceInfoInField(QStringLiteral("adjust_U_p1"), dspnAdjustU_p1, true);
     showDeviceInfoInField(QStringLiteral("adjust_U_p2"), dspnAdjustU_p2, true);
     showDeviceInfoInField(QStringLiteral("adjust_Rc_p1"), dspnAdjustRc_p1, true);
@@ -1134,8 +1156,10 @@ void Quell7Widget::updateAdjustInfoByResponsePT33(const QVariantMap &reading)
     for (const auto &quantity : quantities) {
         const std::optional<float> value = slotValue(reading, quantity.slot);
         quantity.status->setText(value ? quantity.units->text() : tr("<p style=\"color: red; \">nan</p>"));
-        quantity.value->setValue(value.value_or(0.0f));
-        setFieldColor(quantity.value, value ? Qt::black : Qt::red);
+        if (value)
+            quantity.value->setValue(*value);
+        else
+            clearField(quantity.value);
         for (QPushButton *button : quantity.adjust)
             button->setEnabled(value.has_value());
     }
@@ -1163,35 +1187,34 @@ void Quell7Widget::on_btnAdjustRc_p2_clicked()
 
 void Quell7Widget::btnAdjustU_clicked(int point)
 {
-    const QDoubleSpinBox *reference = point == 0 ? dspnAdjustU_p1 : dspnAdjustU_p2;
-    adjustInput(tr("U adjustment"), UAdjustCommand, QStringLiteral("adjust_U"), reference->value(),
-                QStringLiteral("adjust_U_point"), point);
+    adjustInput(tr("U adjustment"), UAdjustCommand, QStringLiteral("adjust_U"),
+                point == 0 ? dspnAdjustU_p1 : dspnAdjustU_p2, QStringLiteral("adjust_U_point"), point);
 }
 
 void Quell7Widget::btnAdjustRc_clicked(int point)
 {
-    const QDoubleSpinBox *reference = point == 0 ? dspnAdjustRc_p1 : dspnAdjustRc_p2;
-    adjustInput(tr("Rc adjustment"), RcAdjustCommand, QStringLiteral("adjust_Rc"), reference->value(),
-                QStringLiteral("adjust_Rc_point"), point);
+    adjustInput(tr("Rc adjustment"), RcAdjustCommand, QStringLiteral("adjust_Rc"),
+                point == 0 ? dspnAdjustRc_p1 : dspnAdjustRc_p2, QStringLiteral("adjust_Rc_point"), point);
 }
 
 void Quell7Widget::on_btnAdjustRt_clicked()
 {
-    adjustInput(tr("Rt adjustment"), RtAdjustCommand, QStringLiteral("adjust_Rt"), dspnAdjustRt->value());
+    adjustInput(tr("Rt adjustment"), RtAdjustCommand, QStringLiteral("adjust_Rt"), dspnAdjustRt);
 }
 
-// Writes a reference value (for a quantity adjusted at two points, with
-// its point, which counts a step of its own) and reads the stored points
-// back whatever the write gave. The live readings go on meanwhile.
-void Quell7Widget::adjustInput(const QString &title, int command, const QString &valueKey, double value,
-                               const QString &pointKey, int point)
+// Writes the reference value of its field (for a quantity adjusted at two
+// points, with its point, which counts a step of its own) and reads the
+// stored points back whatever the write gave. The live readings go on
+// meanwhile.
+void Quell7Widget::adjustInput(const QString &title, int command, const QString &valueKey,
+                               QDoubleSpinBox *reference, const QString &pointKey, int point)
 {
     const bool twoPoints = !pointKey.isEmpty();
-    if (!m_device || !initProgressBar(title, twoPoints ? 3 : 2))
+    if (!m_device || !fieldsHaveValues({ reference }, title) || !initProgressBar(title, twoPoints ? 3 : 2))
         return;
     if (twoPoints)
         m_device->setDeviceInfo(pointKey, point);
-    m_device->setDeviceInfo(valueKey, value);
+    m_device->setDeviceInfo(valueKey, reference->value());
     if (twoPoints)
         nextStep();
     if (m_device->writeDevice(command)) {

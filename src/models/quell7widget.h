@@ -155,13 +155,14 @@ private:
     QString storedRangeText(const char *lowerKey, const char *upperKey) const;
     bool eiSRangesInOrder();
     void setSensorParameters();
+    void showSensorParameters();
 
     void loadCurrentURR();
     void showCurrentURR();
     void startStopAdjustInfoTimer();
     void btnAdjustU_clicked(int point);
     void btnAdjustRc_clicked(int point);
-    void adjustInput(const QString &title, int command, const QString &valueKey, double value,
+    void adjustInput(const QString &title, int command, const QString &valueKey, QDoubleSpinBox *reference,
                      const QString &pointKey = QString(), int point = 0);
 
     void dropReadings();

@@ -431,7 +431,7 @@ Toron2Widget::PointAnswer Toron2Widget::saveCorrectionPoint(const QString &quest
                                                             const QString &key, int command,
                                                             QDoubleSpinBox *point, QLabel *stored)
 {
-    if (!m_device || !m_pvWidget->readPrimaryVariable(true))
+    if (!m_device || !fieldsHaveValues({ point }, title) || !m_pvWidget->readPrimaryVariable(true))
         return PointAnswer::Stay;
     const QString pv = QString::number(m_device->getDeviceInfoFloat(QStringLiteral("PV")), 'f', 2);
     const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
@@ -555,7 +555,7 @@ bool Toron2Widget::openAdjustPage(int deviceType)
         return false;
     stackedWidgetAdjust->setCurrentIndex(input.page);
     input.adjust->setEnabled(false);
-    input.value->setValue(0);
+    clearField(input.value);
     return true;
 }
 
