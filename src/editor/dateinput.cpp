@@ -40,6 +40,15 @@ void DateInput::stepBy(int steps)
     QDateEdit::stepBy(steps);
 }
 
+// The empty field sits at the minimum, where stepping down would be
+// refused before stepBy() is asked.
+QAbstractSpinBox::StepEnabled DateInput::stepEnabled() const
+{
+    if (!hasDate())
+        return StepUpEnabled | StepDownEnabled;
+    return QDateEdit::stepEnabled();
+}
+
 // The digit is typed into the day of today's date, so that the whole date
 // can be typed in order.
 void DateInput::keyPressEvent(QKeyEvent *event)

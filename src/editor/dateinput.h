@@ -25,6 +25,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    StepEnabled stepEnabled() const override;
 
 private:
     void startFromToday();
