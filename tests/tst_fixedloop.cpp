@@ -1,24 +1,10 @@
 #include "editor/commonwidget.h"
 #include "editortest.h"
-#include "models/brisa1widget.h"
-#include "models/defaultdevicewidget.h"
-#include "models/quell7widget.h"
-#include "models/toron2widget.h"
+#include "modeleditor.h"
 
 namespace {
 
 enum WayOut { AnotherPage, NewIdentification, EditorGone, ProgramClosing };
-
-std::unique_ptr<MainDeviceWidget> createEditor(const QString &templateName)
-{
-    if (templateName == QLatin1String("Toron-C"))
-        return std::make_unique<Toron2Widget>();
-    if (templateName == QLatin1String("Brisa-1C"))
-        return std::make_unique<Brisa1Widget>();
-    if (templateName == QLatin1String("Quell-7"))
-        return std::make_unique<Quell7Widget>();
-    return std::make_unique<DefaultDeviceWidget>();
-}
 
 } // namespace
 

@@ -6,10 +6,7 @@
 #include "fakeuserdialogs.h"
 #include "linetest.h"
 #include "measure/measurewidget.h"
-#include "models/brisa1widget.h"
-#include "models/defaultdevicewidget.h"
-#include "models/quell7widget.h"
-#include "models/toron2widget.h"
+#include "modeleditor.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -27,17 +24,6 @@
 #include <memory>
 
 namespace {
-
-std::unique_ptr<MainDeviceWidget> createEditor(const QString &templateName)
-{
-    if (templateName == QLatin1String("Toron-C"))
-        return std::make_unique<Toron2Widget>();
-    if (templateName == QLatin1String("Brisa-1C"))
-        return std::make_unique<Brisa1Widget>();
-    if (templateName == QLatin1String("Quell-7"))
-        return std::make_unique<Quell7Widget>();
-    return std::make_unique<DefaultDeviceWidget>();
-}
 
 // What a field shows, and for a list whether an item is chosen; a date as
 // ISO text, a check box as checked or unchecked, nothing for its third
