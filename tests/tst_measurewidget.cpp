@@ -1,6 +1,7 @@
 #include "core/debugqt.h"
 #include "core/quitrequest.h"
 #include "fakeuserdialogs.h"
+#include "lcdtest.h"
 #include "measurepagetest.h"
 #include "polltest.h"
 #include "measure/plotter.h"
@@ -117,18 +118,6 @@ QString labelFile(MeasureWidget &page)
 }
 
 const QDateTime Noon(QDate(2024, 5, 17), QTime(12, 0, 0));
-
-// The display shows no number at all: it looks as it does after a blank
-// text (which it shows afterwards), and not as it does with a 0.
-bool blank(QLCDNumber *display)
-{
-    const QImage shown = display->grab().toImage();
-    display->display(0.0);
-    const QImage zero = display->grab().toImage();
-    display->display(QString());
-    const QImage empty = display->grab().toImage();
-    return shown == empty && zero != empty;
-}
 
 const char *const Displays[] = { "lcdCh1Value", "lcdSVValue", "lcdTVValue", "lcdQVValue" };
 

@@ -1,6 +1,7 @@
 #include "core/debugqt.h"
 #include "editor/pvwidget.h"
 #include "editor/unibaseinput.h"
+#include "lcdtest.h"
 #include "pagetest.h"
 
 #include <QCheckBox>
@@ -29,18 +30,6 @@ const char Devices[] = R"({
 })";
 
 const QByteArray NoStatus = QByteArray(2, '\0');
-
-// The display shows no number at all: it looks as it does after a blank
-// text (which it shows afterwards), and not as it does with a 0.
-bool blank(QLCDNumber *display)
-{
-    const QImage shown = display->grab().toImage();
-    display->display(0.0);
-    const QImage zero = display->grab().toImage();
-    display->display(QString());
-    const QImage empty = display->grab().toImage();
-    return shown == empty && zero != empty;
-}
 
 QStringList listed(QWidget *page)
 {
