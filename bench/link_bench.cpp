@@ -31,6 +31,7 @@
 
 #include "core/debugqt.h"
 #include "fieldsim.h"
+#include "hartcodec.h"
 #include "hartcomm/hartport.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QThread>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -112,13 +112,10 @@ void scanEmptyAddresses(HartPort &port)
     std::printf("median cost of an empty address: %.3f x the expected figure\n", median(ratios));
 }
 
+// The data of a command 1 reply: the unit and the value.
 QByteArray pvData(float value)
 {
-    QByteArray data(1, char(32));
-    const quint32 bits = qFromUnaligned<quint32>(&value);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        data.append(char(bits >> shift));
-    return data;
+    return char(32) + fieldsim::floatBytes(value);
 }
 
 void setPV(FieldSim &sim, int address, double value)

@@ -1,6 +1,7 @@
 #include "core/debugqt.h"
 #include "core/quitrequest.h"
 #include "fieldsim.h"
+#include "hartcodec.h"
 #include "hartcomm/hartport.h"
 #include "tracelines.h"
 #include "core/utils.h"
@@ -93,11 +94,7 @@ const QByteArray longAddress = hex("260b123456");
 // The data of a command 1 reply: the unit and the value.
 QByteArray pvData(float value)
 {
-    QByteArray data(1, char(32));
-    const quint32 bits = qFromUnaligned<quint32>(&value);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        data.append(char(bits >> shift));
-    return data;
+    return char(32) + fieldsim::floatBytes(value);
 }
 
 // The reply delay that brings the reply to a command 1 read `late` response
