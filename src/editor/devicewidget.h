@@ -94,7 +94,6 @@ public:
     // The same refusal for one field, named by its label or else by name;
     // without a field, by name.
     void refuseWithoutValue(QWidget *field, const QString &name, const QString &title);
-    QString fieldLabel(QWidget *field, const QString &name) const;
     virtual void setFieldColorModified(QWidget *widget, bool modified);
     // A field of this page or of a child page holds a change of the user
     // that was neither written nor refilled from the device since.
@@ -156,6 +155,7 @@ private:
     static void showInDateField(DateInput *dateEdit, const QVariant &value);
     static void showInLabel(QLabel *label, const QVariant &value);
     static void showInCheckBox(QCheckBox *box, const QVariant &value);
+    QString fieldLabel(QWidget *field, const QString &name) const;
     QString buddyLabelText(QWidget *field) const;
     static QString toolBoxPageTitle(QToolBox *toolBox, QWidget *field);
 };
