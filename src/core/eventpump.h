@@ -8,11 +8,11 @@
 // result shown, a device test between its steps, a device search between its
 // addresses and a device transaction waiting for its port or for its reply
 // go through process(); the pauses of an operation (a device test's delays,
-// the waits of a self-test and of a reset) go through wait(). No other
-// nested event loop serves a wait of the program's own. Two kinds run outside
-// a transaction only, where the rule lets every event run anyway: a modal
-// box or dialog, which waits for the user's answer, and the setValue() of a
-// window-modal progress dialog, in which Qt runs the pending events itself.
+// the waits of a self-test and of a reset) go through wait(). Two other
+// places run pending events, outside a transaction only, where the rule lets
+// every event run anyway: a modal box or dialog, whose own event loop waits
+// for the user's answer, and the setValue() of a window-modal progress
+// dialog, in which Qt runs the pending events itself.
 //
 // While a device transaction of the GUI thread is in progress - from the
 // wait for its port until it lets the port go, the wait for the reply
