@@ -56,6 +56,13 @@ const int ResponseTimeoutMs = 5000;
 const int EndWithinMs = 10000;
 const int GeneralAddress = 0;
 const int PressureAddress = 2;
+// The trim's access code: the code that starts it, and 0 that completes it.
+const int AccessCodeCommand = 170;
+const float AccessCode = 1234;
+// A second signal comes this soon after the first.
+const int SecondSignalSoonMs = 200;
+// Long enough for a second signal to come while the release waits for it.
+const int ReleaseReplyMs = 2000;
 
 // A 4-20 mA test of the generic transmitter: the loop fixed at 4 mA, the
 // output read, and the loop let go by the last step.
@@ -68,11 +75,12 @@ const char LoopTest[] = R"({
   ] }
 })";
 
-QByteArray currentBytes(float milliamperes)
+// A float as the requests carry it, in hex.
+QByteArray floatHex(float value)
 {
     QByteArray bytes(4, '\0');
-    qToBigEndian(milliamperes, bytes.data());
-    return bytes;
+    qToBigEndian(value, bytes.data());
+    return bytes.toHex();
 }
 
 void writeFile(const QString &fileName, const QByteArray &data)
@@ -164,7 +172,7 @@ public:
             child<QPushButton>(editor, "btnSetFixedCurrent")->click();
         } else if (operation == "trim") {
             child<QPushButton>(editor, "btnStartAdjust")->click();
-            child<QDoubleSpinBox>(editor, "dspnAdjustCode")->setValue(1234);
+            child<QDoubleSpinBox>(editor, "dspnAdjustCode")->setValue(AccessCode);
             child<QPushButton>(editor, "btnCheckCode")->click();
             child<QPushButton>(editor, "btnSet4mA")->click();
         } else if (operation == "check") {
@@ -234,7 +242,8 @@ private slots:
 
 private:
     void openWindow();
-    QList<QByteArray> currentsSent() const;
+    QList<int> commandsSent() const;
+    QList<QByteArray> sent(int command) const;
     QString statusText(MainDeviceWidget *editor) const
     {
         return editor->findChild<StatusWidget *>()->lbError->text();
@@ -281,38 +290,67 @@ void tst_Exits::openWindow()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-// The currents of the command 40 requests the line carried, in order; one
-// device at a time gets them.
-QList<QByteArray> tst_Exits::currentsSent() const
+QList<int> tst_Exits::commandsSent() const
 {
-    QList<QByteArray> currents;
+    QList<int> commands;
+    for (const fieldsim::Request &request : m_sim->requestFrames())
+        commands.append(request.command);
+    return commands;
+}
+
+// The data of the requests of a command the line carried, in hex and in
+// order; one device at a time gets them.
+QList<QByteArray> tst_Exits::sent(int command) const
+{
+    QList<QByteArray> data;
     for (const fieldsim::Request &request : m_sim->requestFrames()) {
-        if (request.command == 40)
-            currents.append(request.data.toHex());
+        if (request.command == command)
+            data.append(request.data.toHex());
     }
-    return currents;
+    return data;
 }
 
 void tst_Exits::signalInTheMiddle_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("sig");
+    // A second signal during the orderly end (0: none): soon after the first,
+    // or while the first request that sets the device free waits for its
+    // reply.
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("secondWhen");
 
-    QTest::newRow("fixed-current set, SIGTERM") << "set" << int(SIGTERM);
-    QTest::newRow("fixed-current set, SIGHUP") << "set" << int(SIGHUP);
-    QTest::newRow("trim at 4 mA, SIGTERM") << "trim" << int(SIGTERM);
-    QTest::newRow("device test, SIGTERM") << "test" << int(SIGTERM);
+    QTest::newRow("fixed-current set, SIGTERM") << "set" << int(SIGTERM) << 0 << QString();
+    QTest::newRow("fixed-current set, SIGHUP") << "set" << int(SIGHUP) << 0 << QString();
+    QTest::newRow("fixed-current set, SIGINT") << "set" << int(SIGINT) << 0 << QString();
+    QTest::newRow("trim at 4 mA, SIGTERM") << "trim" << int(SIGTERM) << 0 << QString();
+    QTest::newRow("trim at 4 mA, SIGINT") << "trim" << int(SIGINT) << 0 << QString();
+    QTest::newRow("device test, SIGTERM") << "test" << int(SIGTERM) << 0 << QString();
+    QTest::newRow("fixed-current set, SIGTERM, SIGINT soon after")
+            << "set" << int(SIGTERM) << int(SIGINT) << "soon";
+    QTest::newRow("trim at 4 mA, SIGTERM, SIGINT soon after") << "trim" << int(SIGTERM) << int(SIGINT) << "soon";
+    QTest::newRow("fixed-current set, SIGINT, SIGTERM in the release")
+            << "set" << int(SIGINT) << int(SIGTERM) << "release";
+    QTest::newRow("trim at 4 mA, SIGTERM, SIGINT in the release")
+            << "trim" << int(SIGTERM) << int(SIGINT) << "release";
+    QTest::newRow("trim at 4 mA, SIGINT, SIGHUP in the release")
+            << "trim" << int(SIGINT) << int(SIGHUP) << "release";
 }
 
 // The program, started as a process, gets the signal while the request that
 // fixes the loop at 4 mA waits for its reply: it ends within ten seconds, in
 // order, and the device's loop is free, let go by a command 40 with 0 after
-// the one that fixed it.
+// the one that fixed it; a trim also takes the device out of its metrology
+// mode first (command 170 with the completion code 0). A further signal
+// during that end cuts none of it short.
 void tst_Exits::signalInTheMiddle()
 {
     QFETCH(QString, operation);
     QFETCH(int, sig);
+    QFETCH(int, second);
+    QFETCH(QString, secondWhen);
     const int address = WindowDriver::addressFor(operation);
+    const bool trim = operation == "trim";
     m_sim->injectFault(address, QJsonObject { { "command", 40 }, { "reply_delay_ms", SlowReplyMs } });
 
     QProcess program;
@@ -324,10 +362,23 @@ void tst_Exits::signalInTheMiddle()
     program.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(program.waitForStarted());
 
-    QTRY_VERIFY_WITH_TIMEOUT(currentsSent().contains(currentBytes(4.0f).toHex()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(sent(40).contains(floatHex(4.0f)), 30000);
+    // The first request of the release is slow too: the second signal comes
+    // while it waits for its reply.
+    const int firstReleaseCommand = trim ? AccessCodeCommand : 40;
+    if (secondWhen == "release") {
+        m_sim->injectFault(address,
+                           QJsonObject { { "command", firstReleaseCommand }, { "reply_delay_ms", ReleaseReplyMs } });
+    }
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(::kill(pid_t(program.processId()), sig), 0);
+    if (secondWhen == "soon")
+        QTest::qWait(SecondSignalSoonMs);
+    else if (secondWhen == "release")
+        QTRY_VERIFY_WITH_TIMEOUT(sent(firstReleaseCommand).contains(floatHex(0.0f)), EndWithinMs);
+    if (second != 0)
+        QCOMPARE(::kill(pid_t(program.processId()), second), 0);
     QVERIFY(program.waitForFinished(30000));
     const qint64 elapsed = timer.elapsed();
 
@@ -335,7 +386,11 @@ void tst_Exits::signalInTheMiddle()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(!m_sim->device(address).contains("fixed_current"));
-    QCOMPARE(currentsSent(), (QList<QByteArray> { currentBytes(4.0f).toHex(), currentBytes(0.0f).toHex() }));
+    QCOMPARE(sent(40), (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));
+    if (trim) {
+        QCOMPARE(sent(AccessCodeCommand), (QList<QByteArray> { floatHex(AccessCode), floatHex(0.0f) }));
+        QVERIFY(commandsSent().lastIndexOf(AccessCodeCommand) < commandsSent().lastIndexOf(40));
+    }
 }
 
 void tst_Exits::wayOutInTheMiddle_data()
@@ -404,7 +459,7 @@ void tst_Exits::wayOutInTheMiddle()
     QTRY_VERIFY(!m_sim->device(address).contains("fixed_current"));
     QVERIFY(!driver.device(address)->isLoopCurrentFixed());
     QVERIFY(child<QLabel>(editor, "lbFixedLoop")->isHidden());
-    QCOMPARE(currentsSent(), (QList<QByteArray> { currentBytes(4.0f).toHex(), currentBytes(0.0f).toHex() }));
+    QCOMPARE(sent(40), (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));
 }
 
 // A click on another device in the tree that comes while the fixed-current
@@ -441,8 +496,8 @@ void tst_Exits::clickWaitsForTheExchange()
     QCOMPARE(portFreeAtSelection, 1);
     QCOMPARE(driver.currentEditor() != editor, true);
     QTRY_VERIFY(!m_sim->device(GeneralAddress).contains("fixed_current"));
-    QCOMPARE(currentsSent(),
-             (QList<QByteArray> { currentBytes(4.0f).toHex(), currentBytes(0.0f).toHex() }));
+    QCOMPARE(sent(40),
+             (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));
 }
 
 int main(int argc, char *argv[])

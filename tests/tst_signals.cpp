@@ -165,6 +165,7 @@ void tst_Signals::orderlyEnd_data()
     QTest::addColumn<QString>("trace");
     QTest::newRow("SIGTERM") << int(SIGTERM) << "static::sig_handler() : signal 15('Terminated') catched";
     QTest::newRow("SIGHUP") << int(SIGHUP) << "static::sig_handler() : signal 1('Hangup') catched";
+    QTest::newRow("SIGINT") << int(SIGINT) << "static::sig_handler() : signal 2('Interrupt') catched";
 }
 
 void tst_Signals::orderlyEnd()

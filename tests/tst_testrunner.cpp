@@ -343,9 +343,17 @@ void tst_TestRunner::quitEndsTheRunAsCancel()
 {
     QFETCH(QString, where);
     const auto endQuit = qScopeGuard([] { QuitRequest::reset(); });
+    QTimer inDelay;
     if (where == "pause") {
+        // Asked once the first read is over and its port free again: the
+        // request lands in the step's delay, not in its exchange.
         m_runner->setSteps({ readStep(3, 2, { { "delay", 5000 } }) });
-        QTimer::singleShot(200, [] { QuitRequest::request(); });
+        Port *port = m_device->port();
+        connect(&inDelay, &QTimer::timeout, this, [this, port] {
+            if (commandsSent().contains(3) && port->m_transactionLock.available() == 1)
+                QuitRequest::request();
+        });
+        inDelay.start(10);
     } else if (where == "exchange") {
         m_device->port()->m_hart.setResponseTimeout(3000);
         m_sim->injectFault(0, QJsonObject { { "command", 6 }, { "reply_delay_ms", 1500 } });

@@ -1,11 +1,21 @@
 #include "core/eventpump.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 
 namespace {
 
 // Transactions in progress on this thread.
 thread_local int t_transactions = 0;
+
+// The longest a wait sleeps before it looks at its end again.
+constexpr qint64 WaitSliceMs = 20;
+
+QEventLoop::ProcessEventsFlags allowedEvents()
+{
+    return EventPump::inTransaction() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+}
 
 } // namespace
 
@@ -21,9 +31,20 @@ EventPump::Transaction::~Transaction()
 
 void EventPump::process(int maxMs)
 {
-    const QEventLoop::ProcessEventsFlags flags =
-            inTransaction() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
-    QCoreApplication::processEvents(flags, maxMs);
+    QCoreApplication::processEvents(allowedEvents(), maxMs);
+}
+
+// Sleeps in the event dispatcher until events come or the slice's timer
+// wakes it, then looks at the end again.
+void EventPump::wait(int ms, const std::function<bool()> &ended)
+{
+    const QDeadlineTimer deadline(qMax(0, ms));
+    QTimer wake;
+    wake.setSingleShot(true);
+    while (!deadline.hasExpired() && !(ended && ended())) {
+        wake.start(int(qMin(deadline.remainingTime(), WaitSliceMs)));
+        QCoreApplication::processEvents(allowedEvents() | QEventLoop::WaitForMoreEvents);
+    }
 }
 
 bool EventPump::inTransaction()

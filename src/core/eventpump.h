@@ -1,10 +1,18 @@
 #ifndef EVENTPUMP_H
 #define EVENTPUMP_H
 
+#include <functional>
+
 // The one rule for the places where work on the GUI thread lets the window's
-// pending events run before it goes on: an operation's status line, a poll
-// result shown, a device test between its steps, and a device transaction
-// waiting for its port or for its reply. They all go through process().
+// pending events run before it goes on. An operation's status line, a poll
+// result shown, a device test between its steps, a device search between its
+// addresses and a device transaction waiting for its port or for its reply
+// go through process(); the pauses of an operation (a device test's delays,
+// the waits of a self-test and of a reset) go through wait(). Two other
+// places run pending events, outside a transaction only, where the rule lets
+// every event run anyway: a modal box or dialog, whose own event loop waits
+// for the user's answer, and the setValue() of a window-modal progress
+// dialog, in which Qt runs the pending events itself.
 //
 // While a device transaction of the GUI thread is in progress - from the
 // wait for its port until it lets the port go, the wait for the reply
@@ -15,8 +23,8 @@
 // refuses one). Outside a transaction every pending event runs.
 //
 // Device::TransactionLock marks its transaction with a Transaction for its
-// lifetime; any thread may use process(), and the mark counts for the thread
-// that set it.
+// lifetime; any thread may use process() and wait(), and the mark counts
+// for the thread that set it.
 class EventPump
 {
 public:
@@ -32,6 +40,12 @@ public:
     // Runs the calling thread's pending events for at most maxMs ms, as the
     // rule above allows.
     static void process(int maxMs);
+    // Runs the calling thread's events, as the rule above allows, as they
+    // come for ms ms. The wait ends early once ended(), asked after each
+    // batch of events and at least every few tens of milliseconds, returns
+    // true; a wait that the program's end cuts short says so there
+    // (QuitRequest).
+    static void wait(int ms, const std::function<bool()> &ended = {});
     // A transaction of the calling thread is in progress.
     static bool inTransaction();
 };

@@ -1,11 +1,12 @@
 #ifndef QUITREQUEST_H
 #define QUITREQUEST_H
 
-// The program's end, asked for by SIGTERM or SIGHUP. The signal handler sets
-// it; the work that can keep the GUI thread away from its event loop (device
-// transactions, a channel waiting for its I/O thread, loading a large tree)
-// looks at it between its steps and stops, so that the event loop gets the
-// control back and quits within a moment.
+// The program's end, asked for by SIGTERM, SIGHUP or SIGINT. The signal
+// handler sets it; the work that can keep the GUI thread away from its event
+// loop (device transactions, a channel waiting for its I/O thread, a wait
+// between steps, loading a large tree) looks at it between its steps and
+// stops, so that the event loop gets the control back and quits within a
+// moment.
 class QuitRequest
 {
 public:

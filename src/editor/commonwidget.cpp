@@ -1,6 +1,7 @@
 #include "editor/commonwidget.h"
 
 #include "core/debugqt.h"
+#include "core/eventpump.h"
 #include "core/quitrequest.h"
 #include "core/utils.h"
 #include "device/device.h"
@@ -14,12 +15,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
 #include <QLocale>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 
 namespace {
 
@@ -806,12 +805,11 @@ CommonWidget::SelfTestEnd CommonWidget::waitForSelfTest()
 // wait as the user would.
 bool CommonWidget::pause(int milliseconds, QProgressDialog *dialog)
 {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    if (dialog)
-        connect(dialog, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
-    loop.exec();
-    return !QuitRequest::isRequested() && (!dialog || !dialog->wasCanceled());
+    const auto canceled = [dialog] {
+        return QuitRequest::isRequested() || (dialog && dialog->wasCanceled());
+    };
+    EventPump::wait(milliseconds, canceled);
+    return !canceled();
 }
 
 void CommonWidget::on_btnReset_clicked()

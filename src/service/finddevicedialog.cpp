@@ -2,12 +2,12 @@
 #include "ui_finddevicedialog.h"
 
 #include "core/debugqt.h"
+#include "core/eventpump.h"
 #include "core/utils.h"
 #include "shell/userdialogs.h"
 #include "tree/port.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDate>
 #include <QEvent>
 #include <QProgressDialog>
@@ -33,6 +33,11 @@ const int DefaultResponseTimeout = 370;
 const int DefaultByteTimeout = 50;
 
 const int MakerCode = 0xE0;
+
+// The window's events run for at most this long before an address is asked
+// and after a device found is listed.
+const int EventsBeforeProbeMs = 100;
+const int EventsAfterListingMs = 50;
 
 // Tag (6 bytes), descriptor (12) and day, month and year - 1900 of command 13.
 const int TagDescriptorDateLength = 21;
@@ -220,7 +225,7 @@ void FindDeviceDialog::probe(QProgressDialog *progress, int step, int pollingAdd
 {
     progress->setLabelText(tr("Search by address %1 via %2 ...").arg(QString::number(pollingAddress), portName));
     progress->setValue(step);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EventPump::process(EventsBeforeProbeMs);
 
     QByteArray reply;
     QVariantMap identity;
@@ -230,7 +235,7 @@ void FindDeviceDialog::probe(QProgressDialog *progress, int step, int pollingAdd
         return;
     }
     appendTabWidget(pollingAddress, portName, identity);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EventPump::process(EventsAfterListingMs);
 }
 
 void FindDeviceDialog::appendTabWidget(int pollingAddress, const QString &portName, QVariantMap &identity)

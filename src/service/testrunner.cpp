@@ -6,18 +6,12 @@
 #include "device/device.h"
 #include "tree/port.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
-
 #include <charconv>
 
 namespace {
 
 // Events run for at most this long between two transactions.
 constexpr int EventPumpMs = 100;
-// A pause lets events run in slices of this length.
-constexpr int PauseSliceMs = 20;
 // The command that fixes the loop current (0 lets it go).
 constexpr int FixedCurrentCommand = 40;
 
@@ -537,13 +531,7 @@ bool TestRunner::checkCanceled(const QString &delayKey)
 // The window keeps running during a pause, and a cancel ends it early.
 void TestRunner::pause(int milliseconds)
 {
-    const QDeadlineTimer deadline(qMax(0, milliseconds));
-    while (!deadline.hasExpired() && !cancelRequested()) {
-        QEventLoop slice;
-        QTimer::singleShot(int(qMin<qint64>(deadline.remainingTime(), PauseSliceMs)), &slice,
-                           &QEventLoop::quit);
-        slice.exec();
-    }
+    EventPump::wait(milliseconds, [this] { return cancelRequested(); });
 }
 
 void TestRunner::errorProcessing(const QString &errorText)

@@ -126,6 +126,7 @@ void SignalWatcher::install()
 
     installHandler(SIGTERM, SA_RESTART);
     installHandler(SIGHUP, SA_RESTART);
+    installHandler(SIGINT, SA_RESTART);
     // One shot: a fault inside the crash trace ends the process at once.
     installHandler(SIGSEGV, SA_ONSTACK | SA_RESETHAND);
 }
