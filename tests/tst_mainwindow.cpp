@@ -772,8 +772,8 @@ void tst_MainWindow::archiveBacklogIsNotLostWithTheEditor()
 
 // An identified device whose editor was released is shown again as it was
 // left: its buttons enabled as after Check, the polling option ticked, the
-// tab in front and the log of the Check; it reads and polls without a new
-// Check.
+// tab in front, the device's additional status option and the log of the
+// Check; it reads and polls without a new Check.
 void tst_MainWindow::remadeEditorStartsFromTheDevice()
 {
     FieldSim sim;
@@ -784,6 +784,7 @@ void tst_MainWindow::remadeEditorStartsFromTheDevice()
     tabs->setCurrentWidget(editor->findChild<MeasureWidget *>());
     editor->findChild<QCheckBox *>("chkPeriod")->setChecked(true);
     editor->findChild<QSpinBox *>("spnPeriod")->setValue(2);
+    editor->findChild<QCheckBox *>("chkAdditionalStatus")->setChecked(true);
     showTheOthers();
     QVERIFY(editor.isNull());
 
@@ -796,6 +797,7 @@ void tst_MainWindow::remadeEditorStartsFromTheDevice()
     QCOMPARE(remade->findChild<QSpinBox *>("spnPeriod")->value(), 2);
     QCOMPARE(remade->findChild<QTabWidget *>("tabMainWidget")->currentWidget(),
              remade->findChild<MeasureWidget *>());
+    QVERIFY(remade->findChild<QCheckBox *>("chkAdditionalStatus")->isChecked());
     QVERIFY(remade->findChild<QPlainTextEdit *>("modbusLogTextEdit")->toPlainText().contains("Checked successfully"));
 
     sim.clearRequests();

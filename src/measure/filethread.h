@@ -78,9 +78,8 @@ public:
     void flushData();
     // Writes what is queued in one last pass and ends the writer thread;
     // the lines it could not write are reported, on error() too, one text
-    // a file with their count. Once closed, the archive takes no more
-    // lines. A subclass that changes the file layer calls it in its own
-    // destructor.
+    // a file with their count. Called once, as the archive's owner goes; a
+    // subclass that changes the file layer calls it in its own destructor.
     QStringList closeArchive();
 
     // Lines are queued or being written, or the last pass failed (its lines
