@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +61,7 @@ private slots:
     void fileMadeWhenItCanBe();
     void destructorWritesWhatIsQueued();
     void unwrittenLinesReportedAtTheEnd();
+    void specialFileIsNeverOpened();
 
 private:
     QVariantMap parameters() const;
@@ -999,15 +1002,69 @@ void tst_FileThread::unwrittenLinesReportedAtTheEnd()
     const QString fileName = writer->fileName();
     writer->room = (dataLines(1, 2).join('\n') + "\n").toUtf8().size();
     QVERIFY(queuePolls(*writer, 1, 7));
+    const QStringList closing = writer->closeArchive();
     writer.reset();
 
     QCOMPARE(fileLines(fileName), QStringList { QLatin1String(Header) } + dataLines(1, 2));
+    const QString report = QStringLiteral("The archive was closed with 5 lines not written to %1. "
+                                          "Last error: Can't write to %1: no space left on device")
+                                   .arg(fileName);
+    QCOMPARE(closing, QStringList { report });
     const QStringList reports = trace.matching("The archive was closed with");
     QCOMPARE(reports.size(), 1);
-    QVERIFY2(reports.first().contains(QStringLiteral("The archive was closed with 5 lines not written to %1. "
-                                                     "Last error: Can't write to %1: no space left on device")
-                                          .arg(fileName)),
-             qPrintable(reports.first()));
+    QVERIFY2(reports.first().contains(report), qPrintable(reports.first()));
+}
+
+// A FIFO as the fixed file is refused at once; one that takes the place of
+// the file while the archive runs is reported and never written into, and
+// closing the archive waits for nothing. A stuck opening would be let go
+// after 3 s, failing the test rather than hanging it.
+void tst_FileThread::specialFileIsNeverOpened()
+{
+    const QString fifo = m_dir->filePath("archive.fifo");
+    const QByteArray path = QFile::encodeName(fifo);
+    QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    std::atomic<bool> done { false };
+    std::thread release([&] {
+        for (int waited = 0; !done && waited < 3000; waited += 10)
+            QThread::msleep(10);
+        const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
+        const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+        for (const int end : { writer, reader }) {
+            if (end >= 0)
+                ::close(end);
+        }
+    });
+    const auto joined = qScopeGuard([&] {
+        done = true;
+        release.join();
+    });
+    const QString refusal = QStringLiteral("%1 is not a regular file: it cannot be an archive.");
+
+    QElapsedTimer timer;
+    timer.start();
+    QVariantMap map = parameters();
+    map.insert("file_name", fifo);
+    FileThread refused;
+    QVERIFY(!refused.setParameters(map));
+    QCOMPARE(refused.errorString(), refusal.arg(fifo));
+    QCOMPARE(FileThread::testArchiveFile(fifo), refusal.arg(fifo));
+
+    const QString fileName = m_dir->filePath("replaced.csv");
+    map.insert("file_name", fileName);
+    map.insert("write_line_count", 1);
+    auto writer = std::make_unique<FileThread>();
+    ReceivedSignals received(writer.get());
+    QSignalSpy errors(&received, &ReceivedSignals::error);
+    QVERIFY(writer->setParameters(map));
+    QVERIFY(QFile::remove(fileName));
+    QCOMPARE(::mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
+    QVERIFY(queuePolls(*writer, 1, 2));
+    QTRY_VERIFY(!errors.isEmpty());
+    QCOMPARE(errors.first().first().toString(), refusal.arg(fileName));
+    QVERIFY(writer->hasPendingWork());
+    writer.reset();
+    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(tst_FileThread)

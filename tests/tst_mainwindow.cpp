@@ -17,6 +17,8 @@
 #include "models/toron2widget.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,13 +27,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -84,6 +91,18 @@ QByteArray readAll(const QString &fileName)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QStringList fileLines(const QString &fileName)
+{
+    return QString::fromUtf8(readAll(fileName)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The archive file somewhere under the folder; empty while there is none.
+QString archiveIn(const QString &folder)
+{
+    QDirIterator files(folder, { "*.csv" }, QDir::Files, QDirIterator::Subdirectories);
+    return files.hasNext() ? files.next() : QString();
+}
+
 void writeAll(const QString &fileName, const QByteArray &data)
 {
     QFile file(fileName);
@@ -103,8 +122,8 @@ ino_t inodeOf(const QString &fileName)
     return ::stat(QFile::encodeName(fileName).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
-// Lets a reader stuck on a FIFO go after a while, so that such a fault
-// fails a test rather than hanging it.
+// Lets a reader or a writer stuck on a FIFO go after a while, so that such
+// a fault fails a test rather than hanging it.
 class FifoRelease
 {
 public:
@@ -113,9 +132,13 @@ public:
               const QDeadlineTimer deadline(3000);
               while (!m_done && !deadline.hasExpired())
                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              const int writer = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_NONBLOCK);
-              if (writer >= 0)
-                  ::close(writer);
+              const QByteArray path = QFile::encodeName(fileName);
+              const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
+              const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+              for (const int end : { writer, reader }) {
+                  if (end >= 0)
+                      ::close(end);
+              }
           })
     {
     }
@@ -217,6 +240,11 @@ private slots:
     void editorsBeyondTheRecentOnesGo();
     void editorHoldingWorkStays_data();
     void editorHoldingWorkStays();
+    void archiveBacklogIsNotLostWithTheEditor_data();
+    void archiveBacklogIsNotLostWithTheEditor();
+    void remadeEditorStartsFromTheDevice();
+    void chosenFileOfAnotherPageIsRefused();
+    void nonRegularArchiveFileIsRefused();
     void selectsSavedItem_data();
     void selectsSavedItem();
     void deviceLabel_data();
@@ -274,8 +302,12 @@ private:
     void startWith(const QString &name);
     std::unique_ptr<MainWindow> openWindow();
     void loadSample(const QString &currentItem = QString());
-    void loadLongPort(FieldSim &sim);
+    void loadLongPort(FieldSim &sim, int answering = 1);
     void showTheOthers();
+    QPointer<QWidget> showEditor(const QString &path);
+    void identify(QWidget *editor);
+    void pressStart(QWidget *editor);
+    static int rows(QWidget *editor);
 
     QTreeWidget *tree() const { return m_window->findChild<QTreeWidget *>("treeWidget"); }
     QTreeWidgetItem *top() const { return tree()->topLevelItem(0); }
@@ -496,12 +528,14 @@ void tst_MainWindow::pagesAreMadeWhenShown()
 
 // A port of KeptEditors + 2 General devices on the simulated line, so that
 // showing the others after the first leaves the first's editor beyond the
-// recent ones; the device at address 0 answers.
-void tst_MainWindow::loadLongPort(FieldSim &sim)
+// recent ones; the devices at the first addresses answer.
+void tst_MainWindow::loadLongPort(FieldSim &sim, int answering)
 {
     sim.setQuiet(true);
-    QVERIFY2(sim.start(QStringLiteral(R"({"pacing": false, "devices": [{"polling_address": 0}]})")),
-             qPrintable(sim.errorString()));
+    QJsonArray simulated;
+    for (int address = 0; address < answering; ++address)
+        simulated.append(QJsonObject { { "polling_address", address } });
+    QVERIFY2(sim.start(QJsonObject { { "pacing", false }, { "devices", simulated } }), qPrintable(sim.errorString()));
     QJsonArray devices;
     for (int address = 0; address <= MainWindow::KeptEditors + 1; ++address)
         devices.append(deviceRecord("General", address));
@@ -517,6 +551,32 @@ void tst_MainWindow::showTheOthers()
     QTreeWidgetItem *port = item("Port_0");
     for (int index = 1; index < port->childCount(); ++index)
         select(port->child(index));
+}
+
+QPointer<QWidget> tst_MainWindow::showEditor(const QString &path)
+{
+    select(item(path));
+    return currentPage();
+}
+
+// Check on the identification page, as the user presses it.
+void tst_MainWindow::identify(QWidget *editor)
+{
+    editor->findChild<QPushButton *>("btnCheck")->click();
+    QVERIFY(editor->findChild<QPushButton *>("btnReadCfgFromDevice")->isEnabled());
+}
+
+void tst_MainWindow::pressStart(QWidget *editor)
+{
+    auto *page = editor->findChild<MeasureWidget *>();
+    page->findChild<QCheckBox *>("chkPeriod")->setChecked(true);
+    page->findChild<QPushButton *>("btnStartStop")->click();
+}
+
+// The rows of the editor's measurement table.
+int tst_MainWindow::rows(QWidget *editor)
+{
+    return editor->findChild<QTableView *>("tableWidget")->model()->rowCount();
 }
 
 void tst_MainWindow::editorsBeyondTheRecentOnesGo()
@@ -558,6 +618,8 @@ void tst_MainWindow::editorHoldingWorkStays_data()
     QTest::newRow("the device polled") << "polled";
     QTest::newRow("the loop left fixed") << "loop";
     QTest::newRow("an operation running") << "operation";
+    QTest::newRow("a command number typed") << "command";
+    QTest::newRow("request bytes not sent") << "request";
 }
 
 // An editor that holds something the user would lose stays, however many
@@ -591,6 +653,15 @@ void tst_MainWindow::editorHoldingWorkStays()
         QCOMPARE(general->write(QStringLiteral("set fixed current"), 40, request, answer), 1);
         // The device refuses the release as the editor leaves.
         sim.injectFault(0, QJsonObject { { "command", 40 }, { "response_code", 16 } });
+    } else if (work == "command") {
+        auto *number = editor->findChild<QSpinBox *>("spnCommandNumber");
+        number->selectAll();
+        QTest::keyClicks(number, "48");
+        QCOMPARE(number->value(), 48);
+    } else if (work == "request") {
+        QTest::keyClicks(editor->findChild<QLineEdit *>("txtByte"), "7");
+        editor->findChild<QPushButton *>("btnAddByte")->click();
+        QCOMPARE(editor->findChild<QLineEdit *>("txtCmd")->text(), QStringLiteral("07"));
     } else {
         operation = std::make_unique<DeviceWidget::ExchangeGuard>();
     }
@@ -602,8 +673,224 @@ void tst_MainWindow::editorHoldingWorkStays()
     QCOMPARE(currentPage(), editor.data());
     if (work == "field")
         QCOMPARE(editor->findChild<QLineEdit *>("txtDesc")->text(), QStringLiteral("PUMP"));
+    if (work == "command")
+        QCOMPARE(editor->findChild<QSpinBox *>("spnCommandNumber")->value(), 48);
     if (work == "polled")
         general->endPolling();
+}
+
+void tst_MainWindow::archiveBacklogIsNotLostWithTheEditor_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<bool>("removeDevice");
+
+    QTest::newRow("full disk, other devices shown") << true << false;
+    QTest::newRow("file size limit, other devices shown") << false << false;
+    QTest::newRow("file size limit, device removed") << false << true;
+}
+
+// Polling into an archive that can take no more (a full disk from the
+// start, or a file that reaches the size limit) queues the lines in the
+// archive writer. Stopped and cleared, the editor still holds them: showing
+// many other devices keeps them, and once there is room every line is in
+// the file, numbered in order. Lines that go with a removed device are
+// counted on the status line.
+void tst_MainWindow::archiveBacklogIsNotLostWithTheEditor()
+{
+    QFETCH(bool, fullDisk);
+    QFETCH(bool, removeDevice);
+
+    const QString folder = m_dir.filePath("backlog");
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(folder));
+    bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            QProcess::execute("umount", { folder });
+    });
+    if (fullDisk) {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        if (QProcess::execute("mount", { "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder }) != 0)
+            QSKIP("no tmpfs can be mounted here");
+        mounted = true;
+        // The whole disk taken by another file, to the last byte.
+        QFile filler(folder + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(512, 'x')) == 512) {
+        }
+        while (filler.write("x", 1) == 1) {
+        }
+    }
+    FieldSim sim;
+    loadLongPort(sim);
+    Device *general = device("Port_0/General_{0}");
+    general->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 1 },
+                                           { "archive_path_name", folder } };
+    const QPointer<QWidget> editor = showEditor("Port_0/General_{0}");
+    identify(editor);
+    pressStart(editor);
+    auto *page = editor->findChild<MeasureWidget *>();
+    auto *label = page->findChild<QLabel *>("lbFileName");
+    std::unique_ptr<FileSizeLimit> limit;
+    if (!fullDisk) {
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(archiveIn(folder)).size() >= 3, 10000);
+        limit = std::make_unique<FileSizeLimit>(QFileInfo(archiveIn(folder)).size());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(label->styleSheet().contains("red"), 10000);
+    const int failedAt = rows(editor);
+    QTRY_VERIFY_WITH_TIMEOUT(rows(editor) >= failedAt + 3, 10000);
+    page->findChild<QPushButton *>("btnStartStop")->click();
+    const int polled = rows(editor);
+    m_user->answers = { QMessageBox::Yes };
+    page->findChild<QPushButton *>("btnClear")->click();
+    QCOMPARE(rows(editor), 0);
+
+    if (removeDevice) {
+        const QString archive = archiveIn(folder);
+        action("actionRemove")->trigger();
+        QVERIFY(!device("Port_0/General_{0}"));
+        const int written = int(fileLines(archive).size()) - 1;
+        QVERIFY(written < polled);
+        const QString report = m_window->statusBar()->currentMessage();
+        QVERIFY2(report.contains(QStringLiteral("The archive was closed with %1 lines not written to %2.")
+                                         .arg(polled - written)
+                                         .arg(archive)),
+                 qPrintable(report));
+        return;
+    }
+    showTheOthers();
+    QVERIFY(fileLines(archiveIn(folder)).size() < polled + 1);
+    limit.reset();
+    if (fullDisk)
+        QVERIFY(QFile::remove(folder + "/filler"));
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(archiveIn(folder)).size(), polled + 1, 10000);
+    const QStringList lines = fileLines(archiveIn(folder));
+    for (int number = 1; number <= polled; ++number)
+        QVERIFY2(lines.at(number).startsWith(QString::number(number) + ';'), qPrintable(lines.at(number)));
+}
+
+// An identified device whose editor was released is shown again as it was
+// left: its buttons enabled as after Check, the polling option ticked, the
+// tab in front, the device's additional status option and the log of the
+// Check; it reads and polls without a new Check.
+void tst_MainWindow::remadeEditorStartsFromTheDevice()
+{
+    FieldSim sim;
+    loadLongPort(sim);
+    const QPointer<QWidget> editor = showEditor("Port_0/General_{0}");
+    identify(editor);
+    auto *tabs = editor->findChild<QTabWidget *>("tabMainWidget");
+    tabs->setCurrentWidget(editor->findChild<MeasureWidget *>());
+    editor->findChild<QCheckBox *>("chkPeriod")->setChecked(true);
+    editor->findChild<QSpinBox *>("spnPeriod")->setValue(2);
+    editor->findChild<QCheckBox *>("chkAdditionalStatus")->setChecked(true);
+    showTheOthers();
+    QVERIFY(editor.isNull());
+
+    const QPointer<QWidget> remade = showEditor("Port_0/General_{0}");
+    for (const char *name : { "btnReadCfgFromDevice", "btnSaveTagDescDate", "btnSendCustomCmd" })
+        QVERIFY2(remade->findChild<QPushButton *>(name)->isEnabled(), name);
+    auto *start = remade->findChild<MeasureWidget *>()->findChild<QPushButton *>("btnStartStop");
+    QVERIFY(start->isEnabled());
+    QVERIFY(remade->findChild<QCheckBox *>("chkPeriod")->isChecked());
+    QCOMPARE(remade->findChild<QSpinBox *>("spnPeriod")->value(), 2);
+    QCOMPARE(remade->findChild<QTabWidget *>("tabMainWidget")->currentWidget(),
+             remade->findChild<MeasureWidget *>());
+    QVERIFY(remade->findChild<QCheckBox *>("chkAdditionalStatus")->isChecked());
+    QVERIFY(remade->findChild<QPlainTextEdit *>("modbusLogTextEdit")->toPlainText().contains("Checked successfully"));
+
+    sim.clearRequests();
+    remade->findChild<QPushButton *>("btnReadCfgFromDevice")->click();
+    const QList<fieldsim::Request> requests = sim.requestFrames();
+    QVERIFY(!requests.isEmpty());
+    for (const fieldsim::Request &request : requests)
+        QCOMPARE(request.address.size(), 5);
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rows(remade) >= 1, 10000);
+    start->click();
+}
+
+// A chosen archive file that another page is writing is refused at Start,
+// naming the device that writes it; once that page has stopped and written
+// its lines, the file is free and is continued.
+void tst_MainWindow::chosenFileOfAnotherPageIsRefused()
+{
+    FieldSim sim;
+    loadLongPort(sim, 2);
+    const QString shared = m_dir.filePath("shared.csv");
+    QFile::remove(shared);
+    for (const char *path : { "Port_0/General_{0}", "Port_0/General_{1}" })
+        device(path)->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 1 },
+                                                    { "default_file_name", false },
+                                                    { "archive_file_name", shared } };
+    Device *first = device("Port_0/General_{0}");
+    Device *second = device("Port_0/General_{1}");
+    const QPointer<QWidget> writing = showEditor("Port_0/General_{0}");
+    identify(writing);
+    pressStart(writing);
+    QTRY_VERIFY_WITH_TIMEOUT(fileLines(shared).size() >= 2, 10000);
+
+    const QPointer<QWidget> refused = showEditor("Port_0/General_{1}");
+    identify(refused);
+    m_user->messages.clear();
+    pressStart(refused);
+    QVERIFY(!second->isPolled());
+    QVERIFY(!refused->findChild<MeasureWidget *>()->findChild<QPushButton *>("btnStartStop")->isChecked());
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().title, QStringLiteral("Archive file"));
+    QCOMPARE(m_user->messages.first().text,
+             QStringLiteral("The file %1 is being written by the archive of the device %2.").arg(shared, first->m_name));
+
+    select(item("Port_0/General_{0}"));
+    writing->findChild<MeasureWidget *>()->findChild<QPushButton *>("btnStartStop")->click();
+    const int polled = rows(writing);
+    QTRY_COMPARE(fileLines(shared).size(), polled + 1);
+    select(item("Port_0/General_{1}"));
+    refused->findChild<MeasureWidget *>()->findChild<QPushButton *>("btnStartStop")->click();
+    QVERIFY(second->isPolled());
+    QTRY_VERIFY_WITH_TIMEOUT(fileLines(shared).size() >= polled + 2, 10000);
+    refused->findChild<MeasureWidget *>()->findChild<QPushButton *>("btnStartStop")->click();
+    QVERIFY(fileLines(shared).at(polled + 1).startsWith(QString::number(polled + 1) + ';'));
+}
+
+// A FIFO as the archive file, named in the settings or chosen, is refused
+// with a clear message at once; nothing waits on it.
+void tst_MainWindow::nonRegularArchiveFileIsRefused()
+{
+    FieldSim sim;
+    loadLongPort(sim);
+    const QString fifo = m_dir.filePath("archive.fifo");
+    QFile::remove(fifo);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    Device *general = device("Port_0/General_{0}");
+    general->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "default_file_name", false },
+                                           { "archive_file_name", fifo } };
+    const QPointer<QWidget> editor = showEditor("Port_0/General_{0}");
+    identify(editor);
+    const QString refusal = QStringLiteral("%1 is not a regular file: it cannot be an archive.").arg(fifo);
+    m_user->messages.clear();
+    QElapsedTimer timer;
+    {
+        FifoRelease release(fifo);
+        timer.start();
+        pressStart(editor);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    }
+    QVERIFY(!general->isPolled());
+    QCOMPARE(m_user->texts(), QStringList { refusal });
+
+    auto *field = editor->findChild<QLineEdit *>("txtFileName");
+    field->clear();
+    m_user->fileNames = { fifo };
+    {
+        FifoRelease release(fifo);
+        timer.start();
+        editor->findChild<QPushButton *>("btnSelectFile")->click();
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    }
+    QCOMPARE(m_user->texts(), QStringList({ refusal, refusal }));
+    QVERIFY(field->text().isEmpty());
 }
 
 void tst_MainWindow::selectsSavedItem_data()

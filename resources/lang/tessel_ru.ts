@@ -2347,6 +2347,10 @@ New: %3</source>
         <source>File %1 was missing: it was started again from line %2.</source>
         <translation>Файл %1 пропал: он начат заново со строки %2.</translation>
     </message>
+    <message>
+        <source>%1 is not a regular file: it cannot be an archive.</source>
+        <translation>%1 — не обычный файл, а особый (канал, сокет или устройство): архивом он быть не может.</translation>
+    </message>
 </context>
 <context>
     <name>FindDeviceDialog</name>
@@ -3282,6 +3286,10 @@ Do you want to save your changes?</source>
     <message>
         <source>Archive file (an existing file is continued)</source>
         <translation>Файл архива (существующий файл будет дополнен)</translation>
+    </message>
+    <message>
+        <source>The file %1 is being written by the archive of the device %2.</source>
+        <translation>В файл %1 уже записывается архив прибора %2.</translation>
     </message>
 </context>
 <context>

@@ -207,6 +207,9 @@ public:
     // The communication log.
     void appendModbusMessage(const QString &line);
     void sendModbusMessage(const QString &line);
+    // A copy of the log's newest lines, oldest first: what an editor made
+    // now shows of the exchanges before it.
+    QStringList logMessages() const;
 
     // Transactions: each holds the port's transaction lock while it runs.
     bool openPort(int baudIndex, int parityIndex);
@@ -274,9 +277,6 @@ protected:
     bool completeRead(int command, const QByteArray &answer);
     WriteRequest buildWriteRequest(int command);
     bool completeWrite(int command, const WriteRequest &request, const QByteArray &answer);
-
-    // A copy of the communication log, oldest line first.
-    QStringList logMessages() const;
 
 private:
     class TransactionLock;

@@ -43,6 +43,7 @@ CommandWidget::CommandWidget(QWidget *parent)
     setupUi(this);
     txtStatus->clear();
     onUpdateButtons(false);
+    m_madeContent = content();
 }
 
 CommandWidget::~CommandWidget() = default;
@@ -63,6 +64,23 @@ void CommandWidget::onDeviceChanged(Device *device)
 {
     m_device = device;
     loadCommandsContext();
+    m_madeContent = content();
+}
+
+bool CommandWidget::isIdle() const
+{
+    return !m_sending && content() == m_madeContent;
+}
+
+// Whatever the page shows that the user typed, chose or received, in a
+// fixed order.
+QVariantList CommandWidget::content() const
+{
+    return { spnCommandNumber->value(), cmbCmdContext->currentIndex(), m_commandBuffer, txtByte->text(),
+             dspnFloat->value(), txtInt->text(), spnIntSize->value(), txtAscii->text(), m_answerBuffer,
+             txtStatus->text(), spnOffsetFloat->value(), dspnValue->value(), spnOffsetInt->value(),
+             spnSize->value(), txtIntValue->text(), spnOffsetText->value(), spnLen->value(),
+             txtUnpack->text(), txtMask->text(), txtResult->text() };
 }
 
 void CommandWidget::onUpdateButtons(bool enabled)

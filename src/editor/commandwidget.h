@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QVariantList>
 #include <QWidget>
 
 class Device;
@@ -27,6 +28,10 @@ class CommandWidget : public QWidget, private Ui_CommandWidget
 public:
     explicit CommandWidget(QWidget *parent);
     ~CommandWidget() override;
+
+    // The page shows what it showed when it was made for its device: no
+    // request typed or chosen and not sent, no answer, no field typed.
+    bool isIdle() const;
 
 public slots:
     void onDeviceChanged(Device *device);
@@ -67,6 +72,7 @@ private:
     int sendCommand(int command);
     void reportPastTheEnd(int offset, int size);
     bool refusesFraction(const UniBaseInput *field, const QString &title);
+    QVariantList content() const;
 
     QByteArray m_commandBuffer;
     QByteArray m_answerBuffer;
@@ -82,6 +88,8 @@ private:
     // A command of this page is on its way: Send waits for its end.
     bool m_sending;
     bool m_sendEnabled;
+    // What the page showed when it was made for its device.
+    QVariantList m_madeContent;
 };
 
 #endif // COMMANDWIDGET_H

@@ -124,6 +124,21 @@ void CommonWidget::onDeviceChanged(Device *device)
         connect(m_device, &Device::deviceStatus, this, &CommonWidget::onAppendDeviceStatus);
     fillPorts();
     updateIdentificationControls();
+    // An editor made for a device identified in this run, as the editors
+    // of a plant are made again when shown, starts where Check left it.
+    if (m_device && !m_device->hartDeviceID().isEmpty() && identityFits())
+        updateMyButtons(true);
+}
+
+bool CommonWidget::isIdentified() const
+{
+    return m_identified;
+}
+
+void CommonWidget::restoreIdentified()
+{
+    if (m_device && !m_device->hartDeviceID().isEmpty() && !m_identified)
+        updateMyButtons(true);
 }
 
 void CommonWidget::onSerialNameChanged()
@@ -418,15 +433,23 @@ void CommonWidget::on_btnFindDeviceBy73_clicked()
     showFinalMessage(0);
 }
 
+// The device is of the editor's type, or the editor takes any device.
+bool CommonWidget::identityFits() const
+{
+    if (m_expectedManufacturerCode == 0 || m_expectedDeviceTypeCode == 0)
+        return true;
+    const int manufacturer = deviceValue(QStringLiteral("manufacturer_code")).toInt() & 0xFF;
+    const int deviceType = deviceValue(QStringLiteral("device_type_code")).toInt() & 0xFF;
+    return manufacturer == m_expectedManufacturerCode && deviceType == m_expectedDeviceTypeCode;
+}
+
 // The user may accept a device of another type than the editor's.
 bool CommonWidget::checkDeviceIDs()
 {
+    if (identityFits())
+        return true;
     const int manufacturer = deviceValue(QStringLiteral("manufacturer_code")).toInt() & 0xFF;
     const int deviceType = deviceValue(QStringLiteral("device_type_code")).toInt() & 0xFF;
-    if (m_expectedManufacturerCode == 0 || m_expectedDeviceTypeCode == 0)
-        return true;
-    if (manufacturer == m_expectedManufacturerCode && deviceType == m_expectedDeviceTypeCode)
-        return true;
 
     const bool waiting = QApplication::overrideCursor() != nullptr;
     if (waiting)

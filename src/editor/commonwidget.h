@@ -29,6 +29,13 @@ public:
 
     void showDeviceInfoInFields() override;
 
+    // The device counts as identified here: the write controls may be used.
+    bool isIdentified() const;
+    // The user accepted the device in an editor of the device that was
+    // released: the page counts it as identified again when the device
+    // still is.
+    void restoreIdentified();
+
     // The longest wait for the end of the device's self test.
     void setSelfTestTimeout(int milliseconds);
     int selfTestTimeout() const;
@@ -90,6 +97,7 @@ private:
 
     void checkDevice(const QString &tag, const QString &longTag);
     bool checkDeviceIDs();
+    bool identityFits() const;
     bool readCommonSettings(const QString &checkedTag, bool byCheck);
     void showMainInfo(bool clear);
     void forgetConfirmedIdentity();

@@ -9,6 +9,8 @@
 #include <QStringConverter>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 
 const int DefaultLogDepth = 5000;
@@ -50,6 +52,14 @@ void LogWidget::appendLogMessage(int addr, QString msg)
         msg.replace(Marker, QLatin1String("\n***"));
     modbusLogTextEdit->appendPlainText(msg);
     modbusLogTextEdit->moveCursor(QTextCursor::End);
+}
+
+void LogWidget::showEarlierLines(const QStringList &lines)
+{
+    const qsizetype limit = modbusLogTextEdit->maximumBlockCount();
+    const qsizetype first = limit > 0 ? std::max<qsizetype>(0, lines.size() - limit) : 0;
+    for (qsizetype line = first; line < lines.size(); ++line)
+        appendLogMessage(0, lines.at(line));
 }
 
 void LogWidget::changeEvent(QEvent *event)

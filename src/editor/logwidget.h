@@ -3,6 +3,7 @@
 
 #include "ui_logwidget.h"
 
+#include <QStringList>
 #include <QWidget>
 
 // A device's communication log as it happens: operation headers, the frames
@@ -21,6 +22,10 @@ public:
     virtual void initWidget();
     // The line limit, within the lines box's range.
     void setLinesCount(int n);
+
+    // Lines the device logged before the page was made, the newest up to
+    // the line limit, as they would have been shown.
+    void showEarlierLines(const QStringList &lines);
 
 public slots:
     void appendLogMessage(int addr, QString msg);

@@ -178,6 +178,7 @@ MainDeviceWidget::StandardPages MainDeviceWidget::addStandardPages(QTabWidget *t
     connect(m_pvWidget, &DeviceWidget::changed, this, &DeviceWidget::changed);
 
     auto *common = new CommonWidget(this, showSelfTest);
+    m_commonWidget = common;
     setChildWidget(common, QStringLiteral("Common"));
     connect(common, &DeviceWidget::changed, this, &DeviceWidget::changed);
 
@@ -199,10 +200,12 @@ MainDeviceWidget::StandardPages MainDeviceWidget::addStandardPages(QTabWidget *t
     connect(this, &MainDeviceWidget::closeApplication, measure, &MeasureWidget::onCloseApplication);
 
     auto *log = new LogWidget(this);
+    m_logWidget = log;
     setWidgetInTab(log, tabs, QStringLiteral("Hart Log"));
     connect(this, &MainDeviceWidget::appendLogMessage, log, &LogWidget::appendLogMessage);
 
     auto *command = new CommandWidget(this);
+    m_commandWidget = command;
     setWidgetInTab(command, tabs, QStringLiteral("Custom"));
     connect(this, &DeviceWidget::deviceChanged, command, &CommandWidget::onDeviceChanged);
     connect(this, &DeviceWidget::updateButtons, command, &CommandWidget::onUpdateButtons);
@@ -657,7 +660,52 @@ bool MainDeviceWidget::holdsDevice() const
 bool MainDeviceWidget::isIdle() const
 {
     return !isActiveTransaction() && !holdsDevice() && !(m_device && m_device->isPolled())
-            && !hasUnwrittenChanges() && (!m_measureWidget || m_measureWidget->isIdle());
+            && !hasUnwrittenChanges() && (!m_measureWidget || m_measureWidget->isIdle())
+            && (!m_commandWidget || m_commandWidget->isIdle());
+}
+
+QVariantMap MainDeviceWidget::view() const
+{
+    const QVariantMap shown = currentView();
+    return shown == m_viewAsMade ? QVariantMap() : shown;
+}
+
+QVariantMap MainDeviceWidget::currentView() const
+{
+    QVariantMap view { { QStringLiteral("identified"), m_commonWidget && m_commonWidget->isIdentified() },
+                       { QStringLiteral("configuration_read"), m_hasReadedConfig } };
+    if (m_tabMainWidget)
+        view.insert(QStringLiteral("tab"), m_tabMainWidget->currentIndex());
+    if (m_measureWidget)
+        view.insert(QStringLiteral("measure"), m_measureWidget->view());
+    return view;
+}
+
+// The device was bound and the fields filled already: an identified device
+// has enabled what Check enables. The log page shows what the device
+// logged so far. A device of another type than the
+// editor's is identified again only as the user accepted it.
+void MainDeviceWidget::restoreView(const QVariantMap &view)
+{
+    m_viewAsMade = currentView();
+    if (m_logWidget && m_device)
+        m_logWidget->showEarlierLines(m_device->logMessages());
+    if (view.isEmpty())
+        return;
+    if (m_measureWidget)
+        m_measureWidget->restoreView(view.value(QStringLiteral("measure")).toMap());
+    if (m_commonWidget && view.value(QStringLiteral("identified")).toBool())
+        m_commonWidget->restoreIdentified();
+    if (m_commonWidget && m_commonWidget->isIdentified())
+        m_hasReadedConfig = view.value(QStringLiteral("configuration_read")).toBool();
+    updateWriteButton();
+    if (m_tabMainWidget)
+        m_tabMainWidget->setCurrentIndex(view.value(QStringLiteral("tab")).toInt());
+}
+
+QStringList MainDeviceWidget::closeArchive()
+{
+    return m_measureWidget ? m_measureWidget->closeArchive() : QStringList();
 }
 
 // An operation of the editor may fix the loop only as it ends: whether the

@@ -11,7 +11,9 @@
 
 #include <functional>
 
+class CommandWidget;
 class CommonWidget;
+class LogWidget;
 class MeasureWidget;
 class PVWidget;
 class QDoubleSpinBox;
@@ -124,11 +126,27 @@ public:
     // The editor holds nothing the user would lose with it: no operation,
     // poll or metrology procedure of it runs, this program keeps no loop
     // current of its device fixed, no field holds a change that was not
-    // written, and the measurement page has no results. The window may then
-    // destroy the editor once another page is in front, and make it again,
-    // as on first show, when the device is shown next. A model editor with
-    // a procedure of its own adds it.
+    // written, the measurement page has no results and its archive writer
+    // no lines, and the command page holds nothing typed or received. The
+    // window may then destroy the editor once another page is in front,
+    // and make it again when the device is shown next: from the device,
+    // which keeps its identity and values, and from view(). A model editor
+    // with a procedure of its own adds it.
     virtual bool isIdle() const;
+    // What the user sees of an idle editor beyond its device's state: the
+    // identification accepted, the configuration read, the tab in front
+    // and the measurement page's view (MeasureWidget::view()); empty when
+    // it is what the editor showed when it was made, so that a large plant
+    // keeps nothing for the devices only looked at. The window calls
+    // restoreView() on every editor it makes, after its fields were
+    // filled: an editor made again for the device takes the view of the
+    // one released, and every editor's log page shows what the device
+    // logged before it was made.
+    QVariantMap view() const;
+    void restoreView(const QVariantMap &view);
+    // Stops polling and closes the archive as the editor goes: the reports
+    // of the archive lines that could not be written.
+    QStringList closeArchive();
 
 signals:
     void appendLogMessage(int addr, QString msg);
@@ -244,11 +262,17 @@ private:
     void leaveMetrologyQuietly();
     void endMetrologyProcedure();
     void showFixedLoop();
+    QVariantMap currentView() const;
 
     QLabel *m_fixedLoopLabel = nullptr;
     // The user left the editor while its operation ran.
     bool m_leftDuringOperation = false;
     MeasureWidget *m_measureWidget = nullptr;
+    CommonWidget *m_commonWidget = nullptr;
+    CommandWidget *m_commandWidget = nullptr;
+    LogWidget *m_logWidget = nullptr;
+    // What the editor showed when the window had made it.
+    QVariantMap m_viewAsMade;
 };
 
 #endif // MAINDEVICEWIDGET_H

@@ -6,6 +6,7 @@
 #include "shell/userdialogs.h"
 
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -369,4 +370,7 @@ void PVWidget::onDeviceChanged(Device *device)
         return;
     connect(m_device, &Device::deviceStatus, this, &PVWidget::appendDeviceStatus);
     connect(m_device, &Device::deviceError, this, &PVWidget::appendDeviceError);
+    // The device keeps the option: an editor made again shows it as it is.
+    const QSignalBlocker blocker(chkAdditionalStatus);
+    chkAdditionalStatus->setChecked(m_device->m_readAdditionalStatusAlways);
 }

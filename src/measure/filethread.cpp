@@ -51,13 +51,31 @@ int leadingNumber(const QByteArray &line)
     return ok && number > 0 ? number : 0;
 }
 
+// A file that exists and is neither a regular file nor a folder: a FIFO, a
+// socket or a device. Opening it may wait for good, and what is written
+// to it goes elsewhere.
+bool isSpecialFile(const QString &fileName)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(fileName).constData(), &info) == 0 && !S_ISREG(info.st_mode)
+            && !S_ISDIR(info.st_mode);
+}
+
 // The number of the last numbered line of a file, read from its end; 0
-// when it has none (a header alone, an empty or unreadable file).
+// when it has none (a header alone, an empty or unreadable file, or one
+// that is not a regular file, which is opened without waiting and not read).
 int lastLineNumber(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return 0;
+    struct stat info;
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return 0;
+    }
     // The start of the earliest line read so far, which may begin earlier.
     QByteArray rest;
     for (qint64 end = file.size(); end > 0;) {
@@ -94,14 +112,24 @@ int makeFolder(const QString &folder)
 }
 
 // An archive file opened for appending, made when it is missing, and
-// closed when this goes.
+// closed when this goes. Only a regular file is kept open: the opening
+// never waits (a FIFO would wait for a reader), and anything else fails
+// with isSpecial().
 class AppendFile
 {
 public:
     explicit AppendFile(const QString &fileName)
-        : m_fd(::open(QFile::encodeName(fileName).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666)),
+        : m_fd(::open(QFile::encodeName(fileName).constData(),
+                      O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666)),
           m_error(m_fd < 0 ? errno : 0)
     {
+        struct stat info;
+        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+            m_error = EINVAL;
+            m_special = true;
+        }
     }
 
     ~AppendFile()
@@ -116,6 +144,7 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
     int error() const { return m_error; }
+    bool isSpecial() const { return m_special; }
 
     qint64 size() const
     {
@@ -136,7 +165,15 @@ public:
 private:
     int m_fd;
     int m_error;
+    bool m_special = false;
 };
+
+QString openError(const AppendFile &file, const QString &fileName)
+{
+    if (file.isSpecial())
+        return FileThread::tr("%1 is not a regular file: it cannot be an archive.").arg(fileName);
+    return FileThread::tr("Can't open %1 for writing: %2").arg(fileName, FileThread::systemReason(file.error()));
+}
 
 } // namespace
 
@@ -173,6 +210,20 @@ QString FileThread::systemReason(int error)
     }
 }
 
+QString FileThread::specialFileRefusal(const QString &fileName)
+{
+    return isSpecialFile(fileName) ? tr("%1 is not a regular file: it cannot be an archive.").arg(fileName)
+                                   : QString();
+}
+
+QString FileThread::testArchiveFile(const QString &fileName)
+{
+    const AppendFile file(fileName);
+    if (file.isOpen())
+        return QString();
+    return file.isSpecial() ? openError(file, fileName) : systemReason(file.error());
+}
+
 FileThread::FileThread(QObject *parent)
     : QThread(parent)
 {
@@ -186,12 +237,12 @@ FileThread::~FileThread()
         s_claims.remove(name);
 }
 
-void FileThread::closeArchive()
+QStringList FileThread::closeArchive()
 {
     {
         QMutexLocker locker(&mutex);
         if (m_closed)
-            return;
+            return QStringList();
         m_closed = true;
         m_quit = true;
         if (!isRunning() && !m_requestList.isEmpty())
@@ -199,6 +250,23 @@ void FileThread::closeArchive()
         cond.wakeOne();
     }
     wait();
+    QMutexLocker locker(&mutex);
+    return m_lostLines;
+}
+
+bool FileThread::hasPendingWork() const
+{
+    QMutexLocker locker(&mutex);
+    return !m_requestList.isEmpty() || m_writing || m_lastPassFailed;
+}
+
+bool FileThread::writesTo(const QString &fileName) const
+{
+    QMutexLocker locker(&mutex);
+    if (m_fileName == fileName && (m_writing || m_lastPassFailed))
+        return true;
+    return std::any_of(m_requestList.cbegin(), m_requestList.cend(),
+                       [&fileName](const Line &line) { return line.fileName == fileName; });
 }
 
 QString FileThread::errorString() const
@@ -267,6 +335,9 @@ bool FileThread::setParameters(const QVariantMap &map)
     const int batchSize = map.value(QStringLiteral("write_line_count")).toInt();
     if (batchSize > 0)
         m_requestSize = batchSize;
+    m_errorString = specialFileRefusal(map.value(QStringLiteral("file_name")).toString());
+    if (!m_errorString.isEmpty())
+        return false;
 
     // A file that cannot be made now is made by the writer as soon as it
     // can: its error stands until then.
@@ -358,7 +429,7 @@ bool FileThread::makeFile(const QString &folder)
     }
     AppendFile file(m_fileName);
     if (!file.isOpen()) {
-        m_errorString = tr("Can't open %1 for writing: %2").arg(m_fileName, systemReason(file.error()));
+        m_errorString = openError(file, m_fileName);
         return false;
     }
     if (file.size() == 0) {
@@ -537,6 +608,7 @@ void FileThread::run()
 
         locker.relock();
         m_writing = false;
+        m_lastPassFailed = !written;
         if (written)
             m_reportedError.clear();
         else
@@ -556,7 +628,7 @@ void FileThread::run()
 }
 
 // The lines that the last pass could not write are lost with the archive:
-// how many, for which file, and the last error.
+// how many, for which file, and the last error; kept for closeArchive().
 void FileThread::reportUnwritten(QMutexLocker<QMutex> &locker)
 {
     QList<QPair<QString, int>> files;
@@ -566,12 +638,14 @@ void FileThread::reportUnwritten(QMutexLocker<QMutex> &locker)
         ++files.last().second;
     }
     m_requestList.clear();
-    const QString reason = m_errorString;
-    locker.unlock();
     for (const auto &file : std::as_const(files)) {
-        const QString text = tr("The archive was closed with %1 lines not written to %2. Last error: %3")
-                                 .arg(file.second)
-                                 .arg(file.first, reason);
+        m_lostLines.append(tr("The archive was closed with %1 lines not written to %2. Last error: %3")
+                                   .arg(file.second)
+                                   .arg(file.first, m_errorString));
+    }
+    const QStringList reports = m_lostLines;
+    locker.unlock();
+    for (const QString &text : reports) {
         DQ_ERR << text;
         emit error(text);
     }
@@ -621,7 +695,7 @@ bool FileThread::appendLines(const QString &fileName, const QString &header, con
     }
     AppendFile file(fileName);
     if (!file.isOpen()) {
-        report(tr("Can't open %1 for writing: %2").arg(fileName, systemReason(file.error())));
+        report(openError(file, fileName));
         return false;
     }
     noteOpened(fileName, missing, firstNumber);

@@ -30,6 +30,8 @@
 // file nor another writer of this program has (the next free suffix _2,
 // _3, ... when the plain name is taken). Only a fixed file is continued:
 // its lines go on after the last number written or still queued for it.
+// An archive file is a regular file: a fixed name that is a FIFO, a socket
+// or a device is refused, and no file is opened in a way that could wait.
 //
 // No line is lost and none is numbered twice. A line is numbered when it is
 // queued and keeps its number and its file until it is in that file. A file
@@ -74,6 +76,19 @@ public:
     bool appendTextToWrite(const QString &text, const QDateTime &dateTime);
     // Writes the lines queued so far, however few.
     void flushData();
+    // Writes what is queued in one last pass and ends the writer thread;
+    // the lines it could not write are reported, on error() too, one text
+    // a file with their count. Called once, as the archive's owner goes; a
+    // subclass that changes the file layer calls it in its own destructor.
+    QStringList closeArchive();
+
+    // Lines are queued or being written, or the last pass failed (its lines
+    // wait, or a file's end still holds part of a line): closing the
+    // archive now would lose them.
+    bool hasPendingWork() const;
+    // Lines for the file are queued, or it is the current file and a pass
+    // over it runs or failed.
+    bool writesTo(const QString &fileName) const;
 
     QString errorString() const;
     QString fileName() const;
@@ -83,6 +98,13 @@ public:
     // Why a file operation failed, from the system's error number, in the
     // user's language.
     static QString systemReason(int error);
+    // The refusal of an existing file that is neither a regular file nor a
+    // folder; empty for any other name.
+    static QString specialFileRefusal(const QString &fileName);
+    // Opens the file for appending as the archive would, which makes a
+    // missing file: empty when it can be an archive, else the refusal of a
+    // special file or the system's reason.
+    static QString testArchiveFile(const QString &fileName);
 
 signals:
     // After each pass of the writer that wrote every line it took: the
@@ -105,11 +127,6 @@ protected:
     // system's error number; written tells how many bytes reached the file.
     virtual int writeToFile(int fd, const QByteArray &bytes, qint64 &written);
     virtual int cutFile(int fd, qint64 size);
-
-    // Writes what is queued in one last pass, reports what it could not and
-    // ends the writer thread. A subclass that changes the file layer calls
-    // it in its own destructor.
-    void closeArchive();
 
 private:
     struct Line {
@@ -164,6 +181,10 @@ private:
     // A start or wake that the writer has not answered yet.
     bool m_wakePending = false;
     bool m_writing = false;
+    bool m_lastPassFailed = false;
+    // The reports of the lines the last pass of a closing archive could
+    // not write.
+    QStringList m_lostLines;
     QList<Line> m_requestList;
     // Lines queued since the writer last took the queue; a full batch of
     // them wakes it.

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QTextStream>
 #include <QTimer>
 
@@ -26,6 +28,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,27 @@ const QLatin1String DefaultFileNameKey("default_file_name");
 const QLatin1String WriteLineCountKey("write_line_count");
 const QLatin1String ArchivePathNameKey("archive_path_name");
 const QLatin1String ArchiveFileNameKey("archive_file_name");
+
+// The view a released page leaves for the page made again.
+const QLatin1String PeriodOnView("period_on");
+const QLatin1String PeriodView("period");
+const QLatin1String PeriodUnitView("period_unit");
+const QLatin1String CurvesView("curves");
+const QLatin1String TabView("tab");
+const QLatin1String PlotTabView("plot_tab");
+const QLatin1String ArchiveLabelView("archive_label");
+
+// Every measurement page of the program: no two write one archive file.
+QSet<MeasureWidget *> s_pages;
+
+// One name for a file however it is written: the file's own path when it
+// exists (through links), else the clean absolute path.
+QString sameFileKey(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
 
 QString archivesDir()
 {
@@ -274,6 +298,7 @@ MeasureWidget::MeasureWidget(QWidget *parent, int varCount)
     initPlotter();
     setMaxRowCount(MaxRowCount);
     showVariables();
+    s_pages.insert(this);
 
     m_timeStepTimer = new QTimer(this);
     m_timeStepTimer->setObjectName(QStringLiteral("timeStepTimer"));
@@ -285,7 +310,14 @@ MeasureWidget::MeasureWidget(QWidget *parent, int varCount)
 
 MeasureWidget::~MeasureWidget()
 {
+    s_pages.remove(this);
     stopPeriodThread();
+}
+
+QStringList MeasureWidget::closeArchive()
+{
+    stopPeriodThread();
+    return m_fileThread.closeArchive();
 }
 
 int MeasureWidget::periodMs(int count, int unitIndex)
@@ -306,7 +338,78 @@ void MeasureWidget::setReplyEventProcessing(bool on)
 
 bool MeasureWidget::isIdle() const
 {
-    return !m_bIsPolling && m_tableModel->rowCount() == 0;
+    return !m_bIsPolling && m_tableModel->rowCount() == 0 && !m_fileThread.hasPendingWork();
+}
+
+QVariantMap MeasureWidget::view() const
+{
+    QVariantList curves;
+    for (const QCheckBox *box : { chkPV, chkSV, chkTV, chkQV })
+        curves.append(box->isChecked());
+    QVariantMap view { { PeriodOnView, chkPeriod->isChecked() },
+                       { PeriodView, spnPeriod->value() },
+                       { PeriodUnitView, cmbTimes->currentIndex() },
+                       { CurvesView, curves },
+                       { TabView, tabWidget->currentIndex() },
+                       { PlotTabView, tabWidgetPlotConfig->currentIndex() } };
+    if (!m_archiveFailed)
+        view.insert(ArchiveLabelView, lbFileName->text());
+    return view;
+}
+
+// The page holds no results: the view is taken as it is, without the
+// reactions of a user's change; Start can be pressed when the period
+// option can be used and is ticked.
+void MeasureWidget::restoreView(const QVariantMap &view)
+{
+    if (view.isEmpty())
+        return;
+    const QList<QCheckBox *> curveBoxes { chkPV, chkSV, chkTV, chkQV };
+    std::vector<QSignalBlocker> blockers;
+    for (QObject *control : std::initializer_list<QObject *> { chkPeriod, spnPeriod, cmbTimes })
+        blockers.emplace_back(control);
+    for (QCheckBox *box : curveBoxes)
+        blockers.emplace_back(box);
+    chkPeriod->setChecked(view.value(PeriodOnView).toBool());
+    spnPeriod->setValue(view.value(PeriodView).toInt());
+    cmbTimes->setCurrentIndex(view.value(PeriodUnitView).toInt());
+    const QVariantList curves = view.value(CurvesView).toList();
+    for (int curve = 0; curve < curveBoxes.size() && curve < curves.size(); ++curve)
+        curveBoxes.at(curve)->setChecked(curves.at(curve).toBool());
+    tabWidget->setCurrentIndex(view.value(TabView).toInt());
+    tabWidgetPlotConfig->setCurrentIndex(view.value(PlotTabView).toInt());
+    lbFileName->setText(view.value(ArchiveLabelView).toString());
+    btnStartStop->setEnabled(chkPeriod->isEnabled() && chkPeriod->isChecked());
+}
+
+bool MeasureWidget::writesArchive(const QString &fileKey) const
+{
+    const QString current = m_fileThread.fileName();
+    if (current.isEmpty() || sameFileKey(current) != fileKey)
+        return false;
+    return (m_bIsPolling && chkAutoSaveFile->isChecked()) || m_fileThread.writesTo(current);
+}
+
+// A chosen archive file must be a regular file or a new one, and no other
+// page of the program may be writing it: two archives in one file would
+// number their lines twice under one header. Refused, Start does nothing.
+bool MeasureWidget::chosenFileRefused()
+{
+    if (!chkAutoSaveFile->isChecked() || chkDefaultFileName->isChecked() || txtFileName->text().isEmpty())
+        return false;
+    const QString fileName = txtFileName->text();
+    QString refusal = FileThread::specialFileRefusal(fileName);
+    const QString key = sameFileKey(fileName);
+    for (const MeasureWidget *page : std::as_const(s_pages)) {
+        if (refusal.isEmpty() && page != this && page->writesArchive(key))
+            refusal = tr("The file %1 is being written by the archive of the device %2.")
+                              .arg(fileName, page->deviceName());
+    }
+    if (refusal.isEmpty())
+        return false;
+    DQ_WARN << refusal;
+    UserDialogs::instance()->warning(this, tr("Archive file"), refusal, QMessageBox::Cancel);
+    return true;
 }
 
 // ------------------------------------------------------------ layout
@@ -420,7 +523,7 @@ void MeasureWidget::on_btnStartStop_clicked()
         stopPolling();
         return;
     }
-    if (!chkPeriod->isChecked() || spnPeriod->value() == 0 || !m_device) {
+    if (!chkPeriod->isChecked() || spnPeriod->value() == 0 || !m_device || chosenFileRefused()) {
         btnStartStop->setChecked(false);
         return;
     }
@@ -1293,7 +1396,8 @@ void MeasureWidget::on_btnSelectPath_clicked()
 }
 
 // The chosen file is only tested: it is opened for appending, which
-// creates a missing file and leaves an existing one as it is.
+// creates a missing file and leaves an existing one as it is; a file that
+// is not a regular one is not opened.
 void MeasureWidget::on_btnSelectFile_clicked()
 {
     QString suggested;
@@ -1312,14 +1416,16 @@ void MeasureWidget::on_btnSelectFile_clicked()
     if (name.isEmpty())
         return;
 
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        UserDialogs::instance()->warning(this, tr("Save As..."),
-                                         tr("Cannot open file for writing: %1").arg(file.errorString()),
-                                         QMessageBox::Cancel);
+    QString refusal = FileThread::specialFileRefusal(name);
+    if (refusal.isEmpty()) {
+        const QString reason = FileThread::testArchiveFile(name);
+        if (!reason.isEmpty())
+            refusal = tr("Cannot open file for writing: %1").arg(reason);
+    }
+    if (!refusal.isEmpty()) {
+        UserDialogs::instance()->warning(this, tr("Save As..."), refusal, QMessageBox::Cancel);
         return;
     }
-    file.close();
     txtFileName->setText(name);
     storeSettings({ { ArchiveFileNameKey, txtFileName->text() },
                     { ArchivePathNameKey, QString() } });

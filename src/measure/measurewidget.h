@@ -60,9 +60,19 @@ public:
     // its plot points are drawn, so the window stays responsive while
     // polling; on by default.
     void setReplyEventProcessing(bool on);
-    // The page neither polls nor holds results: it has nothing the user
-    // would lose.
+    // The page neither polls nor holds results, and its archive writer
+    // holds no lines nor a failed write: it has nothing the user would lose.
     bool isIdle() const;
+    // Stops polling and closes the archive as the page goes: the reports of
+    // the lines that could not be written, one a file with their count.
+    QStringList closeArchive();
+
+    // What the user sees of an idle page beyond the device's settings: the
+    // polling period and its option, the curves drawn, the tabs in front
+    // and the archive's last word. A page made again for the device takes
+    // it with restoreView().
+    QVariantMap view() const;
+    void restoreView(const QVariantMap &view);
 
 signals:
     void responsePV(QVariantMap reply);
@@ -129,6 +139,8 @@ private:
     void showVariables();
     int tableColumnCount() const;
 
+    bool chosenFileRefused();
+    bool writesArchive(const QString &fileKey) const;
     void startPolling();
     void stopPolling();
     void setPollingControlsEnabled(bool enable);

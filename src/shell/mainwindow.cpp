@@ -292,6 +292,8 @@ QWidget *MainWindow::pageOf(ServerItem *node)
     m_pages.insert(device, editor);
     editor->setItem(device);
     editor->showDeviceInfoInFields();
+    // An editor made again shows what the released one showed.
+    editor->restoreView(m_releasedViews.take(device));
     // Connected only now: filling the editor reports no change.
     connect(editor, &DeviceWidget::changed, this, &MainWindow::onChanged);
     connect(this, &MainWindow::closeApplication, editor, &MainDeviceWidget::closeApplication);
@@ -319,9 +321,11 @@ void MainWindow::showPage(QWidget *page)
 // The editor that left the front becomes the newest of the recent ones:
 // going back and forth between a few devices makes no editor anew. Beyond
 // the newest KeptEditors, an editor that holds nothing the user would lose
-// goes, and is made again, as on first show, when its device is shown next;
-// showing every device of a large plant then leaves no editor behind for
-// each. No page goes while an operation of any editor runs.
+// goes, keeping only what it shows beyond its device's state (a few
+// values), and is made again from the device and that view when its device
+// is shown next; showing every device of a large plant then leaves no
+// editor behind for each. No page goes while an operation of any editor
+// runs.
 void MainWindow::dropIdleEditors(QWidget *leaving)
 {
     QWidget *front = ui->stackedWidget->currentWidget();
@@ -337,7 +341,11 @@ void MainWindow::dropIdleEditors(QWidget *leaving)
         MainDeviceWidget *old = m_recentEditors.at(index);
         if (old->isIdle()) {
             m_recentEditors.removeAt(index);
-            removePage(m_pages.key(old));
+            ServerItem *node = m_pages.key(old);
+            const QVariantMap view = old->view();
+            removePage(node);
+            if (!view.isEmpty())
+                m_releasedViews.insert(node, view);
         } else {
             ++index;
         }
@@ -696,7 +704,11 @@ void MainWindow::removeAllPorts()
     const QList<QWidget *> pages = m_pages.values();
     m_pages.clear();
     m_pages.insert(m_server, helpPage);
-    qDeleteAll(pages);
+    m_releasedViews.clear();
+    QStringList lost;
+    for (QWidget *page : pages)
+        lost += deletePage(page);
+    reportLostArchiveLines(lost);
 
     QTreeWidgetItem *top = topItem();
     qDeleteAll(top->takeChildren());
@@ -1087,14 +1099,33 @@ void MainWindow::removePort(ServerItem *node)
     serverModified();
 }
 
+// An editor that goes takes its archive with it: what the archive could
+// not write by then is said on the status line.
 void MainWindow::removePage(ServerItem *node)
 {
+    m_releasedViews.remove(node);
     QWidget *page = m_pages.take(node);
     if (!page)
         return;
     ui->stackedWidget->removeWidget(page);
     disconnect(page, nullptr, this, nullptr);
+    reportLostArchiveLines(deletePage(page));
+}
+
+// What the page's archive could not write, one report a file.
+QStringList MainWindow::deletePage(QWidget *page)
+{
+    QStringList lost;
+    if (auto *editor = qobject_cast<MainDeviceWidget *>(page))
+        lost = editor->closeArchive();
     delete page;
+    return lost;
+}
+
+void MainWindow::reportLostArchiveLines(const QStringList &reports)
+{
+    if (!reports.isEmpty())
+        statusBar()->showMessage(reports.join(QLatin1Char(' ')));
 }
 
 void MainWindow::deleteTreeItem(QTreeWidgetItem *item)

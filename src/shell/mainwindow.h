@@ -1,6 +1,7 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -103,6 +104,8 @@ private:
     bool canRemove(ServerItem *node) const;
     QString freePortName(const QString &wanted) const;
     void removePage(ServerItem *node);
+    QStringList deletePage(QWidget *page);
+    void reportLostArchiveLines(const QStringList &reports);
     void removeAllPorts();
     void deleteTreeItem(QTreeWidgetItem *item);
 
@@ -139,6 +142,9 @@ private:
     QWidget *m_shelf;
     // The device editors that left the front, the newest first.
     QList<QPointer<MainDeviceWidget>> m_recentEditors;
+    // What each released editor showed beyond its device's state
+    // (MainDeviceWidget::view()), for the editor made again.
+    QHash<ServerItem *, QVariantMap> m_releasedViews;
     QLabel *m_statusLabel;
     QLabel *m_versionLabel;
     QComboBox *m_langSelector;
