@@ -252,7 +252,7 @@ void tst_Brisa1Widget::showFields()
     for (const char *key : { "sensor_unit_code", "range_unit_code", "write_protection", "calibrate_unit_code" })
         QCOMPARE(m_device->hasDeviceInfoParam(QLatin1String(key)), values.contains(QLatin1String(key)));
     if (values.contains(QStringLiteral("sensor_range_max"))) {
-        QCOMPARE(widget<QLabel>("lbSensorRangeMax")->text(), QStringLiteral("2.5"));
+        QCOMPARE(widget<QLabel>("lbSensorRangeMax")->text(), QStringLiteral("2,5"));
         QCOMPARE(widget<QSpinBox>("spnSensorNumber")->value(), 9034);
         QCOMPARE(widget<QGroupBox>("grpbFreeRange")->title(), QStringLiteral("MPa"));
     }
@@ -338,7 +338,7 @@ void tst_Brisa1Widget::readConfiguration()
     QCOMPARE(widget<QSpinBox>("spnAverageCount")->value(), failing == 135 ? 3 : 8);
     QCOMPARE(widget<QComboBox>("cmbDecimalPoint")->currentText(),
              failing == 135 ? QString() : QStringLiteral("00.00"));
-    QCOMPARE(widget<QLabel>("lbSensorRangeMax")->text(), failing == 14 ? QString() : QStringLiteral("2.5"));
+    QCOMPARE(widget<QLabel>("lbSensorRangeMax")->text(), failing == 14 ? QString() : QStringLiteral("2,5"));
     QCOMPARE(widget<QLabel>("lbUnitMaxRange")->text(), failing == 15 ? QString() : QStringLiteral("MPa"));
     QCOMPARE(widget<QDoubleSpinBox>("dspnRangeMax")->value(), failing == 15 ? 0.0 : 1.6);
 
@@ -562,9 +562,9 @@ void tst_Brisa1Widget::zeroAndGain()
     const FakeUserDialogs::Message question = m_user->messages.first();
     QCOMPARE(question.icon, QMessageBox::Warning);
     QCOMPARE(question.title, zero ? QStringLiteral("Zero adjustment") : QStringLiteral("Gain correction"));
-    QCOMPARE(question.text, zero ? QStringLiteral("Do you want to set current\nPrimary Variable value=0.630 MPa\n"
+    QCOMPARE(question.text, zero ? QStringLiteral("Do you want to set current\nPrimary Variable value=0,630 MPa\n"
                                                   "as Zero Value ?")
-                                 : QStringLiteral("Do you want to set current\nPrimary Variable value=0.630 MPa\n"
+                                 : QStringLiteral("Do you want to set current\nPrimary Variable value=0,630 MPa\n"
                                                   "as upper limit of measurement ?"));
     const QMessageBox::StandardButtons buttons = zero ? QMessageBox::Yes | QMessageBox::Cancel
                                                       : QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;

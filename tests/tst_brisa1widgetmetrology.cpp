@@ -123,7 +123,7 @@ void tst_Brisa1WidgetMetrology::linePointsTable_data()
     QTest::addColumn<QString>("shownCount");
     QTest::addColumn<QString>("missing");
 
-    const QStringList all { pointRow("0.4"), pointRow("0.8"), pointRow("1.2"), pointRow("1.6"), pointRow("2.5") };
+    const QStringList all { pointRow("0,4"), pointRow("0,8"), pointRow("1,2"), pointRow("1,6"), pointRow("2,5") };
     QStringList gap = all;
     gap[2].clear();
     QTest::newRow("five points") << 5 << QJsonObject() << all << "5" << "";
@@ -168,7 +168,7 @@ void tst_Brisa1WidgetMetrology::linePointsTable()
     QCOMPARE(table()->rowCount(), rows.size());
     for (int row = 0; row < rows.size(); ++row)
         QCOMPARE(rowText(row), rows.at(row));
-    QCOMPARE(widget<QLabel>("lbSensorRange")->text(), QStringLiteral("[0 - 2.5] MPa"));
+    QCOMPARE(widget<QLabel>("lbSensorRange")->text(), QStringLiteral("[0 - 2,5] MPa"));
     QCOMPARE(widget<QComboBox>("cmbCalibrateUnits")->currentText(), QStringLiteral("MPa (MPa)"));
 
     auto *points = widget<QSpinBox>("spnLinePoints");
@@ -201,7 +201,7 @@ void tst_Brisa1WidgetMetrology::linePointsTable()
     m_device->setDeviceInfo(QStringLiteral("line_points_count"), 7);
     button("btnReload")->click();
     QCOMPARE(commands(), (QList<int> { 135, 148, 148, 148, 148, 148 }));
-    QCOMPARE(rowText(2), pointRow("1.2"));
+    QCOMPARE(rowText(2), pointRow("1,2"));
     QCOMPARE(points->text(), QStringLiteral("5"));
     QVERIFY(points->isEnabled());
     QVERIFY(completed());
@@ -231,11 +231,11 @@ void tst_Brisa1WidgetMetrology::countAndUnits()
     QVERIFY(marked(points));
     points->setValue(7);
     QCOMPARE(table()->rowCount(), 7);
-    QCOMPARE(rowText(6), QStringLiteral("   0.0\tMPa"));
+    QCOMPARE(rowText(6), QStringLiteral("   0,0\tMPa"));
     points->setValue(3);
     QCOMPARE(table()->rowCount(), 3);
     points->setValue(4);
-    QCOMPARE(rowText(3), QStringLiteral("   0.0\tMPa"));
+    QCOMPARE(rowText(3), QStringLiteral("   0,0\tMPa"));
 
     button("btnSetLinePointsCount")->click();
     QCOMPARE(commands(), QList<int> { 137 });
@@ -317,8 +317,8 @@ void tst_Brisa1WidgetMetrology::pointEditing()
     QCOMPARE(commands(), QList<int> { 138 });
     QCOMPARE(lastData(138), QByteArray::fromHex("02") + floatBytes(10.5f));
     QVERIFY2(completed(), qPrintable(finalText()));
-    QCOMPARE(rowText(1), QStringLiteral("   10.5\tMPa"));
-    QCOMPARE(rowText(2), pointRow("1.2"));
+    QCOMPARE(rowText(1), QStringLiteral("   10,5\tMPa"));
+    QCOMPARE(rowText(2), pointRow("1,2"));
     QVERIFY(!marked(pressure));
 
     button("btnCompleteAdjustPoint")->click();
@@ -429,7 +429,7 @@ void tst_Brisa1WidgetMetrology::savePoint()
     for (int i = 0; i < next; ++i)
         button("btnNext")->click();
     QCOMPARE(widget<QLabel>("lbP2T1")->text(), QStringLiteral("in thermostat should be T1=20 °C"));
-    QCOMPARE(widget<QLabel>("lbP1T2")->text(), QStringLiteral("in the thermostat should be T2=65.5 °C"));
+    QCOMPARE(widget<QLabel>("lbP1T2")->text(), QStringLiteral("in the thermostat should be T2=65,5 °C"));
     QSignalSpy started(m_editor.get(), &DeviceWidget::init_progress_bar);
 
     button("btnSaveT1T2")->click();

@@ -66,6 +66,7 @@ private slots:
     void fractionRefused();
     void replyFields();
     void maskParsing();
+    void numbersInPageLocale();
     void languageChange();
 
 private:
@@ -420,6 +421,21 @@ void tst_CommandWidget::replyFields()
     field<QSpinBox>(m_page.get(), "spnLen")->setValue(3);
     click("btnGetText");
     QCOMPARE(text("txtUnpack"), QStringLiteral("TEST"));
+}
+
+// On a page with a decimal comma, as the model editors' pages have, the
+// reply's floats show with it too.
+void tst_CommandWidget::numbersInPageLocale()
+{
+    m_page->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    reply(hex("0500002a41200000000050 54d4 5054d4"));
+    field<QSpinBox>(m_page.get(), "spnOffsetFloat")->setValue(4);
+    click("btnGetFloat");
+    QCOMPARE(text("txtFloatE"), QStringLiteral("1,000000E+01"));
+
+    field<QLineEdit>(m_page.get(), "txtMask")->setText(QStringLiteral("b i f 10t6"));
+    click("btnParsing");
+    QCOMPARE(text("txtResult"), QStringLiteral("5 | 42 | 10,000000 | TESTTEST | "));
 }
 
 void tst_CommandWidget::maskParsing()

@@ -757,8 +757,8 @@ void tst_CommonWidget::dampingTime_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<float>("sent");
 
-    QTest::newRow("the device's value as it is") << "" << "0,400 c." << 0.4f;
-    QTest::newRow("typed with a decimal comma") << "2,5" << "2,5 c." << 2.5f;
+    QTest::newRow("the device's value as it is") << "" << "0,400 s" << 0.4f;
+    QTest::newRow("typed with a decimal comma") << "2,5" << "2,5 s" << 2.5f;
 }
 
 // HART carries the damping time as a float in seconds: the field shows what

@@ -109,8 +109,8 @@ void tst_DefaultDeviceWidgetOutput::sensorAndRange()
         m_device->setDeviceInfo(QStringLiteral("write_protection"), protection);
     m_editor->showDeviceInfoInFields();
 
-    QCOMPARE(widget<QLabel>("lbSensorRangeMin")->text(), QStringLiteral("-50.5"));
-    QCOMPARE(widget<QLabel>("lbSensorRangeMax")->text(), QStringLiteral("200.25"));
+    QCOMPARE(widget<QLabel>("lbSensorRangeMin")->text(), QStringLiteral("-50,5"));
+    QCOMPARE(widget<QLabel>("lbSensorRangeMax")->text(), QStringLiteral("200,25"));
     QCOMPARE(widget<QLabel>("lbSensorMinimumRange")->text(), QStringLiteral("1"));
     QCOMPARE(widget<QSpinBox>("spnSensorNumber")->value(), 4711);
     for (const char *name : { "lbSensorUnit1", "lbSensorUnit2", "lbSensorUnit3" })
@@ -259,9 +259,9 @@ void tst_DefaultDeviceWidgetOutput::currentTrim_data()
     QTest::addColumn<QList<int>>("sent");
 
     const QStringList lower { "Have you set fixed loop current value at 4 mA ?",
-                              "Do you really want to set the measured current value=3.98 as 4 mA ?" };
+                              "Do you really want to set the measured current value=3,98 as 4 mA ?" };
     const QStringList upper { "Have you set fixed loop current value at 20 mA ?",
-                              "Do you really want to set the measured current value =20.03 as 20 mA ?" };
+                              "Do you really want to set the measured current value =20,03 as 20 mA ?" };
     const QList<Button> yes { QMessageBox::Yes, QMessageBox::Yes };
     QTest::newRow("4 mA") << false << 3.98 << yes << lower << QList<int> { 45 };
     QTest::newRow("20 mA") << true << 20.03 << yes << upper << QList<int> { 46 };
@@ -349,7 +349,7 @@ void tst_DefaultDeviceWidgetOutput::zeroTrim()
     const QStringList questions = messagesTitled(QStringLiteral("Zero adjustment"));
     QCOMPARE(questions.size(), asked ? 1 : 0);
     if (asked)
-        QCOMPARE(questions.first(), QStringLiteral("Do you want to set current\nPrimary Variable value=0.012 kPa\nas "
+        QCOMPARE(questions.first(), QStringLiteral("Do you want to set current\nPrimary Variable value=0,012 kPa\nas "
                                                    "Zero Value ?"));
     else
         QCOMPARE(messagesTitled(QStringLiteral("Reading the primary variable")).size(), 1);

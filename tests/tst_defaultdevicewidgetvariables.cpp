@@ -239,7 +239,7 @@ void tst_DefaultDeviceWidgetVariables::table()
 
         QVERIFY(identify());
         m_editor->showDeviceVariablesInfo();
-        QCOMPARE(dvTable()->item(1, 2)->text(), QStringLiteral("21.10"));
+        QCOMPARE(dvTable()->item(1, 2)->text(), QStringLiteral("21,10"));
         QCOMPARE(dvTable()->item(1, 2)->textAlignment(), int(Qt::AlignCenter));
     }
     for (const char *key : DetailKeys)

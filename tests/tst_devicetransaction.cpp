@@ -40,6 +40,7 @@ private slots:
     void unidentifiedDeviceMustBeCheckedFirst();
     void readAddressesTheLongAddress();
     void readTimesOut();
+    void busyLineNamesTheLinkCode();
     void deviceErrorInStatusBytes();
     void skippedCommandLeavesNoEarlierOutcome();
     void moreStatusAvailable();
@@ -418,12 +419,41 @@ void tst_DeviceTransaction::readTimesOut()
     QCOMPARE(m_device->m_lastResult, 4);
     QCOMPARE(m_device->errorText(), text);
     QCOMPARE(m_device->logMessages().last(),
-             QStringLiteral("error 4 reading 'PV' - %1\nError (processing time: %2ms)")
+             QStringLiteral("error 12 reading 'PV' - %1\nError (processing time: %2ms)")
                  .arg(text)
                  .arg(m_device->processingTime()));
     QCOMPARE(errors.count(), 1);
-    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("error 4 executing cmd=1 - ") + text);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("error 12 executing cmd=1 - ") + text);
     QVERIFY(!(m_device->m_tagState & Device::StateRead));
+}
+
+// A device that keeps sending after a failed read leaves the line busy: the
+// next read sends nothing and fails with the link's own code, 14, beside the
+// link's text, though the node's result is the link error 4 of every
+// failure on the line.
+void tst_DeviceTransaction::busyLineNamesTheLinkCode()
+{
+    identify();
+    // At 1200 baud the noise lasts 9 s; the failed read and the wait for
+    // silence before the next one end after about 5 s.
+    m_sim->injectFault(0, QJsonObject { { "pacing", true }, { "noise", QString(2000, '0') } });
+    QVERIFY(!m_device->readDevice(1));
+    m_sim->clearRequests();
+    QSignalSpy errors(m_device, &Device::deviceError);
+
+    QVERIFY(!m_device->readDevice(1));
+
+    QVERIFY(m_sim->requests().isEmpty());
+    const QString text = QStringLiteral("The line is busy: bytes keep coming after a failed exchange. "
+                                        "The request was not sent.");
+    QCOMPARE(m_device->m_lastResult, 4);
+    QCOMPARE(m_device->errorText(), text);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("error 14 executing cmd=1 - ") + text);
+    QCOMPARE(m_device->logMessages().last(),
+             QStringLiteral("error 14 reading 'PV' - %1\nError (processing time: %2ms)")
+                 .arg(text)
+                 .arg(m_device->processingTime()));
 }
 
 void tst_DeviceTransaction::deviceErrorInStatusBytes()
@@ -547,7 +577,7 @@ void tst_DeviceTransaction::resetFailureLine()
     QSignalSpy errors(m_device, &Device::deviceError);
     QVERIFY(!m_device->writeDevice(42));
     QCOMPARE(m_device->logMessages().last(),
-             QStringLiteral("error 4  reset device - Response timeout (370ms)\n"
+             QStringLiteral("error 12  reset device - Response timeout (370ms)\n"
                             "Error (processing time: %1ms)")
                  .arg(m_device->processingTime()));
     QCOMPARE(errors.at(0).at(0).toString(),

@@ -192,6 +192,8 @@ private slots:
 
     void fieldShowsParameter_data();
     void fieldShowsParameter();
+    void numberInFieldLocale_data();
+    void numberInFieldLocale();
     void userEditMarksFieldOncePerChange_data();
     void userEditMarksFieldOncePerChange();
     void nameIsWiredOnce();
@@ -406,6 +408,34 @@ void tst_DeviceWidget::fieldShowsParameter()
     QCOMPARE(m_device->m_tagState & Device::StateChanged, 0);
     // Filling never adds a key that the configuration would then save.
     QCOMPARE(m_device->deviceInfo(), before);
+}
+
+void tst_DeviceWidget::numberInFieldLocale_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("label") << "QLabel" << QVariant(2.5f) << "2,5";
+    QTest::newRow("label, no group separator") << "QLabel" << QVariant(-12345.5f) << "-12345,5";
+    QTest::newRow("numeric field") << "UniBaseInput" << QVariant(1.6f) << "1,600";
+}
+
+// A number shows with the decimal separator of the field's locale, as a
+// spin box beside it shows its own.
+void tst_DeviceWidget::numberInFieldLocale()
+{
+    QFETCH(QString, kind);
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+
+    m_device->setDeviceInfo("value", value);
+    DeviceWidget page(nullptr, m_device);
+    std::unique_ptr<QWidget> field(makeField(kind));
+    field->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+
+    page.showDeviceInfoInField("value", field.get(), true);
+    QCOMPARE(shownIn(field.get()), shown);
 }
 
 void tst_DeviceWidget::userEditMarksFieldOncePerChange_data()

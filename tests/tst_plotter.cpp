@@ -802,24 +802,34 @@ void tst_Plotter::valueLabels_data()
 {
     QTest::addColumn<double>("maxY");
     QTest::addColumn<int>("ticks");
+    QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("label");
 
-    QTest::newRow("step 20: no decimals") << 100.0 << 5 << "20";
-    QTest::newRow("step 0.2: one") << 1.0 << 5 << "0.2";
-    QTest::newRow("step 0.05: two") << 0.25 << 5 << "0.05";
-    QTest::newRow("step 0.005: three") << 0.025 << 5 << "0.005";
-    QTest::newRow("step 0.0002: four") << 0.001 << 5 << "0.0002";
-    QTest::newRow("2.5e7: exponent") << 5e7 << 2 << "2.5e+07";
+    const QLocale c = QLocale::c();
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("step 20: no decimals") << 100.0 << 5 << c << "20";
+    QTest::newRow("step 0.2: one") << 1.0 << 5 << c << "0.2";
+    QTest::newRow("step 0.05: two") << 0.25 << 5 << c << "0.05";
+    QTest::newRow("step 0.005: three") << 0.025 << 5 << c << "0.005";
+    QTest::newRow("step 0.0002: four") << 0.001 << 5 << c << "0.0002";
+    QTest::newRow("2.5e7: exponent") << 5e7 << 2 << c << "2.5e+07";
+    // As the page's fields beside the plot show numbers.
+    QTest::newRow("step 0.5, in Russian") << 2.5 << 5 << russian << "0,5";
+    QTest::newRow("step 2000: no group separator, in Russian") << 10000.0 << 5 << russian << "2000";
+    QTest::newRow("2.5e7: exponent, in Russian") << 5e7 << 2 << russian << "2,5E+07";
 }
 
-// The label of the first grid line above the bottom one.
+// The label of the first grid line above the bottom one, in the plot's
+// locale.
 void tst_Plotter::valueLabels()
 {
     QFETCH(double, maxY);
     QFETCH(int, ticks);
+    QFETCH(QLocale, locale);
     QFETCH(QString, label);
 
     Plot plot(makeView(0, 3000, 0, maxY, 5, ticks));
+    plot.plotter.setLocale(locale);
     const QImage image = plot.picture();
     const int y = 230 - 200 / ticks;
     const QRect labelRect(QPoint(0, y - 10), QPoint(74, y + 9));

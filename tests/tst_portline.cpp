@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSerialPort>
 #include <QThread>
 #include <QtTest>
 
@@ -47,6 +48,7 @@ private slots:
     void renameToMissingDevice();
     void openAfterFailureKeepsRecord();
     void permissionDeniedNamesTheGroup();
+    void portHeldByAnotherProgram();
     void testLineLeavesLineClosed();
     void busyWhileAnotherThreadTransacts();
 
@@ -488,6 +490,23 @@ void tst_PortLine::permissionDeniedNamesTheGroup()
     QVERIFY2(text.endsWith(QStringLiteral("\nThe user needs to be a member of the group '%1' that owns %2.")
                                    .arg(groupName, path)),
              qPrintable(text));
+}
+
+// A device the user may open but another program holds: the error says
+// so, and gives no advice about groups.
+void tst_PortLine::portHeldByAnotherProgram()
+{
+    m_port->closeHart();
+    const QString path = m_sim->slavePath();
+    QSerialPort other(path);
+    QVERIFY2(other.open(QIODevice::ReadWrite), qPrintable(other.errorString()));
+
+    QVERIFY(!m_port->openHart());
+
+    const QString text = m_port->m_errorString;
+    QVERIFY2(text.startsWith(QStringLiteral("Can't open %1!\n error code: 2 - ").arg(path)), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\nThe port %1 is in use by another program.").arg(path)), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("group")), qPrintable(text));
 }
 
 int main(int argc, char *argv[])

@@ -68,6 +68,7 @@ private slots:
     void listClearedAtEveryStart();
 
     void liveValuesMarkNothing();
+    void liveCurrentInPageLocale();
     void failedPollShowsNoNumber();
     void resetConfigChanged();
     void additionalStatusAlways();
@@ -408,6 +409,20 @@ void tst_PVWidget::listClearedAtEveryStart()
 }
 
 // ------------------------------------------------------- the other controls
+
+// On a page with a decimal comma, as the model editors' pages have, the
+// live current shows with it; the display of the PV shows its digits.
+void tst_PVWidget::liveCurrentInPageLocale()
+{
+    makePage(1);
+    refreshOnce();
+    m_page->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+
+    m_page->showPeriodResponsePV({ { "PV", 7.126 }, { "output_current", 11.234f }, { "statusText", "" } });
+
+    QCOMPARE(field<UniBaseInput>(m_page, "txtOutputCurrent")->text(), QString("11,23"));
+    QCOMPARE(field<QLCDNumber>(m_page, "lcdPVValue")->value(), 7.13);
+}
 
 void tst_PVWidget::liveValuesMarkNothing()
 {

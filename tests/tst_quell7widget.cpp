@@ -856,7 +856,7 @@ void tst_Quell7Widget::eiSRanges()
     m_sim.injectFault(Address, QJsonObject { { "command", 152 }, { "data", QLatin1String(stored.toHex()) } });
     enterCode("btnEiSRangeCorrection", "80 00");
     QCOMPARE(page("stackedWidgetAdjust"), 4);
-    QCOMPARE(widget<QLabel>("lbEiRange")->text(), QStringLiteral("[ 1.5 : 1000]"));
+    QCOMPARE(widget<QLabel>("lbEiRange")->text(), QStringLiteral("[ 1,5 : 1000]"));
     QCOMPARE(widget<QLabel>("lbSRange")->text(), QStringLiteral("[ 80 : 120]"));
     QCOMPARE(widget<QDoubleSpinBox>("dspnEiMax")->value(), 999.99);
 
@@ -870,7 +870,7 @@ void tst_Quell7Widget::eiSRanges()
         QVERIFY(commands().isEmpty());
         QCOMPARE(m_user->messages.size(), 1);
         QCOMPARE(m_user->messages.first().title, QStringLiteral("Ei and S ranges"));
-        QCOMPARE(widget<QLabel>("lbEiRange")->text(), QStringLiteral("[ 1.5 : 1000]"));
+        QCOMPARE(widget<QLabel>("lbEiRange")->text(), QStringLiteral("[ 1,5 : 1000]"));
         return;
     }
     QCOMPARE(commands(), QList<int> { 176 });

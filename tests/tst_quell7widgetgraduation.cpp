@@ -72,6 +72,8 @@ private slots:
     void switchingPoints();
     void savePoint_data();
     void savePoint();
+    void bufferValueSetDuringReadings_data();
+    void bufferValueSetDuringReadings();
     void waysOutOfGraduation_data();
     void waysOutOfGraduation();
     void graduationInMetrology_data();
@@ -121,14 +123,14 @@ void tst_Quell7WidgetGraduation::bufferReading_data()
     QTest::addColumn<int>("colour");
 
     // After the simulated device's first reading of -1.2 mV.
-    QTest::newRow("settled: drift 0.05") << QVariant(-1.25f) << QVariant(7.0f) << "" << "0.05" << int(Qt::darkGreen);
-    QTest::newRow("drifting: 0.2") << QVariant(1.4f) << QVariant(7.0f) << "" << "0.20" << int(Qt::magenta);
+    QTest::newRow("settled: drift 0.05") << QVariant(-1.25f) << QVariant(7.0f) << "" << "0,05" << int(Qt::darkGreen);
+    QTest::newRow("drifting: 0.2") << QVariant(1.4f) << QVariant(7.0f) << "" << "0,20" << int(Qt::magenta);
     // A pH not measured shows none, so that it cannot be saved either.
-    QTest::newRow("pH minus infinity") << QVariant(-1.25f) << QVariant(-Infinity) << Undefined << "0.05"
+    QTest::newRow("pH minus infinity") << QVariant(-1.25f) << QVariant(-Infinity) << Undefined << "0,05"
                                        << int(Qt::black);
-    QTest::newRow("pH not a number") << QVariant(-1.25f) << QVariant(NotANumber) << Undefined << "0.05"
+    QTest::newRow("pH not a number") << QVariant(-1.25f) << QVariant(NotANumber) << Undefined << "0,05"
                                      << int(Qt::black);
-    QTest::newRow("pH not measured") << QVariant(-1.25f) << QVariant() << Undefined << "0.05" << int(Qt::black);
+    QTest::newRow("pH not measured") << QVariant(-1.25f) << QVariant() << Undefined << "0,05" << int(Qt::black);
     QTest::newRow("voltage not measured: no drift known") << QVariant() << QVariant(7.0f) << "" << ""
                                                           << int(Qt::magenta);
 }
@@ -150,8 +152,8 @@ void tst_Quell7WidgetGraduation::bufferReading()
     auto *phField = widget<QDoubleSpinBox>("dspnPH_p1");
     auto *voltageField = widget<QLineEdit>("txtU_p1");
     const QString millivolts = Device::getUnitCodeText(36, 0);
-    QCOMPARE(voltageField->text(), "-1.20 " + millivolts);
-    QCOMPARE(widget<QLineEdit>("txtT_p1")->text(), "25.30 " + Device::getUnitCodeText(32, 0));
+    QCOMPARE(voltageField->text(), "-1,20 " + millivolts);
+    QCOMPARE(widget<QLineEdit>("txtT_p1")->text(), "25,30 " + Device::getUnitCodeText(32, 0));
     QCOMPARE(widget<QLabel>("lbDeltaU_1")->text(), QString());
     QCOMPARE(textColour(phField), QColor(Qt::magenta));
     QCOMPARE(phField->value(), 7.02);
@@ -160,9 +162,11 @@ void tst_Quell7WidgetGraduation::bufferReading()
 
     QVERIFY(feed("updateBufferInfoByResponsePT33", reading(QVariant(), voltage, ph, { 32, 36, 59 })));
 
+    // The readings show numbers as the pH field beside them does.
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
     QCOMPARE(widget<QLabel>("lbNan_p1")->text(), status);
     QCOMPARE(voltageField->text(),
-             voltage.isValid() ? QString::number(voltage.toFloat(), 'f', 2) + " " + millivolts : "Undefined");
+             voltage.isValid() ? russian.toString(voltage.toFloat(), 'f', 2) + " " + millivolts : "Undefined");
     QCOMPARE(widget<QLineEdit>("txtT_p1")->text(), QStringLiteral("Undefined"));
     QCOMPARE(widget<QLabel>("lbDeltaU_1")->text(), drift);
     QCOMPARE(textColour(phField), QColor(Qt::GlobalColor(colour)));
@@ -282,6 +286,74 @@ void tst_Quell7WidgetGraduation::savePoint()
     QCOMPARE(widget<QDoubleSpinBox>("dspnEi")->value(), refused ? 0.0 : -25.0);
     QCOMPARE(widget<QDoubleSpinBox>("dspnS")->value(), refused ? 100.0 : 98.6);
     QVERIFY(!m_device->isPolled());
+}
+
+// How the user sets the buffer's pH in the point's field.
+enum class BufferEntry { Nothing, TypedMeasuring, ArrowMeasuring, TypedStoppedThenMeasuring };
+Q_DECLARE_METATYPE(BufferEntry)
+
+void tst_Quell7WidgetGraduation::bufferValueSetDuringReadings_data()
+{
+    QTest::addColumn<BufferEntry>("entry");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<float>("written");
+
+    // The live readings pass 7.02, then 7.10.
+    QTest::newRow("nothing set: the live pH") << BufferEntry::Nothing << "7,10" << 7.10f;
+    QTest::newRow("typed while measuring") << BufferEntry::TypedMeasuring << "6,86" << 6.86f;
+    QTest::newRow("an arrow step while measuring") << BufferEntry::ArrowMeasuring << "8,02" << 8.02f;
+    QTest::newRow("typed after a stop, measuring again") << BufferEntry::TypedStoppedThenMeasuring << "6,86"
+                                                         << 6.86f;
+}
+
+// A buffer value the user set in the point's pH field stays there while
+// the readings go on (their voltage, temperature and drift still show),
+// and Save writes it; with nothing set the live pH is shown and written.
+void tst_Quell7WidgetGraduation::bufferValueSetDuringReadings()
+{
+    QFETCH(BufferEntry, entry);
+    QFETCH(QString, shown);
+    QFETCH(float, written);
+
+    startBufferPoint(0, 1);
+    auto *phField = widget<QDoubleSpinBox>("dspnPH_p1");
+    QCOMPARE(phField->cleanText(), QStringLiteral("7,02"));
+    switch (entry) {
+    case BufferEntry::Nothing:
+        break;
+    case BufferEntry::TypedMeasuring:
+        phField->selectAll();
+        QTest::keyClicks(phField, QStringLiteral("6,86"));
+        break;
+    case BufferEntry::ArrowMeasuring:
+        QTest::keyClick(phField, Qt::Key_Up);
+        break;
+    case BufferEntry::TypedStoppedThenMeasuring:
+        button("btnGetPH_p1")->click();
+        QVERIFY(!m_device->isPolled());
+        phField->selectAll();
+        QTest::keyClicks(phField, QStringLiteral("6,86"));
+        widget<QLineEdit>("txtU_p1")->clear();
+        button("btnGetPH_p1")->click();
+        QTRY_VERIFY(!widget<QLineEdit>("txtU_p1")->text().isEmpty());
+        break;
+    }
+
+    QVERIFY(feed("updateBufferInfoByResponsePT33", reading(24.5f, -1.25f, 7.10f, { 32, 36, 59 })));
+
+    QCOMPARE(phField->cleanText(), shown);
+    const QString millivolts = Device::getUnitCodeText(36, 0);
+    QCOMPARE(widget<QLineEdit>("txtU_p1")->text(), "-1,25 " + millivolts);
+    QCOMPARE(widget<QLineEdit>("txtT_p1")->text(), "24,50 " + Device::getUnitCodeText(32, 0));
+    QCOMPARE(widget<QLabel>("lbDeltaU_1")->text(), QStringLiteral("0,05"));
+    QVERIFY(button("btnGetPH_p1")->isChecked());
+
+    button("btnSetPH_p1")->click();
+
+    QCOMPARE(lastData(151), QByteArray::fromHex("0000") + floatBytes(written));
+    QVERIFY2(completed(), qPrintable(finalText()));
+    QCOMPARE(widget<QLabel>("lbNan_p1")->text(), QStringLiteral("<p style=\"color: green; \">Saved</p>"));
+    QCOMPARE(phField->cleanText(), shown);
 }
 
 void tst_Quell7WidgetGraduation::waysOutOfGraduation_data()

@@ -192,7 +192,7 @@ void tst_ReplyParser::mask()
     QFETCH(QString, mask);
     QFETCH(QString, result);
     QFETCH(MaskError, error);
-    const ReplyParser::MaskResult parsed = ReplyParser::parseMask(mask, reply);
+    const ReplyParser::MaskResult parsed = ReplyParser::parseMask(mask, reply, QLocale::c());
     QCOMPARE(parsed.text, result);
     QCOMPARE(parsed.error, error);
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -24,6 +25,7 @@ private slots:
     void cleanup();
 
     void fillsControlsFromPort();
+    void parityInTheProgramLanguage();
     void shownPageChangesNothing();
     void storedValueOutsideListIsKept();
     void editsStoreDefaults_data();
@@ -111,6 +113,22 @@ void tst_RTUPortEditor::fillsControlsFromPort()
 
 // Every value the loader takes is shown as it is, and showing the page
 // neither changes the port nor reports a change.
+// The parity is a word of the program's language, in Russian as in
+// English; the port keeps its letter.
+void tst_RTUPortEditor::parityInTheProgramLanguage()
+{
+    m_page->setItem(m_port);
+    auto *parity = control<QComboBox>("parityComboBox");
+    QTranslator russian;
+    QVERIFY(russian.load(":/lang/ru_ru.qm"));
+    QCoreApplication::installTranslator(&russian);
+    QTRY_COMPARE(parity->currentText(), QString::fromUtf8("нечётная"));
+    QCoreApplication::removeTranslator(&russian);
+    QTRY_COMPARE(parity->currentText(), QStringLiteral("odd"));
+    QCOMPARE(parity->count(), 1);
+    QCOMPARE(m_port->parity(), QChar('O'));
+}
+
 void tst_RTUPortEditor::shownPageChangesNothing()
 {
     QVariantMap record = m_port->save();

@@ -1,4 +1,5 @@
 #include "core/debugqt.h"
+#include "core/quitrequest.h"
 #include "device/device.h"
 #include "fakeuserdialogs.h"
 #include "fieldsim.h"
@@ -18,12 +19,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -51,6 +54,7 @@ private slots:
     void openFrom();
     void saveTemplateOntoItself();
     void tableButtons();
+    void valuesBox_data();
     void valuesBox();
     void cyclesBounds_data();
     void cyclesBounds();
@@ -59,6 +63,8 @@ private slots:
     void builtInTemplatesRunClean();
     void writesNeedConfirmation();
     void interruptAndContinue();
+    void interruptedStepReadsInterrupted_data();
+    void interruptedStepReadsInterrupted();
     void closing();
     void runLeavesLoopFree_data();
     void runLeavesLoopFree();
@@ -449,25 +455,52 @@ void tst_TestDeviceDialog::tableButtons()
     }
 }
 
+void tst_TestDeviceDialog::valuesBox_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+
+    // The values under the fields' labels, in the order of their keys.
+    QTest::newRow("tag and date") << false << 0 << "tags:\n\nDate: 2020-01-01, 2021-02-03\nTag: A, B, C";
+    QTest::newRow("damping time") << false << 1 << "damping:\n\nDamping time: 1";
+    QTest::newRow("tag and date, in Russian") << true << 0
+                                              << QString::fromUtf8("tags:\n\nДата: 2020-01-01, 2021-02-03\n"
+                                                                   "Тег: A, B, C");
+    QTest::newRow("damping time, in Russian") << true << 1
+                                              << QString::fromUtf8("damping:\n\nВремя демпфирования: 1");
+}
+
+// A write step's values are listed under the labels of their fields; a
+// read step has none to show.
 void tst_TestDeviceDialog::valuesBox()
 {
+    QFETCH(bool, russian);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+
+    QTranslator translator;
+    if (russian) {
+        QVERIFY(translator.load(":/lang/ru_ru.qm"));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto restore = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
     writeTemplate(AppSettings::instance()->testsPath, "values.tpl", R"({"name": "n", "template": "General",
         "description": "values", "device": {"commands": [
           {"number": 18, "description": "tags", "parameters": {"tag": ["A", "B", "C"], "date": ["2020-01-01", "2021-02-03"]}},
+          {"number": 34, "description": "damping", "parameters": {"damping_time": [1]}},
           {"number": 3, "description": "read"}]}})");
     m_dialog->setDevice(m_device);
     chooseTemplate("values");
 
     QTableWidget *tableWidget = table();
-    QCOMPARE(tableWidget->rowCount(), 3);
-    QCOMPARE(tableWidget->item(0, 2)->text(), QStringLiteral(" ... "));
-    emit tableWidget->itemDoubleClicked(tableWidget->item(1, 2));
+    QCOMPARE(tableWidget->rowCount(), 4);
+    QCOMPARE(tableWidget->item(row, 2)->text(), QStringLiteral(" ... "));
+    emit tableWidget->itemDoubleClicked(tableWidget->item(2, 2));
     QVERIFY(m_user->messages.isEmpty());
-    emit tableWidget->itemDoubleClicked(tableWidget->item(0, 2));
+    emit tableWidget->itemDoubleClicked(tableWidget->item(row, 2));
     QCOMPARE(m_user->messages.size(), 1);
-    QCOMPARE(m_user->messages.first().title, QStringLiteral("Values"));
-    QCOMPARE(m_user->messages.first().text,
-             QStringLiteral("tags:\n\ndate: 2020-01-01, 2021-02-03\ntag: A, B, C"));
+    QCOMPARE(m_user->messages.first().text, text);
     QCOMPARE(m_user->messages.first().buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
 }
 
@@ -511,7 +544,7 @@ void tst_TestDeviceDialog::runEndToEnd()
 
     QCOMPARE(m_user->messages.size(), 1);
     QCOMPARE(m_user->messages.first().title, QStringLiteral("Device testing"));
-    QVERIFY(m_user->messages.first().text.contains("6 - address: polling_address"));
+    QVERIFY(m_user->messages.first().text.contains("6 - address: Polling address"));
     QCOMPARE(m_user->progressTitles, QStringList { "Test round 1..." });
 
     const QStringList report = child<QPlainTextEdit>("txtReport")->toPlainText().split('\n');
@@ -652,6 +685,57 @@ void tst_TestDeviceDialog::interruptAndContinue()
     QVERIFY(!carryOn->isHidden());
     table()->item(0, 0)->setCheckState(Qt::Unchecked);
     QVERIFY(carryOn->isHidden());
+}
+
+void tst_TestDeviceDialog::interruptedStepReadsInterrupted_data()
+{
+    QTest::addColumn<bool>("quitting");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("the program ends") << true;
+}
+
+// A step cut short after its 12 mA, before its 20 mA, by Cancel or by the
+// program's end: its row and the report say it was interrupted, never that
+// it ran without errors, and 20 mA never reaches the device.
+void tst_TestDeviceDialog::interruptedStepReadsInterrupted()
+{
+    QFETCH(bool, quitting);
+    const auto endQuit = qScopeGuard([] { QuitRequest::reset(); });
+    QVERIFY(!writeTemplate(AppSettings::instance()->testsPath, "loop_12_20.tpl", R"({
+      "name": "loop 12-20", "template": "General", "description": "Loop 12 and 20 mA",
+      "device": { "commands": [
+        { "number": 40, "description": "12 and 20 mA", "cycles": 1, "delay": 1000,
+          "parameters": { "fixed_current": [12.0, 20.0] } },
+        { "number": 40, "description": "released", "cycles": 1, "parameters": { "fixed_current": [0] } }
+      ] }
+    })").isEmpty());
+    m_dialog->setDevice(m_device);
+    chooseTemplate("Loop 12 and 20 mA");
+    m_sim->clearRequests();
+    auto *report = child<QPlainTextEdit>("txtReport");
+    bool interrupted = false;
+    connect(report, &QPlainTextEdit::textChanged, m_dialog.get(), [&] {
+        if (interrupted || !report->toPlainText().contains("values - [12]"))
+            return;
+        interrupted = true;
+        if (quitting)
+            QuitRequest::request();
+        else
+            m_dialog->findChild<QProgressDialog *>()->cancel();
+    });
+    m_user->answers << QMessageBox::Yes;
+    child<QPushButton>("btnStart")->click();
+
+    QVERIFY(interrupted);
+    QVERIFY(!child<QPushButton>("btnContinue")->isHidden());
+    QCOMPARE(table()->item(0, 4)->text(), QStringLiteral("Interrupted."));
+    QCOMPARE(table()->item(0, 5)->text(), QString());
+    QCOMPARE(table()->item(1, 4)->text(), QString());
+    const QString text = report->toPlainText();
+    QVERIFY2(text.endsWith("=== Test of command 40 was interrupted. ===\n"), qPrintable(text));
+    QVERIFY2(!text.contains("No errors."), qPrintable(text));
+    for (const fieldsim::Request &request : m_sim->requestFrames())
+        QVERIFY(request.command != 40 || request.data != QByteArray::fromHex("41a00000"));
 }
 
 void tst_TestDeviceDialog::closing()

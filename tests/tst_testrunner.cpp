@@ -37,6 +37,8 @@ private slots:
     void roundTotals_data();
     void roundTotals();
     void continueAfterInterrupt();
+    void interruptedStepNeverReadsClean_data();
+    void interruptedStepNeverReadsClean();
     void pauseHonoursCancel();
     void quitEndsTheRunAsCancel_data();
     void quitEndsTheRunAsCancel();
@@ -51,6 +53,7 @@ private slots:
     void mapRestored();
     void russianCounts_data();
     void russianCounts();
+    void russianInterruptionAndCurrent();
 
 private:
     QList<int> commandsSent() const;
@@ -288,8 +291,8 @@ void tst_TestRunner::continueAfterInterrupt()
     QVERIFY(!m_runner->isFinished());
     QCOMPARE(stopped.count(), 1);
     QCOMPARE(commandsSent(), QList<int>({ 3, 3, 1 }));
-    QCOMPARE(m_report.mid(m_report.size() - 2),
-             QStringList({ "\n === Test of command 1 was interrupted. ===\n", "No errors.\n" }));
+    QCOMPARE(m_report.last(), QStringLiteral("\n === Test of command 1 was interrupted. ===\n"));
+    QCOMPARE(m_runner->steps().at(1).errorCount.toString(), QStringLiteral("Interrupted."));
 
     disconnect(canceling);
     m_report.clear();
@@ -307,6 +310,46 @@ void tst_TestRunner::continueAfterInterrupt()
     QCOMPARE(m_report.count("Total test errors: 2\n"), 1);
     // The progress goes on from the start of the interrupted step.
     QCOMPARE(entered.first().at(2).toInt(), 2);
+}
+
+void tst_TestRunner::interruptedStepNeverReadsClean_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("failing");
+
+    QTest::newRow("no error before the cancel") << 3 << false;
+    // The generic device does not know command 140.
+    QTest::newRow("an error before the cancel") << 140 << true;
+}
+
+// A step cancelled after its first of three cycles did not run through:
+// its row says so beside the errors met so far, and the report ends with
+// the interruption, never with "No errors." or the step's totals.
+void tst_TestRunner::interruptedStepNeverReadsClean()
+{
+    QFETCH(int, command);
+    QFETCH(bool, failing);
+
+    m_runner->setSteps({ readStep(command, 3) });
+    connect(m_runner.get(), &TestRunner::progressValueChanged, m_runner.get(), [this](int value) {
+        if (value == 1)
+            m_runner->cancel();
+    });
+    m_runner->start();
+
+    QVERIFY(m_runner->isCanceled());
+    const Step step = m_runner->steps().first();
+    if (failing) {
+        QCOMPARE(step.errorCount.toInt(), 1);
+        QCOMPARE(step.errorText, "1 errors: " + m_device->errorText() + "\nInterrupted.");
+    } else {
+        QCOMPARE(commandsSent(), QList<int>({ command }));
+        QCOMPARE(step.errorCount.toString(), QStringLiteral("Interrupted."));
+        QCOMPARE(step.errorText, QString());
+    }
+    QCOMPARE(m_report.last(), QStringLiteral("\n === Test of command %1 was interrupted. ===\n").arg(command));
+    QVERIFY2(!m_report.contains("No errors.\n"), qPrintable(m_report.join('|')));
+    QVERIFY2(!m_report.join('|').contains("total command"), qPrintable(m_report.join('|')));
 }
 
 // A long pause lets events run and ends at a cancel.
@@ -378,7 +421,7 @@ void tst_TestRunner::quitEndsTheRunAsCancel()
     QVERIFY2(report.contains("was interrupted"), qPrintable(report));
     QVERIFY2(!report.contains("completed"), qPrintable(report));
     QVERIFY2(!report.contains("The program is ending"), qPrintable(report));
-    QVERIFY2(report.endsWith("was interrupted. ===\n\nNo errors.\n"), qPrintable(report));
+    QVERIFY2(report.endsWith("was interrupted. ===\n"), qPrintable(report));
 }
 
 void tst_TestRunner::continueFixesTheLoopAgain_data()
@@ -594,6 +637,40 @@ void tst_TestRunner::russianCounts()
     const QString error = m_device->errorText();
     QVERIFY(m_report.contains(QString::fromUtf8("1 ошибка: ") + error));
     QVERIFY(m_report.contains(QString::fromUtf8("2 ошибки: ") + error));
+}
+
+// The Russian program: the interrupted step says so in its row, and the
+// current fixed again is written with the locale's decimal comma.
+void tst_TestRunner::russianInterruptionAndCurrent()
+{
+    QTranslator russian;
+    QVERIFY(russian.load(QStringLiteral(TESSEL_RU_QM)));
+    QCoreApplication::installTranslator(&russian);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto restore = qScopeGuard([&russian] {
+        QCoreApplication::removeTranslator(&russian);
+        QLocale::setDefault(QLocale::c());
+    });
+    m_runner->setSteps({ writeStep(40, { { "fixed_current", QVariantList { 12.0 } } }), readStep(2, 2),
+                         writeStep(40, { { "fixed_current", QVariantList { 0 } } }) });
+    auto canceling = connect(m_runner.get(), &TestRunner::progressValueChanged, m_runner.get(),
+                             [this](int value) {
+                                 if (value == 2)
+                                     m_runner->cancel();
+                             });
+    m_runner->start();
+
+    QCOMPARE(m_runner->steps().at(1).errorCount.toString(), QString::fromUtf8("Прервано."));
+    QCOMPARE(m_report.last(), QString::fromUtf8("\n === Тестирование команды 2 было прервано. ===\n"));
+
+    disconnect(canceling);
+    QVERIFY(m_device->releaseLoopCurrent());
+    m_report.clear();
+    m_runner->resume();
+
+    QVERIFY(m_runner->isFinished());
+    QCOMPARE(m_report.first(),
+             QString::fromUtf8("Ток петли снова зафиксирован на 12,000 мА, как его оставил тест."));
 }
 
 QTEST_GUILESS_MAIN(tst_TestRunner)

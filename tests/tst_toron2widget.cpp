@@ -607,7 +607,7 @@ void tst_Toron2Widget::correction()
         QCOMPARE(widget<QLabel>("lbPointT2")->text(), QStringLiteral("99,5000"));
     const FakeUserDialogs::Message question = m_user->messages.first();
     QCOMPARE(question.title, QStringLiteral("2-point correction"));
-    QCOMPARE(question.text, QStringLiteral("Primary Variable value = 85.30\n Do you want to write correction point 1 = 0.5?"));
+    QCOMPARE(question.text, QStringLiteral("Primary Variable value = 85,30\n Do you want to write correction point 1 = 0,5?"));
     QCOMPARE(question.defaultButton, QMessageBox::No);
     QCOMPARE(question.escapeButton, QMessageBox::Cancel);
 }

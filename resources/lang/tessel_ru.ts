@@ -583,10 +583,6 @@ Prev = %1 °C - Current = %2 °C</source>
         <translation>Время демпфирования</translation>
     </message>
     <message>
-        <source> c.</source>
-        <translation> с.</translation>
-    </message>
-    <message>
         <source>Preambles in response</source>
         <translation>Преамбул в ответе</translation>
     </message>
@@ -775,6 +771,10 @@ through the menu of the device!</source>
     <message>
         <source>The final assembly number is a whole number from 0 to %1: nothing has been written.</source>
         <translation>Заводской номер сборки — целое число от 0 до %1: ничего не записано.</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> с.</translation>
     </message>
 </context>
 <context>
@@ -2121,6 +2121,346 @@ as Zero Value ?</source>
             <numerusform>%1… (%n символов)</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Polling address</source>
+        <translation>Адрес опроса</translation>
+    </message>
+    <message>
+        <source>Loop current mode</source>
+        <translation>Режим токовой петли</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Сообщение</translation>
+    </message>
+    <message>
+        <source>Tag</source>
+        <translation>Тег</translation>
+    </message>
+    <message>
+        <source>Descriptor</source>
+        <translation>Дескриптор</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Final assembly number</source>
+        <translation>Заводской номер сборки</translation>
+    </message>
+    <message>
+        <source>Long tag</source>
+        <translation>Длинный тег</translation>
+    </message>
+    <message>
+        <source>Damping time</source>
+        <translation>Время демпфирования</translation>
+    </message>
+    <message>
+        <source>Range unit</source>
+        <translation>Единица измерения диапазона</translation>
+    </message>
+    <message>
+        <source>Upper range value</source>
+        <translation>Верхний предел диапазона</translation>
+    </message>
+    <message>
+        <source>Lower range value</source>
+        <translation>Нижний предел диапазона</translation>
+    </message>
+    <message>
+        <source>Fixed current</source>
+        <translation>Фиксированный ток</translation>
+    </message>
+    <message>
+        <source>PV unit</source>
+        <translation>Единица измерения PV</translation>
+    </message>
+    <message>
+        <source>Current measured at 4 mA</source>
+        <translation>Измеренный ток в точке 4 мА</translation>
+    </message>
+    <message>
+        <source>Current measured at 20 mA</source>
+        <translation>Измеренный ток в точке 20 мА</translation>
+    </message>
+    <message>
+        <source>Transfer function</source>
+        <translation>Функция преобразования</translation>
+    </message>
+    <message>
+        <source>Sensor number</source>
+        <translation>Номер сенсора</translation>
+    </message>
+    <message>
+        <source>Device variable as PV</source>
+        <translation>Переменная прибора для PV</translation>
+    </message>
+    <message>
+        <source>Device variable as SV</source>
+        <translation>Переменная прибора для SV</translation>
+    </message>
+    <message>
+        <source>Device variable as TV</source>
+        <translation>Переменная прибора для TV</translation>
+    </message>
+    <message>
+        <source>Device variable as QV</source>
+        <translation>Переменная прибора для QV</translation>
+    </message>
+    <message>
+        <source>Device variable</source>
+        <translation>Переменная прибора</translation>
+    </message>
+    <message>
+        <source>Device variable unit</source>
+        <translation>Единица измерения переменной прибора</translation>
+    </message>
+    <message>
+        <source>Preambles in response</source>
+        <translation>Преамбул в ответе</translation>
+    </message>
+    <message>
+        <source>Write protection</source>
+        <translation>Защита от записи</translation>
+    </message>
+    <message>
+        <source>Sensor unit</source>
+        <translation>Единица измерения сенсора</translation>
+    </message>
+    <message>
+        <source>Upper sensor limit</source>
+        <translation>Верхний предел сенсора</translation>
+    </message>
+    <message>
+        <source>Lower sensor limit</source>
+        <translation>Нижний предел сенсора</translation>
+    </message>
+    <message>
+        <source>Minimum span</source>
+        <translation>Минимальный диапазон</translation>
+    </message>
+    <message>
+        <source>Access code</source>
+        <translation>Код доступа</translation>
+    </message>
+    <message>
+        <source>Manufacturer settings</source>
+        <translation>Заводские настройки</translation>
+    </message>
+    <message>
+        <source>Decimal point position</source>
+        <translation>Положение десятичной точки</translation>
+    </message>
+    <message>
+        <source>Number of averaged measurements</source>
+        <translation>Число усредняемых измерений</translation>
+    </message>
+    <message>
+        <source>Lower indication limit</source>
+        <translation>Нижний предел индикации</translation>
+    </message>
+    <message>
+        <source>Upper indication limit</source>
+        <translation>Верхний предел индикации</translation>
+    </message>
+    <message>
+        <source>Input signal type</source>
+        <translation>Тип входного сигнала</translation>
+    </message>
+    <message>
+        <source>Sensor type</source>
+        <translation>Тип сенсора</translation>
+    </message>
+    <message>
+        <source>Connection diagram</source>
+        <translation>Схема подключения</translation>
+    </message>
+    <message>
+        <source>Sensor resistance at 0 °C</source>
+        <translation>Сопротивление ТС при 0 °С</translation>
+    </message>
+    <message>
+        <source>Resistance of the connecting wires</source>
+        <translation>Сопротивление соединительных проводов</translation>
+    </message>
+    <message>
+        <source>Cold junction compensation</source>
+        <translation>Компенсация температуры свободных концов</translation>
+    </message>
+    <message>
+        <source>First correction point</source>
+        <translation>Первая точка коррекции</translation>
+    </message>
+    <message>
+        <source>Second correction point</source>
+        <translation>Вторая точка коррекции</translation>
+    </message>
+    <message>
+        <source>Reference voltage</source>
+        <translation>Эталонное напряжение</translation>
+    </message>
+    <message>
+        <source>Reference resistance</source>
+        <translation>Эталонное сопротивление</translation>
+    </message>
+    <message>
+        <source>Reference temperature</source>
+        <translation>Эталонная температура</translation>
+    </message>
+    <message>
+        <source>Adjusted quantity</source>
+        <translation>Настраиваемая величина</translation>
+    </message>
+    <message>
+        <source>Calibration unit</source>
+        <translation>Единица измерения калибровки</translation>
+    </message>
+    <message>
+        <source>Number of linearization points</source>
+        <translation>Число точек линеаризации</translation>
+    </message>
+    <message>
+        <source>Linearization point</source>
+        <translation>Точка линеаризации</translation>
+    </message>
+    <message>
+        <source>Linearization point value</source>
+        <translation>Значение точки линеаризации</translation>
+    </message>
+    <message>
+        <source>Temperature correction mode</source>
+        <translation>Режим температурной коррекции</translation>
+    </message>
+    <message>
+        <source>Temperature correction step</source>
+        <translation>Шаг температурной коррекции</translation>
+    </message>
+    <message>
+        <source>Temperature correction value</source>
+        <translation>Значение температурной коррекции</translation>
+    </message>
+    <message>
+        <source>Gain adjustment</source>
+        <translation>Коррекция усиления</translation>
+    </message>
+    <message>
+        <source>Input value at the lower indication limit</source>
+        <translation>Входное значение для нижнего предела индикации</translation>
+    </message>
+    <message>
+        <source>Input value at the upper indication limit</source>
+        <translation>Входное значение для верхнего предела индикации</translation>
+    </message>
+    <message>
+        <source>Isopotential point Ei</source>
+        <translation>Изопотенциальная точка Ei</translation>
+    </message>
+    <message>
+        <source>Steepness S</source>
+        <translation>Крутизна S</translation>
+    </message>
+    <message>
+        <source>Isopotential point pHi</source>
+        <translation>Изопотенциальная точка pHi</translation>
+    </message>
+    <message>
+        <source>pH averaging time of a small signal</source>
+        <translation>Время усреднения малого сигнала pH</translation>
+    </message>
+    <message>
+        <source>pH averaging time of a big signal</source>
+        <translation>Время усреднения большого сигнала pH</translation>
+    </message>
+    <message>
+        <source>pH big signal threshold</source>
+        <translation>Порог большого сигнала pH</translation>
+    </message>
+    <message>
+        <source>Electrode diagnostics</source>
+        <translation>Диагностика электродов</translation>
+    </message>
+    <message>
+        <source>Temperature measurement mode</source>
+        <translation>Режим измерения температуры</translation>
+    </message>
+    <message>
+        <source>Manually set temperature</source>
+        <translation>Температура, заданная вручную</translation>
+    </message>
+    <message>
+        <source>Temperature sensor type</source>
+        <translation>Тип термосопротивления</translation>
+    </message>
+    <message>
+        <source>Temperature sensor resistance at 0 °C</source>
+        <translation>Сопротивление термосопротивления при 0 °С</translation>
+    </message>
+    <message>
+        <source>Temperature correction</source>
+        <translation>Поправка температуры</translation>
+    </message>
+    <message>
+        <source>Temperature averaging time of a small signal</source>
+        <translation>Время усреднения малого сигнала температуры</translation>
+    </message>
+    <message>
+        <source>Temperature averaging time of a big signal</source>
+        <translation>Время усреднения большого сигнала температуры</translation>
+    </message>
+    <message>
+        <source>Temperature big signal threshold</source>
+        <translation>Порог большого сигнала температуры</translation>
+    </message>
+    <message>
+        <source>Graduation type</source>
+        <translation>Тип градуировки</translation>
+    </message>
+    <message>
+        <source>Graduation point</source>
+        <translation>Точка градуировки</translation>
+    </message>
+    <message>
+        <source>Buffer solution pH</source>
+        <translation>pH буферного раствора</translation>
+    </message>
+    <message>
+        <source>U adjustment point</source>
+        <translation>Точка настройки U</translation>
+    </message>
+    <message>
+        <source>Reference voltage U</source>
+        <translation>Эталонное напряжение U</translation>
+    </message>
+    <message>
+        <source>Reference resistance Rt</source>
+        <translation>Эталонное сопротивление Rt</translation>
+    </message>
+    <message>
+        <source>Rc adjustment point</source>
+        <translation>Точка настройки Rc</translation>
+    </message>
+    <message>
+        <source>Reference resistance Rc</source>
+        <translation>Эталонное сопротивление Rc</translation>
+    </message>
+    <message>
+        <source>Lower Ei limit</source>
+        <translation>Нижний предел Ei</translation>
+    </message>
+    <message>
+        <source>Upper Ei limit</source>
+        <translation>Верхний предел Ei</translation>
+    </message>
+    <message>
+        <source>Lower S limit</source>
+        <translation>Нижний предел S</translation>
+    </message>
+    <message>
+        <source>Upper S limit</source>
+        <translation>Верхний предел S</translation>
+    </message>
 </context>
 <context>
     <name>DeviceAddDialog</name>
@@ -3385,6 +3725,10 @@ Do you want to save your changes?</source>
         <source>port %1: device record %2 has no name</source>
         <translation>порт %1: у записи прибора %2 нет имени</translation>
     </message>
+    <message>
+        <source>The port %1 is in use by another program.</source>
+        <translation>Порт %1 занят другой программой.</translation>
+    </message>
 </context>
 <context>
     <name>PortThread</name>
@@ -3502,6 +3846,10 @@ Do you want to save your changes?</source>
     <message>
         <source>S is out of range. </source>
         <translation>S выходит за пределы допустимых значений.</translation>
+    </message>
+    <message>
+        <source>Measuring mode</source>
+        <translation>Режим измерения</translation>
     </message>
 </context>
 <context>
@@ -3793,6 +4141,10 @@ the transaction</source>
     <message>
         <source>&lt;p style=&quot;color: red;&quot;&gt;Failure: %1.&lt;/p&gt;</source>
         <translation>&lt;p style=&quot;color: red;&quot;&gt;Ошибка: %1.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>odd</source>
+        <translation>нечётная</translation>
     </message>
 </context>
 <context>
@@ -4162,6 +4514,10 @@ check result by command %3</source>
     <message>
         <source>%1 (not written)</source>
         <translation>%1 (не записано)</translation>
+    </message>
+    <message>
+        <source>Interrupted.</source>
+        <translation>Прервано.</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QLocale>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -91,6 +92,13 @@ quint32 extract_bits(const unsigned char *data, int start, int length)
     for (int i = 7; i >= 0; --i)
         word = (word << 8) | data[i];
     return static_cast<quint32>((word << (64 - start - length)) >> (64 - length));
+}
+
+QString localeNumber(const QLocale &locale, double value, char format, int precision)
+{
+    QLocale shown = locale;
+    shown.setNumberOptions(shown.numberOptions() | QLocale::OmitGroupSeparator);
+    return shown.toString(value, format, precision);
 }
 
 bool isNumber(const QVariant &value)

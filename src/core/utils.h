@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 class QCoreApplication;
+class QLocale;
 
 // Byte buffers as text: "0a ff 00" for the logs, "0x0Ah 0xFFh" for the
 // configuration file.
@@ -24,6 +25,11 @@ quint32 extract_bits(const unsigned char *data, int start, int length);
 // A number of any type: the device stores floats and bytes, a configuration
 // file gives a whole number back as a 64-bit integer.
 bool isNumber(const QVariant &value);
+
+// A number as the program's fields show it in that locale: its decimal
+// separator and minus sign, no group separators (a spin box shows none).
+// Files keep their own format and never take this form.
+QString localeNumber(const QLocale &locale, double value, char format = 'g', int precision = 6);
 
 void mySleep(int milliseconds);
 void myUSleep(int microseconds);

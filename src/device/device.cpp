@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -175,6 +176,16 @@ void handleWindowEvents()
 bool marksWritten(int command, bool writing)
 {
     return writing && command != 9 && command != 33 && command != 48 && command != 54;
+}
+
+// The code an exchange's failure is told with. The port folds every
+// failure on the line into LinkError, the node's result; the messages name
+// the link's own code (7 write, 8 read, 12 time-out, 14 line busy), as its
+// text explains that one.
+int failureCode(const Port *port, int result)
+{
+    const int linkCode = port->m_hart.m_error;
+    return result == ServerItem::LinkError && linkCode > 0 ? linkCode : result;
 }
 
 } // namespace
@@ -1462,7 +1473,7 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
     recordOutcome(result, port->m_errorString);
     followLoopCurrent(command, request, answer, result);
     if (result != Success) {
-        reportExchangeError(title, command, result, writing);
+        reportExchangeError(title, command, failureCode(port, result), writing);
         return result;
     }
     sendModbusMessage(tr("Success (processing time: %1ms)").arg(m_processingTime));
@@ -1480,11 +1491,11 @@ QString Device::exchangeHeader(const QString &title, int command, bool writing) 
     return tr("%1 (cmd=%2)...").arg(named ? title : tr("writing %1").arg(title), number);
 }
 
-void Device::reportExchangeError(const QString &title, int command, int result, bool writing)
+void Device::reportExchangeError(const QString &title, int command, int failure, bool writing)
 {
     const QString error = errorText();
     const QString finalLine = tr("Error (processing time: %1ms)").arg(m_processingTime);
-    const QString code = QString::number(result);
+    const QString code = QString::number(failure);
     if (!writing) {
         DQ_ERR << QStringLiteral("error %1 reading cmd=%2 (%3ms)")
                       .arg(code, QString::number(command), QString::number(m_processingTime));
@@ -1880,6 +1891,115 @@ QStringList Device::writeFunParameters(int command)
     default:
         return {};
     }
+}
+
+// The labels of the keys that writes send, the generic ones and those of
+// the maker's instruments, which share their keys.
+QString Device::parameterLabel(const QString &key) const
+{
+    static const QHash<QString, const char *> labels = [] {
+        const struct
+        {
+            const char *key;
+            const char *label;
+        } table[] = {
+            { "polling_address", QT_TR_NOOP("Polling address") },
+            { "current_loop_mode", QT_TR_NOOP("Loop current mode") },
+            { "message", QT_TR_NOOP("Message") },
+            { "tag", QT_TR_NOOP("Tag") },
+            { "descriptor", QT_TR_NOOP("Descriptor") },
+            { "date", QT_TR_NOOP("Date") },
+            { "final_assembly_number", QT_TR_NOOP("Final assembly number") },
+            { "long_tag", QT_TR_NOOP("Long tag") },
+            { "damping_time", QT_TR_NOOP("Damping time") },
+            { "range_unit_code", QT_TR_NOOP("Range unit") },
+            { "range_max", QT_TR_NOOP("Upper range value") },
+            { "range_min", QT_TR_NOOP("Lower range value") },
+            { "fixed_current", QT_TR_NOOP("Fixed current") },
+            { "input_units", QT_TR_NOOP("PV unit") },
+            { "adjust_4mA", QT_TR_NOOP("Current measured at 4 mA") },
+            { "adjust_20mA", QT_TR_NOOP("Current measured at 20 mA") },
+            { "conversion_function", QT_TR_NOOP("Transfer function") },
+            { "sensor_number", QT_TR_NOOP("Sensor number") },
+            { "PV_dev_variable_code", QT_TR_NOOP("Device variable as PV") },
+            { "SV_dev_variable_code", QT_TR_NOOP("Device variable as SV") },
+            { "TV_dev_variable_code", QT_TR_NOOP("Device variable as TV") },
+            { "QV_dev_variable_code", QT_TR_NOOP("Device variable as QV") },
+            { "dev_variable_code", QT_TR_NOOP("Device variable") },
+            { "dev_variable_limits_unit_code", QT_TR_NOOP("Device variable unit") },
+            { "preambles_count", QT_TR_NOOP("Preambles in response") },
+            { "write_protection", QT_TR_NOOP("Write protection") },
+            { "sensor_unit_code", QT_TR_NOOP("Sensor unit") },
+            { "sensor_range_max", QT_TR_NOOP("Upper sensor limit") },
+            { "sensor_range_min", QT_TR_NOOP("Lower sensor limit") },
+            { "sensor_minimum_range", QT_TR_NOOP("Minimum span") },
+            // The maker's instruments.
+            { "adjust_code", QT_TR_NOOP("Access code") },
+            { "manufacturer_settings", QT_TR_NOOP("Manufacturer settings") },
+            { "decimal_point_position", QT_TR_NOOP("Decimal point position") },
+            { "average_count", QT_TR_NOOP("Number of averaged measurements") },
+            { "indicate_range_min", QT_TR_NOOP("Lower indication limit") },
+            { "indicate_range_max", QT_TR_NOOP("Upper indication limit") },
+            // Toron-C.
+            { "input_signal_type", QT_TR_NOOP("Input signal type") },
+            { "sensor_type", QT_TR_NOOP("Sensor type") },
+            { "connection_schema", QT_TR_NOOP("Connection diagram") },
+            { "resistanceTS_0", QT_TR_NOOP("Sensor resistance at 0 °C") },
+            { "resistance_conn_wires", QT_TR_NOOP("Resistance of the connecting wires") },
+            { "free_ends_compensation", QT_TR_NOOP("Cold junction compensation") },
+            { "first_correction_point", QT_TR_NOOP("First correction point") },
+            { "second_correction_point", QT_TR_NOOP("Second correction point") },
+            { "adjust_voltage", QT_TR_NOOP("Reference voltage") },
+            { "adjust_resistance", QT_TR_NOOP("Reference resistance") },
+            { "adjust_temperature", QT_TR_NOOP("Reference temperature") },
+            { "adjust_parameter_code", QT_TR_NOOP("Adjusted quantity") },
+            // Brisa-1C.
+            { "calibrate_unit_code", QT_TR_NOOP("Calibration unit") },
+            { "line_points_count", QT_TR_NOOP("Number of linearization points") },
+            { "line_point_number", QT_TR_NOOP("Linearization point") },
+            { "line_point_value", QT_TR_NOOP("Linearization point value") },
+            { "temper_correction_mode", QT_TR_NOOP("Temperature correction mode") },
+            { "temper_correction_step", QT_TR_NOOP("Temperature correction step") },
+            { "temper_correction_value", QT_TR_NOOP("Temperature correction value") },
+            { "gain_adjustment", QT_TR_NOOP("Gain adjustment") },
+            { "free_range_min", QT_TR_NOOP("Input value at the lower indication limit") },
+            { "free_range_max", QT_TR_NOOP("Input value at the upper indication limit") },
+            // Quell-7.
+            { "ei_isopotential_point", QT_TR_NOOP("Isopotential point Ei") },
+            { "steepness", QT_TR_NOOP("Steepness S") },
+            { "phi_isopotential_point", QT_TR_NOOP("Isopotential point pHi") },
+            { "average_time_small_sig_ph", QT_TR_NOOP("pH averaging time of a small signal") },
+            { "average_time_big_sig_ph", QT_TR_NOOP("pH averaging time of a big signal") },
+            { "big_sig_threshold_ph", QT_TR_NOOP("pH big signal threshold") },
+            { "electrode_diag", QT_TR_NOOP("Electrode diagnostics") },
+            { "t_measurement_mode", QT_TR_NOOP("Temperature measurement mode") },
+            { "t_manual", QT_TR_NOOP("Manually set temperature") },
+            { "ts_type", QT_TR_NOOP("Temperature sensor type") },
+            { "ts_0", QT_TR_NOOP("Temperature sensor resistance at 0 °C") },
+            { "t_for_correction", QT_TR_NOOP("Temperature correction") },
+            { "average_time_small_sig_t", QT_TR_NOOP("Temperature averaging time of a small signal") },
+            { "average_time_big_sig_t", QT_TR_NOOP("Temperature averaging time of a big signal") },
+            { "big_sig_threshold_t", QT_TR_NOOP("Temperature big signal threshold") },
+            { "grd_type", QT_TR_NOOP("Graduation type") },
+            { "grd_point_number", QT_TR_NOOP("Graduation point") },
+            { "grd_point_value", QT_TR_NOOP("Buffer solution pH") },
+            { "adjust_U_point", QT_TR_NOOP("U adjustment point") },
+            { "adjust_U", QT_TR_NOOP("Reference voltage U") },
+            { "adjust_Rt", QT_TR_NOOP("Reference resistance Rt") },
+            { "adjust_Rc_point", QT_TR_NOOP("Rc adjustment point") },
+            { "adjust_Rc", QT_TR_NOOP("Reference resistance Rc") },
+            { "ei_min", QT_TR_NOOP("Lower Ei limit") },
+            { "ei_max", QT_TR_NOOP("Upper Ei limit") },
+            { "s_min", QT_TR_NOOP("Lower S limit") },
+            { "s_max", QT_TR_NOOP("Upper S limit") },
+        };
+        QHash<QString, const char *> hash;
+        for (const auto &entry : table)
+            hash.insert(QLatin1String(entry.key), entry.label);
+        return hash;
+    }();
+    const char *label = labels.value(key);
+    return label ? tr(label) : key;
 }
 
 Device::WriteRequest Device::buildWriteRequest(int command)

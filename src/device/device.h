@@ -89,6 +89,10 @@ public:
     // The parameter-map keys from which a write command builds its request;
     // empty for a command that sends none.
     virtual QStringList writeFunParameters(int command);
+    // The name under which the user knows a parameter-map key that a write
+    // sends, for the texts that list written values; the key itself for a
+    // key without one.
+    virtual QString parameterLabel(const QString &key) const;
     virtual bool readDevice(int command);
     virtual bool writeDevice(int command);
     virtual QString getADCCodeString(int code);
@@ -293,7 +297,9 @@ private:
     int exchange(const QString &title, int command, QByteArray &request, QByteArray &answer,
                  bool writing);
     QString exchangeHeader(const QString &title, int command, bool writing) const;
-    void reportExchangeError(const QString &title, int command, int result, bool writing);
+    // failure: the code the messages name, the link's own for a failure on
+    // the line.
+    void reportExchangeError(const QString &title, int command, int failure, bool writing);
     void followLoopCurrent(int command, const QByteArray &request, const QByteArray &answer, int result);
     void refuse(int result, const QString &text);
     bool refusedAtProgramEnd();

@@ -121,6 +121,13 @@ QStringList Quell7Device::writeFunParameters(int command)
     return keys;
 }
 
+QString Quell7Device::parameterLabel(const QString &key) const
+{
+    if (key == QLatin1String("input_units"))
+        return tr("Measuring mode");
+    return Device::parameterLabel(key);
+}
+
 bool Quell7Device::readDevice(int command)
 {
     return ModelDeviceFrame::readDevice(this, command);

@@ -18,6 +18,8 @@ public:
     QString readFunContext(int command) override;
     QString writeFunContext(int command) override;
     QStringList writeFunParameters(int command) override;
+    // "input_units" is the measuring mode here.
+    QString parameterLabel(const QString &key) const override;
     bool readDevice(int command) override;
     bool writeDevice(int command) override;
     QString getADCCodeString(int code) override;

@@ -21,9 +21,9 @@ constexpr int FloatSize = 4;
 
 const char CustomCommandTitle[] = "### custom command ### ";
 
-QString exponentText(double value)
+QString exponentText(const QWidget *field, double value)
 {
-    return QString::number(value, 'E', 6);
+    return localeNumber(field->locale(), value, 'E', 6);
 }
 
 } // namespace
@@ -321,12 +321,12 @@ void CommandWidget::on_btnGetFloat_clicked()
     }
     dspnValue->setValue(*value);
     // The spin box rounds; the exponent form shows the value itself.
-    txtFloatE->setText(exponentText(*value));
+    txtFloatE->setText(exponentText(txtFloatE, *value));
 }
 
 void CommandWidget::on_dspnValue_valueChanged(double value)
 {
-    txtFloatE->setText(exponentText(value));
+    txtFloatE->setText(exponentText(txtFloatE, value));
 }
 
 void CommandWidget::on_btnGetInt_clicked()
@@ -365,7 +365,8 @@ void CommandWidget::reportPastTheEnd(int offset, int size)
 
 void CommandWidget::on_btnParsing_clicked()
 {
-    const ReplyParser::MaskResult result = ReplyParser::parseMask(txtMask->text(), m_answerBuffer);
+    const ReplyParser::MaskResult result =
+            ReplyParser::parseMask(txtMask->text(), m_answerBuffer, txtResult->locale());
     txtResult->setText(result.text);
     QString error;
     switch (result.error) {

@@ -377,7 +377,7 @@ void DeviceWidget::showInNumberField(UniBaseInput *input, const QVariant &value)
     } else if (typeName.contains(QLatin1String("long"))) {
         input->setText(QString::number(value.toLongLong()));
     } else if (isFloatType(typeName)) {
-        input->setText(QString::number(value.toFloat(), 'f', 3));
+        input->setText(localeNumber(input->locale(), value.toFloat(), 'f', 3));
     } else if (typeName == QLatin1String("QString")) {
         input->setText(value.toString());
     }
@@ -402,10 +402,12 @@ void DeviceWidget::showInDateField(DateInput *dateEdit, const QVariant &value)
         dateEdit->clearDate();
 }
 
+// A number shows with the separator of the label's locale, as the spin
+// boxes beside it show theirs.
 void DeviceWidget::showInLabel(QLabel *label, const QVariant &value)
 {
     if (isNumber(value))
-        label->setText(QString::number(value.toFloat(), 'g', 6));
+        label->setText(localeNumber(label->locale(), value.toFloat()));
     else if (!value.isValid())
         label->clear();
 }

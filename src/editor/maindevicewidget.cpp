@@ -147,6 +147,14 @@ bool MainDeviceWidget::hasFocusIn(QWidget *widget) const
     return focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
+// The pages sit in the model form's tab widget, whose locale they inherit;
+// the editor itself has the program's.
+QString MainDeviceWidget::numberText(double value, char format, int precision) const
+{
+    const QWidget *page = m_pvWidget ? static_cast<const QWidget *>(m_pvWidget) : this;
+    return localeNumber(page->locale(), value, format, precision);
+}
+
 void MainDeviceWidget::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
@@ -630,7 +638,7 @@ void MainDeviceWidget::saveRangeByPV(const RangeOperation &operation)
 {
     if (!m_device || !m_pvWidget || !m_pvWidget->readPrimaryVariable(true))
         return;
-    const QString value = QString::number(m_device->getDeviceInfoFloat(QStringLiteral("PV")), 'f', 3);
+    const QString value = numberText(m_device->getDeviceInfoFloat(QStringLiteral("PV")), 'f', 3);
     const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
             this, tr("Setting the conversion range"), tr(operation.question).arg(value, m_device->getPVUnitCodeText()),
             QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Cancel);

@@ -32,6 +32,14 @@ QString readingText(const QVariant &value)
     return ok && std::isfinite(number) ? QString::number(number, 'f', 2) : QString();
 }
 
+// A reading in a text field: as readingText() gives it, with the
+// separator of the field's locale.
+QString fieldReadingText(const QWidget *field, const QVariant &value)
+{
+    const QString text = readingText(value);
+    return text.isEmpty() ? text : localeNumber(field->locale(), text.toDouble(), 'f', 2);
+}
+
 void showReading(QLCDNumber *display, const QVariant &value)
 {
     const QString text = readingText(value);
@@ -254,7 +262,7 @@ void PVWidget::showPeriodResponsePV(QVariantMap mapValues)
 
     // A live value is no change of the user's.
     m_bIsModifyBlocking = true;
-    txtOutputCurrent->setText(readingText(mapValues.value(QStringLiteral("output_current"))));
+    txtOutputCurrent->setText(fieldReadingText(txtOutputCurrent, mapValues.value(QStringLiteral("output_current"))));
     m_bIsModifyBlocking = false;
 
     for (const VariableRow &row : variableRows()) {

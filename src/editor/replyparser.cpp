@@ -1,5 +1,6 @@
 #include "editor/replyparser.h"
 
+#include "core/utils.h"
 #include "tree/port.h"
 
 #include <QStringList>
@@ -66,7 +67,8 @@ MaskError splitField(const QString &piece, Field *field)
 }
 
 // Reads one field at *position and moves the position past it.
-MaskError readField(const Field &field, const QByteArray &reply, qint64 *position, QString *value)
+MaskError readField(const Field &field, const QByteArray &reply, const QLocale &locale, qint64 *position,
+                    QString *value)
 {
     const qint64 at = *position;
     qint64 length = number(field.lengthDigits);
@@ -77,7 +79,7 @@ MaskError readField(const Field &field, const QByteArray &reply, qint64 *positio
         length = FloatSize;
         if (!fits(reply, at, length))
             return MaskError::PastTheEnd;
-        *value = QString::number(double(*floatAt(reply, int(at))), 'f', 6);
+        *value = localeNumber(locale, double(*floatAt(reply, int(at))), 'f', 6);
     } else if (field.type == QLatin1Char('i')) {
         if (length == 0)
             length = DefaultIntSize;
@@ -129,7 +131,7 @@ std::optional<QString> textAt(const QByteArray &reply, int offset, int length)
     return Port::unpackAscii(reply.mid(offset, length), 0);
 }
 
-MaskResult parseMask(const QString &mask, const QByteArray &reply)
+MaskResult parseMask(const QString &mask, const QByteArray &reply, const QLocale &locale)
 {
     MaskResult result;
     qint64 position = 0;
@@ -145,7 +147,7 @@ MaskResult parseMask(const QString &mask, const QByteArray &reply)
         if (!field.offsetDigits.isEmpty())
             position = number(field.offsetDigits);
         QString value;
-        result.error = readField(field, reply, &position, &value);
+        result.error = readField(field, reply, locale, &position, &value);
         if (result.error != MaskError::None)
             return result;
         result.text += value + QLatin1String(" | ");

@@ -2,6 +2,7 @@
 #define REPLYPARSER_H
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -47,8 +48,9 @@ struct MaskResult
 // case) and a length in bytes (i: 3 when absent, t: required), both numbers
 // in the digits 0 to 9. A field with an offset moves the position there;
 // every field moves it past itself. A byte past the end of the reply reads
-// 0; a number too large for an int lies past the end of any reply.
-MaskResult parseMask(const QString &mask, const QByteArray &reply);
+// 0; a number too large for an int lies past the end of any reply. A float
+// takes the decimal separator of the locale it is shown in.
+MaskResult parseMask(const QString &mask, const QByteArray &reply, const QLocale &locale);
 
 } // namespace ReplyParser
 

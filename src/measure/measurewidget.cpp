@@ -2,6 +2,7 @@
 
 #include "core/debugqt.h"
 #include "core/eventpump.h"
+#include "core/utils.h"
 #include "device/device.h"
 #include "editor/signalblocker.h"
 #include "measure/measuretablemodel.h"
@@ -1232,8 +1233,8 @@ void MeasureWidget::on_dspnViewMinY_editingFinished()
     if (dspnViewMinY->value() > dspnViewMaxY->value())
         warnRangeOrder(dspnViewMinY, tr("Min Y value"),
                        tr("The entered value Min Y (%1) is greater than Max Y (%2)!")
-                           .arg(QString::number(dspnViewMinY->value(), 'g', 6),
-                                QString::number(dspnViewMaxY->value(), 'g', 6)));
+                           .arg(localeNumber(dspnViewMinY->locale(), dspnViewMinY->value()),
+                                localeNumber(dspnViewMaxY->locale(), dspnViewMaxY->value())));
 }
 
 void MeasureWidget::on_dspnViewMaxY_editingFinished()
@@ -1241,8 +1242,8 @@ void MeasureWidget::on_dspnViewMaxY_editingFinished()
     if (dspnViewMinY->value() > dspnViewMaxY->value())
         warnRangeOrder(dspnViewMaxY, tr("Max Y value"),
                        tr("The entered value Max Y (%1) less than Min Y (%2)!")
-                           .arg(QString::number(dspnViewMaxY->value(), 'g', 6),
-                                QString::number(dspnViewMinY->value(), 'g', 6)));
+                           .arg(localeNumber(dspnViewMaxY->locale(), dspnViewMaxY->value()),
+                                localeNumber(dspnViewMinY->locale(), dspnViewMinY->value())));
 }
 
 // The box takes the focus from the field, which finishes its editing once

@@ -1,5 +1,7 @@
 #include "measure/plotter.h"
 
+#include "core/utils.h"
+
 #include <QDateTime>
 #include <QIcon>
 #include <QImage>
@@ -83,10 +85,11 @@ int labelEvery(int ticks, int once, int twice, int fourTimes)
     return 8;
 }
 
-QString valueLabel(double value, double step)
+// In the plot's locale, as the page's fields show numbers.
+QString valueLabel(const QLocale &locale, double value, double step)
 {
     if (std::abs(value) >= 1e7)
-        return QString::number(value, 'g', 6);
+        return localeNumber(locale, value, 'g', 6);
     int decimals = 4;
     if (step >= 1)
         decimals = 0;
@@ -96,7 +99,7 @@ QString valueLabel(double value, double step)
         decimals = 2;
     else if (step >= 0.001)
         decimals = 3;
-    return QString::number(value, 'f', decimals);
+    return localeNumber(locale, value, 'f', decimals);
 }
 
 // Whole seconds, held inside the range that a date can show.
@@ -665,7 +668,7 @@ void Plotter::drawGrid(QPainter *painter) const
         if (j % yLabelEvery == 0) {
             painter->drawText(QRect(QPoint(0, y - 10), QPoint(Left - 6, y + 9)),
                               Qt::AlignRight | Qt::AlignVCenter,
-                              valueLabel(view.minY + j * stepY, stepY));
+                              valueLabel(locale(), view.minY + j * stepY, stepY));
         }
     }
 
@@ -870,7 +873,7 @@ void Plotter::drawCursorReadout(QPainter *painter) const
                                - (h - MinPlotHeight) * (found->y() - view.minY) / (view.maxY - view.minY));
         const int valueLeft = px >= w - 120 ? px - 61 : px + 1;
         painter->drawText(QRect(QPoint(valueLeft, py + 7), QPoint(valueLeft + 59, py + 26)),
-                          Qt::AlignHCenter | Qt::AlignTop, QString::number(found->y(), 'f', 3));
+                          Qt::AlignHCenter | Qt::AlignTop, localeNumber(locale(), found->y(), 'f', 3));
     }
 }
 
@@ -1036,9 +1039,13 @@ void Plotter::placeButtons()
     }
 }
 
+// The numbers of the axis and the readout follow the widget's locale,
+// which the page it is placed on may give it later.
 void Plotter::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
+    else if (event->type() == QEvent::LocaleChange)
+        refreshPixmap();
     QWidget::changeEvent(event);
 }

@@ -123,13 +123,6 @@ QString pointRowText(const QString &value, const QString &unit)
     return QStringLiteral("   %1\t%2").arg(value, unit);
 }
 
-// Values and temperatures as the device gives them, in as few digits as
-// they need.
-QString shortNumber(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
 QVariantList unitItems(bool withFreeConversion)
 {
     QVariantList items;
@@ -504,7 +497,7 @@ void Brisa1Widget::on_btnAdjustZero_clicked()
     const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
             this, tr("Zero adjustment"),
             tr("Do you want to set current\nPrimary Variable value=%1 %2\nas Zero Value ?")
-                    .arg(QString::number(pv, 'f', 3), m_device->getPVUnitCodeText()),
+                    .arg(numberText(pv, 'f', 3), m_device->getPVUnitCodeText()),
             QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Yes)
         writeCorrection(tr("Adjusting zero"), ZeroCommand);
@@ -517,7 +510,7 @@ void Brisa1Widget::on_btnAdjustGain_clicked()
     float pv = 0;
     if (!readPV(&pv))
         return;
-    const QString shown = QString::number(pv, 'f', 3);
+    const QString shown = numberText(pv, 'f', 3);
     const QString unit = m_device->getPVUnitCodeText();
     const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
             this, tr("Gain correction"),
@@ -737,7 +730,7 @@ void Brisa1Widget::loadLinePointsTable()
         }
         nextStep();
         setPointRow(point - 1,
-                    pointRowText(shortNumber(m_device->getDeviceInfoFloat(QStringLiteral("line_point_value"))), unit));
+                    pointRowText(numberText(m_device->getDeviceInfoFloat(QStringLiteral("line_point_value"))), unit));
     }
     if (!missing.isEmpty())
         m_device->setErrorText(tr("Linearization points not read: %1.").arg(missing.join(QLatin1String(", "))));
@@ -854,7 +847,7 @@ void Brisa1Widget::on_spnLinePoints_valueChanged(int cnt)
     }
     const int rows = tableWidgetPoints->rowCount();
     tableWidgetPoints->setRowCount(cnt);
-    const QString zero = pointRowText(QStringLiteral("0.0"), calibrateUnitText());
+    const QString zero = pointRowText(numberText(0.0, 'f', 1), calibrateUnitText());
     for (int row = rows; row < cnt; ++row)
         setPointRow(row, zero);
 }
@@ -920,7 +913,7 @@ void Brisa1Widget::on_btnAdjustLinePoint_clicked()
     m_device->setDeviceInfo(QStringLiteral("line_point_value"), value);
     if (m_device->writeDevice(LinePointWriteCommand)) {
         nextStep();
-        setPointRow(point - 1, pointRowText(shortNumber(value), calibrateUnitText()));
+        setPointRow(point - 1, pointRowText(numberText(value), calibrateUnitText()));
         setFieldColorModified(dspnPressure, false);
     }
     showFinalMessage(0);
@@ -1013,8 +1006,8 @@ void Brisa1Widget::on_btnNext_clicked()
     const int page = qMin(stackedWidgetT1T2->currentIndex() + 1, int(LastWizardPage));
     stackedWidgetT1T2->setCurrentIndex(page);
     showWizardButtons(page);
-    const QString t1 = tr("in thermostat should be T1=%1 °C").arg(shortNumber(dspnT1->value()));
-    const QString t2 = tr("in the thermostat should be T2=%1 °C").arg(shortNumber(dspnT2->value()));
+    const QString t1 = tr("in thermostat should be T1=%1 °C").arg(numberText(dspnT1->value()));
+    const QString t2 = tr("in the thermostat should be T2=%1 °C").arg(numberText(dspnT2->value()));
     lbP1T1->setText(t1);
     lbP2T1->setText(t1);
     lbP1T2->setText(t2);
@@ -1054,7 +1047,7 @@ void Brisa1Widget::on_btnSaveT1T2_clicked()
                     this, title,
                     tr("Operation completed successfully!\n\nWritten temperature is different from previous "
                        "value at this point.\nPrev = %1 °C - Current = %2 °C")
-                            .arg(shortNumber(held), shortNumber(temperature)),
+                            .arg(numberText(held), numberText(temperature)),
                     QMessageBox::Ok);
         setFieldColorModified(written, false);
         nextStep();

@@ -616,7 +616,7 @@ void DefaultDeviceWidget::fillDeviceVariableRow(int row, int slot)
     variable->setData(Qt::UserRole, slot);
     const QString value = m_device->hartDeviceID().isEmpty()
             ? QString()
-            : QString::number(floatOf(m_device, slotKey(slot, "value")), 'f', 2);
+            : numberText(floatOf(m_device, slotKey(slot, "value")), 'f', 2);
     tableWidgetDV->setItem(row, VariableColumn, variable);
     tableWidgetDV->setItem(row, ClassColumn, readOnlyItem(Device::getClassificationText(classCode), centred));
     tableWidgetDV->setItem(row, ValueColumn, readOnlyItem(value, centred));
@@ -787,7 +787,7 @@ bool DefaultDeviceWidget::confirmCurrentTrim(const QString &title, const QString
     if (user->warning(this, title, fixedQuestion, buttons, QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Yes)
         return false;
-    const QString measured = QString::number(dspnMeasuringCurrent->value(), 'g', 6);
+    const QString measured = numberText(dspnMeasuringCurrent->value());
     return user->warning(this, title, valueQuestion.arg(measured), buttons, QMessageBox::Cancel,
                          QMessageBox::Cancel)
             == QMessageBox::Yes;
@@ -798,7 +798,7 @@ void DefaultDeviceWidget::on_btnAdjustZero_clicked()
 {
     if (!m_device || !m_pvWidget->readPrimaryVariable(true))
         return;
-    const QString pv = QString::number(m_device->getDeviceInfoFloat(QStringLiteral("PV")), 'f', 3);
+    const QString pv = numberText(m_device->getDeviceInfoFloat(QStringLiteral("PV")), 'f', 3);
     const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
             this, tr("Zero adjustment"),
             tr("Do you want to set current\nPrimary Variable value=%1 %2\nas Zero Value ?")

@@ -73,11 +73,6 @@ constexpr float SettledDrift = 0.1f;
 // Counted from 1: six reads make seven.
 constexpr int ConfigurationReadSteps = 7;
 
-QString rangeText(double lower, double upper)
-{
-    return QStringLiteral("[ %1 : %2]").arg(QString::number(lower, 'g', 6), QString::number(upper, 'g', 6));
-}
-
 // A failed poll carries its error text in place of the readings.
 bool failedPoll(const QVariantMap &reading)
 {
@@ -102,9 +97,9 @@ QString slotUnit(const QVariantMap &reading, int slot)
     return Device::getUnitCodeText(reading.value(QStringLiteral("slot_%1_unit_code").arg(slot)).toInt(), 0);
 }
 
-QString readingText(float value, const QString &unit)
+QString readingText(const QString &number, const QString &unit)
 {
-    return QStringLiteral("%1 %2").arg(QString::number(value, 'f', 2), unit);
+    return QStringLiteral("%1 %2").arg(number, unit);
 }
 
 } // namespace
@@ -133,6 +128,9 @@ Quell7Widget::Quell7Widget(QWidget *parent)
         connect(page, &DeviceWidget::show_final_message, this, [this] { holdLiveToggles(false); });
     // After the base has taken the device out of its metrology mode.
     connect(this, &MainDeviceWidget::closeApplication, this, &Quell7Widget::onCloseApplication);
+
+    followTypedBuffer(1);
+    followTypedBuffer(2);
 
     m_pendingStop.setSingleShot(true);
     m_pendingStop.setInterval(100);
@@ -612,11 +610,13 @@ void Quell7Widget::on_btnStartPoint_2_clicked()
     startPoint(2);
 }
 
-// The point shows no reading before its first one.
+// The point shows no reading before its first one, and no buffer value
+// of an earlier point.
 void Quell7Widget::startPoint(int point)
 {
     const BufferPoint widgets = bufferPoint(point);
     clearField(widgets.ph);
+    m_bufferTyped[point - 1] = false;
     widgets.drift->clear();
     widgets.stack->setCurrentIndex(1);
     widgets.measure->setChecked(true);
@@ -693,7 +693,8 @@ void Quell7Widget::startBufferReadings(const BufferPoint &widgets)
 }
 
 // Only a value this answer measured is shown, and only a settled, defined
-// pH can be saved while the readings run.
+// pH can be saved while the readings run. A buffer value the user set in
+// the pH field stays as it is: the voltage, temperature and drift go on.
 void Quell7Widget::updateBufferInfoByResponsePT33(const QVariantMap &reading)
 {
     if (m_bufferPoint == 0)
@@ -708,19 +709,36 @@ void Quell7Widget::updateBufferInfoByResponsePT33(const QVariantMap &reading)
     }
     const float drift = showBufferVoltage(widgets, reading);
     const std::optional<float> temperature = slotValue(reading, TemperatureSlot);
-    widgets.temperature->setText(temperature ? readingText(*temperature, slotUnit(reading, TemperatureSlot))
+    widgets.temperature->setText(temperature ? readingText(numberText(*temperature, 'f', 2),
+                                                           slotUnit(reading, TemperatureSlot))
                                              : tr("Undefined"));
     const std::optional<float> ph = slotValue(reading, PhSlot);
+    const bool typed = m_bufferTyped[m_bufferPoint - 1];
     if (!ph) {
         widgets.status->setText(tr("<p style=\"color: red; \">Undefined</p>"));
-        clearField(widgets.ph);
+        if (!typed) {
+            const QSignalBlocker blocker(widgets.ph);
+            clearField(widgets.ph);
+        }
         return;
     }
     widgets.status->clear();
     setFieldColor(widgets.ph, drift <= SettledDrift ? Qt::darkGreen : Qt::magenta);
     widgets.save->setEnabled(true);
-    widgets.ph->setValue(*ph);
-    widgets.ph->setSuffix(QLatin1Char(' ') + slotUnit(reading, PhSlot));
+    if (!typed) {
+        const QSignalBlocker blocker(widgets.ph);
+        widgets.ph->setValue(*ph);
+        widgets.ph->setSuffix(QLatin1Char(' ') + slotUnit(reading, PhSlot));
+    }
+}
+
+// The readings fill the point's pH field with its signals blocked, so
+// every change the field reports is the user's: a typed value, a step of
+// its arrows or wheel.
+void Quell7Widget::followTypedBuffer(int point)
+{
+    connect(bufferPoint(point).ph, &QDoubleSpinBox::textChanged, this,
+            [this, point] { m_bufferTyped[point - 1] = true; });
 }
 
 // Shows the electrode voltage and its drift since the previous reading,
@@ -734,12 +752,12 @@ float Quell7Widget::showBufferVoltage(const BufferPoint &widgets, const QVariant
         m_lastVoltage = StartVoltage;
         return std::numeric_limits<float>::infinity();
     }
-    widgets.voltage->setText(readingText(*voltage, slotUnit(reading, VoltageSlot)));
+    widgets.voltage->setText(readingText(numberText(*voltage, 'f', 2), slotUnit(reading, VoltageSlot)));
     const float magnitude = std::abs(*voltage);
     const float drift = std::abs(m_lastVoltage - magnitude);
     m_lastVoltage = magnitude;
     if (drift < ShownDriftLimit)
-        widgets.drift->setText(QString::number(drift, 'f', 2));
+        widgets.drift->setText(numberText(drift, 'f', 2));
     return drift;
 }
 
@@ -980,7 +998,8 @@ QString Quell7Widget::storedRangeText(const char *lowerKey, const char *upperKey
     const QString upper = QLatin1String(upperKey);
     if (!m_device->hasDeviceInfoParam(lower) || !m_device->hasDeviceInfoParam(upper))
         return QString();
-    return rangeText(m_device->getDeviceInfoFloat(lower), m_device->getDeviceInfoFloat(upper));
+    return QStringLiteral("[ %1 : %2]").arg(numberText(m_device->getDeviceInfoFloat(lower)),
+                                            numberText(m_device->getDeviceInfoFloat(upper)));
 }
 
 // A lower limit at or above its upper one would leave the device no
@@ -1095,7 +1114,7 @@ void Quell7Widget::showCurrentURR()
     lbRcPoints->setText(storedRangeText("adjust_Rc_p1", "adjust_Rc_p2"));
     const QString rt = QStringLiteral("adjust_Rt_p");
     lbRt->setText(m_device->hasDeviceInfoParam(rt)
-                          ? QStringLiteral("[ %1 ]").arg(QString::number(m_device->getDeviceInfoFloat(rt), 'g', 6))
+                          ? QStringLiteral("[ %1 ]").arg(numberText(m_device->getDeviceInfoFloat(rt)))
                           : QString());
     showDeviceInfoInField(QStringLiteral("adjust_U_p1"), dspnAdjustU_p1, true);
     showDeviceInfoInField(QStringLiteral("adjust_U_p2"), dspnAdjustU_p2, true);

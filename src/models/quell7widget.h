@@ -146,6 +146,7 @@ private:
     void measurePoint(int point);
     void startStopBufferInfoTimer(int next);
     void startBufferReadings(const BufferPoint &point);
+    void followTypedBuffer(int point);
     float showBufferVoltage(const BufferPoint &point, const QVariantMap &reading);
     void setGraduationBuffer();
 
@@ -187,6 +188,10 @@ private:
     bool m_graduating = false;
     // The buffer point whose readings run or whose value is saved; 0: none.
     int m_bufferPoint = 0;
+    // Per point: the user has set the buffer's pH in its field since the
+    // point started. The readings leave that value alone, and Save writes
+    // it; a point the user set nothing for shows and writes the live pH.
+    std::array<bool, 2> m_bufferTyped {};
     // |U| of the previous reading; a start counts the first one as drifting.
     float m_lastVoltage = 3000.0f;
     // The mark the electrode diagnostics field had before a choice of "on"

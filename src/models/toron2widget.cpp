@@ -433,9 +433,9 @@ Toron2Widget::PointAnswer Toron2Widget::saveCorrectionPoint(const QString &quest
 {
     if (!m_device || !fieldsHaveValues({ point }, title) || !m_pvWidget->readPrimaryVariable(true))
         return PointAnswer::Stay;
-    const QString pv = QString::number(m_device->getDeviceInfoFloat(QStringLiteral("PV")), 'f', 2);
+    const QString pv = numberText(m_device->getDeviceInfoFloat(QStringLiteral("PV")), 'f', 2);
     const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
-            this, tr("2-point correction"), question.arg(pv, QString::number(point->value())),
+            this, tr("2-point correction"), question.arg(pv, numberText(point->value())),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No, QMessageBox::Cancel);
     if (answer == QMessageBox::No)
         return PointAnswer::Skipped;

@@ -369,7 +369,8 @@ void TestDeviceDialog::onItemDoubleClicked(QTableWidgetItem *item)
         const bool secret = m_device && m_device->isSecretParameter(it.key());
         for (const QVariant &value : it.value().toList())
             values.append(secret ? QStringLiteral("**") : value.toString());
-        lines.append(it.key() + QLatin1String(": ") + values.join(QLatin1String(", ")));
+        const QString label = m_device ? m_device->parameterLabel(it.key()) : it.key();
+        lines.append(label + QLatin1String(": ") + values.join(QLatin1String(", ")));
     }
     const QTableWidgetItem *context = tableWidget->item(item->row(), ContextColumn);
     const QString text = (context ? context->text() : QString()) + QLatin1String(":\n\n")
@@ -479,7 +480,10 @@ bool TestDeviceDialog::confirmWrites()
     for (const TestRunner::Step &step : tableSteps()) {
         if (!step.checked || !TestRunner::isWriteStep(step.object))
             continue;
-        const QStringList names = step.object.value(key("parameters")).toMap().keys();
+        const QStringList keys = step.object.value(key("parameters")).toMap().keys();
+        QStringList names;
+        for (const QString &name : keys)
+            names.append(m_device->parameterLabel(name));
         lines.append(QStringLiteral("%1 - %2: %3")
                          .arg(QString::number(step.command), step.context,
                               names.join(QLatin1String(", "))));

@@ -6,6 +6,8 @@
 #include "device/device.h"
 #include "tree/port.h"
 
+#include <QLocale>
+
 #include <charconv>
 
 namespace {
@@ -178,7 +180,7 @@ bool TestRunner::fixLoopCurrentAgain()
 {
     if (m_loopCurrent == 0.0f || m_device->fixedLoopCurrent() == m_loopCurrent)
         return true;
-    const QString current = QString::number(m_loopCurrent, 'f', 3);
+    const QString current = localeNumber(QLocale(), m_loopCurrent, 'f', 3);
     const QString line = tr("The loop current is fixed again at %1 mA, as the test left it.").arg(current);
     report(line);
     log(line);
@@ -461,6 +463,10 @@ void TestRunner::endStep(int errors)
     }
 
     Step &step = m_steps[m_currentRow];
+    if (m_bCanceled) {
+        markInterrupted(step, errors);
+        return;
+    }
     if (errors == 0) {
         step.errorCount = tr("No errors.");
         step.errorText.clear();
@@ -469,25 +475,43 @@ void TestRunner::endStep(int errors)
         return;
     }
 
-    QStringList list;
-    for (auto it = m_commandErrors.cbegin(); it != m_commandErrors.cend(); ++it)
-        list.append(tr("%n errors: %1", nullptr, it.value()).arg(it.key()));
-    const QString joined = list.join(QLatin1Char('\n'));
+    const QString joined = errorList();
     step.errorText = joined;
-    if (m_bCanceled) {
-        emit stepChanged(m_currentRow, false);
-        return;
-    }
     const QString total = tr("total command %1 errors: %2\n")
                               .arg(QString::number(m_commandNumber), QString::number(errors));
     report(QString(30, QLatin1Char('-')));
     report(joined);
     report(total);
-    if (!list.isEmpty()) {
+    if (!joined.isEmpty()) {
         log(joined);
         log(total);
     }
     emit stepChanged(m_currentRow, true);
+}
+
+// An interrupted step did not run through, so it never reads as without
+// errors: its row says it was interrupted, beside the errors met so far.
+// The count stays a number, as Continue takes it up from the row.
+void TestRunner::markInterrupted(Step &step, int errors)
+{
+    const QString interrupted = tr("Interrupted.");
+    if (errors == 0) {
+        step.errorCount = interrupted;
+        step.errorText.clear();
+    } else {
+        step.errorCount = errors;
+        step.errorText = errorList() + QLatin1Char('\n') + interrupted;
+    }
+    emit stepChanged(m_currentRow, false);
+}
+
+// The step's errors so far, one line per error text with its count.
+QString TestRunner::errorList() const
+{
+    QStringList list;
+    for (auto it = m_commandErrors.cbegin(); it != m_commandErrors.cend(); ++it)
+        list.append(tr("%n errors: %1", nullptr, it.value()).arg(it.key()));
+    return list.join(QLatin1Char('\n'));
 }
 
 void TestRunner::finishRound()

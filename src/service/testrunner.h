@@ -107,6 +107,8 @@ private:
     QString valueText(const QString &name, const QVariant &value) const;
     bool endCycle(int errors);
     void endStep(int errors);
+    void markInterrupted(Step &step, int errors);
+    QString errorList() const;
     void finishRound();
     bool checkCanceled(const QString &delayKey);
     bool interruptedByQuit();

@@ -24,7 +24,7 @@ RTUPortEditor::RTUPortEditor(QWidget *parent)
     // The line always runs at 1200 baud 8O1; the lists show just that.
     ui->baudrateComboBox->addItem(QStringLiteral("1200"), 1200);
     ui->databitsComboBox->addItem(QStringLiteral("8"), 8);
-    ui->parityComboBox->addItem(QStringLiteral("odd"), QChar('O'));
+    ui->parityComboBox->addItem(parityText(), QChar('O'));
     ui->stopbitsComboBox->addItem(QStringLiteral("1"), 1);
     // The boxes show every value the loader takes.
     for (QSpinBox *timeout : { ui->spnRequestTimeout, ui->spnResponseTimeout, ui->spnByteTimeout })
@@ -151,9 +151,18 @@ void RTUPortEditor::fillSerialList(QStringList list)
 
 void RTUPortEditor::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        ui->parityComboBox->setItemText(ui->parityComboBox->findData(QChar('O')), parityText());
+    }
     QWidget::changeEvent(event);
+}
+
+// The parity's name is a word in the program's language; the stored
+// setting is its letter.
+QString RTUPortEditor::parityText()
+{
+    return tr("odd");
 }
 
 void RTUPortEditor::on_portChoiceComboBox_currentTextChanged(const QString &arg1)

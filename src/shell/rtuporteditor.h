@@ -58,6 +58,7 @@ private:
     void storeLineSetting(const char *name, QComboBox *comboBox, int index);
     static void showLineSetting(QComboBox *comboBox, const QVariant &value);
     static void showValue(QSpinBox *spinBox, int value);
+    static QString parityText();
     void showResult(const QString &text);
 
     Ui_RTUPortEditor *ui;

@@ -17,6 +17,7 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -426,10 +427,15 @@ void Port::closeHart()
     DQ_INFO << (m_hart.isOpen() ? "false" : "true");
 }
 
-// Serial devices are usually open to the members of one group ("dialout");
-// a user who is not one of them is told which group to join.
+// The serial library reports a device that another program holds (its
+// lock file, its exclusive use) as it reports one the user may not open.
+// A user who may read and write the device file is told that it is in use;
+// otherwise which group to join, as serial devices are usually open to the
+// members of one group ("dialout").
 QString Port::permissionHint(const QString &path)
 {
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0)
+        return tr("The port %1 is in use by another program.").arg(path);
     const QString group = owningGroup(path);
     if (group.isEmpty())
         return QString();
