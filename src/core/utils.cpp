@@ -4,9 +4,11 @@
 #include "core/qjsonsettings.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QLocale>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -91,6 +93,20 @@ quint32 extract_bits(const unsigned char *data, int start, int length)
     for (int i = 7; i >= 0; --i)
         word = (word << 8) | data[i];
     return static_cast<quint32>((word << (64 - start - length)) >> (64 - length));
+}
+
+QString fullYearDateFormat(const QLocale &locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
+QString fullYearDateText(const QDate &date)
+{
+    const QLocale locale;
+    return locale.toString(date, fullYearDateFormat(locale));
 }
 
 bool isNumber(const QVariant &value)

@@ -7,6 +7,8 @@
 #include <QVariantMap>
 
 class QCoreApplication;
+class QDate;
+class QLocale;
 
 // Byte buffers as text: "0a ff 00" for the logs, "0x0Ah 0xFFh" for the
 // configuration file.
@@ -24,6 +26,11 @@ quint32 extract_bits(const unsigned char *data, int start, int length);
 // A number of any type: the device stores floats and bytes, a configuration
 // file gives a whole number back as a 64-bit integer.
 bool isNumber(const QVariant &value);
+
+// Dates as the program shows them: the locale's short form with the year in
+// four digits, since two would hide the century.
+QString fullYearDateFormat(const QLocale &locale);
+QString fullYearDateText(const QDate &date);
 
 void mySleep(int milliseconds);
 void myUSleep(int microseconds);
