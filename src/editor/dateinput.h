@@ -19,14 +19,13 @@ class QKeyEvent;
 // buttons) starts from today's date. Typing into the empty field, or over
 // its whole text, is a new date: it starts from 1 January 2000 in the first
 // section, so that a whole date typed in order is that date (the 1st fits
-// every month, January every day, the leap year the 29th of February), and
-// the field holds no date until every section is typed. A separator typed
-// right after a section filled up and moved on is taken as that move (it
-// would skip the next section). Typing that has not made a whole date (a
-// section left out, a year of two digits) holds no date, so no write takes
-// it, and leaving the field gives the field back as it was before the
-// typing. A key that would make a date outside the range is refused. Both
-// say so in a tool tip that names the range.
+// every month, January every day, the leap year the 29th of February). A
+// separator typed right after a section filled up and moved on is taken as
+// that move (it would skip the next section). Until typing has made a whole
+// date (every section of a new date typed, no year of two digits) the field
+// holds no date, so no write takes it, and leaving the field then gives it
+// back as it was before the typing. A key that would make a date outside
+// the range is refused. Both say so in a tool tip that names the range.
 class DateInput : public QDateEdit
 {
     Q_OBJECT
