@@ -43,25 +43,20 @@ void tst_Brisa1Device::readAnswer_data()
     QTest::newRow("135 whole configuration")
         << 135 << hex("02 08 0c 00000000 42c80000 00000000 41600000 0c 05") << true
         << wholeConfiguration;
-    QVariantMap shortConfiguration = wholeConfiguration;
-    shortConfiguration.insert("line_points_count", 0);
-    QTest::newRow("135 of 20 bytes reads 0 for the point count")
-        << 135 << hex("02 08 0c 00000000 42c80000 00000000 41600000 0c") << true
-        << shortConfiguration;
+    // An answer short of its fields stores none of them.
+    QTest::newRow("135 of 20 bytes")
+        << 135 << hex("02 08 0c 00000000 42c80000 00000000 41600000 0c") << false << QVariantMap();
     QTest::newRow("132") << 132 << hex("02") << true
                          << QVariantMap { { "decimal_point_position", 2 } };
-    QTest::newRow("132 empty") << 132 << QByteArray() << true
-                               << QVariantMap { { "decimal_point_position", 0 } };
+    QTest::newRow("132 empty") << 132 << QByteArray() << false << QVariantMap();
     QTest::newRow("139") << 139 << hex("01 41200000 42480000") << true
                          << QVariantMap { { "temper_correction_mode", 1 },
                                           { "t1_correcton_value", 10.0f },
                                           { "t2_correcton_value", 50.0f } };
-    QTest::newRow("139 of 5 bytes") << 139 << hex("01 41200000") << true
-                                    << QVariantMap { { "temper_correction_mode", 1 },
-                                                     { "t1_correcton_value", 10.0f } };
+    QTest::newRow("139 of 5 bytes") << 139 << hex("01 41200000") << false << QVariantMap();
     QTest::newRow("149") << 149 << hex("3fc00000") << true
                          << QVariantMap { { "line_point_pressure", 1.5f } };
-    QTest::newRow("149 empty") << 149 << QByteArray() << true << QVariantMap();
+    QTest::newRow("149 empty") << 149 << QByteArray() << false << QVariantMap();
     QTest::newRow("148 not a read") << 148 << hex("03 41200000") << false << QVariantMap();
     QTest::newRow("130 not a read") << 130 << hex("01") << false << QVariantMap();
 }

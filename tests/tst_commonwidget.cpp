@@ -1,6 +1,7 @@
 #include "core/debugqt.h"
 #include "core/quitrequest.h"
 #include "editor/commonwidget.h"
+#include "editor/dateinput.h"
 #include "editor/unibaseinput.h"
 #include "pagetest.h"
 
@@ -97,6 +98,9 @@ private slots:
     void assemblyNumberRange();
     void dampingTime_data();
     void dampingTime();
+    void typedDate_data();
+    void typedDate();
+    void shortAnswerIsNoRead();
     void writeProtectedDeviceGetsNoWrite();
     void writeProtection_data();
     void writeProtection();
@@ -215,6 +219,9 @@ void tst_CommonWidget::check_data()
     QTest::newRow("command 15 refused") << "" << "" << 0 << 0 << 0 << Buttons() << none
                                         << QJsonObject { { "command", 15 }, { "response_code", 6 } }
                                         << 4 << true << true << QStringList { "Device identification " };
+    QTest::newRow("command 15 cut short") << "" << "" << 0 << 0 << 0 << Buttons() << none
+                                          << QJsonObject { { "command", 15 }, { "data", "000120" } }
+                                          << 4 << true << true << QStringList { "Device identification " };
 }
 
 void tst_CommonWidget::check()
@@ -785,6 +792,71 @@ void tst_CommonWidget::dampingTime()
     QCOMPARE(m_fixture->commands(), QList<int> { 34 });
     QCOMPARE(m_fixture->lastRequest().data, floatBytes(sent));
     QVERIFY2(m_fixture->completed(), qPrintable(m_fixture->finalText()));
+}
+
+void tst_CommonWidget::typedDate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("with dots") << "03.05.2020" << "03.05.2020" << QByteArray::fromHex("030578");
+    QTest::newRow("the first date") << "01.01.1900" << "01.01.1900" << QByteArray::fromHex("010100");
+    QTest::newRow("the last date") << "31.12.2155" << "31.12.2155" << QByteArray::fromHex("1f0cff");
+    QTest::newRow("the day after the last") << "01.01.2156" << "01.01.215" << QByteArray();
+    QTest::newRow("the largest date") << "31.12.9999" << "31.12.2000" << QByteArray();
+}
+
+// A whole date typed with dots into the empty field of the Russian program
+// is the date it shows and the date command 18 carries. A date the device
+// cannot keep never reaches the line: the field refuses its year, and the
+// write refuses a field that holds no whole date.
+void tst_CommonWidget::typedDate()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, sent);
+
+    identify(false);
+    field<QLineEdit>(m_page, "txtTag")->setText("TT-100");
+    auto *date = field<DateInput>(m_page, "dateDev");
+    date->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    date->clearDate();
+    QTest::keyClicks(date, typed);
+    QCOMPARE(date->text(), shown);
+    QCOMPARE(date->hasDate(), !sent.isEmpty());
+    m_fixture->user.answers = { QMessageBox::Yes };
+
+    field<QPushButton>(m_page, "btnSaveTagDescDate")->click();
+
+    if (sent.isEmpty()) {
+        QVERIFY(m_fixture->commands().isEmpty());
+        QCOMPARE(m_fixture->user.messages.size(), 1);
+        QVERIFY2(m_fixture->user.messages.first().text.contains("Date"),
+                 qPrintable(m_fixture->user.messages.first().text));
+        return;
+    }
+    QCOMPARE(m_fixture->commands(), QList<int> { 18 });
+    QCOMPARE(m_fixture->lastRequest().data.right(3), sent);
+    QCOMPARE(date->date(), QDate::fromString(shown, QStringLiteral("dd.MM.yyyy")));
+    QVERIFY2(m_fixture->completed(), qPrintable(m_fixture->finalText()));
+}
+
+// A check whose command 15 answer is cut short ends as failed with the
+// reason, and nothing of that answer is stored or shown.
+void tst_CommonWidget::shortAnswerIsNoRead()
+{
+    m_fixture->sim().injectFault(0, QJsonObject { { "command", 15 }, { "data", "000120" } });
+    field<QPushButton>(m_page, "btnCheck")->click();
+
+    QVERIFY(!m_fixture->completed());
+    QCOMPARE(m_fixture->device->errorText(), QString("The answer of command 15 is too short: 3 bytes."));
+    for (const char *key : { "PV_alarm_selection_code", "conversion_function", "range_unit_code", "range_max",
+                             "range_min", "damping_time", "write_protection", "distributor_label" })
+        QVERIFY2(!m_fixture->device->hasDeviceInfoParam(key), key);
+    QCOMPARE(field<QCheckBox>(m_page, "chkWriteProtection")->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(field<QDoubleSpinBox>(m_page, "spnDampingTime")->cleanText(), QString());
+    QVERIFY(!m_fixture->commands().contains(16));
 }
 
 // A device known to be write-protected gets no write at all; its flag is

@@ -1,19 +1,63 @@
 #include "editor/dateinput.h"
 
+#include <QLineEdit>
+#include <QToolTip>
 #include <QtTest>
 
-// The date field that can show no date: empty until a date is set, and
-// from empty the user's first step or digit starts from today.
+namespace {
+
+const char Refusal[] = "Only a whole date from 01.01.1900 to 31.12.2155 can be entered here.";
+
+} // namespace
+
+// The date field that can show no date and takes only the dates a device
+// keeps, in the Russian program: empty until a date is set, from empty the
+// user's first step starts from today, and a date typed into the empty
+// field is the date it shows and holds.
 class tst_DateInput : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanup();
+
     void noDateUntilSet_data();
     void noDateUntilSet();
-    void entryFromEmpty_data();
-    void entryFromEmpty();
+    void stepFromEmpty_data();
+    void stepFromEmpty();
+    void typedIntoEmpty_data();
+    void typedIntoEmpty();
+    void typingOverWholeDate();
+    void unfinishedTypingHoldsNoDate();
+    void stepStopsAtFirstDate();
+    void yearInFourDigits_data();
+    void yearInFourDigits();
+
+private:
+    // The field in a window of its own, with the keyboard focus.
+    void show(DateInput &input);
 };
+
+void tst_DateInput::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+void tst_DateInput::cleanup()
+{
+    QToolTip::hideText();
+    QTRY_VERIFY(QToolTip::text().isEmpty());
+}
+
+void tst_DateInput::show(DateInput &input)
+{
+    input.show();
+    QApplication::setActiveWindow(&input);
+    QVERIFY(QTest::qWaitForWindowActive(&input));
+    input.setFocus();
+    QTRY_VERIFY(input.hasFocus());
+}
 
 void tst_DateInput::noDateUntilSet_data()
 {
@@ -23,17 +67,19 @@ void tst_DateInput::noDateUntilSet_data()
     QTest::newRow("none set") << QDate() << false;
     QTest::newRow("the first HART date") << QDate(1900, 1, 1) << true;
     QTest::newRow("the last HART date") << QDate(2155, 12, 31) << true;
+    QTest::newRow("the day after the last") << QDate(2156, 1, 1) << false;
+    QTest::newRow("the largest date") << QDate(9999, 12, 31) << false;
+    QTest::newRow("the day before the first") << QDate(1899, 12, 31) << false;
 }
 
+// A date the device cannot keep shows as none, never as the nearest one.
 void tst_DateInput::noDateUntilSet()
 {
     QFETCH(QDate, date);
     QFETCH(bool, shown);
 
     DateInput input;
-    input.setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    if (date.isValid())
-        input.setDate(date);
+    input.showDate(date);
     QCOMPARE(input.hasDate(), shown);
     QCOMPARE(input.text().trimmed(), shown ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString());
 
@@ -42,36 +88,125 @@ void tst_DateInput::noDateUntilSet()
     QCOMPARE(input.text().trimmed(), QString());
 }
 
-void tst_DateInput::entryFromEmpty_data()
+void tst_DateInput::stepFromEmpty_data()
 {
-    QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("key");
-    QTest::addColumn<QDate>("date");
 
-    QTest::newRow("arrow up") << QString() << int(Qt::Key_Up) << QDate::currentDate();
-    QTest::newRow("arrow down") << QString() << int(Qt::Key_Down) << QDate::currentDate();
-    QTest::newRow("a whole date typed") << QStringLiteral("03042015") << 0 << QDate(2015, 4, 3);
+    QTest::newRow("arrow up") << int(Qt::Key_Up);
+    QTest::newRow("arrow down") << int(Qt::Key_Down);
 }
 
-void tst_DateInput::entryFromEmpty()
+void tst_DateInput::stepFromEmpty()
 {
-    QFETCH(QString, typed);
     QFETCH(int, key);
-    QFETCH(QDate, date);
 
     DateInput input;
-    input.setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    input.show();
-    QApplication::setActiveWindow(&input);
-    QVERIFY(QTest::qWaitForWindowActive(&input));
+    show(input);
     QSignalSpy changed(&input, &QDateEdit::dateChanged);
-
-    if (key)
-        QTest::keyClick(&input, Qt::Key(key));
-    QTest::keyClicks(&input, typed);
-
-    QCOMPARE(input.date(), date);
+    QTest::keyClick(&input, Qt::Key(key));
+    QCOMPARE(input.date(), QDate::currentDate());
+    QVERIFY(input.hasDate());
     QVERIFY(!changed.isEmpty());
+}
+
+void tst_DateInput::typedIntoEmpty_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("held");
+
+    QTest::newRow("with dots") << "03.05.2020" << QDate(2020, 5, 3);
+    QTest::newRow("digits only") << "03042015" << QDate(2015, 4, 3);
+    QTest::newRow("the first date") << "01.01.1900" << QDate(1900, 1, 1);
+    QTest::newRow("the last date") << "31.12.2155" << QDate(2155, 12, 31);
+    QTest::newRow("the 31st") << "31.05.2020" << QDate(2020, 5, 31);
+    QTest::newRow("a leap day") << "29.02.2024" << QDate(2024, 2, 29);
+    QTest::newRow("one digit and a dot") << "3.5.2020" << QDate(2020, 5, 3);
+    QTest::newRow("the day after the last") << "01.01.2156" << QDate();
+    QTest::newRow("the largest date") << "31.12.9999" << QDate();
+    QTest::newRow("the day before the first") << "31.12.1899" << QDate();
+}
+
+// The whole date typed key by key, then the focus leaves: the field shows
+// what it holds, and a date the device cannot keep is refused naming the
+// range and leaves the field empty.
+void tst_DateInput::typedIntoEmpty()
+{
+    QFETCH(QString, typed);
+    QFETCH(QDate, held);
+
+    DateInput input;
+    show(input);
+    QTest::keyClicks(&input, typed);
+    QCOMPARE(input.hasDate(), held.isValid());
+    if (held.isValid())
+        QCOMPARE(input.text(), held.toString(QStringLiteral("dd.MM.yyyy")));
+    else
+        QTRY_COMPARE(QToolTip::text(), QString::fromUtf8(Refusal));
+
+    input.clearFocus();
+    QCOMPARE(input.hasDate(), held.isValid());
+    QCOMPARE(input.text().trimmed(), held.isValid() ? held.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+    if (held.isValid())
+        QCOMPARE(input.date(), held);
+}
+
+// Typing over the selected text of a shown date is a new date as well.
+void tst_DateInput::typingOverWholeDate()
+{
+    DateInput input;
+    input.showDate(QDate(2015, 4, 30));
+    show(input);
+    QTest::keyClick(&input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&input, QStringLiteral("31.12.2020"));
+    QVERIFY(input.hasDate());
+    QCOMPARE(input.date(), QDate(2020, 12, 31));
+    QCOMPARE(input.text(), QStringLiteral("31.12.2020"));
+}
+
+// Typing that has not made a whole date holds none, so no write takes it;
+// leaving the field gives it back as it was.
+void tst_DateInput::unfinishedTypingHoldsNoDate()
+{
+    DateInput input;
+    show(input);
+    QTest::keyClicks(&input, QStringLiteral("03.05.20"));
+    QVERIFY(!input.hasDate());
+    input.clearFocus();
+    QVERIFY(!input.hasDate());
+    QCOMPARE(input.text().trimmed(), QString());
+    QTRY_COMPARE(QToolTip::text(), QString::fromUtf8(Refusal));
+}
+
+void tst_DateInput::stepStopsAtFirstDate()
+{
+    DateInput input;
+    input.showDate(QDate(1900, 1, 1));
+    input.stepBy(-1);
+    QVERIFY(input.hasDate());
+    QCOMPARE(input.date(), QDate(1900, 1, 1));
+}
+
+void tst_DateInput::yearInFourDigits_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("Russian") << QLocale(QLocale::Russian, QLocale::Russia) << "04.03.2015";
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "3/4/2015";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "04.03.2015";
+}
+
+// Two digits would hide the century: 2015 and 2115 are both dates a
+// device keeps.
+void tst_DateInput::yearInFourDigits()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, shown);
+
+    DateInput input;
+    input.setLocale(locale);
+    input.showDate(QDate(2015, 3, 4));
+    QCOMPARE(input.text(), shown);
 }
 
 QTEST_MAIN(tst_DateInput)

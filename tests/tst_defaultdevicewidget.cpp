@@ -51,6 +51,8 @@ private slots:
     void identificationEnablesButtons();
     void read_data();
     void read();
+    void shortAnswerShowsNothing_data();
+    void shortAnswerShowsNothing();
     void slotCodes_data();
     void slotCodes();
     void write_data();
@@ -238,6 +240,64 @@ void tst_DefaultDeviceWidget::read()
     // Command 9 goes through the write path, but it reads: the device is
     // marked read, never written.
     QCOMPARE(m_device->deviceTagsStateToShortString(), failing == 0 ? QStringLiteral("[>]") : QString());
+}
+
+void tst_DefaultDeviceWidget::shortAnswerShowsNothing_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("fields");
+
+    // Three bytes of command 15 once gave a range in °C beside a PV in kPa.
+    QTest::newRow("range") << 15 << "000120"
+                           << QStringList { "range_unit_code", "range_min", "range_max", "write_protection" }
+                           << QStringList { "dspnRangeMin", "dspnRangeMax", "lbUnitMinRange", "txtPVAlarmCode" };
+    QTest::newRow("sensor") << 14 << "0012670c43480000000000004080"
+                            << QStringList { "sensor_number", "sensor_unit_code", "sensor_range_max",
+                                             "sensor_minimum_range" }
+                            << QStringList { "spnSensorNumber", "lbSensorUnit1", "lbSensorRangeMax",
+                                             "lbSensorMinimumRange" };
+    QTest::newRow("device variables") << 9 << "00 00 41 0c 422a0000 00 01 40 20"
+                                      << QStringList { "slot_0_class", "slot_0_value", "slot_1_value" }
+                                      << QStringList();
+}
+
+// A read whose answer is short of its fields shows none of them, and the
+// read of the configuration is not reported as complete.
+void tst_DefaultDeviceWidget::shortAnswerShowsNothing()
+{
+    QFETCH(int, command);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, fields);
+
+    bindTo(Hart7);
+    QVERIFY(identify());
+    m_sim.injectFault(Hart7, QJsonObject { { "command", command }, { "data", answer } });
+
+    widget<QPushButton>("btnReadCfgFromDevice")->click();
+
+    QCOMPARE(lastSteps(), 6);
+    QVERIFY(!finalText().contains(QLatin1String("completed successfully")));
+    for (const QString &key : keys)
+        QVERIFY2(!m_device->hasDeviceInfoParam(key), qPrintable(key));
+    for (const QString &name : fields) {
+        QWidget *shown = widget<QWidget>(qPrintable(name));
+        QString text;
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(shown))
+            text = spin->text();
+        else if (auto *label = qobject_cast<QLabel *>(shown))
+            text = label->text();
+        else if (auto *line = qobject_cast<QLineEdit *>(shown))
+            text = line->text();
+        else
+            QFAIL(qPrintable(name));
+        // A unit not read reads "?".
+        QVERIFY2(text.trimmed().isEmpty() || text == QLatin1String("?"), qPrintable(name + ": " + text));
+    }
+    // The PV itself was read whole and keeps its unit.
+    QCOMPARE(widget<QComboBox>("cmbInputUnits")->currentData().toInt(), 12);
 }
 
 void tst_DefaultDeviceWidget::slotCodes_data()

@@ -2,6 +2,7 @@
 #include "devicetest.h"
 
 #include <QDate>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -25,8 +26,8 @@ private slots:
     void readOfPollingAddressSetsAddress();
     void readOfTagRenamesDevice();
     void commandsWithoutDecoding();
-    void command3WithoutPVStoresNothing_data();
-    void command3WithoutPVStoresNothing();
+    void shortAnswerStoresNothing_data();
+    void shortAnswerStoresNothing();
     void version5SkipsCommands_data();
     void version5SkipsCommands();
 
@@ -42,11 +43,13 @@ private slots:
     void echoMismatchIsReported();
     void writeAnswer_data();
     void writeAnswer();
+    void shortWriteAnswerStoresNothing_data();
+    void shortWriteAnswerStoresNothing();
     void tagWriteRenamesDevice();
 
     void additionalStatus_data();
     void additionalStatus();
-    void shortStatusAnswerKeepsSpecificStatus();
+    void shortStatusAnswerKeepsEarlierBytes();
     void statusIsRepeatedUntilReplaced();
     void differingWriteBackIsStored();
 
@@ -85,15 +88,10 @@ void tst_DeviceCodec::readAnswer_data()
     const QStringList pv { "PV_unit_code", "PV" };
     QTest::newRow("1") << 1 << hex("20 41200000") << pv
                        << QVariantMap { { "PV_unit_code", 32 }, { "PV", 10.0f } };
-    QTest::newRow("1 short float") << 1 << hex("20 4120") << pv
-                                   << QVariantMap { { "PV_unit_code", 32 } };
-    QTest::newRow("1 empty") << 1 << QByteArray() << pv << QVariantMap { { "PV_unit_code", 0 } };
 
     const QStringList current { "output_current", "output_current_%" };
     QTest::newRow("2") << 2 << hex("40900000 42480000") << current
                        << QVariantMap { { "output_current", 4.5f }, { "output_current_%", 50.0f } };
-    QTest::newRow("2 short") << 2 << hex("40900000 4248") << current
-                             << QVariantMap { { "output_current", 4.5f } };
 
     const QStringList variables { "output_current", "PV_unit_code", "PV", "SV_unit_code", "SV",
                                   "TV_unit_code", "TV", "QV_unit_code", "QV" };
@@ -106,10 +104,6 @@ void tst_DeviceCodec::readAnswer_data()
         << QVariantMap { { "output_current", 4.5f }, { "PV_unit_code", 32 }, { "PV", 10.0f },
                          { "SV_unit_code", 33 }, { "SV", 1.0f }, { "TV_unit_code", 39 },
                          { "TV", 2.0f }, { "QV_unit_code", 7 }, { "QV", 3.0f } };
-    QTest::newRow("3 cut inside SV") << 3 << hex("40900000 20 41200000 21 3f80") << variables
-                                     << QVariantMap { { "output_current", 4.5f },
-                                                      { "PV_unit_code", 32 },
-                                                      { "PV", 10.0f } };
 
     QTest::newRow("8") << 8 << hex("40 41 42 fa")
                        << QStringList { "PV_class_code", "SV_class_code", "TV_class_code",
@@ -135,11 +129,6 @@ void tst_DeviceCodec::readAnswer_data()
                                          << QVariantMap { { "tag", "TT-101" },
                                                           { "descriptor", "HOT LOOP" },
                                                           { "date", QDate() } };
-    QTest::newRow("13 date cut") << 13 << tagAndDescriptor + hex("0f06") << identity
-                                 << QVariantMap { { "tag", "TT-101" },
-                                                  { "descriptor", "HOT LOOP" } };
-    QTest::newRow("13 descriptor cut") << 13 << tagAndDescriptor.left(10) << identity
-                                       << QVariantMap { { "tag", "TT-101" } };
 
     QTest::newRow("14") << 14 << hex("010203 20 43480000 c2480000 3f800000")
                         << QStringList { "sensor_number", "sensor_unit_code", "sensor_range_max",
@@ -148,9 +137,6 @@ void tst_DeviceCodec::readAnswer_data()
                                          { "sensor_range_max", 200.0f },
                                          { "sensor_range_min", -50.0f },
                                          { "sensor_minimum_range", 1.0f } };
-    QTest::newRow("14 short") << 14 << hex("0102")
-                              << QStringList { "sensor_number", "sensor_unit_code" }
-                              << QVariantMap { { "sensor_unit_code", 0 } };
 
     QTest::newRow("15") << 15 << hex("00 01 0c 42c80000 00000000 3f000000 00 fa")
                         << QStringList { "PV_alarm_selection_code", "conversion_function",
@@ -215,24 +201,36 @@ void tst_DeviceCodec::commandsWithoutDecoding()
     }
 }
 
-void tst_DeviceCodec::command3WithoutPVStoresNothing_data()
+void tst_DeviceCodec::shortAnswerStoresNothing_data()
 {
+    QTest::addColumn<int>("command");
     QTest::addColumn<QByteArray>("answer");
 
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("loop current only") << hex("40900000");
-    QTest::newRow("cut inside PV") << hex("40900000 20 412000");
+    QTest::newRow("1 short float") << 1 << hex("20 4120");
+    QTest::newRow("1 empty") << 1 << QByteArray();
+    QTest::newRow("2 short") << 2 << hex("40900000 4248");
+    QTest::newRow("3 empty") << 3 << QByteArray();
+    QTest::newRow("3 loop current only") << 3 << hex("40900000");
+    QTest::newRow("3 cut inside PV") << 3 << hex("40900000 20 412000");
+    QTest::newRow("3 cut inside SV") << 3 << hex("40900000 20 41200000 21 3f80");
+    const QByteArray tagAndDescriptor = hex("514b71c31820 20f52030f3d0820820820820");
+    QTest::newRow("13 date cut") << 13 << tagAndDescriptor + hex("0f06");
+    QTest::newRow("13 descriptor cut") << 13 << tagAndDescriptor.left(10);
+    QTest::newRow("14 short") << 14 << hex("0102");
+    QTest::newRow("15 of three bytes") << 15 << hex("00 01 20");
 }
 
-// Without the loop current and PV whole, a command 3 answer measured
-// nothing: the read fails and not even the loop current is kept.
-void tst_DeviceCodec::command3WithoutPVStoresNothing()
+// A read whose answer lacks bytes of its fields fails, and not even the
+// fields it holds are kept.
+void tst_DeviceCodec::shortAnswerStoresNothing()
 {
+    QFETCH(int, command);
     QFETCH(QByteArray, answer);
-    QVERIFY(!m_device->storeReadAnswer(3, answer));
+    QVERIFY(!m_device->storeReadAnswer(command, answer));
     QVERIFY(m_device->deviceInfo().isEmpty());
-    QCOMPARE(m_device->errorText(),
-             QStringLiteral("The answer of command 3 is too short: %1 bytes.").arg(answer.size()));
+    QCOMPARE(m_device->errorText(), QStringLiteral("The answer of command %1 is too short: %2 bytes.")
+                                            .arg(command)
+                                            .arg(answer.size()));
 }
 
 void tst_DeviceCodec::version5SkipsCommands_data()
@@ -312,9 +310,12 @@ void tst_DeviceCodec::writeRequest_data()
     QTest::newRow("18 date as loaded text")
         << 18 << QVariantMap { { "date", "2014-06-15" } }
         << hex("820820820820") + blankDescriptor + hex("0f0672") << true << true;
-    QTest::newRow("18 year past 2155")
-        << 18 << QVariantMap { { "date", QDate(2160, 1, 2) } }
-        << hex("820820820820") + blankDescriptor + hex("020104") << true << true;
+    QTest::newRow("18 the first date")
+        << 18 << QVariantMap { { "date", QDate(1900, 1, 1) } }
+        << hex("820820820820") + blankDescriptor + hex("010100") << true << true;
+    QTest::newRow("18 the last date")
+        << 18 << QVariantMap { { "date", QDate(2155, 12, 31) } }
+        << hex("820820820820") + blankDescriptor + hex("1f0cff") << true << true;
     QTest::newRow("19") << 19 << QVariantMap { { "final_assembly_number", 0x123456u } }
                         << hex("123456") << true << true;
     QTest::newRow("22 cut") << 22 << QVariantMap { { "long_tag", QString(40, 'x') } }
@@ -394,19 +395,34 @@ void tst_DeviceCodec::missingParameterReadsZero()
 void tst_DeviceCodec::dateIsRefused_data()
 {
     QTest::addColumn<QVariant>("date");
+    QTest::addColumn<QString>("refusal");
 
-    QTest::newRow("absent") << QVariant();
-    QTest::newRow("invalid") << QVariant(QDate(2014, 2, 31));
-    QTest::newRow("no date text") << QVariant(QStringLiteral("tomorrow"));
+    const QString missing = QStringLiteral("The date is missing or invalid: command 18 is not sent.");
+    const QString outside = QStringLiteral("The date %1 is outside the dates a device keeps "
+                                           "(01.01.1900 to 31.12.2155): command 18 is not sent.");
+    QTest::newRow("absent") << QVariant() << missing;
+    QTest::newRow("invalid") << QVariant(QDate(2014, 2, 31)) << missing;
+    QTest::newRow("no date text") << QVariant(QStringLiteral("tomorrow")) << missing;
+    QTest::newRow("the day after the last") << QVariant(QDate(2156, 1, 1)) << outside.arg("01.01.2156");
+    QTest::newRow("in 2200") << QVariant(QDate(2200, 5, 6)) << outside.arg("06.05.2200");
+    QTest::newRow("the largest date") << QVariant(QDate(9999, 12, 31)) << outside.arg("31.12.9999");
+    QTest::newRow("a loaded text past the last")
+            << QVariant(QStringLiteral("2160-01-02")) << outside.arg("02.01.2160");
+    QTest::newRow("the day before the first") << QVariant(QDate(1899, 12, 31)) << outside.arg("31.12.1899");
 }
 
-// Command 18 is not sent with bytes made up for a date that is not there.
+// Command 18 is not sent with bytes made up for a date that is not there,
+// nor with a year that its one byte cannot carry.
 void tst_DeviceCodec::dateIsRefused()
 {
     QFETCH(QVariant, date);
+    QFETCH(QString, refusal);
+    // Dates are named the Russian way, as the program runs.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto restore = qScopeGuard([before = QLocale()] { QLocale::setDefault(before); });
     if (date.isValid())
         m_device->setDeviceInfo(QStringLiteral("date"), date);
-    QVERIFY(!m_device->buildWriteRequest(18).refusal.isEmpty());
+    QCOMPARE(m_device->buildWriteRequest(18).refusal, refusal);
 
     QSignalSpy errors(m_device, &Device::deviceError);
     QVERIFY(!m_device->writeDevice(18));
@@ -536,16 +552,12 @@ void tst_DeviceCodec::writeAnswer_data()
                          { "slot_0_status", 0xc0 }, { "slot_1_class", 65 },
                          { "slot_1_unit_code", 39 }, { "slot_1_value", 4.5f },
                          { "slot_1_status", 0x80 } };
-    QTest::newRow("9 too short for a slot") << 9 << codes9 << hex("02 00 40 20 41") << slots9
-                                            << QVariantMap { { "extended_status", 2 } };
 
     const QStringList slots33 { "slot_0_unit_code", "slot_0_value", "slot_1_unit_code",
                                 "slot_1_value", "slot_2_unit_code", "modify_count" };
     QTest::newRow("33") << 33 << QVariantMap { { "slot_0_code", 0 }, { "slot_1_code", 5 } }
                         << hex("00 20 41200000 01 27 40900000") << slots33
                         << QVariantMap { { "slot_0_unit_code", 32 }, { "slot_0_value", 10.0f } };
-    QTest::newRow("33 empty") << 33 << QVariantMap { { "slot_0_code", 0 } } << QByteArray()
-                              << slots33 << QVariantMap();
 
     const QStringList info54 { "dev_variable_sensor", "dev_variable_limits_unit_code",
                                "dev_variable_usl", "dev_variable_lsl",
@@ -582,6 +594,40 @@ void tst_DeviceCodec::writeAnswer()
     const TestDevice::WriteRequest request = m_device->buildWriteRequest(command);
     QVERIFY(m_device->completeWrite(command, request, answer));
     verifyKeys(m_device, watched, expected);
+}
+
+void tst_DeviceCodec::shortWriteAnswerStoresNothing_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QVariantMap>("parameters");
+    QTest::addColumn<QByteArray>("answer");
+
+    const QVariantMap codes { { "slot_0_code", 0 }, { "slot_1_code", 1 } };
+    QTest::newRow("9 too short for a slot") << 9 << codes << hex("02 00 40 20 41");
+    QTest::newRow("9 extended status only") << 9 << codes << hex("02");
+    QTest::newRow("9 cut inside the second slot") << 9 << codes << hex("00 00 40 20 41200000 c0 01 41");
+    QTest::newRow("33 empty") << 33 << codes << QByteArray();
+    QTest::newRow("33 cut inside the second slot") << 33 << codes << hex("00 20 41200000 01 27 4090");
+    QTest::newRow("54 without the family") << 54 << QVariantMap { { "dev_variable_code", 2 } }
+                                           << hex("02 000102 20 43480000 c2480000 3f000000 3f800000 40");
+}
+
+// The device variables are read through a write: an answer short of their
+// fields fails it, stores none of them and counts no change.
+void tst_DeviceCodec::shortWriteAnswerStoresNothing()
+{
+    QFETCH(int, command);
+    QFETCH(QVariantMap, parameters);
+    QFETCH(QByteArray, answer);
+
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        m_device->setDeviceInfo(it.key(), it.value());
+    const TestDevice::WriteRequest request = m_device->buildWriteRequest(command);
+    QVERIFY(!m_device->completeWrite(command, request, answer));
+    QCOMPARE(m_device->deviceInfo(), parameters);
+    QCOMPARE(m_device->errorText(), QStringLiteral("The answer of command %1 is too short: %2 bytes.")
+                                            .arg(command)
+                                            .arg(answer.size()));
 }
 
 void tst_DeviceCodec::tagWriteRenamesDevice()
@@ -657,16 +703,22 @@ void tst_DeviceCodec::additionalStatus()
     QCOMPARE(status.at(0).at(0).toString(), QLatin1Char('\n') + text + QLatin1Char('\n'));
 }
 
-void tst_DeviceCodec::shortStatusAnswerKeepsSpecificStatus()
+// A device gives as much additional status as it has: the bytes of a
+// shorter answer replace theirs, the others keep what an earlier answer
+// gave, and none is made up.
+void tst_DeviceCodec::shortStatusAnswerKeepsEarlierBytes()
 {
+    const QStringList keys { "error_code", "ADC_flags", "EEPROM_flags", "device_specific_status",
+                             "extended_status", "standart_status_0" };
+    QVERIFY(m_device->completeRead(48, hex("0a0b")));
+    verifyKeys(m_device, keys, { { "error_code", 10 }, { "ADC_flags", 11 } });
+
     QVERIFY(m_device->completeRead(48, hex("010203040506070809")));
     QVERIFY(m_device->completeRead(48, hex("0a0b")));
-    verifyKeys(m_device,
-               { "error_code", "ADC_flags", "EEPROM_flags", "device_specific_status",
-                 "extended_status", "standart_status_0" },
-               { { "error_code", 10 }, { "ADC_flags", 11 }, { "EEPROM_flags", 0 },
-                 { "device_specific_status", hex("010203040506") }, { "extended_status", 0 },
-                 { "standart_status_0", 0 } });
+    verifyKeys(m_device, keys,
+               { { "error_code", 10 }, { "ADC_flags", 11 }, { "EEPROM_flags", 3 },
+                 { "device_specific_status", hex("010203040506") }, { "extended_status", 7 },
+                 { "standart_status_0", 9 } });
     // The stored answer is sent back as it came.
     QCOMPARE(m_device->buildWriteRequest(48).data, hex("0a0b"));
 }

@@ -50,11 +50,9 @@ void tst_Quell7Device::readAnswer_data()
     };
     QTest::newRow("130")
         << 130 << hex("01 3fc00000 42c80000 40e00000 05 0a 3f000000 01") << true << configuration1;
-    QVariantMap shortConfiguration1 = configuration1;
-    shortConfiguration1.insert("electrode_diag", 0);
-    QTest::newRow("130 of 19 bytes reads 0 for the diagnostic")
-        << 130 << hex("01 3fc00000 42c80000 40e00000 05 0a 3f000000") << true
-        << shortConfiguration1;
+    // An answer short of its fields stores none of them.
+    QTest::newRow("130 of 19 bytes")
+        << 130 << hex("01 3fc00000 42c80000 40e00000 05 0a 3f000000") << false << QVariantMap();
     const QVariantMap configuration2 {
         { "t_measurement_mode", 1 }, { "ts_type", 2 }, { "ts_0", 100.0f },
         { "t_for_correction", 0.5f }, { "t_manual", 25.0f }, { "average_time_small_sig_t", 3 },
@@ -62,12 +60,8 @@ void tst_Quell7Device::readAnswer_data()
     };
     QTest::newRow("134")
         << 134 << hex("01 02 42c80000 3f000000 41c80000 03 06 40000000") << true << configuration2;
-    QVariantMap shortConfiguration2 = configuration2;
-    shortConfiguration2.insert("average_time_small_sig_t", 0);
-    shortConfiguration2.insert("average_time_big_sig_t", 0);
-    shortConfiguration2.remove("big_sig_threshold_t");
-    QTest::newRow("134 of 14 bytes reads 0 for the filter bytes")
-        << 134 << hex("01 02 42c80000 3f000000 41c80000") << true << shortConfiguration2;
+    QTest::newRow("134 of 14 bytes")
+        << 134 << hex("01 02 42c80000 3f000000 41c80000") << false << QVariantMap();
     QTest::newRow("140") << 140 << hex("00000000 41600000") << true
                          << QVariantMap { { "indicate_range_min", 0.0f },
                                           { "indicate_range_max", 14.0f } };
@@ -77,8 +71,7 @@ void tst_Quell7Device::readAnswer_data()
                          { "current_eds_1", -50.0f }, { "current_t_1", 25.0f },
                          { "current_ph_2", 4.0f }, { "current_eds_2", 100.0f },
                          { "current_t_2", 20.0f } };
-    QTest::newRow("150 empty") << 150 << QByteArray() << true
-                               << QVariantMap { { "current_grd_type", 0 } };
+    QTest::newRow("150 empty") << 150 << QByteArray() << false << QVariantMap();
     QTest::newRow("152") << 152 << hex("c2c80000 42c80000 42a00000 42c80000") << true
                          << QVariantMap { { "ei_min", -100.0f }, { "ei_max", 100.0f },
                                           { "s_min", 80.0f }, { "s_max", 100.0f } };
@@ -176,8 +169,7 @@ void tst_Quell7Device::writeAnswer_data()
         << 151 << point << hex("00 3fc00000 42c80000")
         << QVariantMap { { "ei_isopotential_point", 1.5f }, { "steepness", 100.0f } };
     QTest::newRow("another point") << 151 << point << hex("01 3fc00000 42c80000") << QVariantMap();
-    QTest::newRow("slope cut short") << 151 << point << hex("00 3fc00000 42c8")
-                                     << QVariantMap { { "ei_isopotential_point", 1.5f } };
+    QTest::newRow("slope cut short") << 151 << point << hex("00 3fc00000 42c8") << QVariantMap();
     QTest::newRow("empty answer") << 151 << point << QByteArray() << QVariantMap();
 }
 

@@ -47,6 +47,7 @@ private slots:
     void printedParameters();
     void shortestSingleForm();
     void refusedWrite();
+    void dateOutsideRangeIsNotWritten();
     void undecodedAnswer();
     void secretValues_data();
     void secretValues();
@@ -518,6 +519,22 @@ void tst_TestRunner::refusedWrite()
     QCOMPARE(m_report.at(refused + 2), QStringLiteral("\tfixed_current: 12 (not written)"));
     QVERIFY2(m_report.contains("\tfixed_current: "), qPrintable(m_report.join('|')));
     QVERIFY(!m_sim->device(0).contains("fixed_current"));
+}
+
+// A template's date that a device cannot keep is never sent as another
+// date: its write fails naming the range, and the device keeps its date.
+void tst_TestRunner::dateOutsideRangeIsNotWritten()
+{
+    m_runner->setSteps({ writeStep(18, { { "tag", QVariantList { "T1", "T2" } },
+                                         { "date", QVariantList { "2024-06-01", "2156-01-01" } } }) });
+    m_runner->start();
+
+    QCOMPARE(commandsSent(), QList<int> { 18 });
+    QCOMPARE(m_sim->device(0).value("date").toString(), QStringLiteral("2024-06-01"));
+    const QString error = m_runner->steps().first().errorText;
+    QVERIFY2(error.startsWith("1 errors: The date ") && error.contains("2156")
+                     && error.contains("is outside the dates a device keeps"),
+             qPrintable(error));
 }
 
 // An answer that came but was not decoded is an error that names the

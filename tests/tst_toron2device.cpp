@@ -46,39 +46,29 @@ void tst_Toron2Device::readAnswer_data()
     QTest::newRow("130 whole configuration")
         << 130 << hex("01 02 03 04 42c80000 3fc00000 01 41200000 42480000 08") << true
         << wholeConfiguration;
-    QVariantMap firstSeven = wholeConfiguration;
-    firstSeven.remove("first_correction_point");
-    firstSeven.remove("second_correction_point");
-    firstSeven.insert("average_count", 0);
-    QTest::newRow("130 of 13 bytes reads 0 for the average count")
-        << 130 << hex("01 02 03 04 42c80000 3fc00000 01") << true << firstSeven;
+    // An answer short of its fields stores none of them.
+    QTest::newRow("130 of 24 bytes")
+        << 130 << hex("01 02 03 04 42c80000 3fc00000 01 41200000 42480000") << false << QVariantMap();
     QTest::newRow("130 ending inside a float")
-        << 130 << hex("01 02 03 04 42c80000 3fc00000 01 4120") << true << firstSeven;
-    QTest::newRow("130 empty stores no float")
-        << 130 << QByteArray() << true
-        << QVariantMap { { "decimal_point_position", 0 }, { "input_signal_type", 0 },
-                         { "sensor_type", 0 }, { "connection_schema", 0 },
-                         { "free_ends_compensation", 0 }, { "average_count", 0 } };
+        << 130 << hex("01 02 03 04 42c80000 3fc00000 01 4120") << false << QVariantMap();
+    QTest::newRow("130 empty") << 130 << QByteArray() << false << QVariantMap();
     QTest::newRow("132") << 132 << hex("03") << true
                          << QVariantMap { { "decimal_point_position", 3 } };
     QTest::newRow("132 byte is unsigned") << 132 << hex("ff") << true
                                           << QVariantMap { { "decimal_point_position", 255 } };
     QTest::newRow("150") << 150 << hex("02 05") << true
                          << QVariantMap { { "input_signal_type", 2 }, { "sensor_type", 5 } };
-    QTest::newRow("150 of one byte")
-        << 150 << hex("02") << true
-        << QVariantMap { { "input_signal_type", 2 }, { "sensor_type", 0 } };
+    QTest::newRow("150 of one byte") << 150 << hex("02") << false << QVariantMap();
     QTest::newRow("153") << 153 << hex("01") << true
                          << QVariantMap { { "connection_schema", 1 } };
     QTest::newRow("155") << 155 << hex("42c80000") << true
                          << QVariantMap { { "resistanceTS_0", 100.0f } };
-    QTest::newRow("155 of three bytes") << 155 << hex("42c800") << true << QVariantMap();
+    QTest::newRow("155 of three bytes") << 155 << hex("42c800") << false << QVariantMap();
     QTest::newRow("157") << 157 << hex("3fc00000") << true
                          << QVariantMap { { "resistance_conn_wires", 1.5f } };
     QTest::newRow("160") << 160 << hex("01") << true
                          << QVariantMap { { "free_ends_compensation", 1 } };
-    QTest::newRow("160 empty") << 160 << QByteArray() << true
-                               << QVariantMap { { "free_ends_compensation", 0 } };
+    QTest::newRow("160 empty") << 160 << QByteArray() << false << QVariantMap();
     QTest::newRow("131 not a read") << 131 << hex("01 02") << false << QVariantMap();
     QTest::newRow("159 not a read") << 159 << hex("01") << false << QVariantMap();
 }

@@ -778,6 +778,13 @@ through the menu of the device!</source>
     </message>
 </context>
 <context>
+    <name>DateInput</name>
+    <message>
+        <source>Only a whole date from %1 to %2 can be entered here.</source>
+        <translation>Здесь можно ввести только полную дату с %1 по %2.</translation>
+    </message>
+</context>
+<context>
     <name>DecimalKeyFilter</name>
     <message>
         <source>Only a whole number can be entered here.</source>
@@ -2460,6 +2467,10 @@ as Zero Value ?</source>
     <message>
         <source>Upper S limit</source>
         <translation>Верхний предел S</translation>
+    </message>
+    <message>
+        <source>The date %1 is outside the dates a device keeps (%2 to %3): command %4 is not sent.</source>
+        <translation>Дата %1 вне диапазона дат, которые хранит прибор (с %2 по %3): команда %4 не отправлена.</translation>
     </message>
 </context>
 <context>

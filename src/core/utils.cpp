@@ -4,6 +4,7 @@
 #include "core/qjsonsettings.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -99,6 +100,20 @@ QString localeNumber(const QLocale &locale, double value, char format, int preci
     QLocale shown = locale;
     shown.setNumberOptions(shown.numberOptions() | QLocale::OmitGroupSeparator);
     return shown.toString(value, format, precision);
+}
+
+QString fullYearDateFormat(const QLocale &locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
+QString fullYearDateText(const QDate &date)
+{
+    const QLocale locale;
+    return locale.toString(date, fullYearDateFormat(locale));
 }
 
 bool isNumber(const QVariant &value)

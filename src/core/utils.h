@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 class QCoreApplication;
+class QDate;
 class QLocale;
 
 // Byte buffers as text: "0a ff 00" for the logs, "0x0Ah 0xFFh" for the
@@ -30,6 +31,11 @@ bool isNumber(const QVariant &value);
 // separator and minus sign, no group separators (a spin box shows none).
 // Files keep their own format and never take this form.
 QString localeNumber(const QLocale &locale, double value, char format = 'g', int precision = 6);
+
+// Dates as the program shows them: the locale's short form with the year in
+// four digits, since two would hide the century.
+QString fullYearDateFormat(const QLocale &locale);
+QString fullYearDateText(const QDate &date);
 
 void mySleep(int milliseconds);
 void myUSleep(int microseconds);

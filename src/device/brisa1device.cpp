@@ -118,13 +118,16 @@ ModelDeviceFrame::WriteRequest Brisa1Device::writeRequest(int command)
     return frame().writeRequest(this, command);
 }
 
-void Brisa1Device::handleWriteAnswer(int command, const QByteArray &answer)
+bool Brisa1Device::handleWriteAnswer(int command, const QByteArray &answer)
 {
     if (command != LinePointValueCommand)
-        return;
+        return true;
+    if (!ModelDeviceFrame::answerHolds(this, command, answer, 5))
+        return false;
     // The device names the point it answers for; a value of another point
     // is not taken for the one asked.
     const int point = getDeviceInfoByte(QStringLiteral("line_point_number"));
     if (ModelDeviceFrame::answerByte(answer, 0) == point)
         ModelDeviceFrame::storeFloat(this, QStringLiteral("line_point_value"), answer, 1);
+    return true;
 }

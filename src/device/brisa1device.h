@@ -24,7 +24,7 @@ public:
     // The device-specific byte layouts, usable without a serial line.
     bool decodeReadAnswer(int command, const QByteArray &answer);
     ModelDeviceFrame::WriteRequest writeRequest(int command);
-    void handleWriteAnswer(int command, const QByteArray &answer);
+    bool handleWriteAnswer(int command, const QByteArray &answer);
 
 protected:
     QString secretRequestKey(int command) const override;

@@ -44,12 +44,13 @@ bool holds(const QByteArray &answer, int offset, int size)
     return offset >= 0 && offset + size <= answer.size();
 }
 
+// A field that the answer does not hold is left out.
 void putByte(QVariantMap &values, const QString &key, const QByteArray &answer, int index)
 {
-    values.insert(key, answerByte(answer, index));
+    if (holds(answer, index, 1))
+        values.insert(key, answerByte(answer, index));
 }
 
-// A field that the answer does not fully hold is left out.
 bool putFloat(Port *port, QVariantMap &values, const QString &key, const QByteArray &answer,
               int offset)
 {
@@ -66,6 +67,69 @@ bool putUInt24(Port *port, QVariantMap &values, const QString &key, const QByteA
         return false;
     values.insert(key, uint(port->getIntFromBufferByOffset(answer, offset, 3)));
     return true;
+}
+
+// The length of an answer made of a head and groups of a fixed size: every
+// group the answer begins must end within it, and at least `fewest` groups
+// and at most `most` count.
+int groupedAnswerLength(qsizetype received, int head, int group, int fewest, int most)
+{
+    const int begun = received > head ? int((received - head + group - 1) / group) : 0;
+    return head + group * qBound(fewest, begun, most);
+}
+
+// The answer bytes that the fields of a read need, by the length that came:
+// command 3 may end after any whole dynamic variable from the PV on. Command
+// 48 is not listed: a device gives as much additional status as it has, and
+// a byte is taken only when it came. 0 for a command not decoded here.
+int readAnswerLength(int command, qsizetype received)
+{
+    switch (command) {
+    case 1:
+        return 5;
+    case 2:
+        return 8;
+    case 3:
+        return groupedAnswerLength(received, 4, 5, 1, 4);
+    case 7:
+        return 2;
+    case 8:
+        return 4;
+    case 12:
+        return 24;
+    case 13:
+        return 21;
+    case 14:
+        return 16;
+    case 15:
+        return 17;
+    case 16:
+        return 3;
+    case 20:
+        return 32;
+    case 50:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The slots of a command 9 answer: the extended status, then slots of 8
+// bytes, and from HART 7 on a time stamp of 4 bytes after them. A slot
+// begins wherever bytes other than the time stamp are left; a request that
+// asked for variables is answered with one slot at least.
+int slotCount9(qsizetype received, bool asked)
+{
+    int count = asked ? 1 : 0;
+    while (1 + 8 * count < received && received - (1 + 8 * count) != 4)
+        ++count;
+    return count;
+}
+
+// The slots of a command 33 answer, 6 bytes each.
+int slotCount33(qsizetype received, bool asked)
+{
+    return qMax(int((received + 5) / 6), asked ? 1 : 0);
 }
 
 // The request data bytes of a logged frame ("... TX (n ms): ff ff 82 ... cs")
@@ -425,6 +489,16 @@ int Device::pollingAddressFrom(const QVariant &value)
     if (!std::isfinite(number) || number != std::floor(number) || number < 0 || number > MaxPollingAddress)
         return NoAddress;
     return int(number);
+}
+
+QDate Device::firstDeviceDate()
+{
+    return QDate(1900, 1, 1);
+}
+
+QDate Device::lastDeviceDate()
+{
+    return QDate(1900 + 0xFF, 12, 31);
 }
 
 int Device::pollingPeriod() const
@@ -1605,6 +1679,8 @@ bool Device::completeRead(int command, const QByteArray &answer)
 
 bool Device::storeReadAnswer(int command, const QByteArray &answer)
 {
+    if (answer.size() < readAnswerLength(command, answer.size()))
+        return rejectShortAnswer(command, answer);
     Port *port = this->port();
     QVariantMap values;
     switch (command) {
@@ -1617,11 +1693,6 @@ bool Device::storeReadAnswer(int command, const QByteArray &answer)
         putFloat(port, values, QStringLiteral("output_current_%"), answer, 4);
         break;
     case 3:
-        // Without the loop current and PV the answer measured nothing.
-        if (!holds(answer, 0, 9)) {
-            rejectShortAnswer(command, answer);
-            return false;
-        }
         storeCommand3(answer, values);
         break;
     case 7:
@@ -1699,8 +1770,7 @@ bool Device::storeReadAnswer(int command, const QByteArray &answer)
     return true;
 }
 
-// The SV, TV and QV groups are present only as far as the answer holds
-// them whole.
+// The SV, TV and QV groups are present as far as the answer goes.
 void Device::storeCommand3(const QByteArray &answer, QVariantMap &values) const
 {
     Port *port = this->port();
@@ -1718,12 +1788,11 @@ void Device::storeCommand3(const QByteArray &answer, QVariantMap &values) const
     }
 }
 
-// An answer that passed the link layer's checks but lacks what the command
-// must deliver: the read fails and nothing of it is stored.
-void Device::rejectShortAnswer(int command, const QByteArray &answer)
+bool Device::rejectShortAnswer(int command, const QByteArray &answer)
 {
     refuse(HartPort::AnswerError,
            tr("The answer of command %1 is too short: %2 bytes.").arg(command).arg(answer.size()));
+    return false;
 }
 
 bool Device::rejectUndecodedAnswer(int command)
@@ -1736,24 +1805,18 @@ bool Device::rejectUndecodedAnswer(int command)
 void Device::storeCommand13(const QByteArray &answer, QVariantMap &values)
 {
     Port *port = this->port();
-    if (holds(answer, 0, 6)) {
-        const QString tag = port->unpackAscii(answer.left(6), 0);
-        DQ_INFO << "### TAG: " << tag;
-        values.insert(QStringLiteral("tag"), tag);
-    }
-    if (holds(answer, 6, 12)) {
-        const QString descriptor = port->unpackAscii(answer.mid(6, 12), 0);
-        DQ_INFO << "### DESC: " << descriptor;
-        values.insert(QStringLiteral("descriptor"), descriptor);
-    }
-    if (holds(answer, 18, 3)) {
-        const int day = answerByte(answer, 18);
-        const int month = answerByte(answer, 19);
-        const int year = 1900 + answerByte(answer, 20);
-        DQ_INFO << "### day: " << day << "month: " << month << "year: " << year;
-        const QDate date(year, month, day);
-        values.insert(QStringLiteral("date"), date.isValid() ? date : QDate());
-    }
+    const QString tag = port->unpackAscii(answer.left(6), 0);
+    DQ_INFO << "### TAG: " << tag;
+    values.insert(QStringLiteral("tag"), tag);
+    const QString descriptor = port->unpackAscii(answer.mid(6, 12), 0);
+    DQ_INFO << "### DESC: " << descriptor;
+    values.insert(QStringLiteral("descriptor"), descriptor);
+    const int day = answerByte(answer, 18);
+    const int month = answerByte(answer, 19);
+    const int year = 1900 + answerByte(answer, 20);
+    DQ_INFO << "### day: " << day << "month: " << month << "year: " << year;
+    const QDate date(year, month, day);
+    values.insert(QStringLiteral("date"), date.isValid() ? date : QDate());
 }
 
 // ----------------------------------------------------------------- writes
@@ -2047,9 +2110,17 @@ Device::WriteRequest Device::buildWriteRequest(int command)
                                   .arg(command);
             break;
         }
+        if (date < firstDeviceDate() || date > lastDeviceDate()) {
+            request.refusal = tr("The date %1 is outside the dates a device keeps (%2 to %3): "
+                                 "command %4 is not sent.")
+                                      .arg(fullYearDateText(date), fullYearDateText(firstDeviceDate()),
+                                           fullYearDateText(lastDeviceDate()))
+                                      .arg(command);
+            break;
+        }
         data += char(date.day());
         data += char(date.month());
-        data += char((date.year() - 1900) & 0xFF);
+        data += char(date.year() - 1900);
         break;
     }
     case 19:
@@ -2185,15 +2256,32 @@ bool Device::completeWrite(int command, const WriteRequest &request, const QByte
         return true;
     }
 
+    // The device variables are read through a write: their answers are
+    // checked as a read's. The current of 40, 45 and 46 is taken when it came.
+    const bool asked = !request.data.isEmpty();
+    int slotCount = 0;
+    int needed = 0;
+    if (command == 9) {
+        slotCount = slotCount9(answer.size(), asked);
+        needed = 1 + 8 * slotCount;
+    } else if (command == 33) {
+        slotCount = slotCount33(answer.size(), asked);
+        needed = 6 * slotCount;
+    } else if (command == 54) {
+        needed = 23;
+    }
+    if (answer.size() < needed)
+        return rejectShortAnswer(command, answer);
+
     Port *port = this->port();
     QVariantMap values;
     bool finished = false;
     switch (command) {
     case 9:
-        storeSlots9(answer, values);
+        storeSlots9(answer, slotCount, values);
         break;
     case 33:
-        storeSlots33(answer, values);
+        storeSlots33(answer, slotCount, values);
         break;
     case 40:
         putFloat(port, values, QStringLiteral("fixed_current"), answer, 0);
@@ -2231,13 +2319,11 @@ void Device::reportEchoMismatch()
 // Each slot of the answer is stored under its position in the answer when
 // its variable code is the one asked for there; a trailing time stamp of
 // four bytes is never taken for a slot.
-void Device::storeSlots9(const QByteArray &answer, QVariantMap &values)
+void Device::storeSlots9(const QByteArray &answer, int slotCount, QVariantMap &values)
 {
     Port *port = this->port();
     putByte(values, QStringLiteral("extended_status"), answer, 0);
-    if (answer.size() < 6)
-        return;
-    for (int slot = 0, offset = 1;; ++slot, offset += 8) {
+    for (int slot = 0, offset = 1; slot < slotCount; ++slot, offset += 8) {
         const QString key = QStringLiteral("slot_%1").arg(slot);
         if (answerByte(answer, offset) == getDeviceInfoByte(key + QStringLiteral("_code"))) {
             putByte(values, key + QStringLiteral("_class"), answer, offset + 1);
@@ -2249,15 +2335,13 @@ void Device::storeSlots9(const QByteArray &answer, QVariantMap &values)
             DQ_INFO << "Value" << values.value(key + QStringLiteral("_value")).toFloat();
             DQ_INFO << "Status" << values.value(key + QStringLiteral("_status")).toInt();
         }
-        if (offset + 8 >= answer.size() - 4)
-            break;
     }
 }
 
-void Device::storeSlots33(const QByteArray &answer, QVariantMap &values)
+void Device::storeSlots33(const QByteArray &answer, int slotCount, QVariantMap &values)
 {
     Port *port = this->port();
-    for (int slot = 0, offset = 0; offset < answer.size(); ++slot, offset += 6) {
+    for (int slot = 0, offset = 0; slot < slotCount; ++slot, offset += 6) {
         const QString key = QStringLiteral("slot_%1").arg(slot);
         if (answerByte(answer, offset) != getDeviceInfoByte(key + QStringLiteral("_code")))
             continue;
@@ -2360,6 +2444,8 @@ void Device::composeAdditionalStatus()
     m_additionalStatusText = lines.join(QLatin1Char('\n'));
 }
 
+// A device gives as much additional status as it has: a byte it did not
+// send keeps the value of an earlier answer.
 void Device::saveCmd48Responce(const QByteArray &answer)
 {
     QVariantMap values;

@@ -5,6 +5,7 @@
 #include "tree/serveritem.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QMutex>
 #include <QStringList>
 #include <QVariant>
@@ -64,6 +65,11 @@ public:
     // number from 0 to MaxPollingAddress, else NoAddress. Text, fractions and
     // numbers out of range are refused, not converted.
     static int pollingAddressFrom(const QVariant &value);
+
+    // The dates a device keeps: command 18 carries the year as one byte
+    // counted from 1900. A date outside them is never sent.
+    static QDate firstDeviceDate();
+    static QDate lastDeviceDate();
 
     explicit Device(Port *port);
     ~Device() override;
@@ -233,6 +239,10 @@ public:
     // A read whose answer came but was not decoded names the command,
     // unless the decoding said why itself. Always false.
     bool rejectUndecodedAnswer(int command);
+    // An answer that passed the link layer's checks but lacks bytes that the
+    // fields of its command need: the operation fails with the "too short"
+    // error and nothing of the answer is stored. Always false.
+    bool rejectShortAnswer(int command, const QByteArray &answer);
 
     std::atomic<int> m_tagState { StateFromFile };
     std::atomic<bool> m_readAdditionalStatusAlways { false };
@@ -313,10 +323,9 @@ private:
     void reportMissingSerialDevice(const QString &where);
 
     void storeCommand3(const QByteArray &answer, QVariantMap &values) const;
-    void rejectShortAnswer(int command, const QByteArray &answer);
     void storeCommand13(const QByteArray &answer, QVariantMap &values);
-    void storeSlots9(const QByteArray &answer, QVariantMap &values);
-    void storeSlots33(const QByteArray &answer, QVariantMap &values);
+    void storeSlots9(const QByteArray &answer, int slotCount, QVariantMap &values);
+    void storeSlots33(const QByteArray &answer, int slotCount, QVariantMap &values);
     bool storeCommand54(const QByteArray &answer, QVariantMap &values);
     QByteArray slotCodes(int lastSlot);
     QByteArray packedText(const QString &key, int length);

@@ -83,6 +83,8 @@ bool ModelDeviceFrame::decodeReadAnswer(Device *device, int command,
     if (read->traceLabel) {
         DQ_CINFO(m_context) << read->traceLabel << byteBufferToString(answer);
     }
+    if (!answerHolds(device, command, answer, fieldsLength(read->answer)))
+        return false;
     decodeFields(device, read->answer, answer);
     return true;
 }
@@ -119,6 +121,14 @@ QByteArray ModelDeviceFrame::encodeFields(Device *device, const QList<Field> &fi
     return data;
 }
 
+int ModelDeviceFrame::fieldsLength(const QList<Field> &fields)
+{
+    int length = 0;
+    for (const Field &field : fields)
+        length += fieldSize(field.type);
+    return length;
+}
+
 void ModelDeviceFrame::decodeFields(Device *device, const QList<Field> &fields,
                                     const QByteArray &answer)
 {
@@ -141,7 +151,8 @@ int ModelDeviceFrame::answerByte(const QByteArray &answer, int index)
 void ModelDeviceFrame::storeByte(Device *device, const QString &key, const QByteArray &answer,
                                  int offset)
 {
-    device->setDeviceInfo(key, answerByte(answer, offset));
+    if (offset >= 0 && offset < answer.size())
+        device->setDeviceInfo(key, answerByte(answer, offset));
 }
 
 bool ModelDeviceFrame::storeFloat(Device *device, const QString &key, const QByteArray &answer,
@@ -151,6 +162,12 @@ bool ModelDeviceFrame::storeFloat(Device *device, const QString &key, const QByt
         return false;
     device->setDeviceInfo(key, device->port()->getFloatFromBufferByOffset(answer, offset));
     return true;
+}
+
+bool ModelDeviceFrame::answerHolds(Device *device, int command, const QByteArray &answer,
+                                   int length)
+{
+    return answer.size() >= length || device->rejectShortAnswer(command, answer);
 }
 
 bool ModelDeviceFrame::read(Device *device, int command,
@@ -165,7 +182,7 @@ bool ModelDeviceFrame::read(Device *device, int command,
 }
 
 bool ModelDeviceFrame::write(Device *device, int command, const WriteRequest &request,
-                             const std::function<void(const QByteArray &)> &handleAnswer)
+                             const std::function<bool(const QByteArray &)> &handleAnswer)
 {
     const QString text = device->writeFunContext(command);
     QByteArray data = request.data;
@@ -176,8 +193,8 @@ bool ModelDeviceFrame::write(Device *device, int command, const WriteRequest &re
     if (!request.compareEcho) {
         if (command == AccessCodeCommand)
             device->setDeviceInfo(QLatin1String(AccessCodeKey), answer);
-        else
-            handleAnswer(answer);
+        else if (!handleAnswer(answer))
+            return false;
         device->checkAdditionalStatus(true, true);
         return true;
     }

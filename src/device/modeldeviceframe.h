@@ -76,7 +76,8 @@ public:
     static bool writeDevice(Model *device, int command);
 
     // Stores the answer of a listed read command into the device's parameter
-    // map; false for a command the model does not list.
+    // map; false for a command the model does not list, and for an answer
+    // that does not hold all of the command's fields (nothing is stored).
     bool decodeReadAnswer(Device *device, int command, const QByteArray &answer) const;
     // The request of a write command built from the device's parameter map;
     // a command the model does not list goes out empty with both checks.
@@ -84,26 +85,27 @@ public:
 
     // Byte `index` of an answer, 0 beyond its end.
     static int answerByte(const QByteArray &answer, int index);
-    // A byte is always stored, as 0 beyond the end of a short answer; a float
-    // only when the answer holds all four of its bytes.
+    // A field is stored only when the answer holds all of its bytes.
     static void storeByte(Device *device, const QString &key, const QByteArray &answer, int offset);
     static bool storeFloat(Device *device, const QString &key, const QByteArray &answer, int offset);
+    // Whether an answer holds the bytes its handling takes; otherwise the
+    // operation fails with the device's "too short" error.
+    static bool answerHolds(Device *device, int command, const QByteArray &answer, int length);
 
     // The transaction sequences of a device-specific read and write. The
     // answer of the access-code command replaces the code that was sent (the
     // device alone judges it); other answers without an echo go to
-    // handleAnswer.
+    // handleAnswer, whose false fails the write.
     static bool read(Device *device, int command,
                      const std::function<bool(const QByteArray &)> &decode);
     static bool write(Device *device, int command, const WriteRequest &request,
-                      const std::function<void(const QByteArray &)> &handleAnswer);
+                      const std::function<bool(const QByteArray &)> &handleAnswer);
 
 private:
     // The field named by secretKey is encoded without a trace of its bytes.
     static QByteArray encodeFields(Device *device, const QList<Field> &fields,
                                    const QString &secretKey);
-    // Bytes beyond the end of a short answer are stored as 0; floats the
-    // answer does not fully hold are left out.
+    static int fieldsLength(const QList<Field> &fields);
     static void decodeFields(Device *device, const QList<Field> &fields, const QByteArray &answer);
 
     const ReadCommand *findRead(int command) const;
@@ -132,7 +134,7 @@ bool ModelDeviceFrame::writeDevice(Model *device, int command)
         return device->Device::writeDevice(command);
     return write(device, command, device->writeRequest(command),
                  [device, command](const QByteArray &answer) {
-                     device->handleWriteAnswer(command, answer);
+                     return device->handleWriteAnswer(command, answer);
                  });
 }
 

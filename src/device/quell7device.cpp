@@ -179,10 +179,12 @@ ModelDeviceFrame::WriteRequest Quell7Device::writeRequest(int command)
     return request;
 }
 
-void Quell7Device::handleWriteAnswer(int command, const QByteArray &answer)
+bool Quell7Device::handleWriteAnswer(int command, const QByteArray &answer)
 {
     if (command != GraduationPointCommand)
-        return;
+        return true;
+    if (!ModelDeviceFrame::answerHolds(this, command, answer, 9))
+        return false;
     // With the point it accepted the analyser reports Ei and S as they now
     // stand; an answer for another point is not taken.
     const int point = getDeviceInfoByte(QStringLiteral("grd_point_number"));
@@ -190,4 +192,5 @@ void Quell7Device::handleWriteAnswer(int command, const QByteArray &answer)
         ModelDeviceFrame::storeFloat(this, QStringLiteral("ei_isopotential_point"), answer, 1);
         ModelDeviceFrame::storeFloat(this, QStringLiteral("steepness"), answer, 5);
     }
+    return true;
 }

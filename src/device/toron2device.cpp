@@ -126,14 +126,17 @@ ModelDeviceFrame::WriteRequest Toron2Device::writeRequest(int command)
     return frame().writeRequest(this, command);
 }
 
-void Toron2Device::handleWriteAnswer(int command, const QByteArray &answer)
+bool Toron2Device::handleWriteAnswer(int command, const QByteArray &answer)
 {
     if (command != AdjustParameterCodeCommand)
-        return;
+        return true;
+    if (!ModelDeviceFrame::answerHolds(this, command, answer, 4))
+        return false;
     // The measured value of the chosen quantity lands where its reference
     // value is kept.
     static const char *const keys[] = { "adjust_resistance", "adjust_voltage", "adjust_temperature" };
     const int code = getDeviceInfoByte(QStringLiteral("adjust_parameter_code"));
     if (code < int(std::size(keys)))
         ModelDeviceFrame::storeFloat(this, QLatin1String(keys[code]), answer, 0);
+    return true;
 }

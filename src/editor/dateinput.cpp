@@ -1,17 +1,36 @@
 #include "editor/dateinput.h"
 
+#include "core/utils.h"
+#include "device/device.h"
+
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolTip>
 
 namespace {
 
-const QDate NoDate(1899, 12, 31);
+// The field's minimum, held while it shows no date.
+QDate noDate()
+{
+    return Device::firstDeviceDate().addDays(-1);
+}
+
+const QDate TypingStart(2000, 1, 1);
+
+bool isTyped(const QKeyEvent *event)
+{
+    return !event->text().isEmpty() && event->text().at(0).isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
 
 } // namespace
 
 DateInput::DateInput(QWidget *parent)
     : QDateEdit(parent)
 {
-    setMinimumDate(NoDate);
+    setDisplayFormat(fullYearDateFormat(locale()));
+    setDateRange(noDate(), Device::lastDeviceDate());
     // The spin box shows its special text only when it is not empty: a
     // space reads as an empty field.
     setSpecialValueText(QStringLiteral(" "));
@@ -20,47 +39,168 @@ DateInput::DateInput(QWidget *parent)
 
 DateInput::~DateInput() = default;
 
+// A date set from outside ends any typing.
 void DateInput::clearDate()
 {
-    setDate(NoDate);
+    forgetTyping();
+    setDate(noDate());
 }
 
 bool DateInput::hasDate() const
 {
-    return date() != NoDate;
+    return !isEmpty() && !typingUnfinished();
 }
 
-// No section can be stepped while the field is empty.
+void DateInput::showDate(const QDate &date)
+{
+    forgetTyping();
+    if (date.isValid() && date >= Device::firstDeviceDate() && date <= Device::lastDeviceDate())
+        setDate(date);
+    else
+        clearDate();
+}
+
+bool DateInput::isEmpty() const
+{
+    return date() == noDate();
+}
+
+// No section can be stepped while the field is empty, and a step below the
+// first date stops there instead of emptying the field. A step ends a new
+// date: the field holds what it shows.
 void DateInput::stepBy(int steps)
 {
-    if (!hasDate()) {
+    m_sectionFilled = false;
+    m_newDate = false;
+    if (isEmpty()) {
         startFromToday();
         return;
     }
     QDateEdit::stepBy(steps);
+    if (isEmpty())
+        setDate(Device::firstDeviceDate());
 }
 
 // The empty field sits at the minimum, where stepping down would be
 // refused before stepBy() is asked.
 QAbstractSpinBox::StepEnabled DateInput::stepEnabled() const
 {
-    if (!hasDate())
+    if (isEmpty())
         return StepUpEnabled | StepDownEnabled;
     return QDateEdit::stepEnabled();
 }
 
-// The digit is typed into the day of today's date, so that the whole date
-// can be typed in order.
+void DateInput::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        setDisplayFormat(fullYearDateFormat(locale()));
+    QDateEdit::changeEvent(event);
+}
+
 void DateInput::keyPressEvent(QKeyEvent *event)
 {
-    if (!hasDate() && !event->text().isEmpty() && event->text().at(0).isDigit()) {
-        startFromToday();
-        setSelectedSection(DaySection);
+    const bool typed = isTyped(event);
+    if (typed && event->text().at(0).isDigit()) {
+        typeDigit(event);
+        return;
     }
+    if (typed && !event->text().at(0).isLetter() && m_sectionFilled) {
+        m_sectionFilled = false;
+        event->accept();
+        return;
+    }
+    m_sectionFilled = false;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        finishTyping();
     QDateEdit::keyPressEvent(event);
+}
+
+void DateInput::focusOutEvent(QFocusEvent *event)
+{
+    finishTyping();
+    QDateEdit::focusOutEvent(event);
 }
 
 void DateInput::startFromToday()
 {
     setDate(QDate::currentDate());
+}
+
+void DateInput::startNewDate()
+{
+    m_newDate = true;
+    m_typedSections = NoSection;
+    setDate(TypingStart);
+    setCurrentSection(sectionAt(0));
+    setSelectedSection(sectionAt(0));
+}
+
+bool DateInput::typesOverWholeText() const
+{
+    const QLineEdit *edit = lineEdit();
+    return !edit->text().isEmpty() && edit->selectedText() == edit->text();
+}
+
+void DateInput::typeDigit(QKeyEvent *event)
+{
+    if (!m_typing) {
+        m_typing = true;
+        m_beforeTyping = date();
+    }
+    if (isEmpty() || typesOverWholeText())
+        startNewDate();
+    const QLineEdit *edit = lineEdit();
+    const QString textBefore = edit->text();
+    const int cursorBefore = edit->cursorPosition();
+    const QString selectedBefore = edit->selectedText();
+    const Section section = currentSection();
+
+    QDateEdit::keyPressEvent(event);
+
+    if (isEmpty()) {
+        // The day before the first date a device keeps, the field's minimum.
+        forgetTyping();
+        setDate(m_beforeTyping);
+        refuse();
+        return;
+    }
+    if (edit->text() == textBefore && edit->cursorPosition() == cursorBefore
+        && edit->selectedText() == selectedBefore) {
+        refuse();
+        return;
+    }
+    m_typedSections |= section;
+    m_sectionFilled = currentSection() != section;
+}
+
+bool DateInput::typingUnfinished() const
+{
+    return m_typing
+        && (!hasAcceptableInput() || (m_newDate && m_typedSections != displayedSections()));
+}
+
+// Unfinished typing gives the field back as it was before it.
+void DateInput::finishTyping()
+{
+    const bool unfinished = typingUnfinished();
+    forgetTyping();
+    if (!unfinished)
+        return;
+    setDate(m_beforeTyping);
+    refuse();
+}
+
+void DateInput::forgetTyping()
+{
+    m_typing = false;
+    m_newDate = false;
+    m_sectionFilled = false;
+}
+
+void DateInput::refuse()
+{
+    const QString first = locale().toString(Device::firstDeviceDate(), displayFormat());
+    const QString last = locale().toString(Device::lastDeviceDate(), displayFormat());
+    QToolTip::showText(mapToGlobal(QPoint(0, height())),
+                       tr("Only a whole date from %1 to %2 can be entered here.").arg(first, last), this);
 }

@@ -3,13 +3,29 @@
 
 #include <QDateEdit>
 
+class QFocusEvent;
 class QKeyEvent;
 
-// A date field that can show no date. A date never read nor loaded is held
-// as the field's minimum, the day before every date a HART device keeps
-// (1900 to 2155), and shows as an empty field; any other date shows as
-// usual. From an empty field the user's first step (arrow key, wheel, up
-// and down buttons) or first digit starts from today's date.
+// A date field that can show no date and takes only the dates a HART device
+// keeps (Device::firstDeviceDate() to Device::lastDeviceDate()), so that what
+// it shows is what it holds and what a write sends.
+//
+// A date never read nor loaded, or one outside that range, is held as the
+// field's minimum, the day before the first date a device keeps, and shows
+// as an empty field; any other date shows in the short form of the field's
+// locale with the year in four digits.
+//
+// From an empty field the user's first step (arrow key, wheel, up and down
+// buttons) starts from today's date. Typing into the empty field, or over
+// its whole text, is a new date: it starts from 1 January 2000 in the first
+// section, so that a whole date typed in order is that date (the 1st fits
+// every month, January every day, the leap year the 29th of February). A
+// separator typed right after a section filled up and moved on is taken as
+// that move (it would skip the next section). Until typing has made a whole
+// date (every section of a new date typed, no year of two digits) the field
+// holds no date, so no write takes it, and leaving the field then gives it
+// back as it was before the typing. A key that would make a date outside
+// the range is refused. Both say so in a tool tip that names the range.
 class DateInput : public QDateEdit
 {
     Q_OBJECT
@@ -19,16 +35,38 @@ public:
     ~DateInput() override;
 
     void clearDate();
+    // The field shows a whole date, which it holds.
     bool hasDate() const;
+    // The date, or no date for one that is invalid or outside the range.
+    void showDate(const QDate &date);
 
     void stepBy(int steps) override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     StepEnabled stepEnabled() const override;
 
 private:
+    bool isEmpty() const;
     void startFromToday();
+    void startNewDate();
+    bool typesOverWholeText() const;
+    void typeDigit(QKeyEvent *event);
+    bool typingUnfinished() const;
+    void finishTyping();
+    void forgetTyping();
+    void refuse();
+
+    // Typing in progress, the date before it, and for a new date the
+    // sections typed so far.
+    bool m_typing = false;
+    QDate m_beforeTyping;
+    bool m_newDate = false;
+    Sections m_typedSections;
+    // The last digit filled its section and moved on to the next.
+    bool m_sectionFilled = false;
 };
 
 #endif // DATEINPUT_H

@@ -393,13 +393,11 @@ void DeviceWidget::showInTextField(QLineEdit *edit, const QVariant &value)
         edit->setText(value.toString());
 }
 
+// A date the device cannot keep (one from a file) shows as none, never as
+// the nearest date the field takes.
 void DeviceWidget::showInDateField(DateInput *dateEdit, const QVariant &value)
 {
-    const QDate date = value.toDate();
-    if (date.isValid())
-        dateEdit->setDate(date);
-    else
-        dateEdit->clearDate();
+    dateEdit->showDate(value.toDate());
 }
 
 // A number shows with the separator of the label's locale, as the spin
