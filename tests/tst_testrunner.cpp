@@ -60,6 +60,7 @@ private:
     QList<int> commandsSent() const;
     static Step readStep(int command, int cycles, const QVariantMap &object = {});
     static Step writeStep(int command, const QVariantMap &parameters, int readCommand = -1);
+    QMetaObject::Connection cancelAtProgress(int value);
 
     std::unique_ptr<Server> m_server;
     std::unique_ptr<FieldSim> m_sim;
@@ -68,6 +69,15 @@ private:
     QStringList m_report;
     QStringList m_log;
 };
+
+// The user's Cancel as the run reaches the progress value.
+QMetaObject::Connection tst_TestRunner::cancelAtProgress(int value)
+{
+    return connect(m_runner.get(), &TestRunner::progressValueChanged, m_runner.get(), [this, value](int now) {
+        if (now == value)
+            m_runner->cancel();
+    });
+}
 
 void tst_TestRunner::initTestCase()
 {
@@ -280,11 +290,7 @@ void tst_TestRunner::continueAfterInterrupt()
 {
     m_runner->setRounds(2);
     m_runner->setSteps({ readStep(3, 2), readStep(1, 2), readStep(140, 1) });
-    auto canceling = connect(m_runner.get(), &TestRunner::progressValueChanged, m_runner.get(),
-                             [this](int value) {
-                                 if (value == 3)
-                                     m_runner->cancel();
-                             });
+    auto canceling = cancelAtProgress(3);
     QSignalSpy stopped(m_runner.get(), &TestRunner::stopped);
     m_runner->start();
 
@@ -332,10 +338,7 @@ void tst_TestRunner::interruptedStepNeverReadsClean()
     QFETCH(bool, failing);
 
     m_runner->setSteps({ readStep(command, 3) });
-    connect(m_runner.get(), &TestRunner::progressValueChanged, m_runner.get(), [this](int value) {
-        if (value == 1)
-            m_runner->cancel();
-    });
+    cancelAtProgress(1);
     m_runner->start();
 
     QVERIFY(m_runner->isCanceled());
@@ -442,11 +445,7 @@ void tst_TestRunner::continueFixesTheLoopAgain()
     QFETCH(bool, refused);
     m_runner->setSteps({ writeStep(40, { { "fixed_current", QVariantList { 4.0 } } }), readStep(2, 2),
                          writeStep(40, { { "fixed_current", QVariantList { 0 } } }) });
-    auto canceling = connect(m_runner.get(), &TestRunner::progressValueChanged, m_runner.get(),
-                             [this](int value) {
-                                 if (value == 2)
-                                     m_runner->cancel();
-                             });
+    auto canceling = cancelAtProgress(2);
     m_runner->start();
     QVERIFY(m_runner->isCanceled());
     QVERIFY(m_device->releaseLoopCurrent());
@@ -670,11 +669,7 @@ void tst_TestRunner::russianInterruptionAndCurrent()
     });
     m_runner->setSteps({ writeStep(40, { { "fixed_current", QVariantList { 12.0 } } }), readStep(2, 2),
                          writeStep(40, { { "fixed_current", QVariantList { 0 } } }) });
-    auto canceling = connect(m_runner.get(), &TestRunner::progressValueChanged, m_runner.get(),
-                             [this](int value) {
-                                 if (value == 2)
-                                     m_runner->cancel();
-                             });
+    auto canceling = cancelAtProgress(2);
     m_runner->start();
 
     QCOMPARE(m_runner->steps().at(1).errorCount.toString(), QString::fromUtf8("Прервано."));
