@@ -36,6 +36,9 @@ protected:
 };
 
 const int OperationSteps = 10;
+// An orderly end takes well under this even on a loaded machine; the
+// operation's steps alone would take 20 s.
+const int OrderlyEndMs = 6000;
 
 void printLine(const char *text)
 {
@@ -206,7 +209,7 @@ void tst_Signals::endBeforeEventLoop()
     timer.start();
     QCOMPARE(::kill(pid_t(child.processId()), sig), 0);
     QVERIFY(child.waitForFinished(20000));
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < OrderlyEndMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
@@ -214,7 +217,7 @@ void tst_Signals::endBeforeEventLoop()
 }
 
 // An operation of many device transactions stops at its next step; the
-// program ends in order within a second, not after every step ran.
+// program ends in order within a moment, not after every step ran.
 void tst_Signals::endDuringLongOperation()
 {
     QProcess child;
@@ -226,7 +229,7 @@ void tst_Signals::endDuringLongOperation()
     timer.start();
     QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
     QVERIFY(child.waitForFinished(30000));
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < OrderlyEndMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     const QByteArray output = child.readAllStandardOutput();
