@@ -196,9 +196,7 @@ void FieldSim::stop()
 {
     if (m_thread) {
         m_stopping = true;
-        const char wake = 1;
-        if (::write(m_wakeFds[1], &wake, 1) < 0)
-            log(systemError(QStringLiteral("cannot wake the line thread")));
+        wakeLine();
         m_thread->wait();
         m_thread.reset();
     }
@@ -249,32 +247,41 @@ bool FieldSim::setDevice(int pollingAddress, const QJsonObject &device)
 {
     QJsonObject state = device;
     state.insert(QLatin1String("polling_address"), pollingAddress);
-    QMutexLocker locker(&m_mutex);
-    const int index = deviceIndex(pollingAddress);
-    if (index < 0)
-        m_devices.append(SimDevice(state));
-    else
-        m_devices[index].setState(state);
+    {
+        QMutexLocker locker(&m_mutex);
+        const int index = deviceIndex(pollingAddress);
+        if (index < 0)
+            m_devices.append(SimDevice(state));
+        else
+            m_devices[index].setState(state);
+    }
+    wakeLine();
     return true;
 }
 
 bool FieldSim::updateDevice(int pollingAddress, const QJsonObject &changes)
 {
-    QMutexLocker locker(&m_mutex);
-    const int index = deviceIndex(pollingAddress);
-    if (index < 0)
-        return false;
-    m_devices[index].update(changes);
+    {
+        QMutexLocker locker(&m_mutex);
+        const int index = deviceIndex(pollingAddress);
+        if (index < 0)
+            return false;
+        m_devices[index].update(changes);
+    }
+    wakeLine();
     return true;
 }
 
 bool FieldSim::removeDevice(int pollingAddress)
 {
-    QMutexLocker locker(&m_mutex);
-    const int index = deviceIndex(pollingAddress);
-    if (index < 0)
-        return false;
-    m_devices.removeAt(index);
+    {
+        QMutexLocker locker(&m_mutex);
+        const int index = deviceIndex(pollingAddress);
+        if (index < 0)
+            return false;
+        m_devices.removeAt(index);
+    }
+    wakeLine();
     return true;
 }
 
@@ -355,6 +362,8 @@ void FieldSim::serve()
         }
         if (m_stopping)
             return;
+        if (fds[1].revents & POLLIN)
+            takeWakes();
         if (fds[2].revents & POLLIN)
             dropUnreadReplies();
         if (fds[0].revents & POLLIN) {
@@ -631,9 +640,26 @@ bool FieldSim::waitUntil(qint64 ms)
         if (left <= 0)
             return true;
         pollfd wake = {m_wakeFds[0], POLLIN, 0};
-        ::poll(&wake, 1, int(left));
+        if (::poll(&wake, 1, int(left)) > 0)
+            takeWakes();
     }
     return false;
+}
+
+// A device changed: the line thread works out anew when a burst frame is
+// due. The stop uses the same pipe.
+void FieldSim::wakeLine() const
+{
+    const char wake = 1;
+    if (m_wakeFds[1] >= 0 && ::write(m_wakeFds[1], &wake, 1) < 0 && errno != EAGAIN)
+        log(systemError(QStringLiteral("cannot wake the line thread")));
+}
+
+void FieldSim::takeWakes()
+{
+    char wakes[64];
+    while (::read(m_wakeFds[0], wakes, sizeof wakes) > 0)
+        continue;
 }
 
 void FieldSim::log(const QString &line) const

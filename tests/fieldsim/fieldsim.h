@@ -93,6 +93,8 @@ private:
     int burstGapMs(const fieldsim::SimDevice &device);
     void writeToLine(const QByteArray &bytes);
     bool waitUntil(qint64 ms);
+    void wakeLine() const;
+    void takeWakes();
     qint64 now() const { return m_clock.elapsed(); }
     void log(const QString &line) const;
 
