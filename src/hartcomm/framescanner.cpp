@@ -62,6 +62,12 @@ bool FrameScanner::take(quint8 byte)
     return ended;
 }
 
+void FrameScanner::lineFellQuiet()
+{
+    m_open.clear();
+    m_preambles = 0;
+}
+
 // A byte may also go on a preamble run, or, after two preambles, begin a
 // possible frame.
 void FrameScanner::followPreambles(quint8 byte)

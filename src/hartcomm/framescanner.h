@@ -28,17 +28,20 @@ public:
         qint64 delimiterAt = 0;
     };
 
-    // Takes the next byte; true when it ends a frame, whose key() and
-    // frameStart() then stay valid until the next frame ends.
+    // Takes the next byte; true when it ends a frame, whose key() then
+    // stays valid until the next frame ends.
     bool take(quint8 byte);
     QByteArray key() const { return m_ended.first().key; }
-    qint64 frameStart() const { return m_ended.first().start; }
     // The frames the last byte ended, the one that began last first: as a
     // rule one, but a frame may end with the checksum of another that it
     // lies in.
     const QList<Frame> &endedFrames() const { return m_ended; }
     // The last byte taken ended a frame.
     bool atFrameEnd() const { return m_atFrameEnd; }
+    // The line has been silent for longer than the bytes of a frame may
+    // pause: nothing that has begun is a frame, and a preamble run begins
+    // anew.
+    void lineFellQuiet();
     // The number of bytes taken so far.
     qint64 taken() const { return m_taken; }
     // The position from which the bytes taken may still turn out to be part

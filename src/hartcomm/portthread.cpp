@@ -333,7 +333,7 @@ void PortThread::exchange(QSerialPort &serial, const Work &work)
         return;
     // The reply to this request begins after it is on the wire: whatever
     // came before (a late reply to an earlier request) is not part of it.
-    dropWaitingBytes(serial);
+    dropWaitingBytes(serial, work.byteTimeout);
     m_lastReplyKey.clear();
     m_lineRestless = false;
 
@@ -480,8 +480,10 @@ bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
         const qint64 silence = settled ? work.byteTimeout : work.responseTimeout;
         const qint64 left = qMax(suspectWindowLeft(replyKey, work.responseTimeout),
                                  silence - m_listenedLast.elapsed());
-        if (left <= 0)
+        if (left <= 0) {
+            m_line.lineFellQuiet();
             break;
+        }
         busy = limit.hasExpired();
         if (busy)
             break;
@@ -500,15 +502,19 @@ bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
 
 // The bytes that came before the request goes out are read and dropped, but
 // followed: a frame already on the line, or a late reply that has begun, is
-// told from its rest when that comes during the reception.
-void PortThread::dropWaitingBytes(QSerialPort &serial)
+// told from its rest when that comes during the reception. After a silence
+// longer than the byte time-out nothing is still coming.
+void PortThread::dropWaitingBytes(QSerialPort &serial, int byteTimeout)
 {
+    const bool quiet = m_listenedLast.elapsed() > byteTimeout;
     qsizetype dropped = followLine(serial.readAll());
     while (waitForInput(serial, 0))
         dropped += followLine(serial.readAll());
     serial.clearError();
     if (dropped > 0)
         DQ_INFO << "*** dropped" << dropped << "bytes that came before the request";
+    else if (quiet)
+        m_line.lineFellQuiet();
 }
 
 // Follows bytes that answer no request: a frame that ends among them may be
@@ -578,8 +584,11 @@ bool PortThread::collectBurst(QSerialPort &serial, const Work &work, const QDead
     for (;;) {
         if (answerDue.hasExpired() && !collector.isAnswered() && !collector.mayBecomeAnswer())
             return true;
-        if (!waitForInput(serial, gapEnd))
+        if (!waitForInput(serial, gapEnd)) {
+            if (!m_quit)
+                collector.lineFellQuiet();
             return true;
+        }
         gapEnd = QDeadlineTimer(work.byteTimeout, Qt::PreciseTimer);
         keepReplyBytes(serial.readAll(), collector);
         if (collector.collectedLength() > MaxReplyLength) {

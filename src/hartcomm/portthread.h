@@ -121,7 +121,7 @@ private:
     void settleSuspect(const QByteArray &replyKey);
     void holdSuspects(int responseTimeout);
     bool drain(QSerialPort &serial, const Work &work, bool restless);
-    void dropWaitingBytes(QSerialPort &serial);
+    void dropWaitingBytes(QSerialPort &serial, int byteTimeout);
     qsizetype followLine(const QByteArray &bytes);
     void failLineBusy();
     bool receive(QSerialPort &serial, const Work &work, QByteArray &reply);

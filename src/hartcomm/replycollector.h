@@ -26,6 +26,8 @@ public:
     // of this reception that went with it) then stay valid until the next
     // one goes.
     bool take(quint8 byte);
+    // See FrameScanner::lineFellQuiet().
+    void lineFellQuiet() { m_scanner.lineFellQuiet(); }
     QByteArray droppedKey() const { return m_droppedKey; }
     qsizetype droppedLength() const { return m_droppedLength; }
 
