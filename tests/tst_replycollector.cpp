@@ -20,6 +20,7 @@ private slots:
     void initTestCase();
     void keptBytes_data();
     void keptBytes();
+    void quietLineEndsPossibleFrames();
     void neverStricterThanTheParser();
 };
 
@@ -136,6 +137,28 @@ void tst_ReplyCollector::keptBytes()
     QCOMPARE(collector.reply().toHex(' '), reply.toHex(' '));
     QCOMPARE(collector.replyLength(), reply.size());
     QCOMPARE(dropped.toHex(' '), droppedKeys.toHex(' '));
+}
+
+// A frame pauses no longer than the byte time-out: once the line has been
+// quiet longer, a run that began like a frame hides nothing that comes
+// after, here a damaged answer to be judged.
+void tst_ReplyCollector::quietLineEndsPossibleFrames()
+{
+    QByteArray damaged = Answer;
+    damaged[damaged.size() - 1] = char(~damaged.at(damaged.size() - 1));
+    FrameScanner line;
+    for (const char byte : hex("ff ff 01 12 34"))
+        line.take(quint8(byte));
+    const auto replyTo = [&damaged](const FrameScanner &before) {
+        ReplyCollector collector(FrameScanner::answerKey(Request), before);
+        for (const char byte : damaged)
+            collector.take(quint8(byte));
+        return collector.reply();
+    };
+    // Without the pause it may be a burst frame still coming.
+    QCOMPARE(replyTo(line), QByteArray());
+    line.lineFellQuiet();
+    QCOMPARE(replyTo(line).toHex(' '), damaged.toHex(' '));
 }
 
 // Random noise rich in preamble bytes and in the bytes a frame header is
