@@ -13,7 +13,17 @@
 // A device search probes each polling address with command 0; most of them
 // are empty. The scan of empty addresses prints what each probe cost beside
 // the figure its time-outs give: 5 ms before the write, the pause after the
-// 15-byte request and the response time-out.
+// 15-byte request and the response time-out. The same scan runs again while
+// the device at polling address 2 is in burst mode (command 3, a pause of
+// 75 to 300 ms after each burst frame), followed by a search of addresses 0
+// to 15 on the quiet and on the bursting line, and reads of devices 0 and 2
+// between the burst frames: each must give its own new value or fail.
+//
+// A device may answer later than a short response time-out allows. With
+// each response time-out and each lateness (after the device heard the
+// request), eight reads of device 0, the value changed before each: how
+// many gave the new value, how many failed, and how many gave the value of
+// another read.
 //
 // A read whose reply does not come in time may still get it late. The
 // cases that follow fail a read of device 0 and print what the next request
@@ -60,8 +70,20 @@ const char devices[] = R"({
     }, {
         "polling_address": 1,
         "device_id": "00 00 02"
+    }, {
+        "polling_address": 2,
+        "device_id": "00 00 03",
+        "device_variables": [
+            { "code": 0, "unit": 32, "value": 30.5 },
+            { "code": 1, "unit": 32, "value": 31.0 },
+            { "code": 2, "unit": 7, "value": 1.5 },
+            { "code": 3, "unit": 39, "value": 11.0 }
+        ]
     } ]
 })";
+
+const int BurstingAddress = 2;
+const int SearchedAddresses = 16;
 
 const int EmptyAddresses = 8;
 const int FirstEmptyAddress = 10;
@@ -93,10 +115,10 @@ int pauseAfterWrite(qsizetype requestBytes)
     return int(double(requestBytes) * 9.1525 + 50);
 }
 
-void scanEmptyAddresses(HartPort &port)
+void scanEmptyAddresses(HartPort &port, const char *line)
 {
-    std::printf("\nscan of %d empty addresses (command 0, response time-out %d ms)\n", EmptyAddresses,
-                port.responseTimeout());
+    std::printf("\nscan of %d empty addresses on the %s line (command 0, response time-out %d ms)\n",
+                EmptyAddresses, line, port.responseTimeout());
     std::printf("%7s %9s %9s %7s\n", "address", "ms", "expected", "ratio");
     std::vector<double> ratios;
     QByteArray reply;
@@ -109,7 +131,21 @@ void scanEmptyAddresses(HartPort &port)
         ratios.push_back(cost / expected);
         std::printf("%7d %9.1f %9.1f %7.3f\n", address, cost, expected, cost / expected);
     }
-    std::printf("median cost of an empty address: %.3f x the expected figure\n", median(ratios));
+    std::printf("cost of an empty address on the %s line: median %.3f, highest %.3f x the expected figure\n",
+                line, median(ratios), *std::max_element(ratios.begin(), ratios.end()));
+}
+
+// Command 0 to each address from 0 to 15, as a device search does.
+void searchAddresses(HartPort &port, const char *line)
+{
+    QByteArray reply;
+    int found = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int address = 0; address < SearchedAddresses; ++address)
+        found += port.sendZeroCommand(address, reply, true) ? 1 : 0;
+    std::printf("search of addresses 0..%d on the %s line: %.2f s, %d devices answered\n",
+                SearchedAddresses - 1, line, elapsedMs(timer) / 1000, found);
 }
 
 // The data of a command 1 reply: the unit and the value.
@@ -159,6 +195,32 @@ void failRead(FieldSim &sim, HartPort &port, const QJsonObject &fault)
 const char *outcome(bool ok, const QByteArray &data, float newValue)
 {
     return !ok ? "failed" : data == pvData(newValue) ? "new value" : "LATE REPLY TAKEN";
+}
+
+// Reads of command 1 of a device, the value changed before each: how many
+// gave the new value, how many failed, how many gave another read's value.
+struct ReadTally
+{
+    int fresh = 0;
+    int failed = 0;
+    int other = 0;
+};
+
+ReadTally readNewValues(FieldSim &sim, HartPort &port, int address, int reads, float firstValue)
+{
+    ReadTally tally;
+    for (int read = 0; read < reads; ++read) {
+        const float value = firstValue + float(read);
+        setPV(sim, address, value);
+        QByteArray data;
+        if (!readPV(port, address, data))
+            ++tally.failed;
+        else if (data == pvData(value))
+            ++tally.fresh;
+        else
+            ++tally.other;
+    }
+    return tally;
 }
 
 // Whatever is still on its way goes before the next case.
@@ -245,6 +307,42 @@ void lateReplyBeforeNeighbour(FieldSim &sim, HartPort &port, double late, bool o
     settle(port);
 }
 
+// A device in burst mode beside empty addresses and beside devices that
+// are read.
+void burstingNeighbour(FieldSim &sim, HartPort &port)
+{
+    sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", 3 },
+                                                    { "burst_gap_ms", QJsonArray { 75, 300 } } });
+    scanEmptyAddresses(port, "bursting");
+    searchAddresses(port, "bursting");
+    for (const int address : { 0, BurstingAddress }) {
+        const ReadTally tally = readNewValues(sim, port, address, 10, 40.5f);
+        std::printf("10 reads of device %d beside the bursting device: %d new values, %d failed, "
+                    "%d another read's value\n", address, tally.fresh, tally.failed, tally.other);
+    }
+    sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", -1 } });
+    settle(port);
+}
+
+// A device that answers `late` ms after it heard each request, read eight
+// times with each response time-out.
+void slowDevice(FieldSim &sim, HartPort &port, int late)
+{
+    for (const int timeout : { 50, 100, 200, 370 }) {
+        port.setResponseTimeout(timeout);
+        sim.updateDevice(0, QJsonObject { { "reply_delay_ms", late } });
+        QElapsedTimer timer;
+        timer.start();
+        const ReadTally tally = readNewValues(sim, port, 0, 8, 50.5f);
+        std::printf("%8d %6d %5d %7d %14d %9.1f\n", timeout, late, tally.fresh, tally.failed, tally.other,
+                    elapsedMs(timer));
+        sim.updateDevice(0, QJsonObject { { "reply_delay_ms", 0 } });
+        // Back to the default time-out.
+        port.setResponseTimeout(0);
+        settle(port);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -298,7 +396,15 @@ int main(int argc, char *argv[])
     }
     std::printf("median overhead: %.1f ms over %d transactions\n", median(overheads), count);
 
-    scanEmptyAddresses(port);
+    scanEmptyAddresses(port, "quiet");
+    searchAddresses(port, "quiet");
+    burstingNeighbour(sim, port);
+
+    std::printf("\n8 reads of a device that answers late, by response time-out\n");
+    std::printf("%8s %6s %5s %7s %14s %9s\n", "timeout", "late", "new", "failed", "another read's",
+                "ms");
+    for (const int late : { 100, 200, 300, 400 })
+        slowDevice(sim, port, late);
 
     std::printf("\nread after a failed read of the same command, the failed read's reply late by\n"
                 "(response time-outs after its wait expired)\n");

@@ -83,6 +83,7 @@ static const char Devices[] = R"({
 })";
 
 static const QByteArray LongAddress = QByteArray::fromHex("2612010203");
+static const int SetupResponseTimeout = 3000;
 
 void tst_DeviceTransaction::initTestCase()
 {
@@ -121,9 +122,18 @@ QStringList tst_DeviceTransaction::logSince(int first) const
     return m_device->logMessages().mid(first);
 }
 
+// Identification only sets a test up, as the first exchange of a simulator
+// and an I/O thread just started: it waits for the answer as long as a
+// loaded machine may keep the simulator from giving it. The tests' own
+// exchanges keep the default time-out, whose texts they check.
 void tst_DeviceTransaction::identify()
 {
-    QVERIFY2(m_device->readDevice(0), qPrintable(m_device->errorText()));
+    HartPort &hart = m_port->m_hart;
+    const int timeout = hart.responseTimeout();
+    hart.setResponseTimeout(SetupResponseTimeout);
+    const bool identified = m_device->readDevice(0);
+    hart.setResponseTimeout(timeout);
+    QVERIFY2(identified, qPrintable(m_device->errorText()));
     QCOMPARE(m_device->hartAddress(), LongAddress);
 }
 

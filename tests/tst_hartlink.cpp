@@ -43,6 +43,7 @@ private slots:
     void exchange();
     void preamblesByCommand();
     void overlongReplyIsCut();
+    void endlessReplyIsCut_data();
     void endlessReplyIsCut();
     void secretDataStaysOutOfTrace();
     void faultNeverShiftsReplies_data();
@@ -55,6 +56,11 @@ private slots:
     void lateReplyBeforeOtherRequest();
     void failureDelaysNoOtherRequest_data();
     void failureDelaysNoOtherRequest();
+    void frameShapedNoiseHidesNoAnswer_data();
+    void frameShapedNoiseHidesNoAnswer();
+    void slowDeviceAnswersNoLaterRead_data();
+    void slowDeviceAnswersNoLaterRead();
+    void burstFramesDelayNoAnswer();
     void replyWithinLongTimeoutIsTaken();
     void lineWhoseOtherEndIsGoneFailsWrite();
     void programEndStopsWaitingAtOnce();
@@ -448,17 +454,35 @@ void tst_HartLink::overlongReplyIsCut()
     QVERIFY(port->m_response.isEmpty());
 }
 
+void tst_HartLink::endlessReplyIsCut_data()
+{
+    QTest::addColumn<QString>("noiseByte");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("errorText");
+
+    // Preamble bytes may become the answer for as long as they come: only
+    // the bound on the reception's length ends it.
+    QTest::newRow("preambles") << "ff" << 12 << "Response lasts longer than 2100ms";
+    // Other bytes cannot become an answer once it is due: what has come by
+    // then is judged (how much depends on the machine's load).
+    QTest::newRow("noise") << "00" << -1 << "The reply to command 1 could not be parsed: ";
+}
+
 // The reply's gaps are well below the byte time-out, also on a loaded
-// machine: only the bound on its length ends it.
+// machine: no gap ends it.
 void tst_HartLink::endlessReplyIsCut()
 {
+    QFETCH(QString, noiseByte);
+    QFETCH(int, error);
+    QFETCH(QString, errorText);
+
     HartPort *port = openedPort();
     port->setResponseTimeout(100);
     port->setByteTimeout(200);
     QJsonArray chunks;
     for (int i = 0; i < 100; ++i)
         chunks.append(1);
-    m_sim->injectFault(0, QJsonObject { { "noise", QString(100 * 2, '0') },
+    m_sim->injectFault(0, QJsonObject { { "noise", noiseByte.repeated(100) },
                                         { "chunks", chunks },
                                         { "chunk_gap_ms", 30 } });
     QByteArray reply;
@@ -466,9 +490,9 @@ void tst_HartLink::endlessReplyIsCut()
     timer.start();
     QVERIFY(!port->sendCommand(quint8(0), 1, QByteArray(), reply, true));
     QVERIFY(timer.elapsed() < 5000);
-    QCOMPARE(port->m_error, 12);
-    QCOMPARE(port->m_errorString, QString("Response lasts longer than 2100ms"));
-    QVERIFY(port->m_response.isEmpty());
+    QCOMPARE(port->m_error, error);
+    QVERIFY2(port->m_errorString.startsWith(errorText), qPrintable(port->m_errorString));
+    QVERIFY(port->m_response.isEmpty() == (error > 0));
 }
 
 // An access code sent with a command never reaches the trace, neither in the
@@ -594,10 +618,11 @@ void tst_HartLink::busyLineTakesNoRequest_data()
     QTest::addColumn<int>("noiseBytes");
     QTest::addColumn<bool>("busy");
 
-    // At 1200 baud the noise lasts 5.5 s and 11 s. The failed read listens
-    // for 2.37 s; the next read waits for silence at most 3.665 s, every
-    // read after it 2.37 s.
-    QTest::newRow("600 bytes") << 600 << false;
+    // At 1200 baud the noise lasts 2.75 s and 11 s. The failed read stops
+    // listening once its answer is due and the noise cannot become it,
+    // 0.51 s after the request; the next read waits for silence at most
+    // 3.665 s, every read after it 2.37 s.
+    QTest::newRow("300 bytes") << 300 << false;
     QTest::newRow("1200 bytes") << 1200 << true;
 }
 
@@ -729,6 +754,114 @@ void tst_HartLink::failureDelaysNoOtherRequest()
     const qint64 pass = 5 + 187 + (nextAddress == 6 ? timeout : 0);
     QVERIFY2(cost < pass + timeout / 2, qPrintable(QString::number(cost)));
     QCOMPARE(ok, nextAddress != 6);
+}
+
+void tst_HartLink::frameShapedNoiseHidesNoAnswer_data()
+{
+    QTest::addColumn<QByteArray>("noise");
+
+    // Runs that look like the start of a frame: their byte count reaches
+    // into the answer, but their checksum is wrong, or the answer that
+    // begins inside them ends first.
+    QTest::newRow("burst frame header") << hex("ffff01800104");
+    QTest::newRow("request header") << hex("ffff0280010405");
+    QTest::newRow("request header, another device") << hex("ffff02a46405");
+    QTest::newRow("reply start") << hex("ffff0680");
+    QTest::newRow("reply with a wrong checksum") << hex("ffff06800102000000");
+    // Whole frames of other exchanges: the answer's command from another
+    // device, and a burst frame of this one; neither is taken.
+    QTest::newRow("another device's reply")
+            << fieldsim::buildReplyFrame(2, hex("81"), 1, 0, 0, pvData(99.5f));
+    QTest::newRow("a burst frame")
+            << fieldsim::buildBurstFrame(5, longAddress, 1, 0, 0, pvData(99.5f));
+}
+
+// Whatever shape the noise before an answer has, the answer is taken, and
+// no other frame.
+void tst_HartLink::frameShapedNoiseHidesNoAnswer()
+{
+    QFETCH(QByteArray, noise);
+
+    openedPort();
+    setPV(0, 2.5);
+    m_sim->injectFault(0, QJsonObject { { "noise", QString::fromLatin1(noise.toHex()) } });
+    QByteArray data;
+    QVERIFY2(readPV(0, data), qPrintable(m_port->m_errorString));
+    QCOMPARE(data, pvData(2.5f));
+    // The reply handed back is the answer alone, as the device sent it.
+    QCOMPARE(m_port->m_response.toHex(' '),
+             fieldsim::buildReplyFrame(7, hex("80"), 1, 0, 0, pvData(2.5f)).toHex(' '));
+}
+
+void tst_HartLink::slowDeviceAnswersNoLaterRead_data()
+{
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<int>("late");
+
+    // The replies come this long after the device got the request; the wait
+    // for them begins 141 ms after it.
+    for (const int timeout : { 50, 100, 200, 370 }) {
+        for (const int late : { 100, 250, 400 })
+            QTest::addRow("time-out %d ms, answers after %d ms", timeout, late) << timeout << late;
+    }
+}
+
+// A device slower than the response time-out: whatever time-out the port
+// page allows, every read gets the value of its own time or fails, never the
+// reply to an earlier read.
+void tst_HartLink::slowDeviceAnswersNoLaterRead()
+{
+    QFETCH(int, timeout);
+    QFETCH(int, late);
+
+    openedPort();
+    m_port->setResponseTimeout(timeout);
+    QVERIFY(m_sim->updateDevice(0, QJsonObject { { "reply_delay_ms", late } }));
+    int answered = 0;
+    for (const float value : { 2.5f, 3.5f, 4.5f, 5.5f }) {
+        setPV(0, value);
+        QByteArray data;
+        if (!readPV(0, data))
+            continue;
+        QCOMPARE(data, pvData(value));
+        ++answered;
+    }
+    // A reply well within the time-out is taken.
+    if (late + 200 < 141 + timeout)
+        QCOMPARE(answered, 4);
+}
+
+// A device in burst mode beside an empty address: its burst frames are not
+// the answer, and none of them makes the request wait for it longer than
+// the response time-out. Beside it, a device's read gets its own value.
+void tst_HartLink::burstFramesDelayNoAnswer()
+{
+    HartPort *port = openedPort();
+    QVERIFY(m_sim->setDevice(2, QJsonObject { { "device_id", "00 00 03" }, { "burst_command", 1 },
+                                              { "burst_gap_ms", QJsonArray { 60, 100 } } }));
+    setPV(2, 7.5);
+    QByteArray reply;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!port->sendZeroCommand(5, reply, true));
+    const qint64 cost = timer.elapsed();
+    QCOMPARE(port->m_error, 12);
+    QCOMPARE(port->m_errorString, QString("Response timeout (370ms)"));
+    // The pass: 5 ms, the pause after the 15-byte request, the time-out.
+    // A burst frame that made the wait begin anew would add another
+    // time-out each, up to the bound of a reception (2370 ms); two are left
+    // for a loaded machine.
+    QVERIFY2(cost < 5 + 187 + 3 * 370, qPrintable(QString::number(cost)));
+
+    for (const float value : { 3.5f, 4.5f }) {
+        setPV(0, value);
+        QByteArray data;
+        QVERIFY2(readPV(0, data), qPrintable(port->m_errorString));
+        QCOMPARE(data, pvData(value));
+    }
+    QByteArray data;
+    QVERIFY2(readPV(2, data), qPrintable(port->m_errorString));
+    QCOMPARE(data, pvData(7.5f));
 }
 
 // The caller waits as long as the pass may take: a reply within a long

@@ -1,5 +1,7 @@
 #include "hartcomm/framescanner.h"
 
+#include <algorithm>
+
 namespace {
 
 const quint8 PreambleByte = 0xFF;
@@ -29,61 +31,138 @@ int expansionLength(quint8 delimiter)
     return (delimiter >> 5) & 0x03;
 }
 
+// Where the command stands in a header: after the delimiter, the address
+// and the expansion bytes.
+int commandIndex(quint8 delimiter)
+{
+    return 1 + addressLength(delimiter) + expansionLength(delimiter);
+}
+
 } // namespace
 
 bool FrameScanner::take(quint8 byte)
 {
-    switch (m_state) {
-    case Header:
-        takeHeaderByte(byte);
-        return false;
-    case Body:
-        if (--m_bodyLeft > 0)
-            return false;
-        endFrame();
-        return true;
-    case OutsideFrame:
-    case FrameEnd:
-        break;
+    bool ended = false;
+    for (qsizetype i = m_open.size() - 1; i >= 0; --i) {
+        const Progress progress = advance(m_open[i], byte);
+        if (progress == Going)
+            continue;
+        if (progress == Whole) {
+            if (!ended)
+                m_ended.clear();
+            ended = true;
+            const PossibleFrame &frame = m_open.at(i);
+            m_ended.append({ keyOf(frame.header, frame.headerLength), frame.start, frame.delimiterAt });
+        }
+        m_open.removeAt(i);
     }
-    if (byte == PreambleByte) {
-        ++m_preambles;
-        m_state = OutsideFrame;
-    } else if (m_preambles >= MinPreambles && isDelimiter(byte)) {
-        beginFrame(byte);
-    } else {
-        m_preambles = 0;
-        m_state = OutsideFrame;
-    }
-    return false;
+    m_atFrameEnd = ended;
+    followPreambles(byte);
+    ++m_taken;
+    return ended;
 }
 
-void FrameScanner::beginFrame(quint8 delimiter)
+void FrameScanner::lineFellQuiet()
 {
+    m_open.clear();
     m_preambles = 0;
-    m_header = QByteArray(1, char(delimiter));
-    // The address, the expansion bytes, the command and the byte count.
-    m_headerLength = 1 + addressLength(delimiter) + expansionLength(delimiter) + 2;
-    m_state = Header;
 }
 
-void FrameScanner::takeHeaderByte(quint8 byte)
+// A byte may also go on a preamble run, or, after two preambles, begin a
+// possible frame.
+void FrameScanner::followPreambles(quint8 byte)
 {
-    m_header.append(char(byte));
-    if (m_header.size() < m_headerLength)
+    if (byte == PreambleByte) {
+        if (m_preambles++ == 0)
+            m_runStart = m_taken;
         return;
-    // The bytes the count gives, and the checksum.
-    m_bodyLeft = byte + 1;
-    m_state = Body;
+    }
+    if (m_preambles >= MinPreambles && isDelimiter(byte)) {
+        PossibleFrame frame;
+        frame.start = m_runStart;
+        frame.delimiterAt = m_taken;
+        frame.header = QByteArray(1, char(byte));
+        // The address, the expansion bytes, the command and the byte count.
+        frame.headerLength = commandIndex(byte) + 2;
+        frame.checksum = byte;
+        m_open.append(frame);
+    }
+    m_preambles = 0;
 }
 
-void FrameScanner::endFrame()
+FrameScanner::Progress FrameScanner::advance(PossibleFrame &frame, quint8 byte)
 {
-    const int address = addressLength(quint8(m_header.at(0)));
-    m_key = m_header.left(1 + address);
-    m_key[1] = char(quint8(m_key.at(1)) & ~BurstModeBit);
-    m_key.append(m_header.at(m_headerLength - 2));
-    m_state = FrameEnd;
+    if (frame.header.size() < frame.headerLength) {
+        frame.header.append(char(byte));
+        frame.checksum ^= byte;
+        // The last header byte is the count of the bytes before the checksum.
+        if (frame.header.size() == frame.headerLength)
+            frame.bodyLeft = byte;
+        return Going;
+    }
+    if (frame.bodyLeft > 0) {
+        --frame.bodyLeft;
+        frame.checksum ^= byte;
+        return Going;
+    }
+    return byte == frame.checksum ? Whole : Broken;
+}
+
+QByteArray FrameScanner::keyOf(const QByteArray &header, qsizetype headerLength)
+{
+    const int address = addressLength(quint8(header.at(0)));
+    QByteArray key = header.left(1 + address);
+    key[1] = char(quint8(key.at(1)) & ~BurstModeBit);
+    key.append(header.at(headerLength - 2));
+    return key;
+}
+
+qint64 FrameScanner::openFrom() const
+{
+    qint64 from = m_preambles > 0 ? m_runStart : m_taken;
+    for (const PossibleFrame &frame : m_open)
+        from = std::min(from, frame.start);
+    return from;
+}
+
+bool FrameScanner::hasOpenFrame(const QByteArray &key, qint64 from) const
+{
+    return std::any_of(m_open.cbegin(), m_open.cend(), [&key, from](const PossibleFrame &frame) {
+        return frame.delimiterAt >= from && agrees(frame, key);
+    });
+}
+
+bool FrameScanner::mayBecome(const QByteArray &key, qint64 from) const
+{
+    return m_preambles > 0 || hasOpenFrame(key, from);
+}
+
+qint64 FrameScanner::foreignFrameFrom(const QByteArray &key, qint64 from) const
+{
+    qint64 start = m_taken;
+    for (const PossibleFrame &frame : m_open) {
+        if (frame.delimiterAt < from || !agrees(frame, key))
+            start = std::min(start, frame.start);
+    }
+    return start;
+}
+
+// The header bytes that have come agree with the key: a delimiter that tells
+// the address length, the address bytes so far (the first without its
+// burst-mode bit) and, once it has come, the command.
+bool FrameScanner::agrees(const PossibleFrame &frame, const QByteArray &key)
+{
+    if (key.isEmpty() || frame.header.at(0) != key.at(0))
+        return false;
+    const quint8 delimiter = quint8(frame.header.at(0));
+    const int address = addressLength(delimiter);
+    for (int i = 1; i <= address && i < frame.header.size(); ++i) {
+        const quint8 mask = i == 1 ? quint8(~BurstModeBit) : quint8(0xFF);
+        if ((quint8(frame.header.at(i)) & mask) != quint8(key.at(i)))
+            return false;
+    }
+    const int command = commandIndex(delimiter);
+    return frame.header.size() <= command || frame.header.at(command) == key.at(1 + address);
 }
 
 QByteArray FrameScanner::answerKey(const QByteArray &request)

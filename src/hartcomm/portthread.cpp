@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QTime>
 
@@ -21,12 +22,18 @@ const int PauseBeforeWrite = 5;
 // The longest single wait: a thread asked to end, or a caller whose program
 // is asked to end, notices it within this time.
 const int QuitCheckInterval = 50;
+// How long after the wait for a reply began a device's late reply may still
+// come, however short the response time-out: a slow device answers on its
+// own clock, not on ours. It is what the default response time-out of
+// 370 ms allows (see lateReplyWindow()).
+const qint64 LateReplyHorizon = 370 * 9 / 2;
+
 // After a failed exchange, how long after its wait for the reply ended the
 // device's late reply may still come: three response time-outs, and half of
-// one to spare.
+// one to spare, and at least until the late-reply horizon.
 qint64 lateReplyWindow(int responseTimeout)
 {
-    return qint64(responseTimeout) * 7 / 2;
+    return qMax(qint64(responseTimeout) * 7 / 2, LateReplyHorizon - responseTimeout);
 }
 
 // The calling thread's wait handler.
@@ -288,6 +295,7 @@ bool PortThread::openPort(QSerialPort &serial)
     pause(BreakDuration);
     serial.setBreakEnabled(false);
     serial.clear(QSerialPort::AllDirections);
+    m_line = FrameScanner();
     pause(PauseAfterOpen);
     return true;
 }
@@ -325,7 +333,7 @@ void PortThread::exchange(QSerialPort &serial, const Work &work)
         return;
     // The reply to this request begins after it is on the wire: whatever
     // came before (a late reply to an earlier request) is not part of it.
-    serial.clear(QSerialPort::AllDirections);
+    dropWaitingBytes(serial, work.byteTimeout);
     m_lastReplyKey.clear();
     m_lineRestless = false;
 
@@ -456,18 +464,11 @@ bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
         return !m_quit;
 
     const QDeadlineTimer limit(windowLeft + work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
-    FrameScanner scanner;
     bool settled = !restless;
     qint64 dropped = 0;
     const auto dropInput = [&] {
-        const QByteArray bytes = serial.readAll();
-        m_listenedLast.start();
-        dropped += bytes.size();
-        for (const char byte : bytes) {
-            if (scanner.take(quint8(byte)))
-                settleSuspect(scanner.key());
-        }
-        settled = scanner.atFrameEnd();
+        dropped += followLine(serial.readAll());
+        settled = m_line.atFrameEnd();
         if (!settled)
             holdSuspects(work.responseTimeout);
     };
@@ -479,8 +480,10 @@ bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
         const qint64 silence = settled ? work.byteTimeout : work.responseTimeout;
         const qint64 left = qMax(suspectWindowLeft(replyKey, work.responseTimeout),
                                  silence - m_listenedLast.elapsed());
-        if (left <= 0)
+        if (left <= 0) {
+            m_line.lineFellQuiet();
             break;
+        }
         busy = limit.hasExpired();
         if (busy)
             break;
@@ -497,6 +500,35 @@ bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
     return !busy && !m_quit;
 }
 
+// The bytes that came before the request goes out are read and dropped, but
+// followed: a frame already on the line, or a late reply that has begun, is
+// told from its rest when that comes during the reception. After a silence
+// longer than the byte time-out nothing is still coming.
+void PortThread::dropWaitingBytes(QSerialPort &serial, int byteTimeout)
+{
+    const bool quiet = m_listenedLast.elapsed() > byteTimeout;
+    qsizetype dropped = followLine(serial.readAll());
+    while (waitForInput(serial, 0))
+        dropped += followLine(serial.readAll());
+    serial.clearError();
+    if (dropped > 0)
+        DQ_INFO << "*** dropped" << dropped << "bytes that came before the request";
+    else if (quiet)
+        m_line.lineFellQuiet();
+}
+
+// Follows bytes that answer no request: a frame that ends among them may be
+// the late reply a suspect waits for.
+qsizetype PortThread::followLine(const QByteArray &bytes)
+{
+    m_listenedLast.start();
+    for (const char byte : bytes) {
+        if (m_line.take(quint8(byte)))
+            settleSuspect(m_line.key());
+    }
+    return bytes.size();
+}
+
 // The line did not fall silent: a request sent now would meet the bytes
 // still coming. It stays restless, so the next request waits for silence
 // again.
@@ -510,25 +542,28 @@ void PortThread::failLineBusy()
 }
 
 // Collects the answer to the request: the bytes up to the first gap longer
-// than the byte time-out. A frame that does not answer the request (a late
-// reply to an earlier request, another device's) is dropped with the bytes
-// before it, and the answer is awaited anew, a response time-out after the
-// line fell quiet. False, with the error set, when no answer came or when
-// the reply grew beyond its bounds.
+// than the byte time-out. The answer must begin within the response
+// time-out: a frame that does not answer the request (a late reply to an
+// earlier request, another device's reply or burst frame) is dropped with
+// the bytes before it, and the answer is awaited until the same moment as
+// before. False, with the error set, when no answer came or when the reply
+// grew beyond its bounds.
 bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &reply)
 {
+    const QDeadlineTimer answerDue(work.responseTimeout, Qt::PreciseTimer);
     const QDeadlineTimer limit(work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
-    Reception reception;
-    reception.answerKey = FrameScanner::answerKey(work.request);
-    while (reply.isEmpty()) {
-        const qint64 wait = qMin<qint64>(work.responseTimeout, limit.remainingTime());
-        if (!waitForInput(serial, wait)) {
+    ReplyCollector collector(FrameScanner::answerKey(work.request), m_line);
+    const auto followed = qScopeGuard([this, &collector] { m_line = collector.line(); });
+    while (collector.replyLength() == 0) {
+        if (answerDue.hasExpired() || !waitForInput(serial, answerDue)) {
             m_error = TimeoutError;
             m_errorString = tr("Response timeout (%1ms)").arg(work.responseTimeout);
             DQ_INFO << QStringLiteral("Response timeout (%1ms)").arg(work.responseTimeout);
             return false;
         }
-        if (!collectBurst(serial, work, limit, reception, reply))
+        const bool collected = collectBurst(serial, work, answerDue, limit, collector);
+        reply = collector.reply();
+        if (!collected)
             return false;
     }
     return !m_quit;
@@ -536,16 +571,27 @@ bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &repl
 
 // Reads bytes up to the first gap longer than the byte time-out. A gap
 // counts from the moment the wait saw the bytes arrive, so the time it takes
-// to read and keep them does not shorten it.
-bool PortThread::collectBurst(QSerialPort &serial, const Work &work, const QDeadlineTimer &limit,
-                              Reception &reception, QByteArray &reply)
+// to read and keep them does not shorten it. Once the answer is due, the
+// bytes are read on only while they may still become the answer, or after
+// the answer up to the gap: the rest of a frame of another exchange or noise
+// does not hold the reception up. The bound on the length counts the bytes
+// since the last frame that went, the noise before the answer included.
+bool PortThread::collectBurst(QSerialPort &serial, const Work &work, const QDeadlineTimer &answerDue,
+                              const QDeadlineTimer &limit, ReplyCollector &collector)
 {
     QDeadlineTimer gapEnd(work.byteTimeout, Qt::PreciseTimer);
-    keepReplyBytes(serial.readAll(), reception, reply);
-    while (waitForInput(serial, gapEnd)) {
+    keepReplyBytes(serial.readAll(), collector);
+    for (;;) {
+        if (answerDue.hasExpired() && !collector.isAnswered() && !collector.mayBecomeAnswer())
+            return true;
+        if (!waitForInput(serial, gapEnd)) {
+            if (!m_quit)
+                collector.lineFellQuiet();
+            return true;
+        }
         gapEnd = QDeadlineTimer(work.byteTimeout, Qt::PreciseTimer);
-        keepReplyBytes(serial.readAll(), reception, reply);
-        if (reply.size() > MaxReplyLength) {
+        keepReplyBytes(serial.readAll(), collector);
+        if (collector.collectedLength() > MaxReplyLength) {
             m_error = ReadError;
             m_errorString = tr("Response too long (more than %1 bytes)").arg(MaxReplyLength);
             DQ_INFO << QStringLiteral("Response too long (more than %1 bytes)").arg(MaxReplyLength);
@@ -559,26 +605,19 @@ bool PortThread::collectBurst(QSerialPort &serial, const Work &work, const QDead
             return false;
         }
     }
-    return true;
 }
 
-// Keeps the bytes for the reply. A frame that ends and does not answer the
-// request goes, with the bytes before it; from the answer's frame on,
-// everything is kept for the caller to judge.
-void PortThread::keepReplyBytes(const QByteArray &bytes, Reception &reception, QByteArray &reply)
+// Hands the bytes to the collector; a frame that went because it does not
+// answer the request settles the suspect it may be the late reply of.
+void PortThread::keepReplyBytes(const QByteArray &bytes, ReplyCollector &collector)
 {
     for (const char byte : bytes) {
-        reply.append(byte);
-        if (reception.answered || !reception.scanner.take(quint8(byte)))
+        if (!collector.take(quint8(byte)))
             continue;
-        const QByteArray key = reception.scanner.key();
-        reception.answered = key == reception.answerKey;
-        if (reception.answered)
-            continue;
-        DQ_WARN << "*** dropped" << reply.size() << "bytes ending in a frame that does not answer the request:"
-                << byteBufferToString(key);
-        settleSuspect(key);
-        reply.clear();
+        DQ_WARN << "*** dropped" << collector.droppedLength()
+                << "bytes ending in a frame that does not answer the request:"
+                << byteBufferToString(collector.droppedKey());
+        settleSuspect(collector.droppedKey());
     }
 }
 

@@ -1,7 +1,7 @@
 #ifndef PORTTHREAD_H
 #define PORTTHREAD_H
 
-#include "hartcomm/framescanner.h"
+#include "hartcomm/replycollector.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -104,14 +104,6 @@ private:
         int secretDataLength = 0;
     };
 
-    // What one reception has learnt of the bytes it keeps for the reply.
-    struct Reception
-    {
-        QByteArray answerKey;
-        FrameScanner scanner;
-        bool answered = false;
-    };
-
     void takeWork(Work &work);
     bool waitForWork(Work &work);
     bool takePendingWork(Work &work);
@@ -129,11 +121,13 @@ private:
     void settleSuspect(const QByteArray &replyKey);
     void holdSuspects(int responseTimeout);
     bool drain(QSerialPort &serial, const Work &work, bool restless);
+    void dropWaitingBytes(QSerialPort &serial, int byteTimeout);
+    qsizetype followLine(const QByteArray &bytes);
     void failLineBusy();
     bool receive(QSerialPort &serial, const Work &work, QByteArray &reply);
-    bool collectBurst(QSerialPort &serial, const Work &work, const QDeadlineTimer &limit,
-                      Reception &reception, QByteArray &reply);
-    void keepReplyBytes(const QByteArray &bytes, Reception &reception, QByteArray &reply);
+    bool collectBurst(QSerialPort &serial, const Work &work, const QDeadlineTimer &answerDue,
+                      const QDeadlineTimer &limit, ReplyCollector &collector);
+    void keepReplyBytes(const QByteArray &bytes, ReplyCollector &collector);
     bool waitForInput(QSerialPort &serial, const QDeadlineTimer &deadline);
     bool waitForInput(QSerialPort &serial, qint64 milliseconds);
     bool waitForOutput(QSerialPort &serial, qint64 milliseconds);
@@ -185,6 +179,10 @@ private:
     // Bytes came that may go on: those of the last request's reply, or
     // those of a line that did not fall quiet before a request.
     bool m_lineRestless = false;
+    // Follows every byte read since the line was opened, across passes: a
+    // frame that is still coming when a pass ends or a request goes out
+    // ends as a frame in the next pass, not as noise before its reply.
+    FrameScanner m_line;
     QList<Suspect> m_suspects;
 };
 

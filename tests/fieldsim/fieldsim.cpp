@@ -22,6 +22,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <utility>
+
 using namespace fieldsim;
 
 namespace {
@@ -31,6 +33,9 @@ constexpr double CharacterMs = 11.0 * 1000.0 / 1200.0;
 
 // The program may run for days; keep only the recent requests.
 constexpr int KeptRequests = 10000;
+
+// The pause between burst frames when the device gives none.
+constexpr int DefaultBurstGapMs = 75;
 
 QString systemError(const QString &what)
 {
@@ -191,9 +196,7 @@ void FieldSim::stop()
 {
     if (m_thread) {
         m_stopping = true;
-        const char wake = 1;
-        if (::write(m_wakeFds[1], &wake, 1) < 0)
-            log(systemError(QStringLiteral("cannot wake the line thread")));
+        wakeLine();
         m_thread->wait();
         m_thread.reset();
     }
@@ -244,32 +247,41 @@ bool FieldSim::setDevice(int pollingAddress, const QJsonObject &device)
 {
     QJsonObject state = device;
     state.insert(QLatin1String("polling_address"), pollingAddress);
-    QMutexLocker locker(&m_mutex);
-    const int index = deviceIndex(pollingAddress);
-    if (index < 0)
-        m_devices.append(SimDevice(state));
-    else
-        m_devices[index].setState(state);
+    {
+        QMutexLocker locker(&m_mutex);
+        const int index = deviceIndex(pollingAddress);
+        if (index < 0)
+            m_devices.append(SimDevice(state));
+        else
+            m_devices[index].setState(state);
+    }
+    wakeLine();
     return true;
 }
 
 bool FieldSim::updateDevice(int pollingAddress, const QJsonObject &changes)
 {
-    QMutexLocker locker(&m_mutex);
-    const int index = deviceIndex(pollingAddress);
-    if (index < 0)
-        return false;
-    m_devices[index].update(changes);
+    {
+        QMutexLocker locker(&m_mutex);
+        const int index = deviceIndex(pollingAddress);
+        if (index < 0)
+            return false;
+        m_devices[index].update(changes);
+    }
+    wakeLine();
     return true;
 }
 
 bool FieldSim::removeDevice(int pollingAddress)
 {
-    QMutexLocker locker(&m_mutex);
-    const int index = deviceIndex(pollingAddress);
-    if (index < 0)
-        return false;
-    m_devices.removeAt(index);
+    {
+        QMutexLocker locker(&m_mutex);
+        const int index = deviceIndex(pollingAddress);
+        if (index < 0)
+            return false;
+        m_devices.removeAt(index);
+    }
+    wakeLine();
     return true;
 }
 
@@ -336,6 +348,11 @@ void FieldSim::serve()
         int timeout = -1;
         if (reader.hasPartial())
             timeout = int(qMax<qint64>(0, reader.partialDeadline() - now()));
+        const qint64 burst = nextBurstMs();
+        if (burst >= 0) {
+            const int untilBurst = int(qMax<qint64>(0, burst - now()));
+            timeout = timeout < 0 ? untilBurst : qMin(timeout, untilBurst);
+        }
         pollfd fds[3] = {{m_masterFd, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}, {m_watchFd, POLLIN, 0}};
         if (::poll(fds, 3, timeout) < 0) {
             if (errno == EINTR)
@@ -345,6 +362,8 @@ void FieldSim::serve()
         }
         if (m_stopping)
             return;
+        if (fds[1].revents & POLLIN)
+            takeWakes();
         if (fds[2].revents & POLLIN)
             dropUnreadReplies();
         if (fds[0].revents & POLLIN) {
@@ -363,10 +382,99 @@ void FieldSim::serve()
         const QList<Request> requests = reader.takeRequests();
         for (const Request &request : requests) {
             ReplyPlan reply;
-            if (handle(request, reply))
+            if (handle(request, reply)) {
                 send(reply);
+                leaveLineAfterReply();
+            }
         }
+        // A request goes first; a burst frame waits for the line to be free.
+        if (requests.isEmpty() && !reader.hasPartial())
+            sendBurst();
     }
+}
+
+// The earliest moment a device in burst mode may send its next burst frame;
+// -1 when no device is in burst mode. A device that has just been put into
+// burst mode begins after one pause.
+qint64 FieldSim::nextBurstMs()
+{
+    QMutexLocker locker(&m_mutex);
+    qint64 earliest = -1;
+    QHash<int, qint64> due;
+    for (const SimDevice &device : std::as_const(m_devices)) {
+        if (toInt(device.state().value(QLatin1String("burst_command")), -1) < 0)
+            continue;
+        const int address = device.pollingAddress();
+        const qint64 at = m_burstDue.contains(address) ? m_burstDue.value(address)
+                                                       : now() + burstGapMs(device);
+        due.insert(address, at);
+        earliest = earliest < 0 ? at : qMin(earliest, at);
+    }
+    m_burstDue = due;
+    return earliest;
+}
+
+// The burst frame of the device whose turn it is, if one is due.
+bool FieldSim::planBurst(ReplyPlan &plan, int &pollingAddress)
+{
+    QMutexLocker locker(&m_mutex);
+    pollingAddress = -1;
+    for (auto it = m_burstDue.cbegin(); it != m_burstDue.cend(); ++it) {
+        if (it.value() <= now() && (pollingAddress < 0 || it.value() < m_burstDue.value(pollingAddress)))
+            pollingAddress = it.key();
+    }
+    const int index = deviceIndex(pollingAddress);
+    if (index < 0)
+        return false;
+    SimDevice &device = m_devices[index];
+    const quint8 command = quint8(toInt(device.state().value(QLatin1String("burst_command")), 3));
+    const QJsonObject behaviour = device.behaviour(command, QByteArray());
+    const Answer answer = device.answer(command, QByteArray(), behaviour);
+    plan.bytes = buildBurstFrame(device.responsePreambles(), device.longAddress(), command,
+                                 answer.responseCode, answer.deviceStatus, answer.data);
+    plan.paced = behaviour.value(QLatin1String("pacing")).toBool(m_pacing);
+    plan.startMs = now();
+    log(QStringLiteral("~> %1 (%2, burst of command %3)").arg(toHex(plan.bytes), device.name()).arg(command));
+    return true;
+}
+
+void FieldSim::sendBurst()
+{
+    ReplyPlan plan;
+    int pollingAddress = -1;
+    if (!planBurst(plan, pollingAddress))
+        return;
+    send(plan);
+    QMutexLocker locker(&m_mutex);
+    const int index = deviceIndex(pollingAddress);
+    if (index >= 0)
+        m_burstDue.insert(pollingAddress, now() + burstGapMs(m_devices.at(index)));
+}
+
+// After a reply, a device in burst mode leaves the line to the master for at
+// least its shortest pause.
+void FieldSim::leaveLineAfterReply()
+{
+    QMutexLocker locker(&m_mutex);
+    for (auto it = m_burstDue.begin(); it != m_burstDue.end(); ++it) {
+        const int index = deviceIndex(it.key());
+        if (index < 0)
+            continue;
+        const QList<int> gap = intList(m_devices.at(index).state().value(QLatin1String("burst_gap_ms")));
+        it.value() = qMax(it.value(), now() + (gap.isEmpty() ? DefaultBurstGapMs : gap.first()));
+    }
+}
+
+// The pause after a burst frame: the device's "burst_gap_ms", one number or
+// the bounds of a random pause.
+int FieldSim::burstGapMs(const SimDevice &device)
+{
+    const QList<int> gap = intList(device.state().value(QLatin1String("burst_gap_ms")));
+    if (gap.isEmpty())
+        return DefaultBurstGapMs;
+    if (gap.size() == 1 || gap.at(1) <= gap.at(0))
+        return gap.first();
+    return gap.at(0) + int(m_burstRandom.bounded(gap.at(1) - gap.at(0) + 1));
 }
 
 void FieldSim::dropUnreadReplies()
@@ -532,9 +640,26 @@ bool FieldSim::waitUntil(qint64 ms)
         if (left <= 0)
             return true;
         pollfd wake = {m_wakeFds[0], POLLIN, 0};
-        ::poll(&wake, 1, int(left));
+        if (::poll(&wake, 1, int(left)) > 0)
+            takeWakes();
     }
     return false;
+}
+
+// A device changed: the line thread works out anew when a burst frame is
+// due. The stop uses the same pipe.
+void FieldSim::wakeLine() const
+{
+    const char wake = 1;
+    if (m_wakeFds[1] >= 0 && ::write(m_wakeFds[1], &wake, 1) < 0 && errno != EAGAIN)
+        log(systemError(QStringLiteral("cannot wake the line thread")));
+}
+
+void FieldSim::takeWakes()
+{
+    char wakes[64];
+    while (::read(m_wakeFds[0], wakes, sizeof wakes) > 0)
+        continue;
 }
 
 void FieldSim::log(const QString &line) const

@@ -5,9 +5,11 @@
 #include "simdevice.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QString>
 #include <QWaitCondition>
 
@@ -84,8 +86,15 @@ private:
     ReplyPlan plan(const fieldsim::Request &request, const fieldsim::SimDevice &device,
                    const QJsonObject &behaviour, const fieldsim::Answer &answer) const;
     void send(const ReplyPlan &plan);
+    qint64 nextBurstMs();
+    bool planBurst(ReplyPlan &plan, int &pollingAddress);
+    void sendBurst();
+    void leaveLineAfterReply();
+    int burstGapMs(const fieldsim::SimDevice &device);
     void writeToLine(const QByteArray &bytes);
     bool waitUntil(qint64 ms);
+    void wakeLine() const;
+    void takeWakes();
     qint64 now() const { return m_clock.elapsed(); }
     void log(const QString &line) const;
 
@@ -94,6 +103,10 @@ private:
     QList<fieldsim::SimDevice> m_devices;
     QList<Fault> m_faults;
     QList<QByteArray> m_requests;
+    // Of each device in burst mode (by polling address): when its next burst
+    // frame may begin. Used by the line thread only, under m_mutex.
+    QHash<int, qint64> m_burstDue;
+    QRandomGenerator m_burstRandom{1};
 
     std::atomic<bool> m_quiet{false};
     std::atomic<bool> m_pacing{true};

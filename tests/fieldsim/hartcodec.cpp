@@ -13,12 +13,14 @@ quint8 xorChecksum(const QByteArray &bytes, int from, int to)
     return sum;
 }
 
-QByteArray buildReplyFrame(int preambles, const QByteArray &address, quint8 command,
+namespace {
+
+QByteArray buildSlaveFrame(int preambles, quint8 delimiter, const QByteArray &address, quint8 command,
                            quint8 responseCode, quint8 deviceStatus, const QByteArray &data)
 {
     QByteArray frame(qMax(preambles, 0), char(0xFF));
     const int start = frame.size();
-    frame.append(char(address.size() == 5 ? SlaveLongDelimiter : SlaveShortDelimiter));
+    frame.append(char(delimiter));
     frame.append(address);
     frame.append(char(command));
     frame.append(char(quint8(data.size() + 2)));
@@ -27,6 +29,24 @@ QByteArray buildReplyFrame(int preambles, const QByteArray &address, quint8 comm
     frame.append(data);
     frame.append(char(xorChecksum(frame, start, frame.size())));
     return frame;
+}
+
+} // namespace
+
+QByteArray buildReplyFrame(int preambles, const QByteArray &address, quint8 command,
+                           quint8 responseCode, quint8 deviceStatus, const QByteArray &data)
+{
+    const quint8 delimiter = address.size() == 5 ? SlaveLongDelimiter : SlaveShortDelimiter;
+    return buildSlaveFrame(preambles, delimiter, address, command, responseCode, deviceStatus, data);
+}
+
+QByteArray buildBurstFrame(int preambles, const QByteArray &longAddress, quint8 command,
+                           quint8 responseCode, quint8 deviceStatus, const QByteArray &data)
+{
+    QByteArray address = longAddress;
+    address[0] = char(quint8(address.at(0)) | PrimaryMasterBit | BurstModeBit);
+    return buildSlaveFrame(preambles, BurstLongDelimiter, address, command, responseCode, deviceStatus,
+                           data);
 }
 
 QByteArray packAscii(const QString &text, int length)

@@ -15,6 +15,9 @@ constexpr quint8 MasterShortDelimiter = 0x02;
 constexpr quint8 MasterLongDelimiter = 0x82;
 constexpr quint8 SlaveShortDelimiter = 0x06;
 constexpr quint8 SlaveLongDelimiter = 0x86;
+constexpr quint8 BurstLongDelimiter = 0x81;
+constexpr quint8 PrimaryMasterBit = 0x80;
+constexpr quint8 BurstModeBit = 0x40;
 
 // XOR of every byte of the range, the HART longitudinal parity.
 quint8 xorChecksum(const QByteArray &bytes, int from, int to);
@@ -22,6 +25,11 @@ quint8 xorChecksum(const QByteArray &bytes, int from, int to);
 // A complete reply frame: preambles, delimiter, address, command, byte count,
 // the two status bytes, data and checksum.
 QByteArray buildReplyFrame(int preambles, const QByteArray &address, quint8 command,
+                           quint8 responseCode, quint8 deviceStatus, const QByteArray &data);
+// The same as a burst frame of a device in burst mode: the long-frame burst
+// delimiter, and the primary master's and the burst-mode bit set in the
+// first address byte.
+QByteArray buildBurstFrame(int preambles, const QByteArray &longAddress, quint8 command,
                            quint8 responseCode, quint8 deviceStatus, const QByteArray &data);
 
 // Packed ASCII: six bits a character, the text upper-cased and padded with

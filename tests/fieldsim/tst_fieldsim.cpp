@@ -191,6 +191,7 @@ private slots:
     void severalDevicesOnOneLine();
     void delayChunksAndNoise();
     void pacing();
+    void burstMode();
     void clientMayCloseAndReopen();
     void program();
 
@@ -533,6 +534,47 @@ void tst_FieldSim::pacing()
     QVERIFY2(lastByte - first >= 280, qPrintable(QString::number(lastByte - first)));
     QVERIFY2(lastByte < 2000, qPrintable(QString::number(lastByte)));
     QVERIFY(chunks.size() > 10);
+}
+
+// A device in burst mode sends its command 1 answer unasked, again and
+// again, and still answers a request in between.
+void tst_FieldSim::burstMode()
+{
+    // The command 1 answer with delimiter 81 and E0 (20 with the primary
+    // master's and the burst-mode bit) as the first address byte.
+    const QByteArray burstFrame = hex("ff ff ff ff ff 81 e0 91 12 34 56 01 07 00 00 20 41 c8 00 00 2f");
+    const auto listen = [this](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        QByteArray bytes;
+        while (timer.elapsed() < ms)
+            bytes += m_line->read(50, 50);
+        return bytes;
+    };
+    const auto wholeFrames = [&burstFrame](const QByteArray &bytes) {
+        return bytes == burstFrame.repeated(bytes.size() / burstFrame.size());
+    };
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", 1},
+                                                         {"burst_gap_ms", QJsonArray{100, 150}}}));
+    const QByteArray bursts = listen(1000);
+    QVERIFY2(bursts.size() >= 2 * burstFrame.size(), qPrintable(bursts.toHex(' ')));
+    QVERIFY2(wholeFrames(bursts), qPrintable(bursts.toHex(' ')));
+    // No more frames than the shortest pause allows.
+    QVERIFY2(bursts.size() <= 11 * burstFrame.size(), qPrintable(bursts.toHex(' ')));
+    QVERIFY(m_sim->requests().isEmpty());
+
+    // The answer to a request comes between burst frames, whole.
+    QVERIFY(m_line->write(hex(Cmd1Request)));
+    const QByteArray received = listen(600);
+    QCOMPARE(m_sim->requests().size(), 1);
+    const qsizetype at = received.indexOf(hex(Cmd1Reply));
+    QVERIFY2(at >= 0, qPrintable(received.toHex(' ')));
+    QVERIFY2(wholeFrames(received.left(at)), qPrintable(received.toHex(' ')));
+    QVERIFY2(wholeFrames(received.mid(at + hex(Cmd1Reply).size())), qPrintable(received.toHex(' ')));
+
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", -1}}));
+    listen(300);
+    QCOMPARE(listen(300), QByteArray());
 }
 
 void tst_FieldSim::clientMayCloseAndReopen()
