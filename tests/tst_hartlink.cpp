@@ -36,6 +36,8 @@ private slots:
     void openAndClose();
     void replyInChunksIsHandedBackWhole();
     void gapEndsReply();
+    void shortByteTimeoutKeepsReplyWhole_data();
+    void shortByteTimeoutKeepsReplyWhole();
     void responseTimeout();
     void requestAfterRequestTimeoutIsSent();
     void failedOpenAndRetry();
@@ -252,6 +254,32 @@ void tst_HartLink::gapEndsReply()
 
     // The rest of that reply comes late; it must not spoil the next one.
     QVERIFY2(port->sendCommand(quint8(0), 3, QByteArray(), reply, true), qPrintable(port->m_errorString));
+}
+
+// The port page takes byte time-outs shorter than a character takes at
+// 1200 baud: a reply whose bytes come at the line's pace still comes whole.
+void tst_HartLink::shortByteTimeoutKeepsReplyWhole_data()
+{
+    QTest::addColumn<int>("byteTimeout");
+
+    QTest::newRow("1 ms") << 1;
+    QTest::newRow("one character, 9 ms") << 9;
+}
+
+void tst_HartLink::shortByteTimeoutKeepsReplyWhole()
+{
+    QFETCH(int, byteTimeout);
+
+    HartPort *port = openedPort();
+    QByteArray whole;
+    QVERIFY2(port->sendCommand(quint8(0), 3, QByteArray(), whole, true), qPrintable(port->m_errorString));
+    port->setByteTimeout(byteTimeout);
+    m_sim->setPacing(true);
+    for (int read = 0; read < 3; ++read) {
+        QByteArray reply;
+        QVERIFY2(port->sendCommand(quint8(0), 3, QByteArray(), reply, true), qPrintable(port->m_errorString));
+        QCOMPARE(reply, whole);
+    }
 }
 
 void tst_HartLink::responseTimeout()

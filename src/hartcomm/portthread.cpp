@@ -28,6 +28,13 @@ const int QuitCheckInterval = 50;
 // 370 ms allows (see lateReplyWindow()).
 const qint64 LateReplyHorizon = 370 * 9 / 2;
 
+// The bytes of a reply come at the line's pace: a character takes 9.15 ms
+// at 1200 baud, a device may pause for one more between two, and a USB
+// serial adapter may hold the bytes for 16 ms before it passes them on. A
+// shorter byte time-out would end every reply after its first bytes, so the
+// gap that ends a reply is never shorter than this.
+const int ShortestByteGap = 35;
+
 // After a failed exchange, how long after its wait for the reply ended the
 // device's late reply may still come: three response time-outs, and half of
 // one to spare, and at least until the late-reply horizon.
@@ -90,11 +97,11 @@ void PortThread::transaction(const QString &name, int requestTimeout, int respon
     m_serialName = name;
     m_requestTimeout = requestTimeout;
     m_responseTimeout = responseTimeout;
-    m_byteTimeout = byteTimeout;
+    m_byteTimeout = qMax(byteTimeout, ShortestByteGap);
     m_request = request;
     m_secretDataLength = secretDataLength;
     ++m_sequence;
-    m_handOffTimeout = longestPass(requestTimeout, responseTimeout, byteTimeout, request.size())
+    m_handOffTimeout = longestPass(requestTimeout, responseTimeout, m_byteTimeout, request.size())
             + HandOffMargin;
     if (m_bodyRunning) {
         cond.wakeAll();
