@@ -258,7 +258,8 @@ void tst_DefaultDeviceWidget::shortAnswerShowsNothing_data()
                                              "sensor_minimum_range" }
                             << QStringList { "spnSensorNumber", "lbSensorUnit1", "lbSensorRangeMax",
                                              "lbSensorMinimumRange" };
-    QTest::newRow("device variables") << 9 << "00 00 41 0c 422a0000 00 01 40 20"
+    // Not even the first slot whole; bytes after a whole slot would be read.
+    QTest::newRow("device variables") << 9 << "00 00 41 0c 422a"
                                       << QStringList { "slot_0_class", "slot_0_value", "slot_1_value" }
                                       << QStringList();
 }

@@ -104,6 +104,17 @@ void tst_DeviceCodec::readAnswer_data()
         << QVariantMap { { "output_current", 4.5f }, { "PV_unit_code", 32 }, { "PV", 10.0f },
                          { "SV_unit_code", 33 }, { "SV", 1.0f }, { "TV_unit_code", 39 },
                          { "TV", 2.0f }, { "QV_unit_code", 7 }, { "QV", 3.0f } };
+    // A part of a variable after the whole ones is not a variable: the
+    // answer is read as far as its variables are whole.
+    QTest::newRow("3 cut inside SV") << 3 << hex("40900000 20 41200000 21 3f80") << variables
+                                     << QVariantMap { { "output_current", 4.5f },
+                                                      { "PV_unit_code", 32 },
+                                                      { "PV", 10.0f } };
+    QTest::newRow("3 three variables and one byte more")
+        << 3 << hex("40900000 20 41200000 21 3f800000 27 40000000 07") << variables
+        << QVariantMap { { "output_current", 4.5f }, { "PV_unit_code", 32 }, { "PV", 10.0f },
+                         { "SV_unit_code", 33 }, { "SV", 1.0f }, { "TV_unit_code", 39 },
+                         { "TV", 2.0f } };
 
     QTest::newRow("8") << 8 << hex("40 41 42 fa")
                        << QStringList { "PV_class_code", "SV_class_code", "TV_class_code",
@@ -113,8 +124,10 @@ void tst_DeviceCodec::readAnswer_data()
 
     QTest::newRow("12") << 12 << hex("20530c3e0820820820820820820820820820820820820820")
                         << QStringList { "message" } << QVariantMap { { "message", "HELLO" } };
-    QTest::newRow("12 too long") << 12 << QByteArray(25, '\x20') << QStringList { "message" }
-                                 << QVariantMap { { "message", QString() } };
+    // Bytes beyond a read's fields are a newer revision's and are ignored.
+    QTest::newRow("12 one byte more")
+        << 12 << hex("20530c3e0820820820820820820820820820820820820820 41")
+        << QStringList { "message" } << QVariantMap { { "message", "HELLO" } };
 
     const QStringList identity { "tag", "descriptor", "date" };
     const QByteArray tagAndDescriptor = hex("514b71c31820 20f52030f3d0820820820820");
@@ -154,6 +167,10 @@ void tst_DeviceCodec::readAnswer_data()
     QTest::newRow("20 zero padded") << 20 << hex("414243").leftJustified(32, '\0')
                                     << QStringList { "long_tag" }
                                     << QVariantMap { { "long_tag", "ABC" } };
+    QTest::newRow("20 one byte more") << 20 << hex("414243").leftJustified(32, ' ') + "D"
+                                      << QStringList { "long_tag" }
+                                      << QVariantMap { { "long_tag",
+                                                         QStringLiteral("ABC").leftJustified(32) } };
     QTest::newRow("20 blank padded") << 20 << hex("414243").leftJustified(32, ' ')
                                      << QStringList { "long_tag" }
                                      << QVariantMap { { "long_tag",
@@ -212,7 +229,6 @@ void tst_DeviceCodec::shortAnswerStoresNothing_data()
     QTest::newRow("3 empty") << 3 << QByteArray();
     QTest::newRow("3 loop current only") << 3 << hex("40900000");
     QTest::newRow("3 cut inside PV") << 3 << hex("40900000 20 412000");
-    QTest::newRow("3 cut inside SV") << 3 << hex("40900000 20 41200000 21 3f80");
     const QByteArray tagAndDescriptor = hex("514b71c31820 20f52030f3d0820820820820");
     QTest::newRow("13 date cut") << 13 << tagAndDescriptor + hex("0f06");
     QTest::newRow("13 descriptor cut") << 13 << tagAndDescriptor.left(10);
@@ -553,11 +569,40 @@ void tst_DeviceCodec::writeAnswer_data()
                          { "slot_1_unit_code", 39 }, { "slot_1_value", 4.5f },
                          { "slot_1_status", 0x80 } };
 
+    // Four slots asked for; the time stamp and a byte of a newer revision
+    // follow them.
+    const QStringList fourSlots9 { "slot_0_value", "slot_1_value", "slot_2_value", "slot_3_value",
+                                   "slot_3_status" };
+    QTest::newRow("9 four slots, time stamp and one byte more")
+        << 9
+        << QVariantMap { { "slot_0_code", 0 }, { "slot_1_code", 1 }, { "slot_2_code", 2 },
+                         { "slot_3_code", 3 } }
+        << hex("00 00 40 20 3f800000 00 01 40 20 40000000 00 02 40 20 40400000 00"
+               " 03 40 20 40800000 c0 00000000 ff")
+        << fourSlots9
+        << QVariantMap { { "slot_0_value", 1.0f }, { "slot_1_value", 2.0f },
+                         { "slot_2_value", 3.0f }, { "slot_3_value", 4.0f },
+                         { "slot_3_status", 0xc0 } };
+    QTest::newRow("9 cut inside the second slot")
+        << 9 << QVariantMap { { "slot_0_code", 0 }, { "slot_1_code", 1 } }
+        << hex("00 00 40 20 41200000 c0 01 41") << QStringList { "slot_0_value", "slot_1_class" }
+        << QVariantMap { { "slot_0_value", 10.0f } };
+
     const QStringList slots33 { "slot_0_unit_code", "slot_0_value", "slot_1_unit_code",
                                 "slot_1_value", "slot_2_unit_code", "modify_count" };
     QTest::newRow("33") << 33 << QVariantMap { { "slot_0_code", 0 }, { "slot_1_code", 5 } }
                         << hex("00 20 41200000 01 27 40900000") << slots33
                         << QVariantMap { { "slot_0_unit_code", 32 }, { "slot_0_value", 10.0f } };
+    const QVariantMap threeSlots33 { { "slot_0_code", 0 }, { "slot_1_code", 1 }, { "slot_2_code", 2 } };
+    QTest::newRow("33 three slots and one byte more")
+        << 33 << threeSlots33 << hex("00 20 3f800000 01 20 40000000 02 20 40400000 ff") << slots33
+        << QVariantMap { { "slot_0_unit_code", 32 }, { "slot_0_value", 1.0f },
+                         { "slot_1_unit_code", 32 }, { "slot_1_value", 2.0f },
+                         { "slot_2_unit_code", 32 } };
+    QTest::newRow("33 cut inside the second slot")
+        << 33 << QVariantMap { { "slot_0_code", 0 }, { "slot_1_code", 1 } }
+        << hex("00 20 41200000 01 27 4090") << slots33
+        << QVariantMap { { "slot_0_unit_code", 32 }, { "slot_0_value", 10.0f } };
 
     const QStringList info54 { "dev_variable_sensor", "dev_variable_limits_unit_code",
                                "dev_variable_usl", "dev_variable_lsl",
@@ -605,9 +650,7 @@ void tst_DeviceCodec::shortWriteAnswerStoresNothing_data()
     const QVariantMap codes { { "slot_0_code", 0 }, { "slot_1_code", 1 } };
     QTest::newRow("9 too short for a slot") << 9 << codes << hex("02 00 40 20 41");
     QTest::newRow("9 extended status only") << 9 << codes << hex("02");
-    QTest::newRow("9 cut inside the second slot") << 9 << codes << hex("00 00 40 20 41200000 c0 01 41");
     QTest::newRow("33 empty") << 33 << codes << QByteArray();
-    QTest::newRow("33 cut inside the second slot") << 33 << codes << hex("00 20 41200000 01 27 4090");
     QTest::newRow("54 without the family") << 54 << QVariantMap { { "dev_variable_code", 2 } }
                                            << hex("02 000102 20 43480000 c2480000 3f000000 3f800000 40");
 }

@@ -42,6 +42,8 @@ private slots:
     void readTimesOut();
     void busyLineNamesTheLinkCode();
     void deviceErrorInStatusBytes();
+    void refusedAnswerFailsItsExchange_data();
+    void refusedAnswerFailsItsExchange();
     void skippedCommandLeavesNoEarlierOutcome();
     void moreStatusAvailable();
     void readAdditionalStatusAlways();
@@ -480,6 +482,66 @@ void tst_DeviceTransaction::deviceErrorInStatusBytes()
     QCOMPARE(status.at(0).at(1).toByteArray(), QByteArray::fromHex("4000"));
     QVERIFY(m_device->errorText().contains(QLatin1String("command not implemented")));
     QVERIFY(!m_device->hasDeviceInfoParam(QStringLiteral("PV")));
+}
+
+void tst_DeviceTransaction::refusedAnswerFailsItsExchange_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("too short") << false << 3 << "40900000 20 412000"
+                               << "reading device variables & output current (cmd=3)..."
+                               << "error -2 reading 'device variables & output current' - %1"
+                               << "The answer of command 3 is too short: 8 bytes.";
+    QTest::newRow("echo differs") << true << 34 << "3f800000" << "writing damping value (cmd=34)..."
+                                  << "error -2 writing damping value - %1" << "*** cmdData != response";
+    QTest::newRow("not decoded") << false << 99 << "01" << "reading  (cmd=99)..." << "error -2 reading '' - %1"
+                                 << "the answer to command 99 was received but not decoded";
+}
+
+// An answer that passed the link layer's checks but that the read or write
+// refuses fails its exchange once: the log ends the exchange with its error
+// line and never calls it a success first, and the status line's signal,
+// the recorded result and the marks say the same.
+void tst_DeviceTransaction::refusedAnswerFailsItsExchange()
+{
+    QFETCH(bool, write);
+    QFETCH(int, command);
+    QFETCH(QString, data);
+    QFETCH(QString, header);
+    QFETCH(QString, failure);
+    QFETCH(QString, reason);
+
+    identify();
+    m_device->setDeviceInfo(QStringLiteral("damping_time"), 2.0);
+    const int tagState = m_device->m_tagState;
+    const int first = int(m_device->logMessages().size());
+    m_sim->injectFault(0, QJsonObject { { "command", command }, { "data", data } });
+    QSignalSpy errors(m_device, &Device::deviceError);
+
+    QVERIFY(!(write ? m_device->writeDevice(command) : m_device->readDevice(command)));
+
+    const QStringList log = logSince(first);
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(log.at(0), QLatin1Char('\n') + header);
+    QVERIFY(log.at(1).contains(QLatin1String(" TX (")));
+    QVERIFY(log.at(2).contains(QLatin1String(" RX (")));
+    QCOMPARE(log.at(3), failure.arg(reason) + QStringLiteral("\nError (processing time: %1ms)")
+                                                      .arg(m_device->processingTime()));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(),
+             (write ? QStringLiteral("error executing cmd=%1 - %2") : QStringLiteral("error -2 executing cmd=%1 - %2"))
+                 .arg(command)
+                 .arg(reason));
+    QCOMPARE(m_device->m_lastResult, -2);
+    QCOMPARE(m_device->m_state, int(ServerItem::StateFailed));
+    QCOMPARE(m_device->m_errorCount, 1);
+    QCOMPARE(m_device->errorText(), reason);
+    QCOMPARE(int(m_device->m_tagState), tagState);
 }
 
 // A command that a HART 5 device does not know is skipped; the status and

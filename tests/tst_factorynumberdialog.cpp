@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -56,6 +57,8 @@ private slots:
     void refusesDeviceNotOfMaker();
     void declinedConfirmationSendsNothing();
     void verificationDecides();
+    void refusedWriteIsReported_data();
+    void refusedWriteIsReported();
     void failedIdentificationKeepsParameterMap();
     void refusedWriteKeepsParameterMap();
     void guardMaskedForEveryDeviceClass_data();
@@ -300,8 +303,9 @@ void tst_FactoryNumberDialog::declinedConfirmationSendsNothing()
     QVERIFY(!m_dialog->m_bSaved);
 }
 
-// The identity the device reports afterwards decides, whatever the write
-// answered; a failure is reported in a box.
+// Unless the device refused the write, the identity it reports afterwards
+// decides, whether its answer to the write came or not; a failure is
+// reported in a box.
 void tst_FactoryNumberDialog::verificationDecides()
 {
     // The reply to the write is lost, but the device took the identity.
@@ -312,8 +316,9 @@ void tst_FactoryNumberDialog::verificationDecides()
     QVERIFY(m_dialog->m_bSaved);
     QCOMPARE(m_user->texts().last(), QStringLiteral("Success!"));
 
-    // The device refuses the write and keeps its identity.
-    m_sim->injectFault(DeviceAddress, QJsonObject { { "command", 253 }, { "response_code", 16 } });
+    // The reply to the write is lost, and the device kept its identity.
+    m_sim->injectFault(DeviceAddress,
+                       QJsonObject { { "command", 253 }, { "echo", true }, { "no_reply", true } });
     field("txtDeviceNumber")->setText("9");
     m_user->answers = { QMessageBox::Yes };
     save();
@@ -324,6 +329,67 @@ void tst_FactoryNumberDialog::verificationDecides()
     QVERIFY2(failed.text.contains("20 91 12 34 56") && failed.text.contains("20 91 00 00 09"),
              qPrintable(failed.text));
     QVERIFY2(failed.text.contains("The write failed"), qPrintable(failed.text));
+    QCOMPARE(m_device->getDeviceInfoByteArray("address"), QByteArray::fromHex("2091123456"));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void tst_FactoryNumberDialog::refusedWriteIsReported_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<int>("responseCode");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("refusal");
+
+    // The number is left as the device's: the identity that an
+    // identification would show matches, and the device still refused.
+    const QString restricted = QStringLiteral("The device refused the factory identity: "
+                                              "Command error (error code 16): *** restricted access");
+    QTest::newRow("access restricted") << false << 16 << "" << restricted;
+    QTest::newRow("access restricted, Russian")
+        << true << 16 << ""
+        << "Устройство отказало в записи заводского номера: Ошибка команды (код ошибки 16): *** доступ ограничен";
+    QTest::newRow("write protected") << false << 7 << ""
+                                     << "The device refused the factory identity: "
+                                        "Command error (error code 7): *** write protection mode set";
+    // A warning is no refusal: the device took the identity.
+    QTest::newRow("warning") << false << 14 << "9" << "";
+}
+
+// A write that the device refused with an error code is reported as
+// refused, with the device's reason, whatever an identification would
+// show; the device is not asked for its identity again. A write answered
+// with a warning code was taken.
+void tst_FactoryNumberDialog::refusedWriteIsReported()
+{
+    QFETCH(bool, russian);
+    QFETCH(int, responseCode);
+    QFETCH(QString, number);
+    QFETCH(QString, refusal);
+
+    if (!number.isEmpty())
+        field("txtDeviceNumber")->setText(number);
+    m_sim->injectFault(DeviceAddress, QJsonObject { { "command", 253 }, { "response_code", responseCode } });
+    m_user->answers = { QMessageBox::Yes };
+    QTranslator translator;
+    if (russian) {
+        QVERIFY(translator.load(":/lang/ru_ru.qm"));
+        QCoreApplication::installTranslator(&translator);
+    }
+    save();
+    QCoreApplication::removeTranslator(&translator);
+
+    QCOMPARE(factoryRequests().size(), 1);
+    const FakeUserDialogs::Message done = m_user->messages.last();
+    if (refusal.isEmpty()) {
+        QCOMPARE(done.text, QStringLiteral("Success!"));
+        QVERIFY(m_dialog->m_bSaved);
+        QCOMPARE(m_device->getDeviceInfoByteArray("address"), QByteArray::fromHex("2091000009"));
+        return;
+    }
+    QCOMPARE(done.icon, QMessageBox::Critical);
+    QCOMPARE(done.text, refusal);
+    QVERIFY(!m_dialog->m_bSaved);
+    QCOMPARE(m_sim->requestFrames().size(), 1);
     QCOMPARE(m_device->getDeviceInfoByteArray("address"), QByteArray::fromHex("2091123456"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
@@ -359,7 +425,7 @@ void tst_FactoryNumberDialog::refusedWriteKeepsParameterMap()
 
     QCOMPARE(factoryRequests().size(), 1);
     QVERIFY(!m_dialog->m_bSaved);
-    QVERIFY2(m_user->messages.last().text.startsWith("The device reports the long address 20 91 12 34 56"),
+    QVERIFY2(m_user->messages.last().text.startsWith("The device refused the factory identity: "),
              qPrintable(m_user->messages.last().text));
     QCOMPARE(m_device->deviceInfo(), before);
 }

@@ -102,7 +102,8 @@ void tst_ModelDeviceFrame::unknownReadIsSentButFails()
     QVERIFY(!m_device->readDevice(131));
     QCOMPARE(m_line->commands(), QList<int> { 131 });
     QVERIFY(!m_device->hasDeviceInfoParam("decimal_point_position"));
-    QCOMPARE(m_device->m_lastResult, 1);
+    QCOMPARE(m_device->m_lastResult, -2);
+    QCOMPARE(m_device->errorText(), QStringLiteral("the answer to command 131 was received but not decoded"));
 }
 
 void tst_ModelDeviceFrame::writeChecks_data()
@@ -152,9 +153,16 @@ void tst_ModelDeviceFrame::writeChecks()
     if (!result) {
         const QString echoError = QStringLiteral("*** cmdData != response");
         QCOMPARE(m_device->errorText(), echoError);
-        QVERIFY(!errors.isEmpty());
-        QCOMPARE(errors.last().first().toString(), echoError);
-        QCOMPARE(logLines().last(), echoError);
+        QCOMPARE(m_device->m_lastResult, -2);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.last().first().toString(),
+                 QStringLiteral("error executing cmd=%1 - %2").arg(command).arg(echoError));
+        const QString line = logLines().last();
+        QVERIFY2(line.startsWith(QLatin1String("error -2 "))
+                         && line.endsWith(QStringLiteral(" - %1\nError (processing time: %2ms)")
+                                                  .arg(echoError)
+                                                  .arg(m_device->processingTime())),
+                 qPrintable(line));
     }
 }
 
@@ -168,7 +176,7 @@ void tst_ModelDeviceFrame::statusFollowUp_data()
 
     const QList<int> followed { 48, 48 };
     QTest::newRow("read") << false << 130 << Configuration << true << QList<int> { 130 } + followed;
-    QTest::newRow("unknown read") << false << 131 << "01" << false << QList<int> { 131 } + followed;
+    QTest::newRow("unknown read") << false << 131 << "01" << false << QList<int> { 131 };
     QTest::newRow("echoed write") << true << 133 << "echo" << true << QList<int> { 133 } + followed;
     QTest::newRow("echo failure") << true << 133 << "02" << false << QList<int> { 133 };
     QTest::newRow("answered write") << true << 174 << "40a00000" << true
@@ -176,7 +184,8 @@ void tst_ModelDeviceFrame::statusFollowUp_data()
 }
 
 // A reply that says more status is available is followed up by reading
-// command 48 and writing it back, except after a failed echo.
+// command 48 and writing it back, except after an answer that failed its
+// exchange (a failed echo, a command that is not decoded).
 void tst_ModelDeviceFrame::statusFollowUp()
 {
     QFETCH(bool, write);

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -69,6 +70,7 @@ private slots:
     void bufferReading_data();
     void bufferReading();
     void bufferPollFails();
+    void readingsWithSpareBytes();
     void switchingPoints();
     void savePoint_data();
     void savePoint();
@@ -191,6 +193,24 @@ void tst_Quell7WidgetGraduation::bufferPollFails()
     QCOMPARE(textColour(widget<QDoubleSpinBox>("dspnPH_p1")), QColor(Qt::black));
     QVERIFY(!m_device->isPolled());
     QVERIFY(widget<QWidget>("tabAdjust")->isEnabled());
+}
+
+// A command 33 answer with a byte beyond its three slots, as a newer
+// revision may send it, is read: the readings go on with its values.
+void tst_Quell7WidgetGraduation::readingsWithSpareBytes()
+{
+    const QString answer = QStringLiteral("01 20 41a00000 04 24 bfc00000 06 3b 40d00000 ff");
+    m_sim.injectFault(Address, QJsonObject { { "command", 33 }, { "data", answer } }, 1000);
+
+    startBufferPoint(0, 1);
+
+    QCOMPARE(widget<QLineEdit>("txtU_p1")->text(), "-1,50 " + Device::getUnitCodeText(36, 0));
+    QCOMPARE(widget<QLineEdit>("txtT_p1")->text(), "20,00 " + Device::getUnitCodeText(32, 0));
+    QCOMPARE(widget<QDoubleSpinBox>("dspnPH_p1")->value(), 6.5);
+    QCOMPARE(widget<QLabel>("lbNan_p1")->text(), QString());
+    QVERIFY(button("btnGetPH_p1")->isChecked());
+    QVERIFY(m_device->isPolled());
+    QCOMPARE(m_device->errorText(), QString());
 }
 
 // One point is measured at a time, and its toggle says so, also after a

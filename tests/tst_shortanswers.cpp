@@ -18,7 +18,10 @@ struct Field
 };
 
 // A command whose answer the device model stores, with the parameters its
-// request is built from and the lengths at which its answer may end early.
+// request is built from and, for an answer of groups (dynamic or device
+// variables), the lengths before the whole at which a group ends: the first
+// is the fewest bytes the read takes. The tail is what the answer carries
+// after its fields without a key (the time stamp of command 9).
 struct Layout
 {
     const char *templateName;
@@ -26,7 +29,8 @@ struct Layout
     int command;
     QVariantMap parameters;
     QList<Field> fields;
-    QList<int> endsEarly;
+    QList<int> groupEnds;
+    QByteArray tail = QByteArray();
 };
 
 const QByteArray One = QByteArray::fromHex("3f800000");
@@ -87,7 +91,7 @@ QList<Layout> layouts()
           { { "extended_status", 1 }, { "", 1, 0 }, { "slot_0_class", 1 }, { "slot_0_unit_code", 1 },
             { "slot_0_value", 4 }, { "slot_0_status", 1 }, { "", 1, 1 }, { "slot_1_class", 1 },
             { "slot_1_unit_code", 1 }, { "slot_1_value", 4 }, { "slot_1_status", 1 } },
-          { 9 } },
+          { 9 }, QByteArray(4, '\0') },
         { "General", true, 33, twoSlots,
           { { "", 1, 0 }, { "slot_0_unit_code", 1 }, { "slot_0_value", 4 }, { "", 1, 1 },
             { "slot_1_unit_code", 1 }, { "slot_1_value", 4 } },
@@ -160,10 +164,12 @@ int pollingAddress(const QString &templateName)
 
 // Every answer the device model stores is checked against the bytes its
 // fields need before anything is stored: an answer that ends one byte
-// before a field's last byte fails the operation with the "too short"
-// error naming the command and the byte count, and stores nothing. Answers
-// that may end after a whole dynamic or device variable store what they
-// hold. The answers come from the simulated devices of the example line.
+// before a needed field's last byte fails the operation with the "too
+// short" error naming the command and the byte count, and stores nothing.
+// An answer of dynamic or device variables is read as far as its variables
+// are whole, from the PV or the first slot on, and bytes beyond the fields
+// of any answer are ignored, as a newer revision may add fields. The
+// answers come from the simulated devices of the example line.
 class tst_ShortAnswers : public QObject
 {
     Q_OBJECT
@@ -217,22 +223,35 @@ void tst_ShortAnswers::answerLength_data()
             if (*field.key)
                 keys.append(QLatin1String(field.key));
         }
-        const QString name = QStringLiteral("%1 %2").arg(layout.templateName).arg(layout.command);
-        QTest::addRow("%s whole", qPrintable(name))
-                << QString(layout.templateName) << layout.write << layout.command << layout.parameters << whole
-                << keys << keys << true;
-        for (int i = 0; i < layout.fields.size(); ++i) {
-            const int length = ends.at(i) - 1;
-            const bool early = layout.endsEarly.contains(length);
+        const int needed = layout.groupEnds.isEmpty() ? int(whole.size()) : layout.groupEnds.first();
+        // The keys of the whole groups of an answer of that length.
+        const auto storedAt = [&](int length) {
+            int groupEnd = 0;
+            for (int end : layout.groupEnds + QList<int> { int(whole.size()) }) {
+                if (end <= length)
+                    groupEnd = end;
+            }
             QStringList stored;
-            for (int j = 0; early && ends.at(j) <= length; ++j) {
+            for (int j = 0; j < layout.fields.size() && ends.at(j) <= groupEnd; ++j) {
                 if (*layout.fields.at(j).key)
                     stored.append(QLatin1String(layout.fields.at(j).key));
             }
+            return stored;
+        };
+        const QString name = QStringLiteral("%1 %2").arg(layout.templateName).arg(layout.command);
+        QTest::addRow("%s whole", qPrintable(name))
+                << QString(layout.templateName) << layout.write << layout.command << layout.parameters
+                << whole + layout.tail << keys << keys << true;
+        QTest::addRow("%s one byte more", qPrintable(name))
+                << QString(layout.templateName) << layout.write << layout.command << layout.parameters
+                << whole + layout.tail + '\x5a' << keys << keys << true;
+        for (int i = 0; i < layout.fields.size(); ++i) {
+            const int length = ends.at(i) - 1;
+            const bool read = length >= needed;
             const char *key = *layout.fields.at(i).key ? layout.fields.at(i).key : "code";
             QTest::addRow("%s %s one byte short", qPrintable(name), key)
                     << QString(layout.templateName) << layout.write << layout.command << layout.parameters
-                    << whole.left(length) << keys << stored << early;
+                    << whole.left(length) << keys << (read ? storedAt(length) : QStringList()) << read;
         }
     }
 }

@@ -2639,6 +2639,10 @@ New: %3</source>
         <source>The device reports the long address %1 instead of %2.</source>
         <translation>Устройство сообщает полный адрес %1 вместо %2.</translation>
     </message>
+    <message>
+        <source>The device refused the factory identity: %1</source>
+        <translation>Устройство отказало в записи заводского номера: %1</translation>
+    </message>
 </context>
 <context>
     <name>FileThread</name>

@@ -69,7 +69,7 @@ const ModelDeviceFrame &Brisa1Device::frame()
             { Field::Float, "sensor_range_min" }, { Field::Float, "sensor_minimum_range" } },
           EchoAndCount },
         { LinePointValueCommand, QT_TRANSLATE_NOOP("Brisa1Device", "get line point value"),
-          { { Field::Byte, "line_point_number" } }, 0 },
+          { { Field::Byte, "line_point_number" } }, 0, 5 },
         { 170, QT_TRANSLATE_NOOP("Brisa1Device", "check access code"),
           { { Field::Float, "adjust_code" } }, 0 },
         { 192, QT_TRANSLATE_NOOP("Brisa1Device", "manufacturer settings"),
@@ -108,6 +108,11 @@ QString Brisa1Device::secretRequestKey(int command) const
     return ModelDeviceFrame::secretRequestKey(command);
 }
 
+QString Brisa1Device::readAnswerFault(int command, const QByteArray &answer) const
+{
+    return frame().readAnswerFault(this, command, answer);
+}
+
 bool Brisa1Device::decodeReadAnswer(int command, const QByteArray &answer)
 {
     return frame().decodeReadAnswer(this, command, answer);
@@ -122,7 +127,7 @@ bool Brisa1Device::handleWriteAnswer(int command, const QByteArray &answer)
 {
     if (command != LinePointValueCommand)
         return true;
-    if (!ModelDeviceFrame::answerHolds(this, command, answer, 5))
+    if (!frame().writeAnswerHolds(this, command, answer))
         return false;
     // The device names the point it answers for; a value of another point
     // is not taken for the one asked.

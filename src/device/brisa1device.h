@@ -21,6 +21,8 @@ public:
     bool readDevice(int command) override;
     bool writeDevice(int command) override;
 
+    QString readAnswerFault(int command, const QByteArray &answer) const override;
+
     // The device-specific byte layouts, usable without a serial line.
     bool decodeReadAnswer(int command, const QByteArray &answer);
     ModelDeviceFrame::WriteRequest writeRequest(int command);

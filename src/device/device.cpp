@@ -69,20 +69,12 @@ bool putUInt24(Port *port, QVariantMap &values, const QString &key, const QByteA
     return true;
 }
 
-// The length of an answer made of a head and groups of a fixed size: every
-// group the answer begins must end within it, and at least `fewest` groups
-// and at most `most` count.
-int groupedAnswerLength(qsizetype received, int head, int group, int fewest, int most)
-{
-    const int begun = received > head ? int((received - head + group - 1) / group) : 0;
-    return head + group * qBound(fewest, begun, most);
-}
-
-// The answer bytes that the fields of a read need, by the length that came:
-// command 3 may end after any whole dynamic variable from the PV on. Command
-// 48 is not listed: a device gives as much additional status as it has, and
-// a byte is taken only when it came. 0 for a command not decoded here.
-int readAnswerLength(int command, qsizetype received)
+// The answer bytes that the fields of a read need; bytes beyond them are
+// ignored, as a newer protocol revision may add fields. Command 3 needs the
+// loop current and the PV, and its SV, TV and QV are stored as far as they
+// are whole; command 48 gives as much additional status as the device has,
+// a byte being taken only when it came. -1 for a command not decoded here.
+int readAnswerLength(int command)
 {
     switch (command) {
     case 1:
@@ -90,7 +82,7 @@ int readAnswerLength(int command, qsizetype received)
     case 2:
         return 8;
     case 3:
-        return groupedAnswerLength(received, 4, 5, 1, 4);
+        return 9;
     case 7:
         return 2;
     case 8:
@@ -107,29 +99,45 @@ int readAnswerLength(int command, qsizetype received)
         return 3;
     case 20:
         return 32;
+    case 48:
+        return 0;
     case 50:
         return 4;
+    default:
+        return -1;
+    }
+}
+
+// The device variables read through a write: command 9 answers the extended
+// status and a slot of 8 bytes for each variable asked for, command 33 a
+// slot of 6 bytes. A device may answer fewer slots than were asked for, and
+// from HART 7 on command 9 ends with a time stamp of 4 bytes; one whole slot
+// is needed when variables were asked for. Command 54 has a fixed layout.
+const int Slot9Offset = 1;
+const int Slot9Size = 8;
+const int Slot33Size = 6;
+
+int writeAnswerLength(int command, int asked)
+{
+    const int fewestSlots = asked > 0 ? 1 : 0;
+    switch (command) {
+    case 9:
+        return Slot9Offset + Slot9Size * fewestSlots;
+    case 33:
+        return Slot33Size * fewestSlots;
+    case 54:
+        return 23;
     default:
         return 0;
     }
 }
 
-// The slots of a command 9 answer: the extended status, then slots of 8
-// bytes, and from HART 7 on a time stamp of 4 bytes after them. A slot
-// begins wherever bytes other than the time stamp are left; a request that
-// asked for variables is answered with one slot at least.
-int slotCount9(qsizetype received, bool asked)
+// The slots of an answer: those asked for, as far as the answer holds them
+// whole. Bytes after the slots asked for (the time stamp of command 9, a
+// newer revision's fields) and a part of a slot are no slot.
+int wholeSlots(qsizetype received, int offset, int size, int asked)
 {
-    int count = asked ? 1 : 0;
-    while (1 + 8 * count < received && received - (1 + 8 * count) != 4)
-        ++count;
-    return count;
-}
-
-// The slots of a command 33 answer, 6 bytes each.
-int slotCount33(qsizetype received, bool asked)
-{
-    return qMax(int((received + 5) / 6), asked ? 1 : 0);
+    return received < offset ? 0 : qMin(asked, int((received - offset) / size));
 }
 
 // The request data bytes of a logged frame ("... TX (n ms): ff ff 82 ... cs")
@@ -1458,15 +1466,16 @@ bool Device::checkHartDeviceBy73()
     return outcome.ok;
 }
 
-int Device::read(const QString &title, int command, QByteArray &answer)
+int Device::read(const QString &title, int command, QByteArray &answer, const AnswerCheck &check)
 {
     QByteArray request;
-    return exchange(title, command, request, answer, false);
+    return exchange(title, command, request, answer, false, check);
 }
 
-int Device::write(const QString &title, int command, QByteArray &request, QByteArray &answer)
+int Device::write(const QString &title, int command, QByteArray &request, QByteArray &answer,
+                  const AnswerCheck &check)
 {
-    const int result = exchange(title, command, request, answer, true);
+    const int result = exchange(title, command, request, answer, true, check);
     // A secret that the device did not answer is not kept for the next save.
     const QString secret = secretRequestKey(command);
     if (result != Success && !secret.isEmpty())
@@ -1491,7 +1500,7 @@ bool Device::isSecretParameter(const QString &key) const
 }
 
 int Device::exchange(const QString &title, int command, QByteArray &request, QByteArray &answer,
-                     bool writing)
+                     bool writing, const AnswerCheck &check)
 {
     m_processingTime = 0;
     if (refusedAtProgramEnd())
@@ -1542,10 +1551,15 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
         sendModbusMessage(texts.join(QLatin1Char('\n')));
     }
 
-    const int result = port->m_lastResult;
+    // The answer is judged before the outcome is decided, so that the log,
+    // the recorded result and the caller see one and the same outcome. The
+    // loop current follows what the device did, whatever its answer holds.
+    const int lineResult = port->m_lastResult;
+    const QString fault = lineResult == Success && check ? check(answer) : QString();
+    const int result = fault.isEmpty() ? lineResult : int(HartPort::AnswerError);
     setStatus(status, texts);
-    recordOutcome(result, port->m_errorString);
-    followLoopCurrent(command, request, answer, result);
+    recordOutcome(result, fault.isEmpty() ? port->m_errorString : fault);
+    followLoopCurrent(command, request, answer, lineResult);
     if (result != Success) {
         reportExchangeError(title, command, failureCode(port, result), writing);
         return result;
@@ -1647,7 +1661,10 @@ bool Device::readDevice(int command)
     if (skippedByVersion5(command))
         return true;
     QByteArray answer;
-    if (read(title, command, answer) != Success)
+    const auto check = [this, command](const QByteArray &received) {
+        return readAnswerFault(command, received);
+    };
+    if (read(title, command, answer, check) != Success)
         return false;
     return completeRead(command, answer) || rejectUndecodedAnswer(command);
 }
@@ -1677,10 +1694,21 @@ bool Device::completeRead(int command, const QByteArray &answer)
     return storeReadAnswer(command, answer);
 }
 
+QString Device::readAnswerFault(int command, const QByteArray &answer) const
+{
+    const int needed = readAnswerLength(command);
+    if (needed < 0)
+        return undecodedAnswerText(command);
+    return answer.size() < needed ? shortAnswerText(command, answer.size()) : QString();
+}
+
 bool Device::storeReadAnswer(int command, const QByteArray &answer)
 {
-    if (answer.size() < readAnswerLength(command, answer.size()))
-        return rejectShortAnswer(command, answer);
+    if (readAnswerLength(command) < 0)
+        return false;
+    const QString fault = readAnswerFault(command, answer);
+    if (!fault.isEmpty())
+        return rejectAnswer(fault);
     Port *port = this->port();
     QVariantMap values;
     switch (command) {
@@ -1706,7 +1734,7 @@ bool Device::storeReadAnswer(int command, const QByteArray &answer)
         putByte(values, QStringLiteral("QV_class_code"), answer, 3);
         break;
     case 12: {
-        const QString message = port->unpackAscii(answer, 0);
+        const QString message = port->unpackAscii(answer.left(readAnswerLength(command)), 0);
         DQ_INFO << "### MSG: " << message;
         values.insert(QStringLiteral("message"), message);
         break;
@@ -1746,8 +1774,9 @@ bool Device::storeReadAnswer(int command, const QByteArray &answer)
         putUInt24(port, values, QStringLiteral("final_assembly_number"), answer, 0);
         break;
     case 20: {
-        const qsizetype end = answer.indexOf('\0');
-        const QString longTag = QString::fromLatin1(end < 0 ? answer : answer.left(end));
+        const QByteArray field = answer.left(readAnswerLength(command));
+        const qsizetype end = field.indexOf('\0');
+        const QString longTag = QString::fromLatin1(end < 0 ? field : field.left(end));
         DQ_INFO << "long tag: '" << longTag << "'";
         values.insert(QStringLiteral("long_tag"), longTag);
         break;
@@ -1788,17 +1817,31 @@ void Device::storeCommand3(const QByteArray &answer, QVariantMap &values) const
     }
 }
 
-bool Device::rejectShortAnswer(int command, const QByteArray &answer)
+QString Device::shortAnswerText(int command, qsizetype size)
 {
-    refuse(HartPort::AnswerError,
-           tr("The answer of command %1 is too short: %2 bytes.").arg(command).arg(answer.size()));
+    return tr("The answer of command %1 is too short: %2 bytes.").arg(command).arg(size);
+}
+
+QString Device::undecodedAnswerText(int command)
+{
+    return tr("the answer to command %1 was received but not decoded").arg(command);
+}
+
+QString Device::echoMismatchText()
+{
+    return QLatin1String(EchoErrorText);
+}
+
+bool Device::rejectAnswer(const QString &reason)
+{
+    refuse(HartPort::AnswerError, reason);
     return false;
 }
 
 bool Device::rejectUndecodedAnswer(int command)
 {
     if (errorText().isEmpty())
-        setErrorText(tr("the answer to command %1 was received but not decoded").arg(command));
+        setErrorText(undecodedAnswerText(command));
     return false;
 }
 
@@ -1906,7 +1949,10 @@ bool Device::writeDevice(int command)
     }
     QByteArray data = request.data;
     QByteArray answer;
-    if (write(title, command, data, answer) != Success)
+    const auto check = [this, command, &request](const QByteArray &received) {
+        return writeAnswerFault(command, request, received);
+    };
+    if (write(title, command, data, answer, check) != Success)
         return false;
     return completeWrite(command, request, answer);
 }
@@ -2227,20 +2273,32 @@ QByteArray Device::packedText(const QString &key, int length)
     return port()->packAscii(text, 0);
 }
 
+// A write's answer echoes its request, except where the device answers
+// with values: the device variables, which are checked as a read's, and the
+// currents of 40, 45 and 46, taken when they came. The additional status
+// that a device answers to its write-back (48) replaces the bytes sent.
+QString Device::writeAnswerFault(int command, const WriteRequest &request,
+                                 const QByteArray &answer) const
+{
+    if (request.compareEcho)
+        return answer == request.data || command == 48 ? QString() : echoMismatchText();
+    const int needed = writeAnswerLength(command, int(request.data.size()));
+    return answer.size() < needed ? shortAnswerText(command, answer.size()) : QString();
+}
+
 bool Device::completeWrite(int command, const WriteRequest &request, const QByteArray &answer)
 {
     if (command == 18)
         updateDeviceName();
+    const QString fault = writeAnswerFault(command, request, answer);
+    if (!fault.isEmpty())
+        return rejectAnswer(fault);
 
     if (request.compareEcho) {
         if (answer != request.data) {
-            if (command == 48) {
-                saveCmd48Responce(answer);
-                checkAdditionalStatus(false, false);
-                return true;
-            }
-            reportEchoMismatch();
-            return false;
+            saveCmd48Responce(answer);
+            checkAdditionalStatus(false, false);
+            return true;
         }
         if (command == 44) {
             // The device now gives its primary variable and its range in the
@@ -2256,32 +2314,16 @@ bool Device::completeWrite(int command, const WriteRequest &request, const QByte
         return true;
     }
 
-    // The device variables are read through a write: their answers are
-    // checked as a read's. The current of 40, 45 and 46 is taken when it came.
-    const bool asked = !request.data.isEmpty();
-    int slotCount = 0;
-    int needed = 0;
-    if (command == 9) {
-        slotCount = slotCount9(answer.size(), asked);
-        needed = 1 + 8 * slotCount;
-    } else if (command == 33) {
-        slotCount = slotCount33(answer.size(), asked);
-        needed = 6 * slotCount;
-    } else if (command == 54) {
-        needed = 23;
-    }
-    if (answer.size() < needed)
-        return rejectShortAnswer(command, answer);
-
     Port *port = this->port();
+    const int asked = int(request.data.size());
     QVariantMap values;
     bool finished = false;
     switch (command) {
     case 9:
-        storeSlots9(answer, slotCount, values);
+        storeSlots9(answer, asked, values);
         break;
     case 33:
-        storeSlots33(answer, slotCount, values);
+        storeSlots33(answer, asked, values);
         break;
     case 40:
         putFloat(port, values, QStringLiteral("fixed_current"), answer, 0);
@@ -2307,23 +2349,14 @@ bool Device::completeWrite(int command, const WriteRequest &request, const QByte
     return true;
 }
 
-void Device::reportEchoMismatch()
-{
-    const QString text = QLatin1String(EchoErrorText);
-    setErrorText(text);
-    DQ_INFO << text;
-    emit deviceError(text);
-    sendModbusMessage(text);
-}
-
 // Each slot of the answer is stored under its position in the answer when
-// its variable code is the one asked for there; a trailing time stamp of
-// four bytes is never taken for a slot.
-void Device::storeSlots9(const QByteArray &answer, int slotCount, QVariantMap &values)
+// its variable code is the one asked for there.
+void Device::storeSlots9(const QByteArray &answer, int asked, QVariantMap &values)
 {
     Port *port = this->port();
     putByte(values, QStringLiteral("extended_status"), answer, 0);
-    for (int slot = 0, offset = 1; slot < slotCount; ++slot, offset += 8) {
+    const int slotCount = wholeSlots(answer.size(), Slot9Offset, Slot9Size, asked);
+    for (int slot = 0, offset = Slot9Offset; slot < slotCount; ++slot, offset += Slot9Size) {
         const QString key = QStringLiteral("slot_%1").arg(slot);
         if (answerByte(answer, offset) == getDeviceInfoByte(key + QStringLiteral("_code"))) {
             putByte(values, key + QStringLiteral("_class"), answer, offset + 1);
@@ -2338,10 +2371,11 @@ void Device::storeSlots9(const QByteArray &answer, int slotCount, QVariantMap &v
     }
 }
 
-void Device::storeSlots33(const QByteArray &answer, int slotCount, QVariantMap &values)
+void Device::storeSlots33(const QByteArray &answer, int asked, QVariantMap &values)
 {
     Port *port = this->port();
-    for (int slot = 0, offset = 0; slot < slotCount; ++slot, offset += 6) {
+    const int slotCount = wholeSlots(answer.size(), 0, Slot33Size, asked);
+    for (int slot = 0, offset = 0; slot < slotCount; ++slot, offset += Slot33Size) {
         const QString key = QStringLiteral("slot_%1").arg(slot);
         if (answerByte(answer, offset) != getDeviceInfoByte(key + QStringLiteral("_code")))
             continue;

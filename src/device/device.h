@@ -226,23 +226,42 @@ public:
     bool openHartPort();
     bool checkHartDevice(const QString &tag, const QString &longTag, bool clearInfo);
     bool checkHartDeviceBy73();
-    int read(const QString &title, int command, QByteArray &answer);
-    int write(const QString &title, int command, QByteArray &request, QByteArray &answer);
+    // What an answer must hold for its exchange to count as a success: the
+    // reason it does not, or an empty text when it does. A transaction
+    // judges the answer that passed the link layer's checks before it logs,
+    // records and returns its one outcome; an answer it refuses fails the
+    // transaction with HartPort::AnswerError and that reason.
+    using AnswerCheck = std::function<QString(const QByteArray &answer)>;
+    int read(const QString &title, int command, QByteArray &answer,
+             const AnswerCheck &check = AnswerCheck());
+    int write(const QString &title, int command, QByteArray &request, QByteArray &answer,
+              const AnswerCheck &check = AnswerCheck());
 
     // The follow-up of "more status available" (command 48).
     bool checkAdditionalStatus(bool readIt, bool onlyIfFlagged);
     void saveCmd48Responce(const QByteArray &answer);
     void signalAdditionalStatusInfo();
 
-    // The error of a write whose answer does not echo its request.
-    void reportEchoMismatch();
+    // What the answer of a read must hold, judged as its transaction judges
+    // it: the reason it fails, empty when it is accepted. The model devices
+    // judge their own commands.
+    virtual QString readAnswerFault(int command, const QByteArray &answer) const;
+
+    // The reasons for which an answer fails its exchange: it lacks bytes
+    // that the fields of its command need (bytes beyond them are a newer
+    // revision's and are ignored), its command is not decoded, or a write's
+    // answer does not echo its request.
+    static QString shortAnswerText(int command, qsizetype size);
+    static QString undecodedAnswerText(int command);
+    static QString echoMismatchText();
+
+    // The decoders refuse what the transaction refuses, for an answer that
+    // they get without one: the operation fails with the reason and nothing
+    // of the answer is stored. Always false.
+    bool rejectAnswer(const QString &reason);
     // A read whose answer came but was not decoded names the command,
     // unless the decoding said why itself. Always false.
     bool rejectUndecodedAnswer(int command);
-    // An answer that passed the link layer's checks but lacks bytes that the
-    // fields of its command need: the operation fails with the "too short"
-    // error and nothing of the answer is stored. Always false.
-    bool rejectShortAnswer(int command, const QByteArray &answer);
 
     std::atomic<int> m_tagState { StateFromFile };
     std::atomic<bool> m_readAdditionalStatusAlways { false };
@@ -287,9 +306,13 @@ protected:
 
     // The byte layouts of the universal and common-practice commands; they
     // work on the parameter map alone, without the serial line.
+    // writeAnswerFault() judges a write's answer as its transaction does
+    // (empty: accepted).
     bool storeReadAnswer(int command, const QByteArray &answer);
     bool completeRead(int command, const QByteArray &answer);
     WriteRequest buildWriteRequest(int command);
+    QString writeAnswerFault(int command, const WriteRequest &request,
+                             const QByteArray &answer) const;
     bool completeWrite(int command, const WriteRequest &request, const QByteArray &answer);
 
 private:
@@ -305,7 +328,7 @@ private:
     bool skippedByVersion5(int command);
 
     int exchange(const QString &title, int command, QByteArray &request, QByteArray &answer,
-                 bool writing);
+                 bool writing, const AnswerCheck &check);
     QString exchangeHeader(const QString &title, int command, bool writing) const;
     // failure: the code the messages name, the link's own for a failure on
     // the line.
@@ -324,8 +347,8 @@ private:
 
     void storeCommand3(const QByteArray &answer, QVariantMap &values) const;
     void storeCommand13(const QByteArray &answer, QVariantMap &values);
-    void storeSlots9(const QByteArray &answer, int slotCount, QVariantMap &values);
-    void storeSlots33(const QByteArray &answer, int slotCount, QVariantMap &values);
+    void storeSlots9(const QByteArray &answer, int asked, QVariantMap &values);
+    void storeSlots33(const QByteArray &answer, int asked, QVariantMap &values);
     bool storeCommand54(const QByteArray &answer, QVariantMap &values);
     QByteArray slotCodes(int lastSlot);
     QByteArray packedText(const QString &key, int length);

@@ -74,6 +74,27 @@ QStringList ModelDeviceFrame::writeFunParameters(Device *device, int command) co
     return keys;
 }
 
+QString ModelDeviceFrame::readAnswerFault(const Device *device, int command,
+                                          const QByteArray &answer) const
+{
+    if (command <= LastBaseCommand)
+        return device->Device::readAnswerFault(command, answer);
+    const ReadCommand *read = findRead(command);
+    if (!read)
+        return Device::undecodedAnswerText(command);
+    const bool holds = answer.size() >= fieldsLength(read->answer);
+    return holds ? QString() : Device::shortAnswerText(command, answer.size());
+}
+
+QString ModelDeviceFrame::writeAnswerFault(int command, const WriteRequest &request,
+                                           const QByteArray &answer)
+{
+    if (request.compareEcho)
+        return answer == request.data ? QString() : Device::echoMismatchText();
+    return answer.size() < request.answerLength ? Device::shortAnswerText(command, answer.size())
+                                                : QString();
+}
+
 bool ModelDeviceFrame::decodeReadAnswer(Device *device, int command,
                                         const QByteArray &answer) const
 {
@@ -83,8 +104,9 @@ bool ModelDeviceFrame::decodeReadAnswer(Device *device, int command,
     if (read->traceLabel) {
         DQ_CINFO(m_context) << read->traceLabel << byteBufferToString(answer);
     }
-    if (!answerHolds(device, command, answer, fieldsLength(read->answer)))
-        return false;
+    const QString fault = readAnswerFault(device, command, answer);
+    if (!fault.isEmpty())
+        return device->rejectAnswer(fault);
     decodeFields(device, read->answer, answer);
     return true;
 }
@@ -98,6 +120,7 @@ ModelDeviceFrame::WriteRequest ModelDeviceFrame::writeRequest(Device *device, in
     request.data = encodeFields(device, write->request, secretRequestKey(command));
     request.compareEcho = write->flags & CompareEcho;
     request.countModify = write->flags & CountModify;
+    request.answerLength = write->answerLength;
     // Saving the present settings as the manufacturer's is no change of the
     // configuration; restoring them is.
     if (command == ManufacturerSettingsCommand)
@@ -164,10 +187,12 @@ bool ModelDeviceFrame::storeFloat(Device *device, const QString &key, const QByt
     return true;
 }
 
-bool ModelDeviceFrame::answerHolds(Device *device, int command, const QByteArray &answer,
-                                   int length)
+bool ModelDeviceFrame::writeAnswerHolds(Device *device, int command, const QByteArray &answer) const
 {
-    return answer.size() >= length || device->rejectShortAnswer(command, answer);
+    const WriteCommand *write = findWrite(command);
+    if (!write || answer.size() >= write->answerLength)
+        return true;
+    return device->rejectAnswer(Device::shortAnswerText(command, answer.size()));
 }
 
 bool ModelDeviceFrame::read(Device *device, int command,
@@ -175,7 +200,10 @@ bool ModelDeviceFrame::read(Device *device, int command,
 {
     const QString text = device->readFunContext(command);
     QByteArray answer;
-    if (device->read(text, command, answer) != ServerItem::Success)
+    const auto check = [device, command](const QByteArray &received) {
+        return device->readAnswerFault(command, received);
+    };
+    if (device->read(text, command, answer, check) != ServerItem::Success)
         return false;
     device->checkAdditionalStatus(true, true);
     return decode(answer) || device->rejectUndecodedAnswer(command);
@@ -187,7 +215,10 @@ bool ModelDeviceFrame::write(Device *device, int command, const WriteRequest &re
     const QString text = device->writeFunContext(command);
     QByteArray data = request.data;
     QByteArray answer;
-    if (device->write(text, command, data, answer) != ServerItem::Success)
+    const auto check = [command, &request](const QByteArray &received) {
+        return writeAnswerFault(command, request, received);
+    };
+    if (device->write(text, command, data, answer, check) != ServerItem::Success)
         return false;
 
     if (!request.compareEcho) {
@@ -197,10 +228,6 @@ bool ModelDeviceFrame::write(Device *device, int command, const WriteRequest &re
             return false;
         device->checkAdditionalStatus(true, true);
         return true;
-    }
-    if (answer != request.data) {
-        device->reportEchoMismatch();
-        return false;
     }
     if (request.countModify)
         device->incrementModifyCount();

@@ -44,6 +44,9 @@ public:
         const char *text; // null: the command has no operation text
         QList<Field> request;
         int flags;
+        // The bytes that the answer of a write without an echo must hold;
+        // bytes beyond them are ignored.
+        int answerLength = 0;
     };
 
     // The data of one device-specific write and what its answer must satisfy.
@@ -51,6 +54,7 @@ public:
         QByteArray data;
         bool compareEcho = true;
         bool countModify = true;
+        int answerLength = 0;
     };
 
     ModelDeviceFrame(const char *context, const QList<ReadCommand> &reads,
@@ -75,6 +79,15 @@ public:
     template <class Model>
     static bool writeDevice(Model *device, int command);
 
+    // What the answer of a read must hold: the generic device's judgement up
+    // to LastBaseCommand, all fields of a listed command above it (bytes
+    // beyond them are ignored); a command the model does not list is not
+    // decoded. Empty when the answer is accepted.
+    QString readAnswerFault(const Device *device, int command, const QByteArray &answer) const;
+    // The same for a write: the echo of its request, or the bytes its answer
+    // handling takes.
+    static QString writeAnswerFault(int command, const WriteRequest &request, const QByteArray &answer);
+
     // Stores the answer of a listed read command into the device's parameter
     // map; false for a command the model does not list, and for an answer
     // that does not hold all of the command's fields (nothing is stored).
@@ -88,14 +101,17 @@ public:
     // A field is stored only when the answer holds all of its bytes.
     static void storeByte(Device *device, const QString &key, const QByteArray &answer, int offset);
     static bool storeFloat(Device *device, const QString &key, const QByteArray &answer, int offset);
-    // Whether an answer holds the bytes its handling takes; otherwise the
-    // operation fails with the device's "too short" error.
-    static bool answerHolds(Device *device, int command, const QByteArray &answer, int length);
+    // Whether the answer of a listed write holds the bytes its handling
+    // takes; otherwise the operation fails with the device's "too short"
+    // error.
+    bool writeAnswerHolds(Device *device, int command, const QByteArray &answer) const;
 
-    // The transaction sequences of a device-specific read and write. The
-    // answer of the access-code command replaces the code that was sent (the
-    // device alone judges it); other answers without an echo go to
-    // handleAnswer, whose false fails the write.
+    // The transaction sequences of a device-specific read and write; the
+    // transaction judges the answer (readAnswerFault, writeAnswerFault)
+    // before it reports its outcome. The answer of the access-code command
+    // replaces the code that was sent (the device alone judges it); other
+    // answers without an echo go to handleAnswer, whose false fails the
+    // write.
     static bool read(Device *device, int command,
                      const std::function<bool(const QByteArray &)> &decode);
     static bool write(Device *device, int command, const WriteRequest &request,

@@ -85,7 +85,7 @@ const ModelDeviceFrame &Quell7Device::frame()
           EchoAndCount },
         { GraduationPointCommand, QT_TRANSLATE_NOOP("Quell7Device", "graduation point"),
           { { Field::Byte, "grd_type" }, { Field::Byte, "grd_point_number" },
-            { Field::Float, "grd_point_value" } }, 0 },
+            { Field::Float, "grd_point_value" } }, 0, 9 },
         { 170, QT_TRANSLATE_NOOP("Quell7Device", "check access code"),
           { { Field::Float, "adjust_code" } }, 0 },
         { 172, QT_TRANSLATE_NOOP("Quell7Device", "adjust U"),
@@ -162,6 +162,11 @@ QString Quell7Device::secretRequestKey(int command) const
     return ModelDeviceFrame::secretRequestKey(command);
 }
 
+QString Quell7Device::readAnswerFault(int command, const QByteArray &answer) const
+{
+    return frame().readAnswerFault(this, command, answer);
+}
+
 bool Quell7Device::decodeReadAnswer(int command, const QByteArray &answer)
 {
     return frame().decodeReadAnswer(this, command, answer);
@@ -183,7 +188,7 @@ bool Quell7Device::handleWriteAnswer(int command, const QByteArray &answer)
 {
     if (command != GraduationPointCommand)
         return true;
-    if (!ModelDeviceFrame::answerHolds(this, command, answer, 9))
+    if (!frame().writeAnswerHolds(this, command, answer))
         return false;
     // With the point it accepted the analyser reports Ei and S as they now
     // stand; an answer for another point is not taken.

@@ -24,6 +24,8 @@ public:
     bool writeDevice(int command) override;
     QString getADCCodeString(int code) override;
 
+    QString readAnswerFault(int command, const QByteArray &answer) const override;
+
     // The device-specific byte layouts, usable without a serial line.
     bool decodeReadAnswer(int command, const QByteArray &answer);
     ModelDeviceFrame::WriteRequest writeRequest(int command);

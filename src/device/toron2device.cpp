@@ -79,7 +79,7 @@ const ModelDeviceFrame &Toron2Device::frame()
         { 173, QT_TRANSLATE_NOOP("Toron2Device", "adjust temperature"),
           { { Field::Float, "adjust_temperature" } }, EchoAndCount },
         { AdjustParameterCodeCommand, QT_TRANSLATE_NOOP("Toron2Device", "adjust parameter code"),
-          { { Field::Byte, "adjust_parameter_code" } }, 0 },
+          { { Field::Byte, "adjust_parameter_code" } }, 0, 4 },
         { 192, QT_TRANSLATE_NOOP("Toron2Device", "manufacturer settings"),
           { { Field::Byte, "manufacturer_settings" } }, EchoAndCount },
     });
@@ -116,6 +116,11 @@ QString Toron2Device::secretRequestKey(int command) const
     return ModelDeviceFrame::secretRequestKey(command);
 }
 
+QString Toron2Device::readAnswerFault(int command, const QByteArray &answer) const
+{
+    return frame().readAnswerFault(this, command, answer);
+}
+
 bool Toron2Device::decodeReadAnswer(int command, const QByteArray &answer)
 {
     return frame().decodeReadAnswer(this, command, answer);
@@ -130,7 +135,7 @@ bool Toron2Device::handleWriteAnswer(int command, const QByteArray &answer)
 {
     if (command != AdjustParameterCodeCommand)
         return true;
-    if (!ModelDeviceFrame::answerHolds(this, command, answer, 4))
+    if (!frame().writeAnswerHolds(this, command, answer))
         return false;
     // The measured value of the chosen quantity lands where its reference
     // value is kept.

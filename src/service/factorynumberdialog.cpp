@@ -4,6 +4,7 @@
 #include "core/utils.h"
 #include "device/device.h"
 #include "editor/unibaseinput.h"
+#include "hartcomm/hartport.h"
 #include "shell/appsettings.h"
 #include "shell/userdialogs.h"
 
@@ -185,16 +186,20 @@ bool FactoryNumberDialog::confirmed(const QByteArray &identity)
             == QMessageBox::Yes;
 }
 
-// Writes the identity and identifies the device again; the identity that the
-// device then reports decides, whatever the write answered. An empty result
-// means the device carries the expected identity. Only then does the
-// parameter map take the new identity keys; everything else in it (tag,
-// message, range) stays, and after a failure or a mismatch the map is as it
-// was.
+// Writes the identity and identifies the device again. A device that
+// refused the write with an error code kept its identity, whatever an
+// identification would show, and is not asked again; after any other
+// outcome of the write (an answer lost on the line among them) the identity
+// that the device then reports decides. An empty result means the device
+// carries the expected identity. Only then does the parameter map take the
+// new identity keys; everything else in it (tag, message, range) stays, and
+// after a failure or a mismatch the map is as it was.
 QString FactoryNumberDialog::writeAndVerify(QByteArray &request, const QByteArray &expected)
 {
     QByteArray reply;
     const int result = m_device->write(tr("factory code"), Device::FactoryIdentityCommand, request, reply);
+    if (result == HartPort::StatusError)
+        return tr("The device refused the factory identity: %1").arg(m_device->errorText());
     const QString writeError = result == Device::Success ? QString() : m_device->errorText();
     const QString writeNote = writeError.isEmpty() ? QString()
                                                    : QLatin1Char('\n') + tr("The write failed: %1").arg(writeError);
