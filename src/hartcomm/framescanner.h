@@ -8,14 +8,14 @@
 // without decoding them: a frame (laid out as hartframe.h says) begins after
 // at least two preamble bytes with the delimiter of a request, a reply or a
 // burst frame, ends where its byte count places its checksum, and its
-// checksum is right. Every such delimiter is
-// followed as the possible start of a frame of its own, also one that comes
-// inside another possible frame: a run that only looks like the start of a
-// frame (its checksum is wrong, or a frame that begins inside it ends first)
-// hides nothing that follows its delimiter. A frame's key tells which
-// exchange it belongs to: its delimiter, its address without the burst-mode
-// bit and its command number. A reply answers a request when its key is the
-// request's answerKey(). Positions count the bytes taken, from 0.
+// checksum is right. Every such delimiter is followed as the possible start
+// of a frame of its own, also one that comes inside another possible frame:
+// a run that only looks like the start of a frame (its checksum is wrong, or
+// a frame that begins inside it ends first) hides nothing that follows its
+// delimiter. A frame's key tells which exchange it belongs to: its
+// delimiter, its address without the burst-mode bit and its command number.
+// A reply answers a request when its key is the request's answerKey().
+// Positions count the bytes taken, from 0.
 class FrameScanner
 {
 public:
