@@ -8,9 +8,9 @@
 //   preambles    at least two 0xFF bytes
 //   delimiter    the frame's kind in its low three bits, the number of
 //                expansion bytes in bits 5 and 6, a long address in bit 7
-//   address      1 byte (short) or 5 bytes (long); the first byte carries
-//                the master bit and the burst-mode bit, a short address
-//                the polling address in its low six bits
+//   address      1 byte (short) or 5 bytes (long: the manufacturer code,
+//                the device type and the 3-byte device ID); the first byte
+//                also carries the master bit and the burst-mode bit
 //   expansion    0 to 3 bytes
 //   command      1 byte
 //   byte count   the number of bytes that follow before the checksum (a
@@ -29,9 +29,11 @@ constexpr quint8 LongAddressBit = 0x80;
 constexpr int ExpansionShift = 5;
 constexpr quint8 ExpansionMask = 0x03;
 
+// The first address byte: the master bit, the burst-mode bit, and the
+// polling address (short) or the manufacturer code (long) in the rest.
 constexpr quint8 MasterBit = 0x80;
 constexpr quint8 BurstModeBit = 0x40;
-constexpr quint8 PollingAddressMask = 0x3F;
+constexpr quint8 AddressMask = 0x3F;
 constexpr int ShortAddressLength = 1;
 constexpr int LongAddressLength = 5;
 constexpr int StatusLength = 2;

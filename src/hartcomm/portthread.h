@@ -34,8 +34,8 @@ class PortThread : public QThread
 
 public:
     // Result codes besides 0 and the serial library's error numbers of a
-    // failed open. LineBusyError: the line did not fall quiet after a failed
-    // exchange, and the request was not sent.
+    // failed open. LineBusyError: after a failed exchange, bytes that may
+    // still belong to its reply kept coming, and the request was not sent.
     enum ErrorCode {
         NoError = 0,
         WriteError = 7,
