@@ -503,9 +503,12 @@ bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
         dropped += followLine(serial.readAll());
         holdSuspects(work.responseTimeout);
     };
-    // Bytes that came while nobody listened came at an unknown time.
+    // Bytes that came while nobody listened came at an unknown time; a late
+    // reply may also have begun during another request's pass.
     if (waitForInput(serial, 0))
         dropInput();
+    else
+        holdSuspects(work.responseTimeout);
     bool busy = false;
     for (;;) {
         const qint64 silence = restless && mayBeRestOfReply() ? work.responseTimeout : 0;
