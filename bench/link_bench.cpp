@@ -400,6 +400,8 @@ void missedReplyBesideBurst(FieldSim &sim, HartPort &port)
     }
     std::printf("read after a missed reply beside the bursting device: median %.0f ms, highest %.0f ms\n",
                 median(costs), *std::max_element(costs.begin(), costs.end()));
+    // A read that was not sent left its fault armed.
+    sim.clearFaults();
     sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", -1 } });
     settle(port);
 }
