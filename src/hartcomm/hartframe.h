@@ -73,8 +73,10 @@ constexpr int commandIndex(quint8 delimiter)
     return 1 + addressLength(delimiter) + expansionLength(delimiter);
 }
 
-// The bytes of the longest frame from its delimiter to its checksum.
-constexpr int MaxFrameLength = 1 + LongAddressLength + ExpansionMask + 2 + MaxByteCount + 1;
+// The bytes of the longest frame from its delimiter to its checksum: a long
+// address, three expansion bytes, the command, the byte count, the most
+// bytes it counts and the checksum.
+constexpr int MaxFrameLength = 1 + LongAddressLength + 3 + 2 + MaxByteCount + 1;
 
 } // namespace HartFrame
 
