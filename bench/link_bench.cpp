@@ -5,8 +5,8 @@
 // + the pause after the write, trunc(n * 9.1525 + 50) for an n-byte request
 // + the reply time: how long after that pause the simulator hands over the
 //   last reply byte (request and reply at 11 bits a byte, each byte handed
-//   over at the start of its character time)
-// + the byte time-out that ends the reply.
+//   over at the start of its character time); the reply ends with its
+//   frame.
 // Then the median overhead above the floor, and the CPU time the process
 // uses while the line is idle.
 //
@@ -18,6 +18,16 @@
 // 75 to 300 ms after each burst frame), followed by a search of addresses 0
 // to 15 on the quiet and on the bursting line, and reads of devices 0 and 2
 // between the burst frames: each must give its own new value or fail.
+//
+// A device in burst mode must never block the line. With byte time-outs of
+// 50, 100 and 185 ms (the search dialog's) and pauses of 40 and 75 ms
+// between the burst frames, 10 reads of device 0 and 10 of the bursting
+// device itself: how many gave their own new value. Then, beside a device
+// bursting every 75 to 300 ms, reads of device 0 each after a reply it
+// missed: what the read after the miss costs. Then the device search with
+// the dialog's time-outs (response 370 ms, byte 185 ms: command 0 to
+// addresses 0 to 15, command 13 to each device found) on the quiet line and
+// beside a device bursting every 75 ms.
 //
 // A device may answer later than a short response time-out allows. With
 // each response time-out and each lateness (after the device heard the
@@ -115,12 +125,24 @@ int pauseAfterWrite(qsizetype requestBytes)
     return int(double(requestBytes) * 9.1525 + 50);
 }
 
+// The milliseconds in a log line "hh:mm:ss.zzz TX (n ms): bytes"; 0 when
+// there is none.
+int logMs(const QString &line)
+{
+    const qsizetype open = line.indexOf(QLatin1Char('('));
+    return open < 0 ? 0 : line.mid(open + 1, line.indexOf(QLatin1Char(' '), open) - open - 1).toInt();
+}
+
+// Each probe's cost beside the figure its time-outs give; the time before
+// the write beyond the 5 ms pause is the wait for a frame on the line to
+// end (the cost less the write, the pause after it and the time-out).
 void scanEmptyAddresses(HartPort &port, const char *line)
 {
     std::printf("\nscan of %d empty addresses on the %s line (command 0, response time-out %d ms)\n",
                 EmptyAddresses, line, port.responseTimeout());
-    std::printf("%7s %9s %9s %7s\n", "address", "ms", "expected", "ratio");
+    std::printf("%7s %9s %9s %7s %12s\n", "address", "ms", "expected", "ratio", "frame wait");
     std::vector<double> ratios;
+    std::vector<double> waits;
     QByteArray reply;
     for (int address = FirstEmptyAddress; address < FirstEmptyAddress + EmptyAddresses; ++address) {
         QElapsedTimer timer;
@@ -128,11 +150,14 @@ void scanEmptyAddresses(HartPort &port, const char *line)
         port.sendZeroCommand(address, reply, true);
         const double cost = elapsedMs(timer);
         const double expected = 5 + pauseAfterWrite(port.m_request.size()) + port.responseTimeout();
+        const double wait = std::max(0.0, cost - 5 - logMs(port.m_txLog) - port.responseTimeout());
         ratios.push_back(cost / expected);
-        std::printf("%7d %9.1f %9.1f %7.3f\n", address, cost, expected, cost / expected);
+        waits.push_back(wait);
+        std::printf("%7d %9.1f %9.1f %7.3f %12.1f\n", address, cost, expected, cost / expected, wait);
     }
-    std::printf("cost of an empty address on the %s line: median %.3f, highest %.3f x the expected figure\n",
-                line, median(ratios), *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("cost of an empty address on the %s line: median %.3f, highest %.3f x the expected figure; "
+                "frame wait median %.1f ms\n",
+                line, median(ratios), *std::max_element(ratios.begin(), ratios.end()), median(waits));
 }
 
 // Command 0 to each address from 0 to 15, as a device search does.
@@ -324,6 +349,104 @@ void burstingNeighbour(FieldSim &sim, HartPort &port)
     settle(port);
 }
 
+// Reads of device 0 and of the bursting device, by byte time-out and pause
+// between the burst frames.
+void readsBesideBurst(FieldSim &sim, HartPort &port)
+{
+    std::printf("\n10 reads of device 0 and 10 of the bursting device (burst of command 3), own new values,\n"
+                "by byte time-out and pause between burst frames\n");
+    std::printf("%6s %5s %10s %10s %14s %9s\n", "byte", "gap", "device 0", "device 2", "another read's",
+                "ms/read");
+    for (const int byteTimeout : { 50, 100, 185 }) {
+        for (const int gap : { 40, 75 }) {
+            port.setByteTimeout(byteTimeout);
+            sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", 3 },
+                                                            { "burst_gap_ms", gap } });
+            QElapsedTimer timer;
+            timer.start();
+            const ReadTally quiet = readNewValues(sim, port, 0, 10, 60.5f);
+            const ReadTally bursting = readNewValues(sim, port, BurstingAddress, 10, 70.5f);
+            std::printf("%6d %5d %7d/10 %7d/10 %14d %9.1f\n", byteTimeout, gap, quiet.fresh, bursting.fresh,
+                        quiet.other + bursting.other, elapsedMs(timer) / 20);
+            sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", -1 } });
+            settle(port);
+        }
+    }
+    port.setByteTimeout(0);
+}
+
+// Beside a device bursting every 75 to 300 ms, device 0 misses a reply;
+// then a read of device 0.
+void missedReplyBesideBurst(FieldSim &sim, HartPort &port)
+{
+    std::printf("\nread of device 0 after a reply it missed, beside a device bursting every 75-300 ms\n");
+    std::printf("%5s %9s  %s\n", "case", "next ms", "next read gives");
+    sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", 3 },
+                                                    { "burst_gap_ms", QJsonArray { 75, 300 } } });
+    std::vector<double> costs;
+    for (int trial = 1; trial <= 8; ++trial) {
+        QByteArray data;
+        sim.injectFault(0, QJsonObject { { "no_reply", true } });
+        readPV(port, 0, data);
+        const float value = 80.5f + float(trial);
+        setPV(sim, 0, value);
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = readPV(port, 0, data);
+        costs.push_back(elapsedMs(timer));
+        const QString text = ok ? QString::fromLatin1(outcome(ok, data, value))
+                                : QStringLiteral("failed: ") + port.m_errorString.left(60);
+        std::printf("%5d %9.1f  %s\n", trial, costs.back(), qPrintable(text));
+    }
+    std::printf("read after a missed reply beside the bursting device: median %.0f ms, highest %.0f ms\n",
+                median(costs), *std::max_element(costs.begin(), costs.end()));
+    // A read that was not sent left its fault armed.
+    sim.clearFaults();
+    sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", -1 } });
+    settle(port);
+}
+
+// The device search with the dialog's time-outs: command 0 to each address
+// from 0 to 15, command 13 to each device that answered. The seconds it
+// took.
+double findDevices(HartPort &port, const char *line)
+{
+    port.setResponseTimeout(370);
+    port.setByteTimeout(185);
+    int found = 0;
+    int described = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int address = 0; address < SearchedAddresses; ++address) {
+        QByteArray reply;
+        QVariantMap identity;
+        if (!port.sendZeroCommand(address, reply, true) || !port.parseCommandZeroResponse(reply, identity))
+            continue;
+        ++found;
+        QByteArray description;
+        if (port.sendCommand(identity.value("address").toByteArray(), 13, QByteArray(), description, true))
+            ++described;
+    }
+    const double seconds = elapsedMs(timer) / 1000;
+    std::printf("search dialog's scan of addresses 0..%d (time-outs 370/185 ms) on the %s line: %.2f s, "
+                "%d devices found, %d with their tag\n",
+                SearchedAddresses - 1, line, seconds, found, described);
+    port.setResponseTimeout(0);
+    port.setByteTimeout(0);
+    return seconds;
+}
+
+void findBesideBurst(FieldSim &sim, HartPort &port)
+{
+    std::printf("\n");
+    const double quiet = findDevices(port, "quiet");
+    sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", 3 }, { "burst_gap_ms", 75 } });
+    const double bursting = findDevices(port, "75 ms bursting");
+    std::printf("the search beside the bursting device: %.2f x the quiet line\n", bursting / quiet);
+    sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", -1 } });
+    settle(port);
+}
+
 // A device that answers `late` ms after it heard each request, read eight
 // times with each response time-out.
 void slowDevice(FieldSim &sim, HartPort &port, int late)
@@ -367,8 +490,7 @@ int main(int argc, char *argv[])
     QByteArray reply;
     port.sendCommand(quint8(0), 3, QByteArray(), reply, true);
 
-    std::printf("%4s %9s %7s %7s %6s %8s %9s\n", "#", "total ms", "pause", "reply", "byte",
-                "floor", "overhead");
+    std::printf("%4s %9s %7s %7s %8s %9s\n", "#", "total ms", "pause", "reply", "floor", "overhead");
     std::vector<double> overheads;
     for (int i = 1; i <= count; ++i) {
         QElapsedTimer timer;
@@ -388,17 +510,18 @@ int main(int argc, char *argv[])
         const double lastReplyByte = std::floor(double(requestBytes) * ByteMs)
                 + std::floor(double(replyBytes - 1) * ByteMs);
         const double replyTime = std::max(0.0, lastReplyByte - pause);
-        const int byteTimeout = port.byteTimeout();
-        const double floor = 5 + pause + replyTime + byteTimeout;
+        const double floor = 5 + pause + replyTime;
         overheads.push_back(total - floor);
-        std::printf("%4d %9.1f %7d %7.1f %6d %8.1f %9.1f\n", i, total, pause, replyTime,
-                    byteTimeout, floor, total - floor);
+        std::printf("%4d %9.1f %7d %7.1f %8.1f %9.1f\n", i, total, pause, replyTime, floor, total - floor);
     }
     std::printf("median overhead: %.1f ms over %d transactions\n", median(overheads), count);
 
     scanEmptyAddresses(port, "quiet");
     searchAddresses(port, "quiet");
     burstingNeighbour(sim, port);
+    readsBesideBurst(sim, port);
+    missedReplyBesideBurst(sim, port);
+    findBesideBurst(sim, port);
 
     std::printf("\n8 reads of a device that answers late, by response time-out\n");
     std::printf("%8s %6s %5s %7s %14s %9s\n", "timeout", "late", "new", "failed", "another read's",

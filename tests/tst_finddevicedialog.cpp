@@ -114,6 +114,7 @@ private slots:
     void probeRanges_data();
     void probeRanges();
     void rowsOfSeveralDevicesOnOneLine();
+    void burstingDeviceHidesNoDevice();
     void modelGuess_data();
     void modelGuess();
     void tagDescriptorDate_data();
@@ -360,6 +361,30 @@ void tst_FindDeviceDialog::rowsOfSeveralDevicesOnOneLine()
     QVERIFY(boxButton(QDialogButtonBox::Ok)->isEnabled());
     tick(3, false);
     QVERIFY(!boxButton(QDialogButtonBox::Ok)->isEnabled());
+}
+
+// A device in burst mode on the line, its burst frames (0.37 s each at
+// 1200 baud) 75 ms apart, shorter than the dialog's own byte time-out of
+// 185 ms: the search with the dialog's time-outs lists every device, the
+// bursting one too.
+void tst_FindDeviceDialog::burstingDeviceHidesNoDevice()
+{
+    QVERIFY(m_sim->updateDevice(5, QJsonObject { { "burst_command", 3 }, { "burst_gap_ms", 75 } }));
+    m_sim->setPacing(true);
+    selectPorts({ m_sim->slavePath() });
+    spin("spnResponseTimeout")->setValue(370);
+    spin("spnAddrFrom")->setValue(0);
+    spin("spnAddrTo")->setValue(7);
+    startButton()->click();
+
+    // The address and the date that command 13 read.
+    QStringList rows;
+    for (int row = 0; row < table()->rowCount(); ++row) {
+        const QTableWidgetItem *date = table()->item(row, 6);
+        rows << table()->item(row, 1)->text() + ' ' + (date ? date->text() : QString("no date"));
+    }
+    QCOMPARE(rows, QStringList({ "0 01.01.2020", "2 01.01.2000", "5 01.01.2000", "7 15.06.2014" }));
+    QVERIFY(m_user->messages.isEmpty());
 }
 
 void tst_FindDeviceDialog::modelGuess_data()

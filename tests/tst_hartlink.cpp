@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -63,6 +64,11 @@ private slots:
     void slowDeviceAnswersNoLaterRead_data();
     void slowDeviceAnswersNoLaterRead();
     void burstFramesDelayNoAnswer();
+    void readsBesideBurst_data();
+    void readsBesideBurst();
+    void failedReadBesideBurst_data();
+    void failedReadBesideBurst();
+    void requestWaitsForFrameInProgress();
     void replyWithinLongTimeoutIsTaken();
     void lineWhoseOtherEndIsGoneFailsWrite();
     void programEndStopsWaitingAtOnce();
@@ -71,6 +77,7 @@ private:
     HartPort *openedPort();
     void setPV(int pollingAddress, double value);
     bool readPV(int pollingAddress, QByteArray &data);
+    void addBurstingNeighbour(const QJsonArray &gap);
 
     std::unique_ptr<FieldSim> m_sim;
     std::unique_ptr<HartPort> m_port;
@@ -165,6 +172,17 @@ bool tst_HartLink::readPV(int pollingAddress, QByteArray &data)
     return m_port->sendCommand(quint8(pollingAddress), 1, QByteArray(), data, true);
 }
 
+// Device 1 beside device 0, and device 2 in burst mode: a burst frame of
+// command 3 (40 bytes, 0.37 s at 1200 baud) after each pause of `gap` ms.
+// The line runs at 1200 baud from now on.
+void tst_HartLink::addBurstingNeighbour(const QJsonArray &gap)
+{
+    QVERIFY(m_sim->setDevice(1, QJsonObject { { "polling_address", 1 }, { "device_id", "00 00 02" } }));
+    QVERIFY(m_sim->setDevice(2, QJsonObject { { "polling_address", 2 }, { "device_id", "00 00 03" },
+                                              { "burst_command", 3 }, { "burst_gap_ms", gap } }));
+    m_sim->setPacing(true);
+}
+
 void tst_HartLink::commandZeroRoundTrip()
 {
     HartPort *port = openedPort();
@@ -181,7 +199,7 @@ void tst_HartLink::commandZeroRoundTrip()
     QCOMPARE(m_sim->requests(), QList<QByteArray> { request });
     // The pause after writing 15 bytes is trunc(15 * 9.1525 + 50) = 187 ms.
     QVERIFY2(logMs(port->m_txLog, "TX", request) >= 187, qPrintable(port->m_txLog));
-    QVERIFY2(logMs(port->m_rxLog, "RX", port->m_response) >= 50, qPrintable(port->m_rxLog));
+    QVERIFY2(logMs(port->m_rxLog, "RX", port->m_response) >= 0, qPrintable(port->m_rxLog));
     QVERIFY(port->m_response.startsWith(hex("ffffffffffffff0680")));
 
     QVariantMap identity;
@@ -214,7 +232,8 @@ void tst_HartLink::openAndClose()
 }
 
 // The gaps are well below the byte time-out: a simulator that sends late on
-// a loaded machine must not end the reply early.
+// a loaded machine must not end the reply early. The reply ends with its
+// frame, after its pieces and the gaps between them.
 void tst_HartLink::replyInChunksIsHandedBackWhole()
 {
     HartPort *port = openedPort();
@@ -231,7 +250,7 @@ void tst_HartLink::replyInChunksIsHandedBackWhole()
     QVERIFY2(port->sendCommand(quint8(0), 3, QByteArray(), reply, true), qPrintable(port->m_errorString));
     QCOMPARE(reply, whole);
     QCOMPARE(port->m_response, wholeFrame);
-    QVERIFY2(logMs(port->m_rxLog, "RX", wholeFrame) >= 2 * 20 + 200, qPrintable(port->m_rxLog));
+    QVERIFY2(logMs(port->m_rxLog, "RX", wholeFrame) >= 2 * 20, qPrintable(port->m_rxLog));
 }
 
 // The gap is well above the byte time-out: a reader that wakes late on a
@@ -890,6 +909,128 @@ void tst_HartLink::burstFramesDelayNoAnswer()
     QByteArray data;
     QVERIFY2(readPV(2, data), qPrintable(port->m_errorString));
     QCOMPARE(data, pvData(7.5f));
+}
+
+void tst_HartLink::readsBesideBurst_data()
+{
+    QTest::addColumn<int>("byteTimeout");
+    QTest::addColumn<int>("gap");
+
+    // From the shortest byte time-out the port page takes to the search
+    // dialog's, beside pauses shorter and longer than it.
+    for (const int byteTimeout : { 1, 50, 100, 185 }) {
+        for (const int gap : { 40, 75, 150 })
+            QTest::addRow("byte time-out %d ms, burst every %d ms", byteTimeout, gap) << byteTimeout << gap;
+    }
+}
+
+// A device in burst mode never blocks the line: the answer ends with its
+// frame, not at a pause the burst frames after it never leave, and each
+// read, of a quiet device or of the bursting device itself, gets its own
+// answer.
+void tst_HartLink::readsBesideBurst()
+{
+    QFETCH(int, byteTimeout);
+    QFETCH(int, gap);
+
+    HartPort *port = openedPort();
+    port->setByteTimeout(byteTimeout);
+    addBurstingNeighbour(QJsonArray { gap });
+    float value = 2.5f;
+    for (int round = 0; round < 2; ++round) {
+        for (const int address : { 0, 1, 2 }) {
+            setPV(address, value);
+            QByteArray data;
+            QVERIFY2(readPV(address, data),
+                     qPrintable(QStringLiteral("device %1: %2").arg(address).arg(port->m_errorString)));
+            QCOMPARE(data, pvData(value));
+            value += 1;
+        }
+    }
+}
+
+void tst_HartLink::failedReadBesideBurst_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QJsonArray>("gap");
+
+    const QJsonObject missed { { "no_reply", true } };
+    QTest::newRow("device 0 misses a reply, burst every 75-300 ms") << 0 << missed << QJsonArray { 75, 300 };
+    QTest::newRow("device 0 misses a reply, burst every 40 ms") << 0 << missed << QJsonArray { 40 };
+    QTest::newRow("device 0 sends a damaged reply, burst every 40 ms")
+            << 0 << QJsonObject { { "bad_checksum", true } } << QJsonArray { 40 };
+    QTest::newRow("no device at the address, burst every 75-300 ms") << 5 << QJsonObject() << QJsonArray { 75, 300 };
+}
+
+// A failed read beside a bursting device: the burst frames neither hold the
+// failed read's late-reply window open nor keep the line busy. The reads
+// after it get the device's new values, or, at an address without a
+// device, fail with the response time-out, each costing what it costs on a
+// quiet line.
+void tst_HartLink::failedReadBesideBurst()
+{
+    QFETCH(int, address);
+    QFETCH(QJsonObject, fault);
+    QFETCH(QJsonArray, gap);
+
+    openedPort();
+    addBurstingNeighbour(gap);
+    if (!fault.isEmpty())
+        m_sim->injectFault(address, fault);
+    QByteArray data;
+    QVERIFY(!readPV(address, data));
+
+    for (const float value : { 2.5f, 3.5f, 4.5f }) {
+        if (address == 0)
+            setPV(0, value);
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = readPV(address, data);
+        const qint64 cost = timer.elapsed();
+        if (address == 0) {
+            QVERIFY2(ok, qPrintable(m_port->m_errorString));
+            QCOMPARE(data, pvData(value));
+        } else {
+            QVERIFY(!ok);
+            QCOMPARE(m_port->m_errorString, QString("Response timeout (370ms)"));
+        }
+        // The late-reply window after the failed read (1.3 s), a burst frame
+        // in progress (0.37 s), the pass (0.25 s, or 0.52 s without an
+        // answer), and 0.4 s for a loaded machine.
+        QVERIFY2(cost < 2600, qPrintable(QString::number(cost)));
+    }
+}
+
+// A request waits for the end of a frame in progress: sent into it, it
+// would meet the frame on the wire and be heard by nobody. Here the frame
+// is the late reply of a failed read of device 0, 112 bytes that take
+// 1.03 s; the request to device 1 that comes 0.12 s into it gets device 1's
+// answer, whose wait counts from the request's write.
+void tst_HartLink::requestWaitsForFrameInProgress()
+{
+    openedPort();
+    QVERIFY(m_sim->setDevice(1, QJsonObject { { "polling_address", 1 }, { "device_id", "00 00 02" } }));
+    setPV(1, 7.5);
+    // The device hears the paced 10-byte request 92 ms after its write; the
+    // reply begins 700 ms after the write, 190 ms after the read's wait
+    // expired.
+    m_sim->injectFault(0, QJsonObject { { "command", 1 },
+                                        { "pacing", true },
+                                        { "reply_delay_ms", 700 - 92 },
+                                        { "data", QString(200, '0') } });
+    QByteArray data;
+    QVERIFY(!readPV(0, data));
+    QCOMPARE(m_port->m_error, 12);
+    QThread::msleep(300);
+
+    QByteArray other;
+    QVERIFY2(readPV(1, other), qPrintable(m_port->m_errorString));
+    QCOMPARE(other, pvData(7.5f));
+
+    setPV(0, 2.5);
+    QVERIFY2(readPV(0, data), qPrintable(m_port->m_errorString));
+    QCOMPARE(data, pvData(2.5f));
 }
 
 // The caller waits as long as the pass may take: a reply within a long

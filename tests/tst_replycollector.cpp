@@ -88,8 +88,9 @@ void tst_ReplyCollector::keptBytes_data()
             << QByteArray() << otherDevice + Answer << true << Answer << hex("06 81 01");
     QTest::newRow("a burst frame, then the answer")
             << QByteArray() << burst + Answer << true << Answer << hex("81 a6 12 01 02 03 03");
+    // The reply ends with the answer's frame; what follows is the line's.
     QTest::newRow("the answer, then bytes after it")
-            << QByteArray() << Answer + burst << true << Answer + burst << QByteArray();
+            << QByteArray() << Answer + burst << true << Answer << QByteArray();
     // Nothing that became a whole answer: what came after the last frame of
     // another exchange is the caller's to judge.
     QTest::newRow("a burst frame, then the answer cut short")

@@ -1,44 +1,11 @@
 #include "hartcomm/framescanner.h"
 
+#include "hartcomm/hartframe.h"
+
 #include <algorithm>
 
-namespace {
-
-const quint8 PreambleByte = 0xFF;
-const int MinPreambles = 2;
-const quint8 FrameTypeMask = 0x07;
-const quint8 BurstFrame = 0x01;
-const quint8 RequestFrame = 0x02;
-const quint8 ReplyFrame = 0x06;
-const quint8 LongAddressBit = 0x80;
-const quint8 BurstModeBit = 0x40;
-const int ShortAddressLength = 1;
-const int LongAddressLength = 5;
-
-bool isDelimiter(quint8 byte)
-{
-    const quint8 type = byte & FrameTypeMask;
-    return type == BurstFrame || type == RequestFrame || type == ReplyFrame;
-}
-
-int addressLength(quint8 delimiter)
-{
-    return (delimiter & LongAddressBit) ? LongAddressLength : ShortAddressLength;
-}
-
-int expansionLength(quint8 delimiter)
-{
-    return (delimiter >> 5) & 0x03;
-}
-
-// Where the command stands in a header: after the delimiter, the address
-// and the expansion bytes.
-int commandIndex(quint8 delimiter)
-{
-    return 1 + addressLength(delimiter) + expansionLength(delimiter);
-}
-
-} // namespace
+using HartFrame::addressLength;
+using HartFrame::commandIndex;
 
 bool FrameScanner::take(quint8 byte)
 {
@@ -53,6 +20,7 @@ bool FrameScanner::take(quint8 byte)
             ended = true;
             const PossibleFrame &frame = m_open.at(i);
             m_ended.append({ keyOf(frame.header, frame.headerLength), frame.start, frame.delimiterAt });
+            m_wholeEnd = m_taken + 1;
         }
         m_open.removeAt(i);
     }
@@ -72,12 +40,12 @@ void FrameScanner::lineFellQuiet()
 // possible frame.
 void FrameScanner::followPreambles(quint8 byte)
 {
-    if (byte == PreambleByte) {
+    if (byte == HartFrame::PreambleByte) {
         if (m_preambles++ == 0)
             m_runStart = m_taken;
         return;
     }
-    if (m_preambles >= MinPreambles && isDelimiter(byte)) {
+    if (m_preambles >= HartFrame::MinPreambles && HartFrame::isDelimiter(byte)) {
         PossibleFrame frame;
         frame.start = m_runStart;
         frame.delimiterAt = m_taken;
@@ -112,7 +80,7 @@ QByteArray FrameScanner::keyOf(const QByteArray &header, qsizetype headerLength)
 {
     const int address = addressLength(quint8(header.at(0)));
     QByteArray key = header.left(1 + address);
-    key[1] = char(quint8(key.at(1)) & ~BurstModeBit);
+    key[1] = char(quint8(key.at(1)) & ~HartFrame::BurstModeBit);
     key.append(header.at(headerLength - 2));
     return key;
 }
@@ -130,6 +98,21 @@ bool FrameScanner::hasOpenFrame(const QByteArray &key, qint64 from) const
     return std::any_of(m_open.cbegin(), m_open.cend(), [&key, from](const PossibleFrame &frame) {
         return frame.delimiterAt >= from && agrees(frame, key);
     });
+}
+
+bool FrameScanner::frameInProgress() const
+{
+    if (m_preambles > 0 && m_taken > std::max(m_runStart, m_wholeEnd))
+        return true;
+    return std::any_of(m_open.cbegin(), m_open.cend(),
+                       [this](const PossibleFrame &frame) { return frame.delimiterAt >= m_wholeEnd; });
+}
+
+bool FrameScanner::inOtherFrame(const QList<QByteArray> &keys) const
+{
+    if (m_preambles > 0 || !frameInProgress())
+        return false;
+    return std::none_of(keys.cbegin(), keys.cend(), [this](const QByteArray &key) { return hasOpenFrame(key); });
 }
 
 bool FrameScanner::mayBecome(const QByteArray &key, qint64 from) const
@@ -157,7 +140,7 @@ bool FrameScanner::agrees(const PossibleFrame &frame, const QByteArray &key)
     const quint8 delimiter = quint8(frame.header.at(0));
     const int address = addressLength(delimiter);
     for (int i = 1; i <= address && i < frame.header.size(); ++i) {
-        const quint8 mask = i == 1 ? quint8(~BurstModeBit) : quint8(0xFF);
+        const quint8 mask = i == 1 ? quint8(~HartFrame::BurstModeBit) : quint8(0xFF);
         if ((quint8(frame.header.at(i)) & mask) != quint8(key.at(i)))
             return false;
     }
@@ -171,7 +154,7 @@ QByteArray FrameScanner::answerKey(const QByteArray &request)
     for (const char byte : request) {
         if (scanner.take(quint8(byte))) {
             QByteArray key = scanner.key();
-            key[0] = char((quint8(key.at(0)) & ~FrameTypeMask) | ReplyFrame);
+            key[0] = char((quint8(key.at(0)) & ~HartFrame::KindMask) | HartFrame::ReplyKind);
             return key;
         }
     }

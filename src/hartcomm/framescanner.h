@@ -5,17 +5,17 @@
 #include <QList>
 
 // Follows the bytes that come over a HART line and finds the frames in them
-// without decoding them: a frame begins after at least two preamble bytes
-// (0xFF) with the delimiter of a request, a reply or a burst frame, runs
-// through its address, expansion bytes, command, byte count, that many bytes
-// and the checksum, and its checksum is right. Every such delimiter is
-// followed as the possible start of a frame of its own, also one that comes
-// inside another possible frame: a run that only looks like the start of a
-// frame (its checksum is wrong, or a frame that begins inside it ends first)
-// hides nothing that follows its delimiter. A frame's key tells which
-// exchange it belongs to: its delimiter, its address without the burst-mode
-// bit and its command number. A reply answers a request when its key is the
-// request's answerKey(). Positions count the bytes taken, from 0.
+// without decoding them: a frame (laid out as hartframe.h says) begins after
+// at least two preamble bytes with the delimiter of a request, a reply or a
+// burst frame, ends where its byte count places its checksum, and its
+// checksum is right. Every such delimiter is followed as the possible start
+// of a frame of its own, also one that comes inside another possible frame:
+// a run that only looks like the start of a frame (its checksum is wrong, or
+// a frame that begins inside it ends first) hides nothing that follows its
+// delimiter. A frame's key tells which exchange it belongs to: its
+// delimiter, its address without the burst-mode bit and its command number.
+// A reply answers a request when its key is the request's answerKey().
+// Positions count the bytes taken, from 0.
 class FrameScanner
 {
 public:
@@ -48,6 +48,15 @@ public:
     // of a frame: the start of the oldest possible frame not yet ended, or of
     // the preamble run the last bytes form; taken() when there is neither.
     qint64 openFrom() const;
+    // A frame has begun since the last frame ended and has not ended: the
+    // last bytes are preambles, or a possible frame is open whose delimiter
+    // came after that end. A possible frame that began inside a frame that
+    // has ended counts no more.
+    bool frameInProgress() const;
+    // The last bytes are a frame in progress (see frameInProgress()) that
+    // cannot become a frame with any of the keys: no preambles, and no
+    // possible frame agrees with one of them.
+    bool inOtherFrame(const QList<QByteArray> &keys) const;
     // A possible frame has begun, with its delimiter at or after the
     // position, whose delimiter, address and command so far agree with the
     // key.
@@ -93,6 +102,8 @@ private:
     qint64 m_taken = 0;
     int m_preambles = 0;
     qint64 m_runStart = 0;
+    // The position after the checksum of the last frame that ended.
+    qint64 m_wholeEnd = 0;
     bool m_atFrameEnd = false;
     QList<Frame> m_ended;
 };

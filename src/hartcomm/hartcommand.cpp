@@ -2,22 +2,25 @@
 
 #include "core/debugqt.h"
 #include "core/utils.h"
+#include "hartcomm/hartframe.h"
 
 namespace {
 
-const quint8 PreambleByte = 0xFF;
-const quint8 ShortRequestDelimiter = 0x02;
-const quint8 LongRequestDelimiter = 0x82;
-const quint8 ShortReplyDelimiter = 0x06;
-const quint8 LongReplyDelimiter = 0x86;
-const quint8 MasterBit = 0x80;
-const quint8 BurstModeBit = 0x40;
-const int LongAddressLength = 5;
-const int StatusLength = 2;
+using HartFrame::BurstModeBit;
+using HartFrame::LongAddressLength;
+using HartFrame::MasterBit;
+using HartFrame::PreambleByte;
+using HartFrame::StatusLength;
+
+// The parser knows frames without expansion bytes only.
+const quint8 ShortRequestDelimiter = HartFrame::delimiter(HartFrame::RequestKind, false);
+const quint8 LongRequestDelimiter = HartFrame::delimiter(HartFrame::RequestKind, true);
+const quint8 ShortReplyDelimiter = HartFrame::delimiter(HartFrame::ReplyKind, false);
+const quint8 LongReplyDelimiter = HartFrame::delimiter(HartFrame::ReplyKind, true);
 
 bool isReplyDelimiter(quint8 byte)
 {
-    return (byte & 0x7F) == ShortReplyDelimiter;
+    return (byte & ~HartFrame::LongAddressBit) == ShortReplyDelimiter;
 }
 
 // The text of a command response code in the reply to a command, and
@@ -261,11 +264,11 @@ QString HartCommand::traceText(const QByteArray &bytes, int secretDataLength)
             ++preambles;
             continue;
         }
-        const quint8 delimiter = byte & 0x7F;
-        if (preambles >= 2 && (delimiter == ShortRequestDelimiter || delimiter == ShortReplyDelimiter)) {
-            const int addressLength = (byte & 0x80) ? LongAddressLength : 1;
+        const quint8 delimiter = byte & ~HartFrame::LongAddressBit;
+        if (preambles >= HartFrame::MinPreambles
+            && (delimiter == ShortRequestDelimiter || delimiter == ShortReplyDelimiter)) {
             const int statusLength = delimiter == ShortReplyDelimiter ? StatusLength : 0;
-            dataStart = i + 1 + addressLength + 2 + statusLength;
+            dataStart = i + HartFrame::commandIndex(byte) + 2 + statusLength;
             break;
         }
         preambles = 0;

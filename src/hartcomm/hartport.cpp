@@ -2,8 +2,9 @@
 
 #include "core/debugqt.h"
 #include "core/quitrequest.h"
-#include "hartcomm/hartcommand.h"
 #include "core/utils.h"
+#include "hartcomm/hartcommand.h"
+#include "hartcomm/hartframe.h"
 
 #include <QScopeGuard>
 #include <QTime>
@@ -291,7 +292,7 @@ bool HartPort::parseCommandZeroResponse(const QByteArray &data, QVariantMap &map
 
     const QByteArray deviceId = data.mid(9, 3);
     QByteArray address;
-    address.append(char(byteAt(data, 1) & 0x3F));
+    address.append(char(byteAt(data, 1) & HartFrame::AddressMask));
     address.append(char(byteAt(data, 2)));
     address.append(deviceId);
 

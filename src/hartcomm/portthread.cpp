@@ -2,8 +2,9 @@
 
 #include "core/debugqt.h"
 #include "core/quitrequest.h"
-#include "hartcomm/hartcommand.h"
 #include "core/utils.h"
+#include "hartcomm/hartcommand.h"
+#include "hartcomm/hartframe.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -46,21 +47,33 @@ qint64 lateReplyWindow(int responseTimeout)
 // The calling thread's wait handler.
 thread_local PortThread::WaitHandler t_waitHandler = nullptr;
 
-// A HART modem is half duplex: it needs about 9.15 ms a byte to put the
+// A character takes about 9.15 ms at 1200 baud.
+const double CharacterMs = 9.1525;
+// The most preambles a device asks for.
+const int MostPreambles = 20;
+
+// A HART modem is half duplex: it needs a character time a byte to put the
 // frame on the line, and a margin before it listens again.
 int pauseAfterWrite(qsizetype frameLength)
 {
-    return int(double(frameLength) * 9.1525 + 50);
+    return int(double(frameLength) * CharacterMs + 50);
+}
+
+// How long the longest frame takes at the line's pace.
+int longestFrameMs()
+{
+    return int((MostPreambles + HartFrame::MaxFrameLength) * CharacterMs);
 }
 
 // The longest pass these time-outs allow: reopening the line, draining it
-// after a failed exchange, writing the request, the pause after it and the
-// longest reception.
+// after a failed exchange, waiting for a frame in progress, writing the
+// request, the pause after it and the longest reception.
 int longestPass(int requestTimeout, int responseTimeout, int byteTimeout, qsizetype requestLength)
 {
     const int reopen = BreakDuration + PauseAfterOpen;
     const int drain = int(lateReplyWindow(responseTimeout)) + responseTimeout + PortThread::ReceptionGrace;
-    const int write = PauseBeforeWrite + requestTimeout + pauseAfterWrite(requestLength);
+    const int frameInProgress = longestFrameMs() + byteTimeout;
+    const int write = frameInProgress + PauseBeforeWrite + requestTimeout + pauseAfterWrite(requestLength);
     const int reception = responseTimeout + PortThread::ReceptionGrace + byteTimeout;
     return reopen + drain + write + reception;
 }
@@ -340,7 +353,7 @@ void PortThread::exchange(QSerialPort &serial, const Work &work)
         return;
     // The reply to this request begins after it is on the wire: whatever
     // came before (a late reply to an earlier request) is not part of it.
-    dropWaitingBytes(serial, work.byteTimeout);
+    awaitLineFree(serial, work.byteTimeout);
     m_lastReplyKey.clear();
     m_lineRestless = false;
 
@@ -421,7 +434,7 @@ qint64 PortThread::suspectWindowLeft(const QByteArray &replyKey, int responseTim
     qint64 left = 0;
     for (const Suspect &suspect : m_suspects) {
         if (suspect.replyKey == replyKey)
-            left = qMax(left, suspect.window.remainingTime());
+            left = qMax(left, suspect.windowLeft());
     }
     return qMin(left, lateReplyWindow(responseTimeout));
 }
@@ -433,64 +446,76 @@ void PortThread::settleSuspect(const QByteArray &replyKey)
     m_suspects.removeIf([&replyKey](const Suspect &suspect) { return suspect.replyKey == replyKey; });
 }
 
-// Bytes of a frame that has not ended came: a late reply has begun, and its
-// rest may come as late again as the reply itself could. Every open window
-// stays open for that long from now.
+// Bytes came. Where they may still become a suspect's late reply (its
+// preambles, or a frame whose header so far agrees with it), that reply has
+// begun, and its rest may come as late again as the reply itself could: its
+// window stays open for that long from now. Where they cannot (a frame of
+// another exchange, a burst frame), an earlier hold ends: the window closes
+// when it would have closed without those bytes.
 void PortThread::holdSuspects(int responseTimeout)
 {
     const qint64 window = lateReplyWindow(responseTimeout);
     for (Suspect &suspect : m_suspects) {
-        if (suspect.window.remainingTime() < window)
-            suspect.window = QDeadlineTimer(window, Qt::PreciseTimer);
+        suspect.held = m_line.mayBecome(suspect.replyKey) ? QDeadlineTimer(window, Qt::PreciseTimer)
+                                                          : QDeadlineTimer();
     }
+}
+
+// The last bytes followed may be the rest of a reply that came in pieces:
+// noise, preambles, or a frame that may become a suspect's late reply; not
+// the end of a whole frame, nor a frame of another exchange in progress.
+bool PortThread::mayBeRestOfReply() const
+{
+    if (m_line.atFrameEnd())
+        return false;
+    QList<QByteArray> keys;
+    for (const Suspect &suspect : m_suspects)
+        keys.append(suspect.replyKey);
+    return !m_line.inOtherFrame(keys);
 }
 
 // Before a request, the bytes that can answer no request of this pass are
 // read and dropped:
-//   - after a failed exchange that heard bytes (restless), until the line
-//     has been silent for a response time-out (the rest of a reply in
-//     pieces);
+//   - after a failed exchange that heard bytes (restless), while the line
+//     may still bring the rest of its reply (see mayBeRestOfReply()), until
+//     it has been silent for a response time-out;
 //   - before a request to the device and command of a failed exchange,
 //     until that exchange's late reply has been dropped whole or its
-//     window has closed.
-// Bytes that came make the line wait for silence again: a byte time-out
-// after a whole frame, a response time-out after the start of one or after
-// noise; the start of a frame also keeps the windows open (holdSuspects), so
-// a late reply split by a pause goes whole even when its first bytes came
-// just before its window closed. A request to another device or
-// of another command waits for nothing: reception drops a late reply that
-// is not its answer. A line that does not fall silent within the bound
-// fails the request, which is not sent. False when the request must not be
-// sent.
+//     window has closed (see holdSuspects()).
+// Whole frames of other exchanges, and such a frame in progress, hold up
+// neither: a device in burst mode keeps the line from falling silent, yet
+// the request may go out in the pause after one of its frames. A request
+// to another device or of another command waits for neither: reception
+// drops a late reply that is not its answer. A line that does not settle
+// within the bound fails the request, which is not sent. False when the
+// request must not be sent.
 bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
 {
     const QByteArray replyKey = FrameScanner::answerKey(work.request);
-    m_suspects.removeIf([](const Suspect &suspect) { return suspect.window.hasExpired(); });
+    m_suspects.removeIf([](const Suspect &suspect) { return suspect.windowLeft() <= 0; });
     const qint64 windowLeft = suspectWindowLeft(replyKey, work.responseTimeout);
     if (windowLeft <= 0 && !restless)
         return !m_quit;
 
     const QDeadlineTimer limit(windowLeft + work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
-    bool settled = !restless;
     qint64 dropped = 0;
     const auto dropInput = [&] {
         dropped += followLine(serial.readAll());
-        settled = m_line.atFrameEnd();
-        if (!settled)
-            holdSuspects(work.responseTimeout);
+        holdSuspects(work.responseTimeout);
     };
-    // Bytes that came while nobody listened came at an unknown time.
+    // Bytes that came while nobody listened came at an unknown time; a late
+    // reply may also have begun during another request's pass.
     if (waitForInput(serial, 0))
         dropInput();
+    else
+        holdSuspects(work.responseTimeout);
     bool busy = false;
     for (;;) {
-        const qint64 silence = settled ? work.byteTimeout : work.responseTimeout;
+        const qint64 silence = restless && mayBeRestOfReply() ? work.responseTimeout : 0;
         const qint64 left = qMax(suspectWindowLeft(replyKey, work.responseTimeout),
                                  silence - m_listenedLast.elapsed());
-        if (left <= 0) {
-            m_line.lineFellQuiet();
+        if (left <= 0)
             break;
-        }
         busy = limit.hasExpired();
         if (busy)
             break;
@@ -499,6 +524,8 @@ bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
         else if (m_quit || serial.error() != QSerialPort::TimeoutError)
             break;
     }
+    if (m_listenedLast.elapsed() > work.byteTimeout)
+        m_line.lineFellQuiet();
     if (dropped > 0)
         DQ_INFO << "*** dropped" << dropped << "bytes that came after a failed exchange";
     serial.clearError();
@@ -507,20 +534,31 @@ bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
     return !busy && !m_quit;
 }
 
-// The bytes that came before the request goes out are read and dropped, but
-// followed: a frame already on the line, or a late reply that has begun, is
-// told from its rest when that comes during the reception. After a silence
-// longer than the byte time-out nothing is still coming.
-void PortThread::dropWaitingBytes(QSerialPort &serial, int byteTimeout)
+// A request sent into a frame on the line collides with it and is heard by
+// nobody. The bytes that came before the request goes out are read and
+// dropped, but followed: while they show a frame in progress, the request
+// waits for its end, where its byte count places its checksum, as a HART
+// master waits for the end of a burst frame. A pause longer than the byte
+// time-out ends what has begun (the frame was cut short), and the wait
+// lasts no longer than the longest frame takes at the line's pace. A frame
+// that is still coming when the request goes out (a late reply that began
+// in its last moment) is told from its rest during the reception.
+void PortThread::awaitLineFree(QSerialPort &serial, int byteTimeout)
 {
-    const bool quiet = m_listenedLast.elapsed() > byteTimeout;
-    qsizetype dropped = followLine(serial.readAll());
+    qsizetype dropped = 0;
     while (waitForInput(serial, 0))
         dropped += followLine(serial.readAll());
+    const QDeadlineTimer bound(longestFrameMs() + byteTimeout, Qt::PreciseTimer);
+    while (m_line.frameInProgress() && !bound.hasExpired()) {
+        const qint64 gapLeft = byteTimeout - m_listenedLast.elapsed();
+        if (gapLeft < 0 || !waitForInput(serial, qMin(gapLeft, bound.remainingTime())))
+            break;
+        dropped += followLine(serial.readAll());
+    }
     serial.clearError();
     if (dropped > 0)
         DQ_INFO << "*** dropped" << dropped << "bytes that came before the request";
-    else if (quiet)
+    if (m_listenedLast.elapsed() > byteTimeout)
         m_line.lineFellQuiet();
 }
 
@@ -548,13 +586,14 @@ void PortThread::failLineBusy()
     DQ_WARN << "The line is busy: bytes keep coming after a failed exchange. The request was not sent.";
 }
 
-// Collects the answer to the request: the bytes up to the first gap longer
-// than the byte time-out. The answer must begin within the response
-// time-out: a frame that does not answer the request (a late reply to an
-// earlier request, another device's reply or burst frame) is dropped with
-// the bytes before it, and the answer is awaited until the same moment as
-// before. False, with the error set, when no answer came or when the reply
-// grew beyond its bounds.
+// Collects the answer to the request: the reply ends with the answer's
+// frame, where its byte count places its checksum; bytes that cannot be
+// framed end at the first gap longer than the byte time-out. The answer
+// must begin within the response time-out: a frame that does not answer the
+// request (a late reply to an earlier request, another device's reply or
+// burst frame) is dropped with the bytes before it, and the answer is
+// awaited until the same moment as before. False, with the error set, when
+// no answer came or when the reply grew beyond its bounds.
 bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &reply)
 {
     const QDeadlineTimer answerDue(work.responseTimeout, Qt::PreciseTimer);
@@ -576,20 +615,37 @@ bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &repl
     return !m_quit;
 }
 
-// Reads bytes up to the first gap longer than the byte time-out. A gap
-// counts from the moment the wait saw the bytes arrive, so the time it takes
-// to read and keep them does not shorten it. Once the answer is due, the
-// bytes are read on only while they may still become the answer, or after
-// the answer up to the gap: the rest of a frame of another exchange or noise
-// does not hold the reception up. The bound on the length counts the bytes
-// since the last frame that went, the noise before the answer included.
+// Reads bytes until the answer has ended, or up to the first gap longer
+// than the byte time-out. A gap counts from the moment the wait saw the
+// bytes arrive, so the time it takes to read and keep them does not shorten
+// it. Bytes after the answer are the line's: the collector's scanner
+// follows them, and the next pass goes on from there. Once the answer is
+// due, the bytes are read on only while they may still become the answer:
+// the rest of a frame of another exchange or noise does not hold the
+// reception up. The bound on the length counts the bytes since the last
+// frame that went, the noise before the answer included.
 bool PortThread::collectBurst(QSerialPort &serial, const Work &work, const QDeadlineTimer &answerDue,
                               const QDeadlineTimer &limit, ReplyCollector &collector)
 {
     QDeadlineTimer gapEnd(work.byteTimeout, Qt::PreciseTimer);
     keepReplyBytes(serial.readAll(), collector);
     for (;;) {
-        if (answerDue.hasExpired() && !collector.isAnswered() && !collector.mayBecomeAnswer())
+        if (collector.collectedLength() > MaxReplyLength) {
+            m_error = ReadError;
+            m_errorString = tr("Response too long (more than %1 bytes)").arg(MaxReplyLength);
+            DQ_INFO << QStringLiteral("Response too long (more than %1 bytes)").arg(MaxReplyLength);
+            return false;
+        }
+        if (collector.isAnswered())
+            return true;
+        if (limit.hasExpired()) {
+            const int ms = work.responseTimeout + ReceptionGrace;
+            m_error = TimeoutError;
+            m_errorString = tr("Response lasts longer than %1ms").arg(ms);
+            DQ_INFO << QStringLiteral("Response lasts longer than %1ms").arg(ms);
+            return false;
+        }
+        if (answerDue.hasExpired() && !collector.mayBecomeAnswer())
             return true;
         if (!waitForInput(serial, gapEnd)) {
             if (!m_quit)
@@ -598,19 +654,6 @@ bool PortThread::collectBurst(QSerialPort &serial, const Work &work, const QDead
         }
         gapEnd = QDeadlineTimer(work.byteTimeout, Qt::PreciseTimer);
         keepReplyBytes(serial.readAll(), collector);
-        if (collector.collectedLength() > MaxReplyLength) {
-            m_error = ReadError;
-            m_errorString = tr("Response too long (more than %1 bytes)").arg(MaxReplyLength);
-            DQ_INFO << QStringLiteral("Response too long (more than %1 bytes)").arg(MaxReplyLength);
-            return false;
-        }
-        if (limit.hasExpired()) {
-            const int ms = work.responseTimeout + ReceptionGrace;
-            m_error = TimeoutError;
-            m_errorString = tr("Response lasts longer than %1ms").arg(ms);
-            DQ_INFO << QStringLiteral("Response lasts longer than %1ms").arg(ms);
-            return false;
-        }
     }
 }
 

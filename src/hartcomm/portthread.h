@@ -21,10 +21,12 @@ class QSerialPort;
 // in waitResponse() until the thread has carried it out:
 //   open    - a port name and no request bytes,
 //   close   - an empty port name,
-//   request - a port name and one request frame; the bytes of its answer
-//             come back undecoded in m_response. Frames of other exchanges
-//             (a late reply to an earlier request, another device's) are
-//             dropped.
+//   request - a port name and one request frame; it goes out once a frame
+//             in progress on the line has ended, and the bytes of its
+//             answer, up to the answer frame's checksum, come back
+//             undecoded in m_response. Frames of other exchanges (a late
+//             reply to an earlier request, another device's reply or burst
+//             frame) are dropped.
 // The serial port object is created by the thread body and used only there.
 class PortThread : public QThread
 {
@@ -32,8 +34,8 @@ class PortThread : public QThread
 
 public:
     // Result codes besides 0 and the serial library's error numbers of a
-    // failed open. LineBusyError: the line did not fall quiet after a failed
-    // exchange, and the request was not sent.
+    // failed open. LineBusyError: after a failed exchange, bytes that may
+    // still belong to its reply kept coming, and the request was not sent.
     enum ErrorCode {
         NoError = 0,
         WriteError = 7,
@@ -120,8 +122,9 @@ private:
     qint64 suspectWindowLeft(const QByteArray &replyKey, int responseTimeout) const;
     void settleSuspect(const QByteArray &replyKey);
     void holdSuspects(int responseTimeout);
+    bool mayBeRestOfReply() const;
     bool drain(QSerialPort &serial, const Work &work, bool restless);
-    void dropWaitingBytes(QSerialPort &serial, int byteTimeout);
+    void awaitLineFree(QSerialPort &serial, int byteTimeout);
     qsizetype followLine(const QByteArray &bytes);
     void failLineBusy();
     bool receive(QSerialPort &serial, const Work &work, QByteArray &reply);
@@ -158,11 +161,14 @@ private:
     std::atomic<bool> m_drainPending { false };
 
     // A request whose exchange failed: until its window closes, or its late
-    // reply has come and was dropped, that reply may still come.
+    // reply has come and was dropped, that reply may still come. Bytes that
+    // may become that reply hold the window open (see holdSuspects()).
     struct Suspect
     {
         QByteArray replyKey;
         QDeadlineTimer window;
+        QDeadlineTimer held;
+        qint64 windowLeft() const { return qMax(window.remainingTime(), held.remainingTime()); }
     };
 
     // Used by the thread body only: the port it has opened or last tried,
@@ -179,9 +185,11 @@ private:
     // Bytes came that may go on: those of the last request's reply, or
     // those of a line that did not fall quiet before a request.
     bool m_lineRestless = false;
-    // Follows every byte read since the line was opened, across passes: a
-    // frame that is still coming when a pass ends or a request goes out
-    // ends as a frame in the next pass, not as noise before its reply.
+    // Follows every byte read since the line was opened, across passes, the
+    // bytes after an answer included: a frame that is still coming when a
+    // pass ends holds the next request back until it has ended, and one
+    // still coming when a request goes out ends as a frame in its
+    // reception, not as noise before its reply.
     FrameScanner m_line;
     QList<Suspect> m_suspects;
 };

@@ -14,13 +14,18 @@ ReplyCollector::ReplyCollector(const QByteArray &answerKey, const FrameScanner &
 
 bool ReplyCollector::take(quint8 byte)
 {
+    if (m_answered) {
+        m_scanner.take(byte);
+        return false;
+    }
     m_bytes.append(char(byte));
-    if (!m_scanner.take(byte) || m_answered)
+    if (!m_scanner.take(byte))
         return false;
     for (const FrameScanner::Frame &frame : m_scanner.endedFrames()) {
         if (answers(frame)) {
             m_answered = true;
             m_replyStart = std::max(frame.start, m_requestAt);
+            m_answerEnd = m_scanner.taken();
             return false;
         }
     }
@@ -50,6 +55,11 @@ void ReplyCollector::keepFrom(qint64 position)
     }
 }
 
+qsizetype ReplyCollector::collectedLength() const
+{
+    return qsizetype((m_answered ? m_answerEnd : m_scanner.taken()) - m_collectedFrom);
+}
+
 bool ReplyCollector::mayBecomeAnswer() const
 {
     return !m_answered && m_scanner.mayBecome(m_answerKey, m_requestAt);
@@ -59,7 +69,9 @@ bool ReplyCollector::mayBecomeAnswer() const
 // unless an answer has begun inside it.
 qint64 ReplyCollector::replyEnd() const
 {
-    if (m_answered || m_scanner.hasOpenFrame(m_answerKey, m_requestAt))
+    if (m_answered)
+        return m_answerEnd;
+    if (m_scanner.hasOpenFrame(m_answerKey, m_requestAt))
         return m_scanner.taken();
     return std::max(m_replyStart, m_scanner.foreignFrameFrom(m_answerKey, m_requestAt));
 }

@@ -11,8 +11,9 @@
 // never the answer. A whole frame that does not answer the request (a late
 // reply to an earlier request, another device's reply or burst frame) goes,
 // with the bytes before it. Once the answer has ended, the reply runs from
-// the first preamble byte before the answer's delimiter on: bytes before it
-// are noise or frames cut short, whatever shape they had. Until then the
+// the first preamble byte before the answer's delimiter to its checksum:
+// bytes before it are noise or frames cut short, whatever shape they had,
+// and bytes after it are no part of it (line() follows them). Until then the
 // reply is what came after the last frame that went, up to a frame of
 // another exchange still coming: a reply that never became a whole answer
 // (cut short, damaged, noise) is there to be judged.
@@ -24,7 +25,7 @@ public:
     // Takes the next byte; true when it ended a frame that does not answer
     // the request and went, whose droppedKey() and droppedLength() (bytes
     // of this reception that went with it) then stay valid until the next
-    // one goes.
+    // one goes. Once the answer has ended, only line() follows the bytes.
     bool take(quint8 byte);
     // See FrameScanner::lineFellQuiet().
     void lineFellQuiet() { m_scanner.lineFellQuiet(); }
@@ -38,8 +39,8 @@ public:
     QByteArray reply() const;
     qsizetype replyLength() const;
     // The bytes taken since the last frame that went, the answer and the
-    // noise before it included.
-    qsizetype collectedLength() const { return qsizetype(m_scanner.taken() - m_collectedFrom); }
+    // noise before it included, the bytes after the answer not.
+    qsizetype collectedLength() const;
     // Where the line stands after the bytes taken.
     const FrameScanner &line() const { return m_scanner; }
 
@@ -59,6 +60,8 @@ private:
     qint64 m_replyStart = 0;
     qint64 m_collectedFrom = 0;
     bool m_answered = false;
+    // The position after the answer's checksum, once it has ended.
+    qint64 m_answerEnd = 0;
     QByteArray m_droppedKey;
     qsizetype m_droppedLength = 0;
 };
