@@ -576,7 +576,7 @@ void FileThread::flushData()
     wakeWriter();
 }
 
-// The pass lets go of the files.
+// The writer's next pass lets go of every file that no line waits for.
 void FileThread::finish()
 {
     QMutexLocker locker(&mutex);
