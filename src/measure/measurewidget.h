@@ -48,8 +48,9 @@ public:
     ~MeasureWidget() override;
 
     // Stops polling if it runs: the poll thread is joined, the archive
-    // flushed and the line closed unless another poller keeps it open. The
-    // controls stay as they are.
+    // flushed (its file let go once its lines are in: FileThread::finish())
+    // and the line closed unless another poller keeps it open. The controls
+    // stay as they are.
     void stopPeriodThread();
 
     // The poll period in milliseconds: count seconds (unit index 0) or
