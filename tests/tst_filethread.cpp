@@ -1,4 +1,5 @@
 #include "core/debugqt.h"
+#include "core/systemerror.h"
 #include "measure/filethread.h"
 #include "tracelines.h"
 
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -44,6 +46,12 @@ private slots:
     void restartRightAfterFlushContinues();
     void restartOnChosenFileWithQueuedLines();
     void generatedFileBelongsToOneWriter();
+    void chosenFileOfAnotherWriterIsRefused_data();
+    void chosenFileOfAnotherWriterIsRefused();
+    void generatedNameLeavesHeldFilesAlone_data();
+    void generatedNameLeavesHeldFilesAlone();
+    void fileStaysHeldWhileItsLinesWait();
+    void backlogNamesEveryFile();
     void batches();
     void lineReachesTheFileWithoutAFullBatch();
     void noLineLostWhileWriting();
@@ -61,6 +69,8 @@ private slots:
     void fileMadeWhenItCanBe();
     void destructorWritesWhatIsQueued();
     void unwrittenLinesReportedAtTheEnd();
+    void nonRegularChosenFileIsRefused_data();
+    void nonRegularChosenFileIsRefused();
     void specialFileIsNeverOpened();
 
 private:
@@ -82,7 +92,8 @@ protected:
 
 // A writer on a disk the test fills and a file layer that can fail to cut a
 // file back: room is the bytes the disk still takes (-1: no limit); a cut
-// gives the room back.
+// gives the room back. While stalled, a write waits in the middle of its
+// pass (writing tells it has come that far).
 class FailingFileThread : public FileThread
 {
 public:
@@ -90,10 +101,16 @@ public:
 
     std::atomic<qint64> room { -1 };
     std::atomic<bool> cutFails { false };
+    std::atomic<bool> stalled { false };
+    std::atomic<bool> writing { false };
 
 protected:
     int writeToFile(int fd, const QByteArray &bytes, qint64 &written) override
     {
+        writing = true;
+        while (stalled)
+            QThread::msleep(5);
+        writing = false;
         const qint64 left = room;
         if (left < 0)
             return FileThread::writeToFile(fd, bytes, written);
@@ -113,6 +130,16 @@ protected:
             room += before - size;
         return error;
     }
+};
+
+// A writer on a file system that does not lock files.
+class UnlockedFileThread : public FileThread
+{
+public:
+    ~UnlockedFileThread() override { closeArchive(); }
+
+protected:
+    int lockFile(int) override { return ENOLCK; }
 };
 
 // The writer's signals as the test's thread receives them. The writer
@@ -191,6 +218,49 @@ QByteArray fileBytes(const QString &fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const char HoldArchiveOption[] = "--hold-archive";
+
+// Another copy of the program archiving into a chosen file: this test
+// program run as holdArchive(). It holds the file until it is released.
+class OtherProgram
+{
+public:
+    ~OtherProgram() { release(); }
+
+    // True once the other program archives into the file.
+    bool hold(const QString &fileName)
+    {
+        m_process.start(QCoreApplication::applicationFilePath(), { HoldArchiveOption, fileName });
+        return m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "held";
+    }
+
+    // Its archive ends: its line is in the file.
+    void release()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The parameters of a writer of the device name into the chosen file.
+QVariantMap chosenFile(const QString &name, const QString &fileName)
+{
+    QVariantMap map;
+    map.insert("name", name);
+    map.insert("full_name", name + " ; ; General ; /dev/ttyUSB0 ; 0");
+    map.insert("archive_type", "5sec");
+    map.insert("date", Start);
+    map.insert("file_name", fileName);
+    map.insert("write_line_count", 1000);
+    return map;
 }
 
 } // namespace
@@ -509,6 +579,194 @@ void tst_FileThread::generatedFileBelongsToOneWriter()
     QCOMPARE(fileLines(night + "_3.csv"), QStringList({ "other header", "1;x;" }));
 }
 
+void tst_FileThread::chosenFileOfAnotherWriterIsRefused_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<bool>("otherProgram");
+    QTest::addColumn<bool>("withoutLocks");
+
+    QTest::newRow("another page, same name") << "same name" << false << false;
+    QTest::newRow("another page, hard link") << "hard link" << false << false;
+    QTest::newRow("another page, symbolic link") << "symbolic link" << false << false;
+    QTest::newRow("another page, path through ..") << "path through .." << false << false;
+    QTest::newRow("another page, folder mounted elsewhere") << "bind mount" << false << false;
+    QTest::newRow("another program, same name") << "same name" << true << false;
+    QTest::newRow("another program, hard link") << "hard link" << true << false;
+    QTest::newRow("file system without locks, another page, hard link") << "hard link" << false << true;
+}
+
+// A chosen file that another writer holds, by whatever name it is reached,
+// is refused at the start, naming the file as it was chosen, and nothing
+// goes into it; once the other writer has let it go, the file is continued
+// after the other's lines. A file system that cannot lock files still
+// keeps two writers of this program apart.
+void tst_FileThread::chosenFileOfAnotherWriterIsRefused()
+{
+    QFETCH(QString, alias);
+    QFETCH(bool, otherProgram);
+    QFETCH(bool, withoutLocks);
+
+    const QString folder = m_dir->filePath("held");
+    QVERIFY(QDir().mkpath(folder));
+    const QString held = folder + "/archive.csv";
+    const auto makeWriter = [withoutLocks]() -> std::unique_ptr<FileThread> {
+        if (withoutLocks)
+            return std::make_unique<UnlockedFileThread>();
+        return std::make_unique<FileThread>();
+    };
+    OtherProgram other;
+    std::unique_ptr<FileThread> holder = makeWriter();
+    if (otherProgram) {
+        QVERIFY(other.hold(held));
+    } else {
+        QVERIFY(holder->setParameters(chosenFile("Boiler1", held)));
+        QVERIFY(queuePolls(*holder, 1, 1));
+        holder->flushData();
+    }
+    QTRY_COMPARE(fileLines(held).size(), 2);
+
+    QString name = held;
+    bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            QProcess::execute("umount", { m_dir->filePath("elsewhere") });
+    });
+    if (alias == "hard link") {
+        name = m_dir->filePath("link.csv");
+        QCOMPARE(::link(QFile::encodeName(held).constData(), QFile::encodeName(name).constData()), 0);
+    } else if (alias == "symbolic link") {
+        name = m_dir->filePath("symlink.csv");
+        QVERIFY(QFile::link(held, name));
+    } else if (alias == "path through ..") {
+        name = folder + "/../held/archive.csv";
+    } else if (alias == "bind mount") {
+        const QString elsewhere = m_dir->filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        if (geteuid() != 0 || QProcess::execute("mount", { "--bind", folder, elsewhere }) != 0)
+            QSKIP("a folder can be mounted elsewhere by root only");
+        mounted = true;
+        name = elsewhere + "/archive.csv";
+    }
+
+    std::unique_ptr<FileThread> writer = makeWriter();
+    QVERIFY(!writer->setParameters(chosenFile("Boiler2", name)));
+    const QString refusal = otherProgram
+            ? QStringLiteral("The file %1 is being written by another program.").arg(name)
+            : QStringLiteral("The file %1 is being written by the archive of the device Boiler1.").arg(name);
+    QCOMPARE(writer->errorString(), refusal);
+    QVERIFY(!writer->appendHARTDataToWrite(nthPoll(2)));
+    QCOMPARE(fileLines(held).size(), 2);
+
+    if (otherProgram)
+        other.release();
+    else
+        holder->finish();
+    QTRY_VERIFY(writer->setParameters(chosenFile("Boiler2", name)));
+    QVERIFY(queuePolls(*writer, 2, 2));
+    writer->flushData();
+    QTRY_COMPARE(fileLines(held).size(), 3);
+    QVERIFY2(fileLines(held).last().startsWith("2;"), qPrintable(fileLines(held).last()));
+}
+
+void tst_FileThread::generatedNameLeavesHeldFilesAlone_data()
+{
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("sample");
+    QTest::addColumn<QString>("held");
+
+    QTest::newRow("at the start") << Start << Start.addSecs(1) << "2024/05/14/Boiler1_09_30_00.csv";
+    QTest::newRow("at midnight") << QDateTime(QDate(2024, 5, 14), QTime(23, 59, 58))
+                                 << QDateTime(QDate(2024, 5, 15), QTime(0, 0, 0)) << "2024/05/15/Boiler1_00_00_00.csv";
+}
+
+// The name a generated file would have is that of a file another program
+// writes: the archive takes the next free name and leaves that file as the
+// other program wrote it.
+void tst_FileThread::generatedNameLeavesHeldFilesAlone()
+{
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, sample);
+    QFETCH(QString, held);
+
+    const QString heldFile = m_dir->filePath(held);
+    QVERIFY(QDir().mkpath(QFileInfo(heldFile).path()));
+    OtherProgram other;
+    QVERIFY(other.hold(heldFile));
+    QVariantMap map = parameters();
+    map.insert("date", start);
+    FileThread writer;
+    QVERIFY(writer.setParameters(map));
+    QVERIFY(writer.appendHARTDataToWrite(poll(sample, 1.0f, 2.0f, "00 00")));
+    writer.flushData();
+    const QString own = heldFile.chopped(4) + "_2.csv";
+    QCOMPARE(writer.fileName(), own);
+    QTRY_COMPARE(fileLines(own).size(), 2);
+    other.release();
+    QCOMPARE(fileLines(heldFile).size(), 2);
+    QVERIFY2(fileLines(heldFile).first().startsWith("Other ; "), qPrintable(fileLines(heldFile).first()));
+}
+
+// Lines that wait for room keep their file held after polling has stopped;
+// once they are in it, the file is free, and the next writer goes on after
+// them.
+void tst_FileThread::fileStaysHeldWhileItsLinesWait()
+{
+    const QString fileName = m_dir->filePath("waiting.csv");
+    FailingFileThread first;
+    QVERIFY(first.setParameters(chosenFile("Boiler1", fileName)));
+    first.room = 0;
+    QVERIFY(queuePolls(first, 1, 3));
+    first.finish();
+    QTRY_VERIFY(!first.backlog().isEmpty());
+
+    FileThread second;
+    QVERIFY(!second.setParameters(chosenFile("Boiler2", fileName)));
+    QCOMPARE(second.errorString(),
+             QStringLiteral("The file %1 is being written by the archive of the device Boiler1.").arg(fileName));
+    first.room = -1;
+    QTRY_COMPARE_WITH_TIMEOUT(fileLines(fileName).size(), 4, 5000);
+    QTRY_VERIFY(second.setParameters(chosenFile("Boiler2", fileName)));
+    QVERIFY(queuePolls(second, 4, 4));
+    second.flushData();
+    QTRY_COMPARE(fileLines(fileName).size(), 5);
+    QVERIFY2(fileLines(fileName).last().startsWith("4;"), qPrintable(fileLines(fileName).last()));
+}
+
+// The lines that wait for room are told per file with their count, those
+// of a pass under way included; queued lines of a writer that writes as it
+// should are no backlog.
+void tst_FileThread::backlogNamesEveryFile()
+{
+    const QDate evening(2024, 5, 14);
+    const QDate night(2024, 5, 15);
+    QVariantMap map = parameters();
+    map.insert("date", QDateTime(evening, QTime(23, 59, 57)));
+    map.insert("write_line_count", 1000);
+    FailingFileThread writer;
+    QVERIFY(writer.setParameters(map));
+    const QString eveningFile = writer.fileName();
+    QVERIFY(writer.appendHARTDataToWrite(poll(QDateTime(evening, QTime(23, 59, 58)), 1.0f, 2.0f, "00 00")));
+    QCOMPARE(writer.backlog(), QStringList());
+
+    writer.room = 0;
+    QVERIFY(writer.appendHARTDataToWrite(poll(QDateTime(evening, QTime(23, 59, 59)), 1.0f, 2.0f, "00 00")));
+    for (int second = 0; second < 3; ++second)
+        QVERIFY(writer.appendHARTDataToWrite(poll(QDateTime(night, QTime(0, 0, second)), 1.0f, 2.0f, "00 00")));
+    const QString nightFile = writer.fileName();
+    writer.flushData();
+    const QStringList backlog { eveningFile + ": 2 lines", nightFile + ": 3 lines" };
+    QTRY_COMPARE(writer.backlog(), backlog);
+
+    writer.stalled = true;
+    QTRY_VERIFY_WITH_TIMEOUT(writer.writing, 5000);
+    QCOMPARE(writer.backlog(), backlog);
+    writer.room = -1;
+    writer.stalled = false;
+    QTRY_COMPARE(writer.backlog(), QStringList());
+    QTRY_COMPARE(fileLines(nightFile).size(), 4);
+    QCOMPARE(fileLines(eveningFile).size(), 3);
+}
+
 // A full batch wakes the writer; a flush writes a partial one; a batch size
 // of 0 keeps the previous one.
 void tst_FileThread::batches()
@@ -659,7 +917,7 @@ void tst_FileThread::failedNewDayFileIsTriedAgain()
     QCOMPARE(writer.fileName(), newFile);
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.first().first().toString(),
-             QStringLiteral("Can't create archive path %1: %2").arg(blocker, FileThread::systemReason(ENOTDIR)));
+             QStringLiteral("Can't create archive path %1: %2").arg(blocker, SystemError::text(ENOTDIR)));
     QTRY_COMPARE(fileLines(oldFile).size(), 2);
     // Tried again and failed: reported once.
     QTest::qWait(FileThread::WriteDelayMs + FileThread::RetryDelayMs + 500);
@@ -728,7 +986,7 @@ void tst_FileThread::failedAppendKeepsItsLines()
         QVERIFY(writer.appendHARTDataToWrite(poll(Start.addSecs(i), i, 0.0f, "00 00")));
     QTRY_COMPARE(errors.count(), 1);
     QCOMPARE(errors.first().first().toString(),
-             QStringLiteral("Can't open %1 for writing: %2").arg(fileName, FileThread::systemReason(EISDIR)));
+             QStringLiteral("Can't open %1 for writing: %2").arg(fileName, SystemError::text(EISDIR)));
     QCOMPARE(writer.errorString(), errors.first().first().toString());
 
     QVERIFY(QDir().rmdir(fileName));
@@ -756,7 +1014,7 @@ void tst_FileThread::partialRoomTakesWholeLines()
     writer.flushData();
     QTRY_VERIFY(!errors.isEmpty());
     QCOMPARE(errors.first().first().toString(),
-             QStringLiteral("Can't write to %1: no space left on device").arg(fileName));
+             QStringLiteral("Can't write to %1: No space left on device").arg(fileName));
     QCOMPARE(fileLines(fileName), QStringList { QLatin1String(Header) } + dataLines(1, 3));
     QVERIFY(fileBytes(fileName).endsWith('\n'));
 
@@ -788,9 +1046,9 @@ void tst_FileThread::failedCutBackStopsTheFile()
     writer.flushData();
     QTRY_VERIFY(!errors.isEmpty());
     const QString error = errors.first().first().toString();
-    QVERIFY2(error.startsWith(QStringLiteral("Can't write to %1: no space left on device. ").arg(fileName)),
+    QVERIFY2(error.startsWith(QStringLiteral("Can't write to %1: No space left on device. ").arg(fileName)),
              qPrintable(error));
-    QVERIFY2(error.contains("cannot be taken back (input/output error)"), qPrintable(error));
+    QVERIFY2(error.contains("cannot be taken back (Input/output error)"), qPrintable(error));
     const QByteArray torn = fileBytes(fileName);
     QVERIFY(!torn.endsWith('\n'));
 
@@ -848,7 +1106,7 @@ void tst_FileThread::fullFileSystem()
     writer.flushData();
     QTRY_VERIFY(!errors.isEmpty());
     QCOMPARE(errors.last().first().toString(),
-             QStringLiteral("Can't write to %1: no space left on device").arg(fileName));
+             QStringLiteral("Can't write to %1: No space left on device").arg(fileName));
 
     // Room for a few pages of lines: they are written before the rest.
     QVERIFY(QFile::resize(mount + "/filler", filler.size() - 8192));
@@ -909,14 +1167,11 @@ void tst_FileThread::fileMadeWhenItCanBe_data()
     const QString dated = "/2024/05/14/Boiler1_09_30_00.csv";
     QTest::newRow("path through a file")
         << "archive_path" << "plain/sub"
-        << "Can't create archive path %1/plain/sub/2024/05/14: " + FileThread::systemReason(ENOTDIR)
+        << "Can't create archive path %1/plain/sub/2024/05/14: " + SystemError::text(ENOTDIR)
         << "plain/sub" + dated;
     QTest::newRow("read-only folder")
         << "archive_path" << "readonly/sub"
-        << "Can't create archive path %1/readonly/sub/2024/05/14: permission denied" << "readonly/sub" + dated;
-    QTest::newRow("chosen file is a folder")
-        << "file_name" << "folder"
-        << "Can't open %1/folder for writing: " + FileThread::systemReason(EISDIR) << "folder";
+        << "Can't create archive path %1/readonly/sub/2024/05/14: Permission denied" << "readonly/sub" + dated;
 }
 
 // An archive whose file cannot be made when it starts (a missing or
@@ -934,7 +1189,6 @@ void tst_FileThread::fileMadeWhenItCanBe()
     QFile plain(root + "/plain");
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
-    QVERIFY(QDir(root).mkdir("folder"));
     QVERIFY(QDir(root).mkdir("readonly"));
     QVERIFY(QFile::setPermissions(root + "/readonly", QFile::ReadOwner | QFile::ExeOwner));
     const auto writable = qScopeGuard([&] {
@@ -959,7 +1213,6 @@ void tst_FileThread::fileMadeWhenItCanBe()
     QCOMPARE(errors.count(), 0);
 
     QVERIFY(QFile::remove(root + "/plain"));
-    QVERIFY(QDir(root).rmdir("folder"));
     QVERIFY(QFile::setPermissions(root + "/readonly", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QTRY_COMPARE_WITH_TIMEOUT(fileLines(writer.fileName()).size(), 4, 5000);
     QCOMPARE(fileLines(writer.fileName()), QStringList { QLatin1String(Header) } + dataLines(1, 3));
@@ -1007,12 +1260,42 @@ void tst_FileThread::unwrittenLinesReportedAtTheEnd()
 
     QCOMPARE(fileLines(fileName), QStringList { QLatin1String(Header) } + dataLines(1, 2));
     const QString report = QStringLiteral("The archive was closed with 5 lines not written to %1. "
-                                          "Last error: Can't write to %1: no space left on device")
+                                          "Last error: Can't write to %1: No space left on device")
                                    .arg(fileName);
     QCOMPARE(closing, QStringList { report });
     const QStringList reports = trace.matching("The archive was closed with");
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports.first().contains(report), qPrintable(reports.first()));
+}
+
+void tst_FileThread::nonRegularChosenFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("symbolic link to a folder") << "link";
+}
+
+// A folder as the chosen file is refused at once, as the other files that
+// are not regular ones: it could take no line, and they would wait for good.
+void tst_FileThread::nonRegularChosenFileIsRefused()
+{
+    QFETCH(QString, kind);
+
+    const QString folder = m_dir->filePath("folder");
+    QVERIFY(QDir().mkpath(folder));
+    QString name = folder;
+    if (kind == "link") {
+        name = m_dir->filePath("link.csv");
+        QVERIFY(QFile::link(folder, name));
+    }
+    QVariantMap map = parameters();
+    map.insert("file_name", name);
+    FileThread writer;
+    QVERIFY(!writer.setParameters(map));
+    QCOMPARE(writer.errorString(), QStringLiteral("%1 is a folder: it cannot be an archive.").arg(name));
+    QVERIFY(!writer.appendHARTDataToWrite(nthPoll(1)));
+    QVERIFY(QDir(folder).isEmpty());
 }
 
 // A FIFO as the fixed file is refused at once; one that takes the place of
@@ -1067,5 +1350,34 @@ void tst_FileThread::specialFileIsNeverOpened()
     QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
 }
 
-QTEST_GUILESS_MAIN(tst_FileThread)
+// Another copy of the program archiving into the file named after the
+// option: it says "held" once the file is its archive, and writes and
+// holds it until its standard input closes.
+static int holdArchive(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    FileThread writer;
+    if (!writer.setParameters(chosenFile("Other", QString::fromLocal8Bit(argv[2])))) {
+        std::printf("refused: %s\n", qPrintable(writer.errorString()));
+        return 1;
+    }
+    writer.appendHARTDataToWrite(nthPoll(1));
+    writer.flushData();
+    std::printf("held\n");
+    std::fflush(stdout);
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], HoldArchiveOption) == 0)
+        return holdArchive(argc, argv);
+    QCoreApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    tst_FileThread test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_filethread.moc"

@@ -49,6 +49,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -242,8 +243,14 @@ private slots:
     void editorHoldingWorkStays();
     void archiveBacklogIsNotLostWithTheEditor_data();
     void archiveBacklogIsNotLostWithTheEditor();
+    void removalAsksBeforeArchiveLinesGo_data();
+    void removalAsksBeforeArchiveLinesGo();
     void remadeEditorStartsFromTheDevice();
-    void chosenFileOfAnotherPageIsRefused();
+    void remadeMeasurementPageShowsWhatItShowed_data();
+    void remadeMeasurementPageShowsWhatItShowed();
+    void chosenFileOfAnotherWriterIsRefused_data();
+    void chosenFileOfAnotherWriterIsRefused();
+    void nonRegularArchiveFileIsRefused_data();
     void nonRegularArchiveFileIsRefused();
     void selectsSavedItem_data();
     void selectsSavedItem();
@@ -748,11 +755,12 @@ void tst_MainWindow::archiveBacklogIsNotLostWithTheEditor()
 
     if (removeDevice) {
         const QString archive = archiveIn(folder);
+        m_user->answers = { QMessageBox::Yes };
         action("actionRemove")->trigger();
         QVERIFY(!device("Port_0/General_{0}"));
         const int written = int(fileLines(archive).size()) - 1;
         QVERIFY(written < polled);
-        const QString report = m_window->statusBar()->currentMessage();
+        const QString report = m_user->texts().last();
         QVERIFY2(report.contains(QStringLiteral("The archive was closed with %1 lines not written to %2.")
                                          .arg(polled - written)
                                          .arg(archive)),
@@ -768,6 +776,104 @@ void tst_MainWindow::archiveBacklogIsNotLostWithTheEditor()
     const QStringList lines = fileLines(archiveIn(folder));
     for (int number = 1; number <= polled; ++number)
         QVERIFY2(lines.at(number).startsWith(QString::number(number) + ';'), qPrintable(lines.at(number)));
+}
+
+void tst_MainWindow::removalAsksBeforeArchiveLinesGo_data()
+{
+    QTest::addColumn<QString>("removal");
+    QTest::addColumn<int>("backlogs");
+
+    QTest::newRow("port, two backlogs") << "port" << 2;
+    QTest::newRow("new tree, three backlogs") << "new tree" << 3;
+    QTest::newRow("another configuration opened, three backlogs") << "open" << 3;
+}
+
+// Devices whose archives hold lines that could not be written (the file
+// size limit is reached from the start) are removed with their port, a new
+// tree or another configuration: the user is asked first, every file named
+// with the lines it still waits for, and by default everything stays. When
+// the user agrees, a box names every file with the lines it lost.
+void tst_MainWindow::removalAsksBeforeArchiveLinesGo()
+{
+    QFETCH(QString, removal);
+    QFETCH(int, backlogs);
+
+    FieldSim sim;
+    loadLongPort(sim, backlogs);
+    QStringList paths;
+    QStringList folders;
+    QList<QPointer<QWidget>> editors;
+    for (int address = 0; address < backlogs; ++address) {
+        paths.append(QStringLiteral("Port_0/General_{%1}").arg(address));
+        folders.append(m_dir.filePath(QStringLiteral("backlog%1").arg(address)));
+        QVERIFY(QDir(folders.last()).removeRecursively());
+        device(paths.last())->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 1 },
+                                                            { "archive_path_name", folders.last() } };
+        editors.append(showEditor(paths.last()));
+        identify(editors.last());
+        pressStart(editors.last());
+    }
+    QStringList archives;
+    rlim_t smallest = RLIM_INFINITY;
+    for (const QString &folder : std::as_const(folders)) {
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(archiveIn(folder)).size() >= 2, 10000);
+        archives.append(archiveIn(folder));
+        smallest = std::min<rlim_t>(smallest, QFileInfo(archives.last()).size());
+    }
+    {
+        // No archive file takes another line.
+        const FileSizeLimit limit(smallest);
+        for (const QPointer<QWidget> &editor : std::as_const(editors)) {
+            const int before = rows(editor);
+            QTRY_VERIFY_WITH_TIMEOUT(rows(editor) >= before + 2, 10000);
+            editor->findChild<MeasureWidget *>()->findChild<QPushButton *>("btnStartStop")->click();
+            QTRY_VERIFY(!qobject_cast<MainDeviceWidget *>(editor)->archiveBacklog().isEmpty());
+        }
+        QStringList waiting;
+        QStringList lost;
+        for (int index = 0; index < backlogs; ++index) {
+            const int unwritten = rows(editors.at(index)) - int(fileLines(archives.at(index)).size() - 1);
+            QVERIFY(unwritten >= 2);
+            waiting.append(QStringLiteral("%1: %2 lines").arg(archives.at(index)).arg(unwritten));
+            lost.append(QStringLiteral("The archive was closed with %1 lines not written to %2.")
+                                .arg(unwritten)
+                                .arg(archives.at(index)));
+        }
+
+        const auto remove = [&](QMessageBox::StandardButton answer) {
+            m_user->messages.clear();
+            m_user->answers.clear();
+            if (removal != "port" && m_window->isWindowModified())
+                m_user->answers.append(QMessageBox::No);
+            if (answer != QMessageBox::NoButton)
+                m_user->answers.append(answer);
+            if (removal == "port") {
+                select(item("Port_0"));
+                action("actionRemove")->trigger();
+            } else if (removal == "new tree") {
+                action("actionNew")->trigger();
+            } else {
+                m_user->fileNames = { cfgPath("a.cfg") };
+                action("actionOpen")->trigger();
+            }
+        };
+        remove(QMessageBox::NoButton);
+        for (const QPointer<QWidget> &editor : std::as_const(editors))
+            QVERIFY(editor);
+        const FakeUserDialogs::Message question = m_user->messages.last();
+        QCOMPARE(question.title, QStringLiteral("Archive lines not written"));
+        QCOMPARE(question.defaultButton, QMessageBox::No);
+        for (const QString &file : std::as_const(waiting))
+            QVERIFY2(question.text.contains(file + '\n'), qPrintable(question.text));
+
+        remove(QMessageBox::Yes);
+        for (const QPointer<QWidget> &editor : std::as_const(editors))
+            QVERIFY(!editor);
+        QCOMPARE(m_user->messages.last().title, QStringLiteral("Archive lines lost"));
+        const QString report = m_user->messages.last().text;
+        for (const QString &file : std::as_const(lost))
+            QVERIFY2(report.contains(file), qPrintable(report));
+    }
 }
 
 // An identified device whose editor was released is shown again as it was
@@ -811,26 +917,117 @@ void tst_MainWindow::remadeEditorStartsFromTheDevice()
     start->click();
 }
 
-// A chosen archive file that another page is writing is refused at Start,
-// naming the device that writes it; once that page has stopped and written
-// its lines, the file is free and is continued.
-void tst_MainWindow::chosenFileOfAnotherPageIsRefused()
+void tst_MainWindow::remadeMeasurementPageShowsWhatItShowed_data()
 {
+    QTest::addColumn<int>("variables");
+
+    QTest::newRow("primary variable only") << 1;
+    QTest::newRow("three variables") << 3;
+}
+
+// A device polled, stopped and cleared, its editor released with the others
+// shown: the measurement page made again shows, before any poll, what the
+// released one showed: the table's columns with their units, the displays
+// of the variables the device has with their readings and units.
+void tst_MainWindow::remadeMeasurementPageShowsWhatItShowed()
+{
+    QFETCH(int, variables);
+
+    FieldSim sim;
+    loadLongPort(sim);
+    QJsonArray deviceVariables;
+    for (int code = 0; code < variables; ++code)
+        deviceVariables.append(QJsonObject { { "code", code }, { "unit", 32 + code }, { "value", 20.5 + code } });
+    QVERIFY(sim.updateDevice(0, QJsonObject { { "device_variables", deviceVariables } }));
+    m_window->show();
+    const QPointer<QWidget> editor = showEditor("Port_0/General_{0}");
+    identify(editor);
+    auto *page = editor->findChild<MeasureWidget *>();
+    editor->findChild<QTabWidget *>("tabMainWidget")->setCurrentWidget(page);
+    pressStart(editor);
+    QTRY_VERIFY_WITH_TIMEOUT(rows(editor) >= 2, 10000);
+    page->findChild<QPushButton *>("btnStartStop")->click();
+    m_user->answers = { QMessageBox::Yes };
+    page->findChild<QPushButton *>("btnClear")->click();
+    QCOMPARE(rows(editor), 0);
+
+    // The header and width of each column, and each display with its unit
+    // and reading.
+    const auto look = [](QWidget *editor) {
+        QStringList shown;
+        auto *table = editor->findChild<QTableView *>("tableWidget");
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            shown.append(QStringLiteral("%1 %2").arg(table->model()->headerData(column, Qt::Horizontal).toString())
+                                 .arg(table->columnWidth(column)));
+        return shown;
+    };
+    const auto displays = [](QWidget *editor) {
+        return editor->findChild<MeasureWidget *>()->findChild<QWidget *>("groupBox_2")->grab().toImage();
+    };
+    const QStringList columns = look(editor);
+    QCOMPARE(columns.size(), 4 + variables);
+    QVERIFY2(columns.at(1).contains('\n'), qPrintable(columns.at(1)));
+    const QImage shown = displays(editor);
+
+    showTheOthers();
+    QVERIFY(editor.isNull());
+    const QPointer<QWidget> remade = showEditor("Port_0/General_{0}");
+    QCOMPARE(look(remade), columns);
+    QCOMPARE(displays(remade), shown);
+}
+
+void tst_MainWindow::chosenFileOfAnotherWriterIsRefused_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<bool>("otherProgram");
+
+    QTest::newRow("another page, same name") << "same name" << false;
+    QTest::newRow("another page, hard link") << "hard link" << false;
+    QTest::newRow("another page, symbolic link") << "symbolic link" << false;
+    QTest::newRow("another program, hard link") << "hard link" << true;
+}
+
+// A chosen archive file that another page or program is writing, by
+// whatever name, is refused at Start, naming the file and the device that
+// writes it; once the other has stopped and written its lines, the file is
+// free and is continued.
+void tst_MainWindow::chosenFileOfAnotherWriterIsRefused()
+{
+    QFETCH(QString, alias);
+    QFETCH(bool, otherProgram);
+
     FieldSim sim;
     loadLongPort(sim, 2);
     const QString shared = m_dir.filePath("shared.csv");
     QFile::remove(shared);
-    for (const char *path : { "Port_0/General_{0}", "Port_0/General_{1}" })
-        device(path)->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 1 },
-                                                    { "default_file_name", false },
-                                                    { "archive_file_name", shared } };
     Device *first = device("Port_0/General_{0}");
     Device *second = device("Port_0/General_{1}");
+    first->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 1 },
+                                         { "default_file_name", false }, { "archive_file_name", shared } };
     const QPointer<QWidget> writing = showEditor("Port_0/General_{0}");
     identify(writing);
-    pressStart(writing);
-    QTRY_VERIFY_WITH_TIMEOUT(fileLines(shared).size() >= 2, 10000);
+    // Another program that locks the file as this one does, until its input closes.
+    QProcess other;
+    if (otherProgram) {
+        other.start("flock", { shared, "-c", "echo held; exec cat" });
+        QVERIFY(other.waitForReadyRead(10000));
+    } else {
+        pressStart(writing);
+        QTRY_VERIFY_WITH_TIMEOUT(fileLines(shared).size() >= 2, 10000);
+    }
 
+    QString name = shared;
+    if (alias == "hard link") {
+        name = m_dir.filePath("link.csv");
+        QFile::remove(name);
+        QCOMPARE(::link(QFile::encodeName(shared).constData(), QFile::encodeName(name).constData()), 0);
+    } else if (alias == "symbolic link") {
+        name = m_dir.filePath("symlink.csv");
+        QFile::remove(name);
+        QVERIFY(QFile::link(shared, name));
+    }
+    second->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "write_line_count", 1 },
+                                          { "default_file_name", false }, { "archive_file_name", name } };
     const QPointer<QWidget> refused = showEditor("Port_0/General_{1}");
     identify(refused);
     m_user->messages.clear();
@@ -839,40 +1036,66 @@ void tst_MainWindow::chosenFileOfAnotherPageIsRefused()
     QVERIFY(!refused->findChild<MeasureWidget *>()->findChild<QPushButton *>("btnStartStop")->isChecked());
     QCOMPARE(m_user->messages.size(), 1);
     QCOMPARE(m_user->messages.first().title, QStringLiteral("Archive file"));
-    QCOMPARE(m_user->messages.first().text,
-             QStringLiteral("The file %1 is being written by the archive of the device %2.").arg(shared, first->m_name));
+    const QString refusal = otherProgram
+            ? QStringLiteral("The file %1 is being written by another program.").arg(name)
+            : QStringLiteral("The file %1 is being written by the archive of the device %2.").arg(name, first->m_name);
+    QCOMPARE(m_user->messages.first().text, refusal);
 
-    select(item("Port_0/General_{0}"));
-    writing->findChild<MeasureWidget *>()->findChild<QPushButton *>("btnStartStop")->click();
-    const int polled = rows(writing);
-    QTRY_COMPARE(fileLines(shared).size(), polled + 1);
-    select(item("Port_0/General_{1}"));
-    refused->findChild<MeasureWidget *>()->findChild<QPushButton *>("btnStartStop")->click();
-    QVERIFY(second->isPolled());
+    int polled = 0;
+    if (otherProgram) {
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(10000));
+    } else {
+        select(item("Port_0/General_{0}"));
+        writing->findChild<MeasureWidget *>()->findChild<QPushButton *>("btnStartStop")->click();
+        polled = rows(writing);
+        QTRY_COMPARE(fileLines(shared).size(), polled + 1);
+        select(item("Port_0/General_{1}"));
+    }
+    // The writer lets go of the file once its last lines are in.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (refused->findChild<MeasureWidget *>()->findChild<QPushButton *>("btnStartStop")->click(), second->isPolled()),
+        5000);
     QTRY_VERIFY_WITH_TIMEOUT(fileLines(shared).size() >= polled + 2, 10000);
     refused->findChild<MeasureWidget *>()->findChild<QPushButton *>("btnStartStop")->click();
     QVERIFY(fileLines(shared).at(polled + 1).startsWith(QString::number(polled + 1) + ';'));
 }
 
-// A FIFO as the archive file, named in the settings or chosen, is refused
-// with a clear message at once; nothing waits on it.
+void tst_MainWindow::nonRegularArchiveFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "folder";
+}
+
+// A FIFO or a folder as the archive file, named in the settings or chosen,
+// is refused with a clear message at once; nothing waits on it.
 void tst_MainWindow::nonRegularArchiveFileIsRefused()
 {
+    QFETCH(QString, kind);
+
     FieldSim sim;
     loadLongPort(sim);
-    const QString fifo = m_dir.filePath("archive.fifo");
-    QFile::remove(fifo);
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString special = m_dir.filePath("archive." + kind);
+    QFile::remove(special);
+    QDir(special).removeRecursively();
+    QString refusal = QStringLiteral("%1 is not a regular file: it cannot be an archive.").arg(special);
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(special).constData(), 0600), 0);
+    } else {
+        QVERIFY(QDir().mkdir(special));
+        refusal = QStringLiteral("%1 is a folder: it cannot be an archive.").arg(special);
+    }
     Device *general = device("Port_0/General_{0}");
     general->m_measureInfo = QVariantMap { { "auto_save_file", true }, { "default_file_name", false },
-                                           { "archive_file_name", fifo } };
+                                           { "archive_file_name", special } };
     const QPointer<QWidget> editor = showEditor("Port_0/General_{0}");
     identify(editor);
-    const QString refusal = QStringLiteral("%1 is not a regular file: it cannot be an archive.").arg(fifo);
     m_user->messages.clear();
     QElapsedTimer timer;
     {
-        FifoRelease release(fifo);
+        FifoRelease release(special);
         timer.start();
         pressStart(editor);
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
@@ -882,9 +1105,9 @@ void tst_MainWindow::nonRegularArchiveFileIsRefused()
 
     auto *field = editor->findChild<QLineEdit *>("txtFileName");
     field->clear();
-    m_user->fileNames = { fifo };
+    m_user->fileNames = { special };
     {
-        FifoRelease release(fifo);
+        FifoRelease release(special);
         timer.start();
         editor->findChild<QPushButton *>("btnSelectFile")->click();
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));

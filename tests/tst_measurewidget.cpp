@@ -1,4 +1,5 @@
 #include "core/debugqt.h"
+#include "core/systemerror.h"
 #include "core/quitrequest.h"
 #include "fakeuserdialogs.h"
 #include "lcdtest.h"
@@ -734,7 +735,7 @@ void tst_MeasureWidget::archiveErrorsShowOnThePage()
     startPolling(*page);
     const QString folder = blocker + "/sub/" + QDate::currentDate().toString("yyyy/MM/dd");
     QCOMPARE(label->text(), QStringLiteral("Can't create archive path %1: %2")
-                                .arg(folder, FileThread::systemReason(ENOTDIR)));
+                                .arg(folder, SystemError::text(ENOTDIR)));
     QVERIFY(label->styleSheet().contains("red"));
     QVERIFY(dialogs.messages.isEmpty());
     QVERIFY(m_device->isPolled());
@@ -832,28 +833,65 @@ void tst_MeasureWidget::archiveLineWithinTwoSecondsOfItsPoll()
 
 void tst_MeasureWidget::archiveReasonsInRussian_data()
 {
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("writeError");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("text");
 
-    QTest::newRow("no space") << ENOSPC << QString::fromUtf8("на диске не осталось места");
-    QTest::newRow("permission") << EACCES << QString::fromUtf8("нет прав доступа");
-    QTest::newRow("read-only") << EROFS << QString::fromUtf8("файловая система доступна только для чтения");
-    QTest::newRow("missing") << ENOENT << QString::fromUtf8("нет такого файла или папки");
-    QTest::newRow("input/output") << EIO << QString::fromUtf8("ошибка ввода-вывода");
+    const QString write = QString::fromUtf8("Не удалось записать в %1: ");
+    QTest::newRow("no space") << ENOSPC << QString()
+                              << write + QString::fromUtf8("На устройстве не осталось свободного места");
+    QTest::newRow("quota") << EDQUOT << QString() << write + QString::fromUtf8("Превышена дисковая квота");
+    QTest::newRow("file size limit") << EFBIG << QString() << write + QString::fromUtf8("Файл слишком большой");
+    QTest::newRow("input/output") << EIO << QString() << write + QString::fromUtf8("Ошибка ввода/вывода");
+    QTest::newRow("open: symbolic link loop")
+        << 0 << "loop.csv"
+        << QString::fromUtf8("Не удалось открыть %1 для записи: Слишком много уровней символьных ссылок");
+    QTest::newRow("folder through a file")
+        << 0 << "plain/sub/archive.csv" << QString::fromUtf8("Не удалось создать папку архива %1: Это не каталог");
 }
 
-// The reasons an archive meets are named in the program's language.
+// The archive gives the system's reasons for a failed write, open or
+// folder in the program's language.
 void tst_MeasureWidget::archiveReasonsInRussian()
 {
-    QFETCH(int, error);
-    QFETCH(QString, reason);
+    QFETCH(int, writeError);
+    QFETCH(QString, chosen);
+    QFETCH(QString, text);
 
+    // A file layer that fails every write with the error.
+    class FailingWrites : public FileThread
+    {
+    public:
+        ~FailingWrites() override { closeArchive(); }
+
+        int error = 0;
+
+    protected:
+        int writeToFile(int fd, const QByteArray &bytes, qint64 &written) override
+        {
+            written = 0;
+            return error != 0 ? error : FileThread::writeToFile(fd, bytes, written);
+        }
+    };
+
+    QTemporaryDir root;
+    QFile plain(root.filePath("plain"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY(QFile::link("loop.csv", root.filePath("loop.csv")));
+    QVariantMap map { { "name", "TT1" }, { "full_name", "TT1" }, { "archive_type", "1sec" },
+                      { "date", Noon }, { "archive_path", root.path() } };
+    if (!chosen.isEmpty())
+        map.insert("file_name", root.filePath(chosen));
     QTranslator translator;
     QVERIFY(translator.load(":/lang/ru_ru.qm"));
     QCoreApplication::installTranslator(&translator);
-    const QString shown = FileThread::systemReason(error);
-    QCoreApplication::removeTranslator(&translator);
-    QCOMPARE(shown, reason);
+    const auto removed = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+    FailingWrites writer;
+    writer.error = writeError;
+    QVERIFY(writer.setParameters(map));
+    const QString subject = chosen.startsWith("plain/") ? root.filePath("plain/sub") : writer.fileName();
+    QCOMPARE(writer.errorString(), text.arg(subject));
 }
 
 void tst_MeasureWidget::failedPollCarriesNoNumber_data()

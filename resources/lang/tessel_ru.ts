@@ -9,6 +9,21 @@
     </message>
 </context>
 <context>
+    <name>ArchiveFileLock</name>
+    <message>
+        <source>Can&apos;t lock %1: %2</source>
+        <translation>Не удалось заблокировать %1: %2</translation>
+    </message>
+    <message>
+        <source>The file %1 is being written by the archive of the device %2.</source>
+        <translation>В файл %1 уже записывается архив прибора %2.</translation>
+    </message>
+    <message>
+        <source>The file %1 is being written by another program.</source>
+        <translation>В файл %1 уже пишет другая программа.</translation>
+    </message>
+</context>
+<context>
     <name>Brisa1Device</name>
     <message>
         <source>decimal point position</source>
@@ -2706,6 +2721,14 @@ New: %3</source>
         <source>%1 is not a regular file: it cannot be an archive.</source>
         <translation>%1 — не обычный файл, а особый (канал, сокет или устройство): архивом он быть не может.</translation>
     </message>
+    <message>
+        <source>%1 is a folder: it cannot be an archive.</source>
+        <translation>%1 — папка: архивом она быть не может.</translation>
+    </message>
+    <message>
+        <source>%1: %2 lines</source>
+        <translation>%1: строк — %2</translation>
+    </message>
 </context>
 <context>
     <name>FindDeviceDialog</name>
@@ -3443,6 +3466,24 @@ Do you want to save your changes?</source>
             <numerusform>… и ещё %n</numerusform>
             <numerusform>… и ещё %n</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>These archive lines could not be written yet:
+%1
+
+Removing the devices now loses them. Remove all the same?</source>
+        <translation>Эти строки архива пока не удалось записать:
+%1
+
+Если удалить приборы сейчас, строки будут потеряны. Всё равно удалить?</translation>
+    </message>
+    <message>
+        <source>Archive lines not written</source>
+        <translation>Строки архива не записаны</translation>
+    </message>
+    <message>
+        <source>Archive lines lost</source>
+        <translation>Строки архива потеряны</translation>
     </message>
 </context>
 <context>

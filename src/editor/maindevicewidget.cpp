@@ -711,6 +711,11 @@ void MainDeviceWidget::restoreView(const QVariantMap &view)
         m_tabMainWidget->setCurrentIndex(view.value(QStringLiteral("tab")).toInt());
 }
 
+QStringList MainDeviceWidget::archiveBacklog() const
+{
+    return m_measureWidget ? m_measureWidget->archiveBacklog() : QStringList();
+}
+
 QStringList MainDeviceWidget::closeArchive()
 {
     return m_measureWidget ? m_measureWidget->closeArchive() : QStringList();

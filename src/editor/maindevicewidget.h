@@ -144,6 +144,9 @@ public:
     // logged before it was made.
     QVariantMap view() const;
     void restoreView(const QVariantMap &view);
+    // The archive lines the measurement page holds because writing them
+    // failed (MeasureWidget::archiveBacklog()).
+    QStringList archiveBacklog() const;
     // Stops polling and closes the archive as the editor goes: the reports
     // of the archive lines that could not be written.
     QStringList closeArchive();

@@ -1,6 +1,8 @@
 #include "measure/filethread.h"
 
 #include "core/debugqt.h"
+#include "core/systemerror.h"
+#include "measure/archivefilelock.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +22,6 @@ const char HeaderDateFormat[] = "dd.MM.yyyy hh:mm:ss";
 const char LineDateFormat[] = "yyyy-MM-dd hh:mm:ss";
 // A continued file is read from its end this much at a time.
 const qint64 TailChunk = 1 << 16;
-
-// The generated file names that the writers of this program hold.
-QMutex s_claimsMutex;
-QSet<QString> s_claims;
 
 QString twoDigits(int value)
 {
@@ -49,16 +47,6 @@ int leadingNumber(const QByteArray &line)
     bool ok = false;
     const int number = line.left(end).toInt(&ok);
     return ok && number > 0 ? number : 0;
-}
-
-// A file that exists and is neither a regular file nor a folder: a FIFO, a
-// socket or a device. Opening it may wait for good, and what is written
-// to it goes elsewhere.
-bool isSpecialFile(const QString &fileName)
-{
-    struct stat info;
-    return ::stat(QFile::encodeName(fileName).constData(), &info) == 0 && !S_ISREG(info.st_mode)
-            && !S_ISDIR(info.st_mode);
 }
 
 // The number of the last numbered line of a file, read from its end; 0
@@ -172,7 +160,7 @@ QString openError(const AppendFile &file, const QString &fileName)
 {
     if (file.isSpecial())
         return FileThread::tr("%1 is not a regular file: it cannot be an archive.").arg(fileName);
-    return FileThread::tr("Can't open %1 for writing: %2").arg(fileName, FileThread::systemReason(file.error()));
+    return FileThread::tr("Can't open %1 for writing: %2").arg(fileName, SystemError::text(file.error()));
 }
 
 } // namespace
@@ -190,30 +178,16 @@ QString FileThread::safeFileNameComponent(const QString &name)
     return safe;
 }
 
-// The reasons an archive meets, in the user's language; the others as the
-// system words them.
-QString FileThread::systemReason(int error)
-{
-    switch (error) {
-    case ENOSPC:
-        return tr("no space left on device");
-    case EACCES:
-        return tr("permission denied");
-    case EROFS:
-        return tr("read-only file system");
-    case ENOENT:
-        return tr("no such file or directory");
-    case EIO:
-        return tr("input/output error");
-    default:
-        return qt_error_string(error);
-    }
-}
-
+// A FIFO, a socket or a device may make an opening wait for good, and what
+// is written to it goes elsewhere; a folder takes no lines.
 QString FileThread::specialFileRefusal(const QString &fileName)
 {
-    return isSpecialFile(fileName) ? tr("%1 is not a regular file: it cannot be an archive.").arg(fileName)
-                                   : QString();
+    struct stat info;
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return QString();
+    if (S_ISDIR(info.st_mode))
+        return tr("%1 is a folder: it cannot be an archive.").arg(fileName);
+    return tr("%1 is not a regular file: it cannot be an archive.").arg(fileName);
 }
 
 QString FileThread::testArchiveFile(const QString &fileName)
@@ -221,7 +195,7 @@ QString FileThread::testArchiveFile(const QString &fileName)
     const AppendFile file(fileName);
     if (file.isOpen())
         return QString();
-    return file.isSpecial() ? openError(file, fileName) : systemReason(file.error());
+    return file.isSpecial() ? openError(file, fileName) : SystemError::text(file.error());
 }
 
 FileThread::FileThread(QObject *parent)
@@ -232,9 +206,6 @@ FileThread::FileThread(QObject *parent)
 FileThread::~FileThread()
 {
     closeArchive();
-    QMutexLocker locker(&s_claimsMutex);
-    for (const QString &name : std::as_const(m_claims))
-        s_claims.remove(name);
 }
 
 QStringList FileThread::closeArchive()
@@ -251,6 +222,7 @@ QStringList FileThread::closeArchive()
     }
     wait();
     QMutexLocker locker(&mutex);
+    m_locks.clear();
     return m_lostLines;
 }
 
@@ -260,13 +232,16 @@ bool FileThread::hasPendingWork() const
     return !m_requestList.isEmpty() || m_writing || m_lastPassFailed;
 }
 
-bool FileThread::writesTo(const QString &fileName) const
+QStringList FileThread::backlog() const
 {
     QMutexLocker locker(&mutex);
-    if (m_fileName == fileName && (m_writing || m_lastPassFailed))
-        return true;
-    return std::any_of(m_requestList.cbegin(), m_requestList.cend(),
-                       [&fileName](const Line &line) { return line.fileName == fileName; });
+    if (!m_lastPassFailed)
+        return QStringList();
+    QStringList texts;
+    const QList<QPair<QString, int>> files = countByFile({ &m_passLines, &m_requestList });
+    for (const auto &file : files)
+        texts.append(tr("%1: %2 lines").arg(file.first).arg(file.second));
+    return texts;
 }
 
 QString FileThread::errorString() const
@@ -307,6 +282,11 @@ int FileThread::cutFile(int fd, qint64 size)
     return ::ftruncate(fd, off_t(size)) == 0 ? 0 : errno;
 }
 
+int FileThread::lockFile(int fd)
+{
+    return ArchiveFileLock::systemLock(fd);
+}
+
 // ------------------------------------------------------------- set-up
 
 bool FileThread::setParameters(const QVariantMap &map)
@@ -316,6 +296,7 @@ bool FileThread::setParameters(const QVariantMap &map)
     // set up, so that continuing the same file counts them.
     waitForWriter();
     m_bIsReadyToWrite = false;
+    m_finished = false;
     m_reportedError.clear();
     m_errorString.clear();
     m_map = map;
@@ -341,9 +322,16 @@ bool FileThread::setParameters(const QVariantMap &map)
 
     // A file that cannot be made now is made by the writer as soon as it
     // can: its error stands until then.
-    if (!createArchiveFile()) {
+    switch (createArchiveFile()) {
+    case Setup::Held:
+        DQ_WARN << m_errorString;
+        return false;
+    case Setup::Waits:
         DQ_WARN << m_errorString;
         m_reportedError = m_errorString;
+        break;
+    case Setup::Made:
+        break;
     }
     m_bIsReadyToWrite = true;
     DQ_INFO << m_fileName << "last line" << m_count;
@@ -370,41 +358,47 @@ QString FileThread::headerLine() const
 
 // The file of the current parameters: its name, header and line counter
 // are set first, so that a file that cannot be made now can be made later
-// by the writer. A generated file is a new one, numbered from 1; a fixed
-// file goes on after its last line, written or queued.
-bool FileThread::createArchiveFile()
+// by the writer. A generated file is a new one, numbered from 1, named once
+// its folder is made where it can be; a chosen file goes on after its last
+// line, written or queued.
+FileThread::Setup FileThread::createArchiveFile()
 {
     const QString fixedName = m_map.value(QStringLiteral("file_name")).toString();
     QString folder = archiveFolder(fixedName);
     m_header = headerLine();
-    if (fixedName.isEmpty()) {
-        const QDate date = m_dateTime.date();
-        const QTime time = m_dateTime.time();
-        folder += QDir::separator() + QString::number(date.year()) + QDir::separator()
-            + twoDigits(date.month()) + QDir::separator() + twoDigits(date.day());
-        m_fileName = claimFreeName(QStringLiteral("%1%2%3_%4_%5_%6")
-                                       .arg(folder, QDir::separator(),
-                                            safeFileNameComponent(m_map.value(QStringLiteral("name")).toString()),
-                                            twoDigits(time.hour()), twoDigits(time.minute()),
-                                            twoDigits(time.second())));
-        m_count = 0;
-    } else {
+    if (!fixedName.isEmpty()) {
         m_fileName = fixedName;
         m_count = std::max(lastLineNumber(fixedName), lastQueuedNumber(fixedName));
+    } else {
+        const QDate date = m_dateTime.date();
+        folder += QDir::separator() + QString::number(date.year()) + QDir::separator()
+            + twoDigits(date.month()) + QDir::separator() + twoDigits(date.day());
     }
-    return makeFile(folder);
+    const int folderError = makeFolder(folder);
+    if (fixedName.isEmpty()) {
+        const QTime time = m_dateTime.time();
+        m_fileName = claimNewName(QStringLiteral("%1%2%3_%4_%5_%6")
+                                      .arg(folder, QDir::separator(),
+                                           safeFileNameComponent(m_map.value(QStringLiteral("name")).toString()),
+                                           twoDigits(time.hour()), twoDigits(time.minute()),
+                                           twoDigits(time.second())));
+        m_count = 0;
+    }
+    if (folderError != 0) {
+        m_errorString = tr("Can't create archive path %1: %2").arg(folder, SystemError::text(folderError));
+        return Setup::Waits;
+    }
+    return makeFile();
 }
 
-// The stem with ".csv", or with the next free suffix "_2", "_3", ... when a
-// file of that name exists or another writer holds it.
-QString FileThread::claimFreeName(const QString &stem)
+// The stem with ".csv", or with the next free suffix "_2", "_3", ...: a
+// name that no file has and no writer holds, made at once where it can be.
+QString FileThread::claimNewName(const QString &stem)
 {
-    QMutexLocker locker(&s_claimsMutex);
-    QString name = stem + QLatin1String(".csv");
-    for (int suffix = 2; QFileInfo::exists(name) || s_claims.contains(name); ++suffix)
-        name = QStringLiteral("%1_%2.csv").arg(stem).arg(suffix);
-    s_claims.insert(name);
-    m_claims.append(name);
+    std::unique_ptr<ArchiveFileLock> lock = ArchiveFileLock::takeNewName(
+        stem, m_map.value(QStringLiteral("name")).toString(), [this](int fd) { return lockFile(fd); });
+    const QString name = lock->fileName();
+    m_locks[name] = std::move(lock);
     return name;
 }
 
@@ -417,34 +411,65 @@ int FileThread::lastQueuedNumber(const QString &fileName) const
     return 0;
 }
 
-// Makes the folder and the current file: a new or empty file gets its
-// header, a file with content is left as it is. False with m_errorString
-// when that cannot be done now; a header that could not be written whole
-// goes again, so that the writer writes it before the first line.
-bool FileThread::makeFile(const QString &folder)
+// Makes the current file in its folder and holds it: a new or empty file
+// gets its header, a file with content is left as it is. Waits with
+// m_errorString when that cannot be done now; a header that could not be
+// written whole goes again, so that the writer writes it before the first
+// line. A file that another writer holds is Held, with the refusal.
+FileThread::Setup FileThread::makeFile()
 {
-    if (const int error = makeFolder(folder)) {
-        m_errorString = tr("Can't create archive path %1: %2").arg(folder, systemReason(error));
-        return false;
-    }
     AppendFile file(m_fileName);
     if (!file.isOpen()) {
         m_errorString = openError(file, m_fileName);
-        return false;
+        return Setup::Waits;
     }
+    m_errorString = holdFile(m_fileName, file.fd());
+    if (!m_errorString.isEmpty())
+        return Setup::Held;
     if (file.size() == 0) {
         const QByteArray bytes = (m_header + QLatin1Char('\n')).toUtf8();
         qint64 written = 0;
         const int error = writeToFile(file.fd(), bytes, written);
         if (error != 0 || written != bytes.size()) {
-            m_errorString = tr("Can't write to %1: %2").arg(m_fileName, systemReason(error != 0 ? error : EIO));
+            m_errorString = tr("Can't write to %1: %2").arg(m_fileName, SystemError::text(error != 0 ? error : EIO));
             if (cutFile(file.fd(), 0) != 0)
                 QFile::remove(m_fileName);
-            return false;
+            return Setup::Waits;
         }
     }
     m_madeFiles.insert(m_fileName);
-    return true;
+    return Setup::Made;
+}
+
+// The writer's lock on the file open on fd under that name: taken again
+// when the name has come to stand for another file. Empty, or the refusal
+// when another writer holds the file.
+QString FileThread::holdFile(const QString &fileName, int fd)
+{
+    const auto held = m_locks.find(fileName);
+    if (held != m_locks.end() && held->second->isOn(fd))
+        return QString();
+    QString refusal;
+    std::unique_ptr<ArchiveFileLock> lock = ArchiveFileLock::take(
+        fd, fileName, m_map.value(QStringLiteral("name")).toString(), [this](int fd) { return lockFile(fd); },
+        &refusal);
+    if (lock)
+        m_locks[fileName] = std::move(lock);
+    return refusal;
+}
+
+// A file is held while it is the current one of a running archive, while
+// lines wait for it and while its end waits to be cut.
+void FileThread::releaseIdleLocks()
+{
+    for (auto lock = m_locks.begin(); lock != m_locks.end();) {
+        const QString &fileName = lock->first;
+        const bool current = fileName == m_fileName && m_bIsReadyToWrite && !m_finished;
+        if (current || hasLineFor(m_requestList, fileName) || m_cutBacks.contains(fileName))
+            ++lock;
+        else
+            lock = m_locks.erase(lock);
+    }
 }
 
 // ----------------------------------------------------------- queueing
@@ -517,7 +542,7 @@ FileThread::DateCheck FileThread::checkDateTimeForChangeFile(const QDateTime &da
         wakeWriter();
     m_dateTime = dateTime;
     m_map.insert(QStringLiteral("date"), dateTime);
-    if (!createArchiveFile()) {
+    if (createArchiveFile() != Setup::Made) {
         DQ_WARN << "new archive file" << m_fileName << "not made yet";
         m_reportedError = m_errorString;
         return DateCheck::NewFileFailed;
@@ -549,6 +574,15 @@ void FileThread::flushData()
     if (!m_bIsReadyToWrite && m_requestList.isEmpty())
         return;
     wakeWriter();
+}
+
+// The writer's next pass lets go of every file that no line waits for.
+void FileThread::finish()
+{
+    QMutexLocker locker(&mutex);
+    m_finished = true;
+    if (!m_locks.empty() || !m_requestList.isEmpty())
+        wakeWriter();
 }
 
 // The writer remembers a wake that comes while it is writing and makes
@@ -597,27 +631,34 @@ void FileThread::run()
         m_queuedSincePass = 0;
         QList<Line> lines;
         lines.swap(m_requestList);
-        // A pass without lines still makes the current file when it is
-        // missing; its next line is the one after the counter.
+        m_passLines = lines;
+        // A pass without lines still makes the current file of a running
+        // archive when it is missing; its next line is the one after the
+        // counter. A pass over the current file tells its counter.
         Line current;
-        if (m_bIsReadyToWrite && !quitting)
+        if (m_bIsReadyToWrite && !m_finished && !quitting)
             current = Line { m_fileName, m_header, m_count + 1, QString() };
+        const bool overCurrent = m_bIsReadyToWrite && !quitting
+                && (!current.fileName.isEmpty() || hasLineFor(lines, m_fileName));
+        const QString currentFile = m_fileName;
         locker.unlock();
 
         const bool written = writeBatch(lines, current);
 
         locker.relock();
         m_writing = false;
+        m_passLines.clear();
         m_lastPassFailed = !written;
         if (written)
             m_reportedError.clear();
         else
             m_writeDeadline.setRemainingTime(RetryDelayMs);
+        releaseIdleLocks();
         m_passDone.wakeAll();
-        if (written && !current.fileName.isEmpty()) {
+        if (written && overCurrent) {
             const int count = m_count;
             locker.unlock();
-            emit writeLines(current.fileName, count);
+            emit writeLines(currentFile, count);
             locker.relock();
         }
         if (quitting) {
@@ -631,12 +672,7 @@ void FileThread::run()
 // how many, for which file, and the last error; kept for closeArchive().
 void FileThread::reportUnwritten(QMutexLocker<QMutex> &locker)
 {
-    QList<QPair<QString, int>> files;
-    for (const Line &line : std::as_const(m_requestList)) {
-        if (files.isEmpty() || files.last().first != line.fileName)
-            files.append({ line.fileName, 0 });
-        ++files.last().second;
-    }
+    const QList<QPair<QString, int>> files = countByFile({ &m_requestList });
     m_requestList.clear();
     for (const auto &file : std::as_const(files)) {
         m_lostLines.append(tr("The archive was closed with %1 lines not written to %2. Last error: %3")
@@ -689,13 +725,22 @@ bool FileThread::appendLines(const QString &fileName, const QString &header, con
         m_cutBacks.remove(fileName);
         const QString folder = QFileInfo(fileName).absolutePath();
         if (const int error = makeFolder(folder)) {
-            report(tr("Can't create archive path %1: %2").arg(folder, systemReason(error)));
+            report(tr("Can't create archive path %1: %2").arg(folder, SystemError::text(error)));
             return false;
         }
     }
     AppendFile file(fileName);
     if (!file.isOpen()) {
         report(openError(file, fileName));
+        return false;
+    }
+    QString refusal;
+    {
+        QMutexLocker locker(&mutex);
+        refusal = holdFile(fileName, file.fd());
+    }
+    if (!refusal.isEmpty()) {
+        report(refusal);
         return false;
     }
     noteOpened(fileName, missing, firstNumber);
@@ -725,13 +770,13 @@ bool FileThread::appendLines(const QString &fileName, const QString &header, con
     while (written < lineEnds.size() && lineEnds.at(written) <= done)
         ++written;
     const qint64 keep = sizeBefore + (written > 0 ? lineEnds.at(written - 1) : 0);
-    const QString reason = systemReason(error != 0 ? error : EIO);
+    const QString reason = SystemError::text(error != 0 ? error : EIO);
     if (sizeBefore + done > keep) {
         if (const int cutError = cutFile(file.fd(), keep)) {
             m_cutBacks.insert(fileName, keep);
             report(tr("Can't write to %1: %2. The part of a line that was written cannot be taken back (%3): "
                       "nothing more is written to this file until it can be.")
-                       .arg(fileName, reason, systemReason(cutError)));
+                       .arg(fileName, reason, SystemError::text(cutError)));
             return false;
         }
     }
@@ -751,7 +796,7 @@ bool FileThread::cutBackPending(const QString &fileName, int fd, qint64 size)
         if (const int error = cutFile(fd, *pending)) {
             report(tr("The end of %1 still holds part of a line that cannot be taken back (%2): "
                       "nothing more is written to this file until it can be.")
-                       .arg(fileName, systemReason(error)));
+                       .arg(fileName, SystemError::text(error)));
             return false;
         }
     }
@@ -780,6 +825,28 @@ void FileThread::keepLines(const QList<Line> &lines)
 {
     QMutexLocker locker(&mutex);
     m_requestList = lines + m_requestList;
+    m_passLines.clear();
+}
+
+bool FileThread::hasLineFor(const QList<Line> &lines, const QString &fileName)
+{
+    return std::any_of(lines.cbegin(), lines.cend(), [&fileName](const Line &line) { return line.fileName == fileName; });
+}
+
+// The files of the lines in their order, each with the count of its lines.
+QList<QPair<QString, int>> FileThread::countByFile(std::initializer_list<const QList<Line> *> lists)
+{
+    QList<QPair<QString, int>> files;
+    for (const QList<Line> *lines : lists) {
+        for (const Line &line : *lines) {
+            auto file = std::find_if(files.begin(), files.end(),
+                                     [&line](const QPair<QString, int> &file) { return file.first == line.fileName; });
+            if (file == files.end())
+                file = files.insert(files.end(), { line.fileName, 0 });
+            ++file->second;
+        }
+    }
+    return files;
 }
 
 // Each error once until a pass succeeds: a full disk is tried again every

@@ -15,6 +15,11 @@
 #include <QVariantMap>
 #include <QWaitCondition>
 
+#include <map>
+#include <memory>
+
+class ArchiveFileLock;
+
 // The measurement archive: one CSV line per poll result, formatted on the
 // caller's (GUI) thread and appended to the archive file in batches by this
 // writer thread. Without a fixed file the archive is one file per start of
@@ -26,12 +31,16 @@
 // archive), "write_line_count" (batch size; 0 keeps it), "file_name" (a
 // fixed file, the one the user chose), "archive_path" (default ./archives).
 //
-// A generated file belongs to one writer: its name is one that neither a
-// file nor another writer of this program has (the next free suffix _2,
-// _3, ... when the plain name is taken). Only a fixed file is continued:
-// its lines go on after the last number written or still queued for it.
-// An archive file is a regular file: a fixed name that is a FIFO, a socket
-// or a device is refused, and no file is opened in a way that could wait.
+// A file has one writer, in this program and beside other programs: the
+// writer locks each file it writes (ArchiveFileLock) from the moment it
+// sets the file up until its lines are in it and the archive has moved on
+// (finish(), another file, the end). A chosen file that another writer
+// holds, by whatever name, is refused; a generated name is one that no file
+// has, made at once, with the next free suffix _2, _3, ... when the plain
+// name is taken. Only a chosen file is continued: its lines go on after
+// the last number written or still queued for it. An archive file is a
+// regular file: a chosen name that is a folder, a FIFO, a socket or a
+// device is refused, and no file is opened in a way that could wait.
 //
 // No line is lost and none is numbered twice. A line is numbered when it is
 // queued and keeps its number and its file until it is in that file. A file
@@ -49,7 +58,9 @@
 // by setParameters() and by the date rotation, both on the caller's thread,
 // under mutex; the writer reads it under mutex. The line queue is filled by
 // the caller and emptied by the writer, under mutex. Errors are reported
-// with the system's reason, each once until a pass succeeds.
+// with the system's reason in the program's language, each once until a
+// pass succeeds. The file locks (m_locks) are taken on either thread and
+// let go by the writer after a pass, under mutex.
 class FileThread : public QThread
 {
     Q_OBJECT
@@ -64,7 +75,8 @@ public:
     ~FileThread() override;
 
     // Sets up the archive; false with errorString() when the parameters are
-    // refused (an empty map, no name, no valid date). A file that cannot be
+    // refused (an empty map, no name, no valid date, a chosen file that is
+    // no regular file or that another writer holds). A file that cannot be
     // made yet does not refuse them: errorString() then says why, and the
     // writer makes the file as soon as it can.
     bool setParameters(const QVariantMap &map);
@@ -76,6 +88,10 @@ public:
     bool appendTextToWrite(const QString &text, const QDateTime &dateTime);
     // Writes the lines queued so far, however few.
     void flushData();
+    // Polling has stopped: the lines queued so far are written, and each
+    // file is let go once its lines are in it. A line queued later holds
+    // its file again until it is written.
+    void finish();
     // Writes what is queued in one last pass and ends the writer thread;
     // the lines it could not write are reported, on error() too, one text
     // a file with their count. Called once, as the archive's owner goes; a
@@ -86,20 +102,18 @@ public:
     // wait, or a file's end still holds part of a line): closing the
     // archive now would lose them.
     bool hasPendingWork() const;
-    // Lines for the file are queued, or it is the current file and a pass
-    // over it runs or failed.
-    bool writesTo(const QString &fileName) const;
+    // The lines that wait because writing them failed, those of a pass
+    // over them that runs included: one text a file with their count;
+    // empty while the writer writes as it should.
+    QStringList backlog() const;
 
     QString errorString() const;
     QString fileName() const;
 
     // A device name as one file-name component of an archive or export.
     static QString safeFileNameComponent(const QString &name);
-    // Why a file operation failed, from the system's error number, in the
-    // user's language.
-    static QString systemReason(int error);
-    // The refusal of an existing file that is neither a regular file nor a
-    // folder; empty for any other name.
+    // The refusal of an existing file that is not a regular file (a folder,
+    // a FIFO, a socket, a device); empty for any other name.
     static QString specialFileRefusal(const QString &fileName);
     // Opens the file for appending as the archive would, which makes a
     // missing file: empty when it can be an archive, else the refusal of a
@@ -123,10 +137,13 @@ protected:
     virtual QDateTime currentDateTime() const;
 
     // The file layer under the writer's appends: writing bytes to an archive
-    // file opened for appending, and cutting it back. Each returns 0 or the
-    // system's error number; written tells how many bytes reached the file.
+    // file opened for appending, cutting it back, and locking it against
+    // other programs without waiting (ArchiveFileLock::LockFunction). Each
+    // returns 0 or the system's error number; written tells how many bytes
+    // reached the file.
     virtual int writeToFile(int fd, const QByteArray &bytes, qint64 &written);
     virtual int cutFile(int fd, qint64 size);
+    virtual int lockFile(int fd);
 
 private:
     struct Line {
@@ -137,14 +154,18 @@ private:
     };
 
     enum class DateCheck { SameFile, NewFile, NewFileFailed };
+    // What setting up the current file came to.
+    enum class Setup { Made, Waits, Held };
 
     // Called with mutex held.
-    bool createArchiveFile();
+    Setup createArchiveFile();
     QString archiveFolder(const QString &fixedName) const;
     QString headerLine() const;
-    QString claimFreeName(const QString &stem);
+    QString claimNewName(const QString &stem);
     int lastQueuedNumber(const QString &fileName) const;
-    bool makeFile(const QString &fileName);
+    Setup makeFile();
+    QString holdFile(const QString &fileName, int fd);
+    void releaseIdleLocks();
     DateCheck checkDateTimeForChangeFile(const QDateTime &dateTime);
     void queueLine(const QString &text);
     void wakeWriter();
@@ -160,6 +181,8 @@ private:
     bool cutBackPending(const QString &fileName, int fd, qint64 size);
     void noteOpened(const QString &fileName, bool wasMissing, int firstNumber);
     void keepLines(const QList<Line> &lines);
+    static bool hasLineFor(const QList<Line> &lines, const QString &fileName);
+    static QList<QPair<QString, int>> countByFile(std::initializer_list<const QList<Line> *> lists);
     void report(const QString &text);
 
     QString m_fileName;
@@ -169,8 +192,10 @@ private:
     bool m_bIsReadyToWrite = false;
     // The files this writer made or continued: one that is missing has gone.
     QSet<QString> m_madeFiles;
-    // The generated names this writer holds; no other writer takes them.
-    QStringList m_claims;
+    // The files this writer holds, by the names it writes them under.
+    std::map<QString, std::unique_ptr<ArchiveFileLock>> m_locks;
+    // Polling has stopped: the current file is let go once its lines are in.
+    bool m_finished = false;
     QString m_errorString;
     mutable QMutex mutex;
     QWaitCondition cond;
@@ -186,6 +211,8 @@ private:
     // not write.
     QStringList m_lostLines;
     QList<Line> m_requestList;
+    // The lines the writer took for the pass it makes.
+    QList<Line> m_passLines;
     // Lines queued since the writer last took the queue; a full batch of
     // them wakes it.
     int m_queuedSincePass = 0;

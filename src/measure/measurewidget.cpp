@@ -18,9 +18,9 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QTextStream>
 #include <QTimer>
@@ -68,18 +68,13 @@ const QLatin1String CurvesView("curves");
 const QLatin1String TabView("tab");
 const QLatin1String PlotTabView("plot_tab");
 const QLatin1String ArchiveLabelView("archive_label");
+const QLatin1String VariablesView("variables");
+const QLatin1String UnitsView("units");
+const QLatin1String DisplaysView("displays");
+const QLatin1String ReadingTimeView("reading_time");
+const QLatin1String ColumnWidthsView("column_widths");
 
-// Every measurement page of the program: no two write one archive file.
-QSet<MeasureWidget *> s_pages;
-
-// One name for a file however it is written: the file's own path when it
-// exists (through links), else the clean absolute path.
-QString sameFileKey(const QString &fileName)
-{
-    const QFileInfo info(fileName);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
+const double NoValue = std::numeric_limits<double>::quiet_NaN();
 
 QString archivesDir()
 {
@@ -111,15 +106,6 @@ double shownValue(const QVariantMap &reply, const char *key)
     if (!measuredValue(reply, key, value))
         return std::numeric_limits<double>::quiet_NaN();
     return double(MeasureTableModel::valueText(value).toFloat());
-}
-
-// A display shows nothing for a value that was not measured.
-void showOnDisplay(QLCDNumber *display, double value)
-{
-    if (std::isnan(value))
-        display->display(QString());
-    else
-        display->display(value);
 }
 
 // The dynamic variables a reply holds, counted from SV upwards: a reply
@@ -299,7 +285,6 @@ MeasureWidget::MeasureWidget(QWidget *parent, int varCount)
     initPlotter();
     setMaxRowCount(MaxRowCount);
     showVariables();
-    s_pages.insert(this);
 
     m_timeStepTimer = new QTimer(this);
     m_timeStepTimer->setObjectName(QStringLiteral("timeStepTimer"));
@@ -311,8 +296,12 @@ MeasureWidget::MeasureWidget(QWidget *parent, int varCount)
 
 MeasureWidget::~MeasureWidget()
 {
-    s_pages.remove(this);
     stopPeriodThread();
+}
+
+QStringList MeasureWidget::archiveBacklog() const
+{
+    return m_fileThread.backlog();
 }
 
 QStringList MeasureWidget::closeArchive()
@@ -355,12 +344,27 @@ QVariantMap MeasureWidget::view() const
                        { PlotTabView, tabWidgetPlotConfig->currentIndex() } };
     if (!m_archiveFailed)
         view.insert(ArchiveLabelView, lbFileName->text());
+    QVariantList values;
+    for (const double value : m_shownValues)
+        values.append(std::isnan(value) ? QVariant() : QVariant(value));
+    view.insert(VariablesView, varCount);
+    view.insert(UnitsView, QStringList { lbPVUnit->text(), lbSVUnit->text(), lbTVUnit->text(), lbQVUnit->text() });
+    view.insert(DisplaysView, values);
+    view.insert(ReadingTimeView, m_readingTime);
+    // The rows of the readings sized the columns.
+    if (m_readingTime.isValid()) {
+        QVariantList widths;
+        for (int column = 0; column < m_tableModel->columnCount(); ++column)
+            widths.append(tableWidget->horizontalHeader()->sectionSize(column));
+        view.insert(ColumnWidthsView, widths);
+    }
     return view;
 }
 
 // The page holds no results: the view is taken as it is, without the
 // reactions of a user's change; Start can be pressed when the period
-// option can be used and is ticked.
+// option can be used and is ticked. The table has the columns, and the
+// displays the variables, units and readings, that the replies had shown.
 void MeasureWidget::restoreView(const QVariantMap &view)
 {
     if (view.isEmpty())
@@ -381,36 +385,21 @@ void MeasureWidget::restoreView(const QVariantMap &view)
     tabWidgetPlotConfig->setCurrentIndex(view.value(PlotTabView).toInt());
     lbFileName->setText(view.value(ArchiveLabelView).toString());
     btnStartStop->setEnabled(chkPeriod->isEnabled() && chkPeriod->isChecked());
-}
 
-bool MeasureWidget::writesArchive(const QString &fileKey) const
-{
-    const QString current = m_fileThread.fileName();
-    if (current.isEmpty() || sameFileKey(current) != fileKey)
-        return false;
-    return (m_bIsPolling && chkAutoSaveFile->isChecked()) || m_fileThread.writesTo(current);
-}
-
-// A chosen archive file must be a regular file or a new one, and no other
-// page of the program may be writing it: two archives in one file would
-// number their lines twice under one header. Refused, Start does nothing.
-bool MeasureWidget::chosenFileRefused()
-{
-    if (!chkAutoSaveFile->isChecked() || chkDefaultFileName->isChecked() || txtFileName->text().isEmpty())
-        return false;
-    const QString fileName = txtFileName->text();
-    QString refusal = FileThread::specialFileRefusal(fileName);
-    const QString key = sameFileKey(fileName);
-    for (const MeasureWidget *page : std::as_const(s_pages)) {
-        if (refusal.isEmpty() && page != this && page->writesArchive(key))
-            refusal = tr("The file %1 is being written by the archive of the device %2.")
-                              .arg(fileName, page->deviceName());
+    varCount = view.value(VariablesView, varCount).toInt();
+    showVariables();
+    const QStringList units = view.value(UnitsView).toStringList();
+    const QVariantList values = view.value(DisplaysView).toList();
+    QLabel *const unitLabels[] = { lbPVUnit, lbSVUnit, lbTVUnit, lbQVUnit };
+    for (int curve = PVCurve; curve <= QVCurve; ++curve) {
+        unitLabels[curve]->setText(units.value(curve));
+        const QVariant value = values.value(curve);
+        showOnDisplay(curve, value.isValid() ? value.toDouble() : NoValue);
     }
-    if (refusal.isEmpty())
-        return false;
-    DQ_WARN << refusal;
-    UserDialogs::instance()->warning(this, tr("Archive file"), refusal, QMessageBox::Cancel);
-    return true;
+    showReadingTime(view.value(ReadingTimeView).toDateTime());
+    const QVariantList widths = view.value(ColumnWidthsView).toList();
+    for (int column = 0; column < widths.size(); ++column)
+        tableWidget->horizontalHeader()->resizeSection(column, widths.at(column).toInt());
 }
 
 // ------------------------------------------------------------ layout
@@ -443,8 +432,8 @@ void MeasureWidget::initWidget()
     SignalBlocker pvBlocker(chkPV);
     chkPV->setChecked(true);
     // Nothing is shown before the first reading: a 0 would pass for one.
-    for (QLCDNumber *display : { lcdCh1Value, lcdSVValue, lcdTVValue, lcdQVValue })
-        display->display(QString());
+    for (int curve = PVCurve; curve <= QVCurve; ++curve)
+        showOnDisplay(curve, NoValue);
 }
 
 void MeasureWidget::initPlotter()
@@ -524,7 +513,7 @@ void MeasureWidget::on_btnStartStop_clicked()
         stopPolling();
         return;
     }
-    if (!chkPeriod->isChecked() || spnPeriod->value() == 0 || !m_device || chosenFileRefused()) {
+    if (!chkPeriod->isChecked() || spnPeriod->value() == 0 || !m_device || !startArchive()) {
         btnStartStop->setChecked(false);
         return;
     }
@@ -540,17 +529,7 @@ void MeasureWidget::startPolling()
     setHorizontalHeaderLabels();
     btnStartStop->setChecked(true);
     btnStartStop->setText(tr("Stop"));
-
-    const bool archive = chkAutoSaveFile->isChecked();
-    // Without a chosen file the archive goes to the default folder; the
-    // option is switched (and stored) before its controls are disabled.
-    if (archive && !chkDefaultFileName->isChecked() && txtFileName->text().isEmpty())
-        chkDefaultFileName->setChecked(true);
     setPollingControlsEnabled(false);
-    if (archive)
-        startArchive();
-    else
-        clearArchiveLabel();
 }
 
 void MeasureWidget::stopPolling()
@@ -584,7 +563,7 @@ void MeasureWidget::stopPeriodThread()
         return;
     m_bIsPolling = false;
     m_periodThread.stopThread();
-    m_fileThread.flushData();
+    m_fileThread.finish();
     // Outside a transaction the line is closed under the port's lock.
     if (m_device && m_device->port())
         m_device->port()->closeLine();
@@ -599,22 +578,34 @@ void MeasureWidget::onCloseApplication()
 
 // ------------------------------------------------------------- archive
 
-// Polling goes on when the writer refuses the archive; it then ignores the
-// replies. A file that cannot be made yet is made by the writer as soon as
-// it can, with every line since the start: its error stands until then.
-void MeasureWidget::startArchive()
+// With archiving on, Start sets the archive up before polling starts: an
+// archive the writer refuses (a chosen file that is no regular file, or
+// that another page or program writes, by whatever name) is said in a box,
+// and Start does nothing. A file that cannot be made yet is made by the
+// writer as soon as it can, with every line since the start: its error
+// stands until then.
+bool MeasureWidget::startArchive()
 {
-    clearArchiveLabel();
-    if (!m_fileThread.setParameters(archiveParameters())) {
-        const QString error = m_fileThread.errorString();
-        showArchiveError(error);
-        UserDialogs::instance()->warning(this, tr("Archive file"), error, QMessageBox::Cancel);
-        return;
+    if (!chkAutoSaveFile->isChecked()) {
+        clearArchiveLabel();
+        return true;
     }
+    // Without a chosen file the archive goes to the default folder; the
+    // option is switched (and stored) before its controls are disabled.
+    if (!chkDefaultFileName->isChecked() && txtFileName->text().isEmpty())
+        chkDefaultFileName->setChecked(true);
+    if (!m_fileThread.setParameters(archiveParameters())) {
+        const QString refusal = m_fileThread.errorString();
+        DQ_WARN << refusal;
+        UserDialogs::instance()->warning(this, tr("Archive file"), refusal, QMessageBox::Cancel);
+        return false;
+    }
+    clearArchiveLabel();
     showArchiveFile(m_fileThread.fileName());
     const QString error = m_fileThread.errorString();
     if (!error.isEmpty())
         showArchiveError(error);
+    return true;
 }
 
 QVariantMap MeasureWidget::archiveParameters() const
@@ -718,13 +709,13 @@ void MeasureWidget::showPeriodResponsePV(const QVariantMap &reply)
     // each curve.
     const bool failed = reply.contains(QStringLiteral("errorText"));
     const double pv = shownValue(reply, "PV");
-    showOnDisplay(lcdCh1Value, pv);
+    showOnDisplay(PVCurve, pv);
     if (failed) {
-        for (QLCDNumber *display : { lcdSVValue, lcdTVValue, lcdQVValue })
-            display->display(QString());
+        for (int curve = SVCurve; curve <= QVCurve; ++curve)
+            showOnDisplay(curve, NoValue);
     }
     lbPVUnit->setText(reply.value(QStringLiteral("PVUnitCodeText")).toString());
-    lbCurrentTime->setText(replyTime.toString(QLatin1String(TimeFormat)));
+    showReadingTime(replyTime);
 
     emit responsePV(reply);
     if (chkAutoSaveFile->isChecked())
@@ -800,23 +791,40 @@ void MeasureWidget::showVariable(const QVariantMap &reply, int curve, double tim
     struct Widgets {
         const char *key;
         const char *unitKey;
-        QLCDNumber *display;
         QLabel *unit;
         QCheckBox *plotted;
     };
     const Widgets all[] = {
-        { "SV", "SVUnitCodeText", lcdSVValue, lbSVUnit, chkSV },
-        { "TV", "TVUnitCodeText", lcdTVValue, lbTVUnit, chkTV },
-        { "QV", "QVUnitCodeText", lcdQVValue, lbQVUnit, chkQV },
+        { "SV", "SVUnitCodeText", lbSVUnit, chkSV },
+        { "TV", "TVUnitCodeText", lbTVUnit, chkTV },
+        { "QV", "QVUnitCodeText", lbQVUnit, chkQV },
     };
     const Widgets &widgets = all[curve - SVCurve];
     if (!reply.contains(QLatin1String(widgets.key)))
         return;
     const double value = shownValue(reply, widgets.key);
-    showOnDisplay(widgets.display, value);
+    showOnDisplay(curve, value);
     widgets.unit->setText(reply.value(QLatin1String(widgets.unitKey)).toString());
     if (widgets.plotted->isChecked())
         plotValue(curve, static_cast<unsigned int>(time), value);
+}
+
+// A display shows nothing for a value that was not measured; the number
+// it shows is kept for the view.
+void MeasureWidget::showOnDisplay(int curve, double value)
+{
+    QLCDNumber *const displays[] = { lcdCh1Value, lcdSVValue, lcdTVValue, lcdQVValue };
+    m_shownValues[size_t(curve)] = value;
+    if (std::isnan(value))
+        displays[curve]->display(QString());
+    else
+        displays[curve]->display(value);
+}
+
+void MeasureWidget::showReadingTime(const QDateTime &time)
+{
+    m_readingTime = time;
+    lbCurrentTime->setText(time.toString(QLatin1String(TimeFormat)));
 }
 
 // ------------------------------------------------------------------ plot

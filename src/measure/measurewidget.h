@@ -6,10 +6,12 @@
 #include "measure/plotsettings.h"
 #include "ui_measurewidget.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QVariantMap>
 #include <QWidget>
 
+#include <array>
 #include <limits>
 
 class Device;
@@ -46,8 +48,9 @@ public:
     ~MeasureWidget() override;
 
     // Stops polling if it runs: the poll thread is joined, the archive
-    // flushed and the line closed unless another poller keeps it open. The
-    // controls stay as they are.
+    // flushed (its file let go once its lines are in: FileThread::finish())
+    // and the line closed unless another poller keeps it open. The controls
+    // stay as they are.
     void stopPeriodThread();
 
     // The poll period in milliseconds: count seconds (unit index 0) or
@@ -63,14 +66,20 @@ public:
     // The page neither polls nor holds results, and its archive writer
     // holds no lines nor a failed write: it has nothing the user would lose.
     bool isIdle() const;
+    // The lines the archive writer holds because writing them failed, one
+    // text a file with their count; empty when closing the archive would
+    // lose nothing the writer knows of.
+    QStringList archiveBacklog() const;
     // Stops polling and closes the archive as the page goes: the reports of
     // the lines that could not be written, one a file with their count.
     QStringList closeArchive();
 
     // What the user sees of an idle page beyond the device's settings: the
-    // polling period and its option, the curves drawn, the tabs in front
-    // and the archive's last word. A page made again for the device takes
-    // it with restoreView().
+    // polling period and its option, the curves drawn, the tabs in front,
+    // the archive's last word, and the variables the replies had (the
+    // table's columns with their widths, and the displays shown) with the
+    // displays' units, readings and their time. A page made again for the
+    // device takes it with restoreView().
     QVariantMap view() const;
     void restoreView(const QVariantMap &view);
 
@@ -139,12 +148,10 @@ private:
     void showVariables();
     int tableColumnCount() const;
 
-    bool chosenFileRefused();
-    bool writesArchive(const QString &fileKey) const;
     void startPolling();
     void stopPolling();
     void setPollingControlsEnabled(bool enable);
-    void startArchive();
+    bool startArchive();
     QVariantMap archiveParameters() const;
     void showArchiveFile(const QString &text);
     void showArchiveError(const QString &text);
@@ -152,6 +159,8 @@ private:
 
     void addTableRow(const QVariantMap &reply, double time);
     void showVariable(const QVariantMap &reply, int curve, double time);
+    void showOnDisplay(int curve, double value);
+    void showReadingTime(const QDateTime &time);
     void plotValue(int curve, unsigned int time, double value);
     void plotGaps(double time);
     void plotGap(int curve, double time);
@@ -217,6 +226,10 @@ private:
     // What the writer last had to say beside its errors, shown with the file.
     QString m_archiveNotice;
     bool m_replyEventProcessing = true;
+    // What the displays of PV to QV show (NaN: no reading), and when it
+    // was read.
+    std::array<double, 4> m_shownValues {};
+    QDateTime m_readingTime;
     int varCount;
 };
 

@@ -343,6 +343,7 @@ void MainWindow::dropIdleEditors(QWidget *leaving)
             m_recentEditors.removeAt(index);
             ServerItem *node = m_pages.key(old);
             const QVariantMap view = old->view();
+            // An idle editor's archive holds no lines to lose.
             removePage(node);
             if (!view.isEmpty())
                 m_releasedViews.insert(node, view);
@@ -642,6 +643,8 @@ void MainWindow::open()
         showError(m_appName, tr("Can't load the configuration from file '%1':\n%2").arg(fileName, reason));
         return;
     }
+    if (!archiveBacklogMayGo(m_pages.values()))
+        return;
     loadConfigFile(fileName);
     setWindowModified(false);
     updateServerStatusInTree(false);
@@ -683,22 +686,25 @@ void MainWindow::newTree()
 }
 
 // The current file stays: the next save writes the empty tree over it.
+// Without noQuestion the user is asked first whether a modified
+// configuration and archive lines that could not be written may go.
 void MainWindow::newTree(bool noQuestion)
 {
     DQ_INFO << noQuestion;
-    if (!noQuestion && !okToContinue(false))
+    if (!noQuestion && (!okToContinue(false) || !archiveBacklogMayGo(m_pages.values())))
         return;
     QTreeWidgetItem *top = topItem();
     top->setSelected(true);
     ui->treeWidget->setCurrentItem(top);
-    removeAllPorts();
+    reportLostArchiveLines(removeAllPorts());
     serverModified();
     updateActions();
 }
 
 // Everything below the top item goes, in time linear in the tree: the pages
 // first, then the tree items at once, then each device before its port.
-void MainWindow::removeAllPorts()
+// Returns what the archives of the pages could not write.
+QStringList MainWindow::removeAllPorts()
 {
     QWidget *helpPage = m_pages.take(m_server);
     const QList<QWidget *> pages = m_pages.values();
@@ -708,7 +714,6 @@ void MainWindow::removeAllPorts()
     QStringList lost;
     for (QWidget *page : pages)
         lost += deletePage(page);
-    reportLostArchiveLines(lost);
 
     QTreeWidgetItem *top = topItem();
     qDeleteAll(top->takeChildren());
@@ -726,6 +731,7 @@ void MainWindow::removeAllPorts()
         }
     }
     m_server->clear();
+    return lost;
 }
 
 bool MainWindow::okToContinue(bool askExit)
@@ -1061,18 +1067,44 @@ void MainWindow::deleteItem()
     ServerItem *node = currentNode();
     if (!canRemove(node) || refusedDuringTransaction())
         return;
-    if (node->type() == PortNode)
-        removePort(node);
-    else
-        removeDevice(node);
+    QList<QWidget *> pages { m_pages.value(node) };
+    if (node->type() == PortNode) {
+        const QList<Device *> deviceList = static_cast<Port *>(node)->devices();
+        for (Device *device : deviceList)
+            pages.append(m_pages.value(device));
+    }
+    if (!archiveBacklogMayGo(pages))
+        return;
+    reportLostArchiveLines(node->type() == PortNode ? removePort(node) : removeDevice(node));
 }
 
-void MainWindow::removeDevice(ServerItem *node)
+// Removing editors whose archives hold lines that could not be written
+// loses those lines: the user is asked first, with each file and its count,
+// and keeping them is the default. Nothing is asked, and nothing costs,
+// while no archive holds such lines.
+bool MainWindow::archiveBacklogMayGo(const QList<QWidget *> &pages)
+{
+    QStringList backlog;
+    for (QWidget *page : pages) {
+        if (auto *editor = qobject_cast<MainDeviceWidget *>(page))
+            backlog += editor->archiveBacklog();
+    }
+    if (backlog.isEmpty())
+        return true;
+    const QString text = tr("These archive lines could not be written yet:\n%1\n\n"
+                            "Removing the devices now loses them. Remove all the same?")
+                                 .arg(backlog.join(QLatin1Char('\n')));
+    return UserDialogs::instance()->warning(this, tr("Archive lines not written"), text,
+                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes;
+}
+
+QStringList MainWindow::removeDevice(ServerItem *node)
 {
     auto *device = static_cast<Device *>(node);
     DQ_INFO << device->m_name;
     // The editor goes at once, joining its threads while the device exists.
-    removePage(device);
+    const QStringList lost = removePage(device);
     // A loop the editor could not free, or one fixed without an editor, is
     // not left fixed behind a device the tree no longer shows.
     LoopCurrentRelease::release(this, device);
@@ -1084,32 +1116,34 @@ void MainWindow::removeDevice(ServerItem *node)
     if (removed)
         QCoreApplication::sendPostedEvents(removed, QEvent::DeferredDelete);
     serverModified();
+    return lost;
 }
 
-void MainWindow::removePort(ServerItem *node)
+QStringList MainWindow::removePort(ServerItem *node)
 {
     auto *port = static_cast<Port *>(node);
     DQ_INFO << port->m_name;
-    removePage(port);
+    QStringList lost = removePage(port);
     const QList<Device *> deviceList = port->devices();
     for (Device *device : deviceList)
-        removeDevice(device);
+        lost += removeDevice(device);
     deleteTreeItem(m_treeItems.take(port));
     m_server->removePort(port->m_name);
     serverModified();
+    return lost;
 }
 
 // An editor that goes takes its archive with it: what the archive could
-// not write by then is said on the status line.
-void MainWindow::removePage(ServerItem *node)
+// not write by then is returned.
+QStringList MainWindow::removePage(ServerItem *node)
 {
     m_releasedViews.remove(node);
     QWidget *page = m_pages.take(node);
     if (!page)
-        return;
+        return QStringList();
     ui->stackedWidget->removeWidget(page);
     disconnect(page, nullptr, this, nullptr);
-    reportLostArchiveLines(deletePage(page));
+    return deletePage(page);
 }
 
 // What the page's archive could not write, one report a file.
@@ -1122,10 +1156,11 @@ QStringList MainWindow::deletePage(QWidget *page)
     return lost;
 }
 
+// Every file with the lines it lost, in a box that shows them whole.
 void MainWindow::reportLostArchiveLines(const QStringList &reports)
 {
     if (!reports.isEmpty())
-        statusBar()->showMessage(reports.join(QLatin1Char(' ')));
+        UserDialogs::instance()->warning(this, tr("Archive lines lost"), reports.join(QStringLiteral("\n\n")));
 }
 
 void MainWindow::deleteTreeItem(QTreeWidgetItem *item)

@@ -51,8 +51,6 @@ public:
     bool backupConfigFile();
     bool rollbackBackupConfigFile();
     void serverModified();
-    void removePort(ServerItem *port);
-    void removeDevice(ServerItem *device);
     void updateActions();
 
 signals:
@@ -103,10 +101,13 @@ private:
     ServerItem *currentNode() const;
     bool canRemove(ServerItem *node) const;
     QString freePortName(const QString &wanted) const;
-    void removePage(ServerItem *node);
+    bool archiveBacklogMayGo(const QList<QWidget *> &pages);
+    QStringList removePort(ServerItem *port);
+    QStringList removeDevice(ServerItem *device);
+    QStringList removePage(ServerItem *node);
     QStringList deletePage(QWidget *page);
     void reportLostArchiveLines(const QStringList &reports);
-    void removeAllPorts();
+    QStringList removeAllPorts();
     void deleteTreeItem(QTreeWidgetItem *item);
 
     bool loadConfig();
