@@ -30,6 +30,8 @@ private slots:
     void typedIntoEmpty();
     void typingOverWholeDate();
     void unfinishedTypingHoldsNoDate();
+    void tabLeavesField_data();
+    void tabLeavesField();
     void stepStopsAtFirstDate();
     void yearInFourDigits_data();
     void yearInFourDigits();
@@ -175,6 +177,72 @@ void tst_DateInput::unfinishedTypingHoldsNoDate()
     QVERIFY(!input.hasDate());
     QCOMPARE(input.text().trimmed(), QString());
     QTRY_COMPARE(QToolTip::text(), QString::fromUtf8(Refusal));
+}
+
+void tst_DateInput::tabLeavesField_data()
+{
+    QTest::addColumn<QDate>("held");
+    QTest::addColumn<QString>("typed"); // after Ctrl+A; "\b" is Backspace, "\x7f" Delete
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<bool>("leaves");
+
+    const QDate date(2015, 4, 30);
+    QTest::newRow("emptied, Tab") << date << "\b" << false << true;
+    QTest::newRow("emptied, Shift+Tab") << date << "\b" << true << true;
+    QTest::newRow("emptied by Delete, Tab") << date << "\x7f" << false << true;
+    QTest::newRow("unfinished date, Tab") << date << "03.05.20" << false << true;
+    QTest::newRow("unfinished date, Shift+Tab") << date << "03.05.20" << true << true;
+    QTest::newRow("no date, emptied, Tab") << QDate() << "\b" << false << true;
+    QTest::newRow("no date, unfinished date, Shift+Tab") << QDate() << "03.05" << true << true;
+    // A whole date keeps Tab for its sections.
+    QTest::newRow("whole date, Tab") << date << "" << false << false;
+}
+
+// Tab and Shift+Tab leave a field whose text makes no date, and the field
+// gives back the date it held and says why, as a click elsewhere does.
+void tst_DateInput::tabLeavesField()
+{
+    QFETCH(QDate, held);
+    QFETCH(QString, typed);
+    QFETCH(bool, backward);
+    QFETCH(bool, leaves);
+
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    auto *input = new DateInput(&window);
+    auto *after = new QLineEdit(&window);
+    QWidget::setTabOrder(before, input);
+    QWidget::setTabOrder(input, after);
+    input->showDate(held);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    input->setFocus();
+    QTRY_VERIFY(input->hasFocus());
+
+    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar key : typed) {
+        if (key == QLatin1Char('\b'))
+            QTest::keyClick(input, Qt::Key_Backspace);
+        else if (key == QChar(0x7f))
+            QTest::keyClick(input, Qt::Key_Delete);
+        else
+            QTest::keyClick(input, key.toLatin1());
+    }
+    QCOMPARE(input->hasDate(), !leaves);
+    if (backward)
+        QTest::keyClick(input, Qt::Key_Backtab, Qt::ShiftModifier);
+    else
+        QTest::keyClick(input, Qt::Key_Tab);
+
+    QWidget *focused = input;
+    if (leaves)
+        focused = backward ? before : after;
+    QTRY_VERIFY(focused->hasFocus());
+    QCOMPARE(input->hasDate(), held.isValid());
+    QCOMPARE(input->text().trimmed(), held.isValid() ? held.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+    if (leaves)
+        QTRY_COMPARE(QToolTip::text(), QString::fromUtf8(Refusal));
 }
 
 void tst_DateInput::stepStopsAtFirstDate()

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -23,6 +24,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <limits>
 
 namespace {
 
@@ -171,6 +173,23 @@ QColor textColour(QWidget *field)
     return field->palette().color(QPalette::Active, QPalette::Text);
 }
 
+// A spin box taking minimum to maximum; an integer one for no decimals.
+QAbstractSpinBox *makeRangeField(double minimum, double maximum, int decimals)
+{
+    if (decimals < 0) {
+        auto *spin = new QSpinBox;
+        spin->setRange(int(minimum), int(maximum));
+        return spin;
+    }
+    auto *spin = new QDoubleSpinBox;
+    spin->setDecimals(decimals);
+    spin->setRange(minimum, maximum);
+    return spin;
+}
+
+const float NotANumber = std::numeric_limits<float>::quiet_NaN();
+const float Infinity = std::numeric_limits<float>::infinity();
+
 } // namespace
 
 // The editor page base: the page tree, the transaction protocol with its
@@ -196,6 +215,11 @@ private slots:
     void numberInFieldLocale();
     void userEditMarksFieldOncePerChange_data();
     void userEditMarksFieldOncePerChange();
+    void valueBeyondRange_data();
+    void valueBeyondRange();
+    void beyondRangeMarkGoes_data();
+    void beyondRangeMarkGoes();
+    void beyondRangeInRussian();
     void nameIsWiredOnce();
     void loadComboBoxItems_data();
     void loadComboBoxItems();
@@ -486,6 +510,182 @@ void tst_DeviceWidget::userEditMarksFieldOncePerChange()
     QCOMPARE(shownIn(field.get()), filled);
     QCOMPARE(textColour(field.get()), QColor(Qt::black));
     QCOMPARE(changed.count(), 2);
+}
+
+void tst_DeviceWidget::valueBeyondRange_data()
+{
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<int>("decimals"); // -1: an integer spin box
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("held"); // the device's value in the tool tip; empty: the field shows it
+
+    const QLocale::Language russian = QLocale::Russian;
+    const QLocale::Language english = QLocale::English;
+    QTest::newRow("S above") << 80.0 << 120.0 << 2 << QVariant(125.0f) << russian << "120,00" << "125";
+    QTest::newRow("S above, English") << 80.0 << 120.0 << 2 << QVariant(125.0f) << english << "120.00" << "125";
+    QTest::newRow("S below") << 80.0 << 120.0 << 2 << QVariant(40.5f) << russian << "80,00" << "40,5";
+    QTest::newRow("S at its limit") << 80.0 << 120.0 << 2 << QVariant(120.0f) << russian << "120,00" << "";
+    QTest::newRow("S infinite") << 80.0 << 120.0 << 2 << QVariant(Infinity) << russian << "120,00" << "inf";
+    QTest::newRow("S minus infinite") << 80.0 << 120.0 << 2 << QVariant(-Infinity) << russian << "80,00" << "-inf";
+    QTest::newRow("S not a number") << 80.0 << 120.0 << 2 << QVariant(NotANumber) << russian << "" << "nan";
+    QTest::newRow("Rc point at 1000") << 0.0 << 999.9 << 1 << QVariant(1000.0f) << russian << "999,9" << "1000";
+    QTest::newRow("Rc point rounding into the range")
+            << 0.0 << 999.9 << 1 << QVariant(999.94f) << russian << "999,9" << "";
+    QTest::newRow("Rc point rounding out of it")
+            << 0.0 << 999.9 << 1 << QVariant(999.96f) << russian << "999,9" << "999,96";
+    QTest::newRow("Rc point as a double") << 0.0 << 999.9 << 1 << QVariant(1500.25) << english << "999.9"
+                                          << "1500.25";
+    QTest::newRow("byte above") << 0.0 << 99.0 << -1 << QVariant(150) << russian << "99" << "150";
+    QTest::newRow("byte below") << 3.0 << 20.0 << -1 << QVariant(2) << russian << "3" << "2";
+    QTest::newRow("unsigned far above") << 0.0 << 16777215.0 << -1 << QVariant(4294967295u) << russian
+                                        << "16777215" << "4294967295";
+    QTest::newRow("whole number from a file") << 0.0 << 99.0 << -1 << QVariant(Q_INT64_C(300)) << english << "99"
+                                              << "300";
+}
+
+// A value the field cannot take shows as the nearest limit (as nothing when
+// it is no number), in red, with the device's value and the field's range
+// in its tool tip in the field's locale; a write takes the device's value.
+// The fill is no change of the user.
+void tst_DeviceWidget::valueBeyondRange()
+{
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(int, decimals);
+    QFETCH(QVariant, value);
+    QFETCH(QLocale::Language, language);
+    QFETCH(QString, shown);
+    QFETCH(QString, held);
+
+    m_device->setDeviceInfo("value", value);
+    DeviceWidget page(nullptr, m_device);
+    std::unique_ptr<QAbstractSpinBox> field(makeRangeField(minimum, maximum, decimals));
+    field->setLocale(QLocale(language));
+    QSignalSpy changed(&page, &DeviceWidget::changed);
+
+    page.showDeviceInfoInField("value", field.get(), true);
+
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_device->m_tagState & Device::StateChanged, 0);
+    QCOMPARE(page.showsValueBeyondRange(field.get()), !held.isEmpty());
+    QCOMPARE(textColour(field.get()), QColor(held.isEmpty() ? Qt::black : Qt::red));
+    const QLocale locale(language);
+    const int shownDecimals = qMax(decimals, 0);
+    QString range = QStringLiteral("%1 to %2").arg(locale.toString(minimum, 'f', shownDecimals),
+                                                   locale.toString(maximum, 'f', shownDecimals));
+    range.remove(locale.groupSeparator());
+    const QString toolTip = QStringLiteral("The device holds %1, outside the range of this field: %2.");
+    QCOMPARE(field->toolTip(), held.isEmpty() ? QString() : toolTip.arg(held, range));
+    const QVariant written = page.numberToWrite(field.get());
+    if (held.isEmpty())
+        QCOMPARE(written.toDouble(), field->text().replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+    else
+        QCOMPARE(written.toString(), value.toString());
+}
+
+void tst_DeviceWidget::beyondRangeMarkGoes_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("marked");
+
+    QTest::newRow("read again in range") << 0 << "110,00" << false;
+    QTest::newRow("read again, no value") << 1 << "" << false;
+    QTest::newRow("the user steps down") << 2 << "119,00" << true;
+    QTest::newRow("the user types a value") << 3 << "95,5" << true;
+    QTest::newRow("read again beyond the other end") << 4 << "80,00" << false;
+}
+
+// The mark of a value beyond the range and its tool tip go once the field
+// shows a number of its own, the field's own tool tip comes back, and a
+// write takes that number; a change of the user marks the field changed.
+void tst_DeviceWidget::beyondRangeMarkGoes()
+{
+    QFETCH(int, way);
+    QFETCH(QString, shown);
+    QFETCH(bool, marked);
+
+    m_device->setDeviceInfo("steepness", 125.0f);
+    DeviceWidget page(nullptr, m_device);
+    QDoubleSpinBox field;
+    field.setLocale(QLocale(QLocale::Russian));
+    field.setRange(80, 120);
+    field.setToolTip("Electrode slope");
+    page.showDeviceInfoInField("steepness", &field, true);
+    QVERIFY(page.showsValueBeyondRange(&field));
+    QSignalSpy changed(&page, &DeviceWidget::changed);
+
+    switch (way) {
+    case 0:
+        m_device->setDeviceInfo("steepness", 110.0f);
+        page.showDeviceInfoInField("steepness", &field, true);
+        break;
+    case 1:
+        page.clearField(&field);
+        break;
+    case 2:
+        field.stepDown();
+        break;
+    case 3:
+        QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&field, "95,5");
+        break;
+    case 4:
+        m_device->setDeviceInfo("steepness", 20.0f);
+        page.showDeviceInfoInField("steepness", &field, true);
+        break;
+    }
+
+    QCOMPARE(field.text(), shown);
+    const bool beyond = way == 4;
+    QCOMPARE(page.showsValueBeyondRange(&field), beyond);
+    QCOMPARE(textColour(&field), QColor(beyond ? Qt::red : marked ? Qt::blue : Qt::black));
+    QCOMPARE(changed.isEmpty(), !marked);
+    QCOMPARE(field.toolTip(),
+             beyond ? QStringLiteral("The device holds 20, outside the range of this field: 80,00 to 120,00.")
+                    : QStringLiteral("Electrode slope"));
+    if (!shown.isEmpty())
+        QCOMPARE(page.numberToWrite(&field).toDouble(), beyond ? 20.0 : field.value());
+}
+
+// The tool tip follows the program's language; a reference value beyond
+// the range is refused in it, naming the field.
+void tst_DeviceWidget::beyondRangeInRussian()
+{
+    m_device->setDeviceInfo("adjust_Rc_p2", 1000.0f);
+    DeviceWidget page(nullptr, m_device);
+    auto *field = new QDoubleSpinBox(&page);
+    field->setLocale(QLocale(QLocale::Russian));
+    field->setDecimals(1);
+    field->setRange(0, 999.9);
+    field->setSuffix(" kOhm");
+    auto *label = new QLabel("Rc:", &page);
+    label->setBuddy(field);
+    page.showDeviceInfoInField("adjust_Rc_p2", field, false);
+    QCOMPARE(field->toolTip(),
+             QStringLiteral("The device holds 1000 kOhm, outside the range of this field: 0,0 kOhm to 999,9 kOhm."));
+
+    QTranslator russian;
+    QVERIFY(russian.load(":/lang/ru_ru.qm"));
+    QCoreApplication::installTranslator(&russian);
+    const auto restore = qScopeGuard([&russian] { QCoreApplication::removeTranslator(&russian); });
+    QEvent languageChange(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&page, &languageChange);
+    QCOMPARE(field->toolTip(),
+             QStringLiteral("В приборе записано 1000 kOhm — вне диапазона этого поля: от 0,0 kOhm до 999,9 kOhm."));
+
+    QVERIFY(!page.fieldsHaveValuesInRange({ field }, "Rc adjustment"));
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().title, QStringLiteral("Rc adjustment"));
+    QCOMPARE(m_user->messages.first().text,
+             QStringLiteral("Для «Rc» в приборе записано 1000 kOhm — вне диапазона поля: от 0,0 kOhm до 999,9 kOhm. "
+                            "Введите значение для записи: ничего не записано."));
+    field->setValue(995);
+    QVERIFY(page.fieldsHaveValuesInRange({ field }, "Rc adjustment"));
 }
 
 void tst_DeviceWidget::nameIsWiredOnce()

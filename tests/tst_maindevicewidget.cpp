@@ -100,6 +100,7 @@ public:
     using MainDeviceWidget::m_hasReadedConfig;
     using MainDeviceWidget::m_mapTagFunction;
     using MainDeviceWidget::m_writeParameters;
+    using MainDeviceWidget::setFixedCurrentFrom;
 
     CommonWidget *common;
     QComboBox *inputType;
@@ -138,12 +139,15 @@ private slots:
     void writeQuestions_data();
     void writeQuestions();
     void fieldValues();
+    void fieldBeyondRange();
     void listFieldWithoutChoice();
     void writeList_data();
     void writeList();
 
     void metrologyCommands_data();
     void metrologyCommands();
+    void currentBeyondRange_data();
+    void currentBeyondRange();
     void completion_data();
     void completion();
     void manufacturerQuestions_data();
@@ -344,6 +348,26 @@ void tst_MainDeviceWidget::fieldValues()
     QCOMPARE(map.value("sensor_type"), QVariant(7));
 }
 
+// A field standing for a device value beyond its range, marked changed
+// by something other than a change of its value, leaves the device's value
+// to the write; once the user sets a value, that value is written.
+void tst_MainDeviceWidget::fieldBeyondRange()
+{
+    setValues(m_device, { { "range_unit_code", 32 }, { "range_min", -5000.0f }, { "range_max", 200.0f } });
+    m_editor->showDeviceInfoInField(QStringLiteral("range_min"), m_editor->rangeMin, true);
+    QCOMPARE(m_editor->rangeMin->value(), -1000.0);
+    m_editor->mark({ "range_min" });
+    m_user->answers = { QMessageBox::Yes };
+
+    QCOMPARE(m_editor->getWriteFunctionsList(), QList<int> { 35 });
+    QCOMPARE(m_device->getDeviceInfo(QStringLiteral("range_min")), QVariant(-5000.0f));
+
+    m_editor->rangeMin->setValue(-999.5);
+    m_user->answers = { QMessageBox::Yes };
+    QCOMPARE(m_editor->getWriteFunctionsList(), QList<int> { 35 });
+    QCOMPARE(m_device->getDeviceInfo(QStringLiteral("range_min")), QVariant(-999.5));
+}
+
 // A list field with nothing chosen refuses the whole write: nothing is
 // copied and the user learns which field it is.
 void tst_MainDeviceWidget::listFieldWithoutChoice()
@@ -493,6 +517,47 @@ void tst_MainDeviceWidget::metrologyCommands()
         QCOMPARE(spinBox.value(), double(qRound(m_device->getDeviceInfoFloat(key) * 1000)) / 1000);
     if (operation == 4)
         QCOMPARE(m_device->getDeviceInfoByteArray(key), QByteArray::fromHex("8000"));
+}
+
+void tst_MainDeviceWidget::currentBeyondRange_data()
+{
+    QTest::addColumn<bool>("trim");
+    QTest::addColumn<int>("command");
+
+    QTest::newRow("trim at 4 mA") << true << 45;
+    QTest::newRow("fixed current") << false << 40;
+}
+
+// A current field standing for the device's current beyond its range
+// sends nothing and says why; a current typed into it is sent.
+void tst_MainDeviceWidget::currentBeyondRange()
+{
+    QFETCH(bool, trim);
+    QFETCH(int, command);
+
+    QDoubleSpinBox field;
+    field.setObjectName(QStringLiteral("dspnCurrent"));
+    field.setRange(3, 21);
+    m_device->setDeviceInfo(QStringLiteral("fixed_current"), 25.0f);
+    m_editor->showDeviceInfoInField(QStringLiteral("fixed_current"), &field, false);
+    QCOMPARE(field.value(), 21.0);
+    const auto send = [&] {
+        if (trim)
+            m_editor->onAdjust4mA_clicked(&field);
+        else
+            m_editor->setFixedCurrentFrom(&field);
+    };
+
+    send();
+    QVERIFY(commands().isEmpty());
+    QCOMPARE(m_user->texts(),
+             QStringList { "The device holds 25 for \"dspnCurrent\", outside the range of the field: 3.00 to 21.00. "
+                           "Enter the value to send: nothing has been written." });
+
+    field.setValue(20.5);
+    send();
+    QCOMPARE(commands(), QList<int> { command });
+    QCOMPARE(lastData(command), floatBytes(20.5f));
 }
 
 void tst_MainDeviceWidget::completion_data()

@@ -55,6 +55,8 @@ private slots:
     void readConfiguration();
     void writeOrder_data();
     void writeOrder();
+    void slopeBeyondRange_data();
+    void slopeBeyondRange();
     void listWithoutChoice_data();
     void listWithoutChoice();
     void pollingHoldsWriting_data();
@@ -539,6 +541,64 @@ void tst_Quell7Widget::writeOrder()
         QCOMPARE(lastData(131), QByteArray::fromHex("02") + floatBytes(-25) + floatBytes(98.5f) + floatBytes(0));
         QCOMPARE(lastData(35).left(1), QByteArray::fromHex("24"));
     }
+}
+
+void tst_Quell7Widget::slopeBeyondRange_data()
+{
+    QTest::addColumn<float>("slope");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("toolTip");
+
+    QTest::newRow("above the field") << 125.0f << "120,00"
+                                     << "The device holds 125, outside the range of this field: 80,00 to 120,00.";
+    QTest::newRow("below the field") << 50.5f << "80,00"
+                                     << "The device holds 50,5, outside the range of this field: 80,00 to 120,00.";
+    QTest::newRow("within the field") << 98.5f << "98,50" << "";
+}
+
+// The analyser keeps a slope the S field does not take: the field shows its
+// nearest limit, marked, with the device's value in its tool tip, and a
+// write of the electrode parameters carries the device's slope until the
+// user sets one; the next read in range takes the mark away.
+void tst_Quell7Widget::slopeBeyondRange()
+{
+    QFETCH(float, slope);
+    QFETCH(QString, shown);
+    QFETCH(QString, toolTip);
+
+    const QByteArray electrode = QByteArray::fromHex("00") + floatBytes(-25) + floatBytes(slope)
+            + QByteArray::fromHex("40e00000 05 01 3f000000 01");
+    m_sim.injectFault(Address, QJsonObject { { "command", 130 }, { "data", QLatin1String(electrode.toHex()) } });
+    button("btnReadCfgFromDevice")->click();
+    QVERIFY2(completed(), qPrintable(finalText()));
+    auto *field = widget<QDoubleSpinBox>("dspnS");
+    const QColor shownColour = toolTip.isEmpty() ? Qt::black : Qt::red;
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(field->palette().color(QPalette::Text), shownColour);
+    QCOMPARE(field->toolTip(), toolTip);
+    QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+
+    // Ei goes with S in one command.
+    widget<QDoubleSpinBox>("dspnEi")->setValue(-30);
+    m_user->answers = { QMessageBox::Yes };
+    m_sim.clearRequests();
+    button("btnWriteCfgInDevice")->click();
+    QCOMPARE(commands(), (QList<int> { 131, 14, 15 }));
+    QCOMPARE(lastData(131), QByteArray::fromHex("00") + floatBytes(-30) + floatBytes(slope) + floatBytes(7));
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(field->palette().color(QPalette::Text), shownColour);
+
+    field->setValue(110);
+    QCOMPARE(field->palette().color(QPalette::Text), QColor(Qt::blue));
+    QVERIFY(field->toolTip().isEmpty());
+    m_user->answers = { QMessageBox::Yes };
+    button("btnWriteCfgInDevice")->click();
+    QCOMPARE(lastData(131), QByteArray::fromHex("00") + floatBytes(-30) + floatBytes(110) + floatBytes(7));
+
+    button("btnReadCfgFromDevice")->click();
+    QCOMPARE(field->text(), QStringLiteral("98,50"));
+    QCOMPARE(field->palette().color(QPalette::Text), QColor(Qt::black));
+    QVERIFY(field->toolTip().isEmpty());
 }
 
 void tst_Quell7Widget::listWithoutChoice_data()

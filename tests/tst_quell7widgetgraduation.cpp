@@ -87,6 +87,8 @@ private slots:
     void adjustPollFails();
     void adjustSteps_data();
     void adjustSteps();
+    void storedPointBeyondField_data();
+    void storedPointBeyondField();
     void pollersTogether_data();
     void pollersTogether();
 
@@ -632,6 +634,63 @@ void tst_Quell7WidgetGraduation::adjustSteps()
     QCOMPARE(completed(), !refused);
     QCOMPARE(widget<QLabel>("lbEiPoints")->text(), QStringLiteral("[ 0 : 1000]"));
     QCOMPARE(widget<QLabel>("lbRt")->text(), QStringLiteral("[ 100 ]"));
+}
+
+void tst_Quell7WidgetGraduation::storedPointBeyondField_data()
+{
+    QTest::addColumn<QByteArray>("adjust");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("typed"); // 0: nothing typed
+    QTest::addColumn<QByteArray>("request"); // empty: nothing sent
+
+    QTest::newRow("Rc at point 2, as stored") << QByteArray("btnAdjustRc_p2") << QByteArray("dspnAdjustRc_p2")
+                                              << "999,9" << 0.0 << QByteArray();
+    QTest::newRow("Rc at point 2, typed") << QByteArray("btnAdjustRc_p2") << QByteArray("dspnAdjustRc_p2")
+                                          << "999,9" << 995.0 << QByteArray::fromHex("01") + floatBytes(995);
+    QTest::newRow("U at point 2, as stored") << QByteArray("btnAdjustU_p2") << QByteArray("dspnAdjustU_p2")
+                                             << "1000,0" << 0.0 << QByteArray::fromHex("01") + floatBytes(1000);
+}
+
+// The example analyser stores its Rc point 2 at 1000 kOhm, beyond the
+// field's 999.9: the field says so before anything is written, and Adjust
+// sends nothing until a reference value is typed. A stored point the
+// field shows is sent as it stands.
+void tst_Quell7WidgetGraduation::storedPointBeyondField()
+{
+    QFETCH(QByteArray, adjust);
+    QFETCH(QByteArray, field);
+    QFETCH(QString, shown);
+    QFETCH(double, typed);
+    QFETCH(QByteArray, request);
+
+    enterCode("btnStartURRAdjust", "80 00");
+    QCOMPARE(page("stackedWidgetAdjust"), 3);
+    QCOMPARE(widget<QLabel>("lbRcPoints")->text(), QStringLiteral("[ 0 : 1000]"));
+    auto *reference = widget<QDoubleSpinBox>(field.constData());
+    QCOMPARE(reference->text(), shown);
+    const bool beyond = field == "dspnAdjustRc_p2";
+    QCOMPARE(textColour(reference), QColor(beyond ? Qt::red : Qt::black));
+    QCOMPARE(reference->toolTip(),
+             beyond ? QStringLiteral("The device holds 1000, outside the range of this field: 0,0 to 999,9.")
+                    : QString());
+    if (typed != 0)
+        reference->setValue(typed);
+    m_sim.clearRequests();
+
+    button(adjust.constData())->click();
+
+    if (request.isEmpty()) {
+        QVERIFY(commands().isEmpty());
+        QCOMPARE(m_user->texts(),
+                 QStringList { "The device holds 1000 for \"Точка 2\", outside the range of the field: 0,0 to "
+                               "999,9. Enter the value to send: nothing has been written." });
+        return;
+    }
+    const int command = adjust.startsWith("btnAdjustRc") ? 174 : 172;
+    QCOMPARE(commands(), (QList<int> { command, 171 }));
+    QCOMPARE(lastData(command), request);
+    QVERIFY(m_user->messages.isEmpty());
 }
 
 // ------------------------------------------------------------ pollers

@@ -61,6 +61,7 @@ private slots:
     void inputSignalType_data();
     void inputSignalType();
     void jumperWarning();
+    void switchedOnFieldBeyondRange();
 
     void readConfiguration_data();
     void readConfiguration();
@@ -367,6 +368,29 @@ void tst_Toron2Widget::jumperWarning()
     QVERIFY(!prompt().isEmpty());
     QTest::mouseDClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
     QVERIFY(prompt().isEmpty());
+}
+
+// Turning the resistance input back on marks its fields for writing; the
+// wire resistance the device holds beyond the field's 20 Ohm shows as the
+// limit, marked, and the write carries the device's value.
+void tst_Toron2Widget::switchedOnFieldBeyondRange()
+{
+    QVariantMap values = configuration(2);
+    values.insert("resistance_conn_wires", 25.0f);
+    assumeConfiguration(values);
+    auto *wires = widget<QDoubleSpinBox>("dspnResistanceConWires");
+    QCOMPARE(wires->value(), 20.0);
+    QCOMPARE(wires->palette().color(QPalette::Text), QColor(Qt::red));
+
+    widget<QComboBox>("cmbInputSignalType")->setCurrentIndex(0);
+    QVERIFY(m_editor->m_writeParameters.contains(QStringLiteral("resistance_conn_wires")));
+    m_user->answers = { QMessageBox::Yes };
+    button("btnWriteCfgInDevice")->click();
+
+    QVERIFY2(completed(), qPrintable(finalText()));
+    QVERIFY(commands().contains(158));
+    QCOMPARE(lastData(158), floatBytes(25));
+    QCOMPARE(wires->palette().color(QPalette::Text), QColor(Qt::red));
 }
 
 // --------------------------------------------------------- read and write

@@ -2585,6 +2585,14 @@ as Zero Value ?</source>
         <source>No value is chosen for &quot;%1&quot;: nothing has been written.</source>
         <translation>Для «%1» не выбрано значение: ничего не записано.</translation>
     </message>
+    <message>
+        <source>The device holds %1, outside the range of this field: %2 to %3.</source>
+        <translation>В приборе записано %1 — вне диапазона этого поля: от %2 до %3.</translation>
+    </message>
+    <message>
+        <source>The device holds %1 for &quot;%2&quot;, outside the range of the field: %3 to %4. Enter the value to send: nothing has been written.</source>
+        <translation>Для «%2» в приборе записано %1 — вне диапазона поля: от %3 до %4. Введите значение для записи: ничего не записано.</translation>
+    </message>
 </context>
 <context>
     <name>FactoryNumberDialog</name>

@@ -652,12 +652,14 @@ void CommonWidget::on_btnSaveAssemblyNumber_clicked()
     finishWrite(19, { txtAssemlblyNumber });
 }
 
-// HART carries the damping time as a float in seconds.
+// HART carries the damping time as a float in seconds. Here and for the
+// preambles a field standing for a device value beyond its range writes
+// that value.
 void CommonWidget::on_btnSaveDampingTime_clicked()
 {
     if (!m_device || !startWrite(tr("damping time"), { spnDampingTime }))
         return;
-    m_device->setDeviceInfo(QStringLiteral("damping_time"), float(spnDampingTime->value()));
+    m_device->setDeviceInfo(QStringLiteral("damping_time"), numberToWrite(spnDampingTime).toFloat());
     finishWrite(34, { spnDampingTime });
 }
 
@@ -665,7 +667,7 @@ void CommonWidget::on_btnSavePreamblesCount_clicked()
 {
     if (!m_device || !startWrite(tr("number of preambles"), { spnPreamblesCount }))
         return;
-    m_device->setDeviceInfo(QStringLiteral("preambles_count"), spnPreamblesCount->value() & 0xFF);
+    m_device->setDeviceInfo(QStringLiteral("preambles_count"), numberToWrite(spnPreamblesCount).toInt() & 0xFF);
     finishWrite(59, { spnPreamblesCount });
 }
 

@@ -24,6 +24,12 @@ bool isTyped(const QKeyEvent *event)
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+bool isErasing(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete
+        || event->matches(QKeySequence::Cut);
+}
+
 } // namespace
 
 DateInput::DateInput(QWidget *parent)
@@ -110,6 +116,8 @@ void DateInput::keyPressEvent(QKeyEvent *event)
         return;
     }
     m_sectionFilled = false;
+    if (isErasing(event))
+        startTyping();
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         finishTyping();
     QDateEdit::keyPressEvent(event);
@@ -119,6 +127,22 @@ void DateInput::focusOutEvent(QFocusEvent *event)
 {
     finishTyping();
     QDateEdit::focusOutEvent(event);
+}
+
+// A text without a whole date has no section for Tab to move to: the
+// focus moves on. A separator moves between sections as it did.
+bool DateInput::event(QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (isEmpty() || typingUnfinished())) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const bool backward = key->key() == Qt::Key_Backtab
+                || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        if ((key->key() == Qt::Key_Tab || backward) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            QWidget::focusNextPrevChild(!backward);
+            return true;
+        }
+    }
+    return QDateEdit::event(event);
 }
 
 void DateInput::startFromToday()
@@ -141,12 +165,17 @@ bool DateInput::typesOverWholeText() const
     return !edit->text().isEmpty() && edit->selectedText() == edit->text();
 }
 
+void DateInput::startTyping()
+{
+    if (m_typing)
+        return;
+    m_typing = true;
+    m_beforeTyping = date();
+}
+
 void DateInput::typeDigit(QKeyEvent *event)
 {
-    if (!m_typing) {
-        m_typing = true;
-        m_beforeTyping = date();
-    }
+    startTyping();
     if (isEmpty() || typesOverWholeText())
         startNewDate();
     const QLineEdit *edit = lineEdit();

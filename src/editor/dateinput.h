@@ -21,11 +21,14 @@ class QKeyEvent;
 // section, so that a whole date typed in order is that date (the 1st fits
 // every month, January every day, the leap year the 29th of February). A
 // separator typed right after a section filled up and moved on is taken as
-// that move (it would skip the next section). Until typing has made a whole
-// date (every section of a new date typed, no year of two digits) the field
-// holds no date, so no write takes it, and leaving the field then gives it
-// back as it was before the typing. A key that would make a date outside
-// the range is refused. Both say so in a tool tip that names the range.
+// that move (it would skip the next section). Erasing (Backspace, Delete,
+// cut) is typing as well. Until typing has made a whole date (every section
+// of a new date typed, no year of two digits) the field holds no date, so no
+// write takes it, and leaving the field then gives it back as it was before
+// the typing. A key that would make a date outside the range is refused.
+// Both say so in a tool tip that names the range. Tab and Shift+Tab move
+// between the sections of a whole date; from a text that makes no date they
+// leave the field, as a click elsewhere does.
 class DateInput : public QDateEdit
 {
     Q_OBJECT
@@ -45,12 +48,14 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     StepEnabled stepEnabled() const override;
 
 private:
     bool isEmpty() const;
     void startFromToday();
+    void startTyping();
     void startNewDate();
     bool typesOverWholeText() const;
     void typeDigit(QKeyEvent *event);

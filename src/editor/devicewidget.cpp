@@ -24,6 +24,9 @@
 #include <QTextDocumentFragment>
 #include <QToolBox>
 
+#include <cmath>
+#include <optional>
+
 namespace {
 
 // Operations running in all editors together; GUI thread only.
@@ -45,6 +48,46 @@ bool isFloatType(const QString &typeName)
 QString byteArrayText(const QByteArray &bytes)
 {
     return QLatin1String("0x") + byteBufferToString(bytes).remove(QLatin1Char(' ')).toUpper();
+}
+
+// Significant digits of a device value that a field cannot show: those of
+// a single-precision float.
+constexpr int DeviceValueDigits = 7;
+
+// What a spin box takes and how it shows a number.
+struct SpinRange
+{
+    double minimum;
+    double maximum;
+    int decimals;
+    QString suffix;
+};
+
+std::optional<SpinRange> spinRange(const QWidget *field)
+{
+    if (auto *spin = qobject_cast<const QSpinBox *>(field))
+        return SpinRange { double(spin->minimum()), double(spin->maximum()), 0, spin->suffix() };
+    if (auto *spin = qobject_cast<const QDoubleSpinBox *>(field))
+        return SpinRange { spin->minimum(), spin->maximum(), spin->decimals(), spin->suffix() };
+    return std::nullopt;
+}
+
+// A double spin box shows a value as a float rounded to its decimals, as
+// the fill gives it: a value that rounds into its range fits.
+bool fitsRange(const SpinRange &range, const QVariant &value)
+{
+    double shown = value.toDouble();
+    if (range.decimals > 0) {
+        shown = double(value.toFloat());
+        if (std::isfinite(shown))
+            shown = QString::number(shown, 'f', range.decimals).toDouble();
+    }
+    return shown >= range.minimum && shown <= range.maximum;
+}
+
+bool isIntegerType(const QVariant &value)
+{
+    return isNumber(value) && value.typeId() != QMetaType::Float && value.typeId() != QMetaType::Double;
 }
 
 } // namespace
@@ -128,8 +171,14 @@ void DeviceWidget::retranslateTabWidget()
 
 void DeviceWidget::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         retranslateTabWidget();
+        const QList<BeyondRange> beyondRange = m_beyondRange.values();
+        for (const BeyondRange &held : beyondRange) {
+            if (held.field)
+                showBeyondRangeToolTip(held.field);
+        }
+    }
     QWidget::changeEvent(event);
 }
 
@@ -286,8 +335,13 @@ void DeviceWidget::showDeviceInfoInField(const QString &name, QWidget *widget, b
 
 void DeviceWidget::clearField(QWidget *widget)
 {
+    showValueInField(widget, QVariant());
+}
+
+void DeviceWidget::showValueInField(QWidget *widget, const QVariant &value)
+{
     if (widget)
-        showFieldValue(widget, QVariant());
+        showFieldValue(widget, value);
 }
 
 void DeviceWidget::connectField(QWidget *widget)
@@ -310,8 +364,12 @@ void DeviceWidget::connectField(QWidget *widget)
 void DeviceWidget::showFieldValue(QWidget *widget, const QVariant &value)
 {
     m_bIsModifyBlocking = true;
+    forgetBeyondRange(widget);
     const QByteArray className = widget->metaObject()->className();
-    if (className == "QComboBox")
+    const bool spinBox = className == "QSpinBox" || className == "QDoubleSpinBox";
+    if (spinBox && isNumber(value) && !fitsRange(*spinRange(widget), value))
+        holdBeyondRange(static_cast<QAbstractSpinBox *>(widget), value);
+    else if (className == "QComboBox")
         showInList(static_cast<QComboBox *>(widget), value);
     else if (className == "QSpinBox")
         showInSpinBox(static_cast<QSpinBox *>(widget), value);
@@ -329,6 +387,93 @@ void DeviceWidget::showFieldValue(QWidget *widget, const QVariant &value)
         showInCheckBox(static_cast<QCheckBox *>(widget), value);
     setFieldColorModified(widget, false);
     m_bIsModifyBlocking = false;
+}
+
+// The nearest limit stands for the device's value, which the tool tip
+// gives; nothing stands for one that is no number.
+void DeviceWidget::holdBeyondRange(QAbstractSpinBox *field, const QVariant &value)
+{
+    const SpinRange range = *spinRange(field);
+    const double number = value.toDouble();
+    const double limit = number > range.maximum ? range.maximum : range.minimum;
+    if (std::isnan(number))
+        field->clear();
+    else if (auto *spin = qobject_cast<QSpinBox *>(field))
+        spin->setValue(int(limit));
+    else
+        static_cast<QDoubleSpinBox *>(field)->setValue(limit);
+    m_beyondRange.insert(field, { field, value, field->toolTip(), QString() });
+    showBeyondRangeToolTip(field);
+    if (auto *spin = qobject_cast<QSpinBox *>(field))
+        connect(spin, &QSpinBox::valueChanged, this, &DeviceWidget::onBeyondRangeFieldChanged, Qt::UniqueConnection);
+    else
+        connect(static_cast<QDoubleSpinBox *>(field), &QDoubleSpinBox::valueChanged, this,
+                &DeviceWidget::onBeyondRangeFieldChanged, Qt::UniqueConnection);
+}
+
+// The tool tip the field had comes back, unless the form has set another
+// one since (in another language).
+void DeviceWidget::forgetBeyondRange(QWidget *field)
+{
+    const auto held = m_beyondRange.constFind(field);
+    if (held == m_beyondRange.cend())
+        return;
+    if (held->field == field && field->toolTip() == held->shownToolTip)
+        field->setToolTip(held->formToolTip);
+    m_beyondRange.erase(held);
+}
+
+void DeviceWidget::showBeyondRangeToolTip(QWidget *field)
+{
+    const auto held = m_beyondRange.find(field);
+    if (held == m_beyondRange.end())
+        return;
+    if (field->toolTip() != held->shownToolTip)
+        held->formToolTip = field->toolTip();
+    const QStringList numbers = beyondRangeNumbers(field);
+    held->shownToolTip = tr("The device holds %1, outside the range of this field: %2 to %3.")
+                                 .arg(numbers.at(0), numbers.at(1), numbers.at(2));
+    field->setToolTip(held->shownToolTip);
+}
+
+// The device's value and the field's limits, as the field writes numbers.
+QStringList DeviceWidget::beyondRangeNumbers(const QWidget *field) const
+{
+    const QVariant value = m_beyondRange.value(const_cast<QWidget *>(field)).value;
+    const SpinRange range = *spinRange(field);
+    const QLocale locale = field->locale();
+    const QString device = isIntegerType(value)
+            ? localeNumber(locale, value.toDouble(), 'f', 0)
+            : localeNumber(locale, value.toDouble(), 'g', DeviceValueDigits);
+    return { device + range.suffix, localeNumber(locale, range.minimum, 'f', range.decimals) + range.suffix,
+             localeNumber(locale, range.maximum, 'f', range.decimals) + range.suffix };
+}
+
+// A change outside a fill gives the field a number of its own.
+void DeviceWidget::onBeyondRangeFieldChanged()
+{
+    auto *field = qobject_cast<QWidget *>(sender());
+    if (m_bIsModifyBlocking || !field || !showsValueBeyondRange(field))
+        return;
+    forgetBeyondRange(field);
+    paintField(field, m_changedFields.contains(field));
+}
+
+bool DeviceWidget::showsValueBeyondRange(const QWidget *field) const
+{
+    const auto held = m_beyondRange.constFind(const_cast<QWidget *>(field));
+    return held != m_beyondRange.cend() && held->field == field;
+}
+
+QVariant DeviceWidget::numberToWrite(const QAbstractSpinBox *field) const
+{
+    if (showsValueBeyondRange(field))
+        return m_beyondRange.value(const_cast<QAbstractSpinBox *>(field)).value;
+    if (auto *spin = qobject_cast<const QSpinBox *>(field))
+        return spin->value();
+    if (auto *spin = qobject_cast<const QDoubleSpinBox *>(field))
+        return spin->value();
+    return QVariant();
 }
 
 // A value the list does not hold leaves no item chosen either.
@@ -465,6 +610,25 @@ void DeviceWidget::refuseWithoutValue(QWidget *field, const QString &name, const
                                      tr("No value is chosen for \"%1\": nothing has been written.").arg(named));
 }
 
+bool DeviceWidget::fieldsHaveValuesInRange(const QList<QWidget *> &fields, const QString &title)
+{
+    if (!fieldsHaveValues(fields, title))
+        return false;
+    for (QWidget *field : fields) {
+        if (!showsValueBeyondRange(field))
+            continue;
+        field->setFocus();
+        const QStringList numbers = beyondRangeNumbers(field);
+        UserDialogs::instance()->warning(
+                this, title,
+                tr("The device holds %1 for \"%2\", outside the range of the field: %3 to %4. Enter the value "
+                   "to send: nothing has been written.")
+                        .arg(numbers.at(0), fieldLabel(field, field->objectName()), numbers.at(1), numbers.at(2)));
+        return false;
+    }
+    return true;
+}
+
 // The text of the label whose buddy the field is, else the title of the
 // tool box page or group box that holds it, as plain text without a
 // colon; the name for a field the form names nowhere.
@@ -510,9 +674,7 @@ void DeviceWidget::setFieldColorModified(QWidget *widget, bool modified)
 {
     if (!widget)
         return;
-    QPalette palette = widget->palette();
-    palette.setBrush(QPalette::All, QPalette::Text, QBrush(modified ? Qt::blue : Qt::black));
-    widget->setPalette(palette);
+    paintField(widget, modified);
     if (!modified) {
         m_changedFields.remove(widget);
     } else if (m_device && !m_bIsModifyBlocking) {
@@ -520,6 +682,16 @@ void DeviceWidget::setFieldColorModified(QWidget *widget, bool modified)
         m_device->m_tagState |= Device::StateChanged;
         emit changed();
     }
+}
+
+// The mark of a device value beyond the field's range goes before the
+// mark of a change.
+void DeviceWidget::paintField(QWidget *widget, bool modified)
+{
+    const Qt::GlobalColor colour = showsValueBeyondRange(widget) ? Qt::red : modified ? Qt::blue : Qt::black;
+    QPalette palette = widget->palette();
+    palette.setBrush(QPalette::All, QPalette::Text, QBrush(colour));
+    widget->setPalette(palette);
 }
 
 bool DeviceWidget::hasUnwrittenChanges() const

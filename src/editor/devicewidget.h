@@ -2,6 +2,7 @@
 #define DEVICEWIDGET_H
 
 #include <QDate>
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
@@ -11,6 +12,7 @@
 
 class DateInput;
 class Device;
+class QAbstractSpinBox;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -33,6 +35,16 @@ class UniBaseInput;
 // gave nor the file held shows none (no item chosen, no number, text or
 // date, a check box in its third state), and a write refuses a field that
 // shows none rather than send a value nobody read, loaded or typed.
+//
+// A spin box never shows a number other than the device's without a word.
+// A value beyond its range (or not a number) is held for the field, which
+// shows the nearest limit of its range (no number for NaN) in red with the
+// device's value in its tool tip. A fill sets this state and the next fill
+// clears it; so does any change of the field's value outside a fill, the
+// user's or one the page makes, as the field then shows a number of its own.
+// What a write takes from such a field is the device's value
+// (numberToWrite()); a reference value of a metrology step is refused instead
+// (fieldsHaveValuesInRange()).
 class DeviceWidget : public QWidget
 {
     Q_OBJECT
@@ -83,6 +95,14 @@ public:
     void showDeviceInfoInField(const QString &name, QWidget *widget, bool connect);
     // Shows no value in the field, as for a parameter never read.
     void clearField(QWidget *widget);
+    // Fills the field with a value that is no parameter of the device (a
+    // live reading, the value another field holds) as a parameter fills it.
+    void showValueInField(QWidget *widget, const QVariant &value);
+    // The spin box stands for a device value beyond its range.
+    bool showsValueBeyondRange(const QWidget *field) const;
+    // What a write takes from a spin box: the device's value it stands
+    // for, else the number it shows.
+    QVariant numberToWrite(const QAbstractSpinBox *field) const;
     // The field shows a value: an item chosen in a list, a number, a date
     // or a text, a check box checked or cleared.
     static bool showsValue(const QWidget *field);
@@ -94,6 +114,11 @@ public:
     // The same refusal for one field, named by its label or else by name;
     // without a field, by name.
     void refuseWithoutValue(QWidget *field, const QString &name, const QString &title);
+    // For reference values that a metrology step sends as the user's: as
+    // fieldsHaveValues(), and a field standing for a device value beyond its
+    // range is named to the user with that value, since the page cannot
+    // offer it; nothing is to be written then.
+    bool fieldsHaveValuesInRange(const QList<QWidget *> &fields, const QString &title);
     virtual void setFieldColorModified(QWidget *widget, bool modified);
     // A field of this page or of a child page holds a change of the user
     // that was neither written nor refilled from the device since.
@@ -140,13 +165,32 @@ protected:
     bool m_activeTransaction;
     StatusWidget *m_statusWidget;
 
+private slots:
+    void onBeyondRangeFieldChanged();
+
 private:
+    // A device value that a spin box cannot show, and the tool tips the
+    // field had before and has now. The field is watched: a widget made
+    // later at the address of one that went holds nothing.
+    struct BeyondRange
+    {
+        QPointer<QWidget> field;
+        QVariant value;
+        QString formToolTip;
+        QString shownToolTip;
+    };
+
     DeviceWidget *topEditor() const;
     void endTransaction();
     QVariant deviceValue(const QString &name) const;
     bool registerField(const QString &name, QWidget *widget);
     void connectField(QWidget *widget);
     void showFieldValue(QWidget *widget, const QVariant &value);
+    void holdBeyondRange(QAbstractSpinBox *field, const QVariant &value);
+    void forgetBeyondRange(QWidget *field);
+    void showBeyondRangeToolTip(QWidget *field);
+    QStringList beyondRangeNumbers(const QWidget *field) const;
+    void paintField(QWidget *widget, bool modified);
     static void showInList(QComboBox *combo, const QVariant &value);
     static void showInSpinBox(QSpinBox *spin, const QVariant &value);
     static void showInDoubleSpinBox(QDoubleSpinBox *spin, const QVariant &value);
@@ -158,6 +202,11 @@ private:
     QString fieldLabel(QWidget *field, const QString &name) const;
     QString buddyLabelText(QWidget *field) const;
     static QString toolBoxPageTitle(QToolBox *toolBox, QWidget *field);
+
+    // The spin boxes standing for a device value beyond their range: set
+    // by a fill of such a value, cleared by the next fill and by a change
+    // of the field's value outside a fill; read by the writes.
+    QHash<QWidget *, BeyondRange> m_beyondRange;
 };
 
 #endif // DEVICEWIDGET_H

@@ -355,12 +355,13 @@ bool MainDeviceWidget::carriedValuesHeld(const QSet<int> &commands, const QMap<Q
 }
 
 // The value each kind of input field holds; the text of a changed text
-// field was typed, also an empty one. A disabled field gives none: the
-// parameter map's value, which the field was filled from, is written.
+// field was typed, also an empty one. A disabled field gives none, nor one
+// that stands for a device value beyond its range: the parameter map's
+// value, which the field was filled from, is written.
 MainDeviceWidget::FieldValue MainDeviceWidget::fieldValue(QWidget *widget, const QString &name,
                                                           QVariant *value) const
 {
-    if (!widget->isEnabled())
+    if (!widget->isEnabled() || showsValueBeyondRange(widget))
         return FieldValue::NotTaken;
     if (!showsValue(widget) && !isTextField(widget))
         return FieldValue::NoValue;
@@ -487,12 +488,12 @@ void MainDeviceWidget::onAdjust20mA_clicked(QDoubleSpinBox *spinBox)
     adjustCurrent(spinBox, tr("Current adjustment 20 mA"), QStringLiteral("adjust_20mA"), Adjust20mACommand);
 }
 
-// The spin box holds the current the user measured; it then shows the one
-// the device reports.
+// The spin box holds the current the user measured, never a limit standing
+// for the device's; it then shows the one the device reports.
 void MainDeviceWidget::adjustCurrent(QDoubleSpinBox *spinBox, const QString &title, const QString &key,
                                      int command)
 {
-    if (!spinBox)
+    if (!spinBox || !fieldsHaveValuesInRange({ spinBox }, title))
         return;
     runMetrologyCommand(title, key, spinBox->value(), command, true,
                         [this, key, spinBox] { showDeviceInfoInField(key, spinBox, true); });
@@ -500,7 +501,7 @@ void MainDeviceWidget::adjustCurrent(QDoubleSpinBox *spinBox, const QString &tit
 
 bool MainDeviceWidget::setFixedCurrentFrom(QDoubleSpinBox *field)
 {
-    if (!setFixedCurrent(float(field->value())))
+    if (!fieldsHaveValuesInRange({ field }, tr("Fixed current setting")) || !setFixedCurrent(float(field->value())))
         return false;
     showDeviceInfoInField(QLatin1String(FixedCurrentKey), field, false);
     return true;

@@ -28,7 +28,8 @@ class QTabWidget;
 // input widget (m_mapWriteTagWidget) and the HART command that carries it
 // (m_mapTagFunction). Fields the user changes are collected in
 // m_writeParameters; getWriteFunctionsList() asks the user, copies the
-// fields' values into the device's parameter map and gives the commands in
+// fields' values into the device's parameter map (a field standing for a
+// device value beyond its range leaves that value) and gives the commands in
 // the order they are written, and execWriteFunctionsByList() writes them as
 // one operation.
 //
@@ -198,7 +199,8 @@ protected:
     // the code; otherwise the user is shown its answer.
     bool adjustCodeAccepted();
     // Fixes the loop at the field's current; the field then shows the
-    // current the device fixed.
+    // current the device fixed. A field that shows no current, or stands
+    // for a device value beyond its range, is refused.
     bool setFixedCurrentFrom(QDoubleSpinBox *field);
     // Adds to the editor's fixed-current group the line that shows, while
     // this program holds the device's loop fixed, at which current.

@@ -751,20 +751,20 @@ bool Brisa1Widget::readLinePoint(int point)
 }
 
 // A count outside the table's 2 to 11 points shows as the device holds it,
-// in red, and cannot be written back; the user's next choice is a valid
-// count again.
+// marked as a device value beyond the field's range, and cannot be written
+// back; the user's next choice is a valid count again. The signals of the
+// field are blocked.
 void Brisa1Widget::showLinePointsCount(int count)
 {
     const bool valid = count >= MinLinePoints && count <= MaxLinePoints;
-    spnLinePoints->setMinimum(valid ? MinLinePoints : OutOfRangeCount);
-    spnLinePoints->setSpecialValueText(valid ? QString() : QString::number(count));
+    spnLinePoints->setMinimum(MinLinePoints);
+    spnLinePoints->setSpecialValueText(QString());
     showDeviceInfoInField(QStringLiteral("line_points_count"), spnLinePoints, true);
     if (valid)
         return;
+    spnLinePoints->setMinimum(OutOfRangeCount);
+    spnLinePoints->setSpecialValueText(QString::number(count));
     spnLinePoints->setValue(OutOfRangeCount);
-    QPalette palette = spnLinePoints->palette();
-    palette.setBrush(QPalette::All, QPalette::Text, QBrush(Qt::red));
-    spnLinePoints->setPalette(palette);
 }
 
 bool Brisa1Widget::hasValidLinePointsCount() const
@@ -903,11 +903,13 @@ void Brisa1Widget::on_btnGetPressure_clicked()
     showFinalMessage(0);
 }
 
+// A pressure read beyond the field's range is typed anew first.
 void Brisa1Widget::on_btnAdjustLinePoint_clicked()
 {
     const int point = spnPoint->value();
     const float value = float(dspnPressure->value());
-    if (!m_device || !initProgressBar(tr("Linearization point %1 value saving").arg(point), 1))
+    const QString title = tr("Linearization point %1 value saving").arg(point);
+    if (!m_device || !fieldsHaveValuesInRange({ dspnPressure }, title) || !initProgressBar(title, 1))
         return;
     m_device->setDeviceInfo(QStringLiteral("line_point_number"), point);
     m_device->setDeviceInfo(QStringLiteral("line_point_value"), value);
@@ -976,18 +978,14 @@ void Brisa1Widget::on_btnSetTCorrectMode_clicked()
 }
 
 // The wizard starts from the temperatures the device holds; one it never
-// reported is left to the user.
+// reported is left to the user, as is one beyond the fields' range.
 void Brisa1Widget::on_btnAdjustT1T2_clicked()
 {
     stackedWidgetPT->setCurrentIndex(TemperatureWizardPage);
     stackedWidgetT1T2->setCurrentIndex(SetT1Page);
     showWizardButtons(SetT1Page);
-    for (const auto &[held, start] : { std::pair { dspnCurrentT1, dspnT1 }, std::pair { dspnCurrentT2, dspnT2 } }) {
-        if (showsValue(held))
-            start->setValue(held->value());
-        else
-            clearField(start);
-    }
+    for (const auto &[held, start] : { std::pair { dspnCurrentT1, dspnT1 }, std::pair { dspnCurrentT2, dspnT2 } })
+        showValueInField(start, showsValue(held) ? numberToWrite(held) : QVariant());
 }
 
 // Save on the four point pages, Next on every page but the last, Prev on
@@ -1034,9 +1032,9 @@ void Brisa1Widget::on_btnSaveT1T2_clicked()
     const bool atT1 = point->temperature == 1;
     QDoubleSpinBox *written = atT1 ? dspnT1 : dspnT2;
     const float temperature = float(written->value());
-    const float held = float((atT1 ? dspnCurrentT1 : dspnCurrentT2)->value());
+    const float held = numberToWrite(atT1 ? dspnCurrentT1 : dspnCurrentT2).toFloat();
     const QString title = tr("P%1T%2 correction saving").arg(point->pressure).arg(point->temperature);
-    if (!fieldsHaveValues({ written }, title) || !initProgressBar(title, 1))
+    if (!fieldsHaveValuesInRange({ written }, title) || !initProgressBar(title, 1))
         return;
     m_device->setDeviceInfo(QStringLiteral("temper_correction_step"), point->step);
     m_device->setDeviceInfo(QStringLiteral("temper_correction_value"), temperature);
@@ -1110,10 +1108,10 @@ void Brisa1Widget::on_btnSaveSensorParam_clicked()
         || !initProgressBar(title, SensorSaveSteps))
         return;
     m_device->setDeviceInfo(QStringLiteral("sensor_unit_code"), cmbSensorUnits->currentData().toInt());
-    m_device->setDeviceInfo(QStringLiteral("sensor_number"), spnSensorNumberM->value());
-    m_device->setDeviceInfo(QStringLiteral("sensor_range_max"), float(dspnSensorMax->value()));
-    m_device->setDeviceInfo(QStringLiteral("sensor_range_min"), float(dspnSensorMin->value()));
-    m_device->setDeviceInfo(QStringLiteral("sensor_minimum_range"), float(dspnSensorRange->value()));
+    m_device->setDeviceInfo(QStringLiteral("sensor_number"), numberToWrite(spnSensorNumberM));
+    m_device->setDeviceInfo(QStringLiteral("sensor_range_max"), numberToWrite(dspnSensorMax).toFloat());
+    m_device->setDeviceInfo(QStringLiteral("sensor_range_min"), numberToWrite(dspnSensorMin).toFloat());
+    m_device->setDeviceInfo(QStringLiteral("sensor_minimum_range"), numberToWrite(dspnSensorRange).toFloat());
     if (m_device->writeDevice(SensorNumberCommand)) {
         setFieldColorModified(spnSensorNumberM, false);
         nextStep();

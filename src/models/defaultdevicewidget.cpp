@@ -778,14 +778,16 @@ void DefaultDeviceWidget::on_btnAdjust20mA_clicked()
 }
 
 // A trim takes the loop's end value from what the user measured: first the
-// loop must be fixed at that end, then the measured value is confirmed.
+// loop must be fixed at that end, then the measured value is confirmed. A
+// field that stands for a device value beyond its range asks nothing.
 bool DefaultDeviceWidget::confirmCurrentTrim(const QString &title, const QString &fixedQuestion,
                                              const QString &valueQuestion)
 {
     const QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::Cancel;
     UserDialogs *user = UserDialogs::instance();
-    if (user->warning(this, title, fixedQuestion, buttons, QMessageBox::Cancel, QMessageBox::Cancel)
-        != QMessageBox::Yes)
+    if (!fieldsHaveValuesInRange({ dspnMeasuringCurrent }, title)
+        || user->warning(this, title, fixedQuestion, buttons, QMessageBox::Cancel, QMessageBox::Cancel)
+                != QMessageBox::Yes)
         return false;
     const QString measured = numberText(dspnMeasuringCurrent->value());
     return user->warning(this, title, valueQuestion.arg(measured), buttons, QMessageBox::Cancel,

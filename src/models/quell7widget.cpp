@@ -377,8 +377,11 @@ void Quell7Widget::updateWriteButton()
     btnWriteCfgInDevice->setEnabled(hasChangesToWrite() && !m_graduating);
 }
 
+// A field standing for a device value beyond its range keeps that mark.
 void Quell7Widget::setFieldColor(QWidget *widget, Qt::GlobalColor color)
 {
+    if (showsValueBeyondRange(widget))
+        return;
     QPalette palette = widget->palette();
     palette.setBrush(QPalette::All, QPalette::Text, QBrush(color));
     widget->setPalette(palette);
@@ -723,13 +726,13 @@ void Quell7Widget::updateBufferInfoByResponsePT33(const QVariantMap &reading)
         return;
     }
     widgets.status->clear();
-    setFieldColor(widgets.ph, drift <= SettledDrift ? Qt::darkGreen : Qt::magenta);
     widgets.save->setEnabled(true);
     if (!typed) {
         const QSignalBlocker blocker(widgets.ph);
-        widgets.ph->setValue(*ph);
         widgets.ph->setSuffix(QLatin1Char(' ') + slotUnit(reading, PhSlot));
+        showValueInField(widgets.ph, *ph);
     }
+    setFieldColor(widgets.ph, drift <= SettledDrift ? Qt::darkGreen : Qt::magenta);
 }
 
 // The readings fill the point's pH field with its signals blocked, so
@@ -776,7 +779,7 @@ void Quell7Widget::on_btnSetPH_p2_clicked()
 // The readings stop, the poll under way included, before the point is
 // written: the write never competes with a reading. The value written is
 // what the point's field holds now, the last pH read or the buffer's
-// value the user typed.
+// value the user typed, never a limit standing for a pH beyond it.
 void Quell7Widget::setGraduationBuffer()
 {
     const int point = m_bufferPoint;
@@ -784,7 +787,7 @@ void Quell7Widget::setGraduationBuffer()
     widgets.measure->setChecked(false);
     startStopBufferInfoTimer(point);
     const QString title = tr("Write graduation point %1").arg(point);
-    if (!m_device || !fieldsHaveValues({ widgets.ph }, title) || !initProgressBar(title, 3))
+    if (!m_device || !fieldsHaveValuesInRange({ widgets.ph }, title) || !initProgressBar(title, 3))
         return;
     m_device->setDeviceInfo(QStringLiteral("grd_type"), cmbGrdType->currentIndex());
     m_device->setDeviceInfo(QStringLiteral("grd_point_number"), point - 1);
@@ -794,8 +797,8 @@ void Quell7Widget::setGraduationBuffer()
         nextStep();
         emit changed();
         widgets.status->setText(tr("<p style=\"color: green; \">Saved</p>"));
-        dspnGrdEi->setValue(m_device->getDeviceInfoFloat(QStringLiteral("ei_isopotential_point")));
-        dspnGrdS->setValue(m_device->getDeviceInfoFloat(QStringLiteral("steepness")));
+        showDeviceInfoInField(QStringLiteral("ei_isopotential_point"), dspnGrdEi, false);
+        showDeviceInfoInField(QStringLiteral("steepness"), dspnGrdS, false);
         showDeviceInfoInField(QStringLiteral("ei_isopotential_point"), dspnEi, true);
         showDeviceInfoInField(QStringLiteral("steepness"), dspnS, true);
     }
@@ -1006,7 +1009,10 @@ QString Quell7Widget::storedRangeText(const char *lowerKey, const char *upperKey
 // permitted Ei or S.
 bool Quell7Widget::eiSRangesInOrder()
 {
-    if (dspnEiMin->value() < dspnEiMax->value() && dspnSMin->value() < dspnSMax->value())
+    const auto below = [this](QDoubleSpinBox *lower, QDoubleSpinBox *upper) {
+        return numberToWrite(lower).toDouble() < numberToWrite(upper).toDouble();
+    };
+    if (below(dspnEiMin, dspnEiMax) && below(dspnSMin, dspnSMax))
         return true;
     UserDialogs::instance()->warning(this, tr("Ei and S ranges"),
                                      tr("Each lower limit must be below its upper limit: nothing has been written."));
@@ -1019,10 +1025,10 @@ void Quell7Widget::on_btnSaveEiSRanges_clicked()
     if (!m_device || isActiveTransaction() || !fieldsHaveValues({ dspnEiMin, dspnEiMax, dspnSMin, dspnSMax }, title)
         || !eiSRangesInOrder() || !initProgressBar(title, 2))
         return;
-    m_device->setDeviceInfo(QStringLiteral("ei_min"), dspnEiMin->value());
-    m_device->setDeviceInfo(QStringLiteral("ei_max"), dspnEiMax->value());
-    m_device->setDeviceInfo(QStringLiteral("s_min"), dspnSMin->value());
-    m_device->setDeviceInfo(QStringLiteral("s_max"), dspnSMax->value());
+    m_device->setDeviceInfo(QStringLiteral("ei_min"), numberToWrite(dspnEiMin));
+    m_device->setDeviceInfo(QStringLiteral("ei_max"), numberToWrite(dspnEiMax));
+    m_device->setDeviceInfo(QStringLiteral("s_min"), numberToWrite(dspnSMin));
+    m_device->setDeviceInfo(QStringLiteral("s_max"), numberToWrite(dspnSMax));
     nextStep();
     if (m_device->writeDevice(EiSRangesWriteCommand)) {
         nextStep();
@@ -1074,10 +1080,10 @@ void Quell7Widget::on_btnSaveSensorParam_clicked()
         || !initProgressBar(tr("Sensor parameters saving"), 2))
         return;
     m_device->setDeviceInfo(QStringLiteral("sensor_unit_code"), cmbSensorUnits->currentData().toInt());
-    m_device->setDeviceInfo(QStringLiteral("sensor_number"), spnSensorNumberM->value());
-    m_device->setDeviceInfo(QStringLiteral("sensor_range_max"), dspnSensorMax->value());
-    m_device->setDeviceInfo(QStringLiteral("sensor_range_min"), dspnSensorMin->value());
-    m_device->setDeviceInfo(QStringLiteral("sensor_minimum_range"), dspnSensorRange->value());
+    m_device->setDeviceInfo(QStringLiteral("sensor_number"), numberToWrite(spnSensorNumberM));
+    m_device->setDeviceInfo(QStringLiteral("sensor_range_max"), numberToWrite(dspnSensorMax));
+    m_device->setDeviceInfo(QStringLiteral("sensor_range_min"), numberToWrite(dspnSensorMin));
+    m_device->setDeviceInfo(QStringLiteral("sensor_minimum_range"), numberToWrite(dspnSensorRange));
     if (m_device->writeDevice(SensorNumberCommand)) {
         setFieldColorModified(spnSensorNumberM, false);
         nextStep();
@@ -1175,10 +1181,7 @@ void Quell7Widget::updateAdjustInfoByResponsePT33(const QVariantMap &reading)
     for (const auto &quantity : quantities) {
         const std::optional<float> value = slotValue(reading, quantity.slot);
         quantity.status->setText(value ? quantity.units->text() : tr("<p style=\"color: red; \">nan</p>"));
-        if (value)
-            quantity.value->setValue(*value);
-        else
-            clearField(quantity.value);
+        showValueInField(quantity.value, value ? QVariant(*value) : QVariant());
         for (QPushButton *button : quantity.adjust)
             button->setEnabled(value.has_value());
     }
@@ -1223,13 +1226,14 @@ void Quell7Widget::on_btnAdjustRt_clicked()
 
 // Writes the reference value of its field (for a quantity adjusted at two
 // points, with its point, which counts a step of its own) and reads the
-// stored points back whatever the write gave. The live readings go on
-// meanwhile.
+// stored points back whatever the write gave. A stored point beyond the
+// field's range is never sent as the field's limit. The live readings go
+// on meanwhile.
 void Quell7Widget::adjustInput(const QString &title, int command, const QString &valueKey,
                                QDoubleSpinBox *reference, const QString &pointKey, int point)
 {
     const bool twoPoints = !pointKey.isEmpty();
-    if (!m_device || !fieldsHaveValues({ reference }, title) || !initProgressBar(title, twoPoints ? 3 : 2))
+    if (!m_device || !fieldsHaveValuesInRange({ reference }, title) || !initProgressBar(title, twoPoints ? 3 : 2))
         return;
     if (twoPoints)
         m_device->setDeviceInfo(pointKey, point);

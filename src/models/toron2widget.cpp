@@ -431,7 +431,7 @@ Toron2Widget::PointAnswer Toron2Widget::saveCorrectionPoint(const QString &quest
                                                             const QString &key, int command,
                                                             QDoubleSpinBox *point, QLabel *stored)
 {
-    if (!m_device || !fieldsHaveValues({ point }, title) || !m_pvWidget->readPrimaryVariable(true))
+    if (!m_device || !fieldsHaveValuesInRange({ point }, title) || !m_pvWidget->readPrimaryVariable(true))
         return PointAnswer::Stay;
     const QString pv = numberText(m_device->getDeviceInfoFloat(QStringLiteral("PV")), 'f', 2);
     const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
@@ -591,10 +591,13 @@ bool Toron2Widget::getAdjustedParameter()
     return read;
 }
 
+// The value sent is the one the field shows: one the device measured
+// beyond the field's range is typed anew first.
 void Toron2Widget::adjustParameter()
 {
     const InputAdjustment input = inputAdjustment();
-    if (!input.value || !m_device || !initProgressBar(tr("Saving metrological parameters"), 1))
+    const QString title = tr("Saving metrological parameters");
+    if (!input.value || !m_device || !fieldsHaveValuesInRange({ input.value }, title) || !initProgressBar(title, 1))
         return;
     const QString key = QLatin1String(input.key);
     m_device->setDeviceInfo(key, input.value->value());
