@@ -3,6 +3,7 @@
 #include "device/device.h"
 #include "fakeuserdialogs.h"
 #include "fieldsim.h"
+#include "fulldisk.h"
 #include "service/testdevicedialog.h"
 #include "shell/appsettings.h"
 #include "tree/port.h"
@@ -81,6 +82,8 @@ private:
         return widget;
     }
     QString writeTemplate(const QString &folder, const QString &file, const QByteArray &content);
+    // Installs the Russian catalogue while the result lives, when russian.
+    static std::unique_ptr<QTranslator> speak(bool russian);
     // The dialog again, with the loop test among its templates.
     void openWithLoopTest();
     void startLoopTest(int cancelAt, int uncheckedRow);
@@ -320,16 +323,50 @@ void tst_TestDeviceDialog::saveReport()
     QVERIFY(child<QPushButton>("btnSaveReport")->isEnabled());
 }
 
+std::unique_ptr<QTranslator> tst_TestDeviceDialog::speak(bool russian)
+{
+    if (!russian)
+        return nullptr;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(":/lang/ru_ru.qm"))
+        qFatal("no Russian catalogue");
+    QCoreApplication::installTranslator(translator.get());
+    return translator;
+}
+
+void tst_TestDeviceDialog::saveReportFailure_data()
+{
+    addUnwritableTargetRows();
+}
+
+// A report that cannot be written whole (a full disk, a name that cannot
+// take a file) leaves what was there before, and a box names the file and
+// the system's reason; the report's file name stays the last one saved.
 void tst_TestDeviceDialog::saveReportFailure()
 {
-    child<QLineEdit>("txtFilename")->setText("earlier.txt");
-    m_user->fileNames << m_dir->path() + QStringLiteral("/missing/report.txt");
-    child<QPushButton>("btnSaveReport")->click();
+    QFETCH(QString, target);
+    QFETCH(bool, russian);
+    QFETCH(QString, reason);
 
+    UnwritableTarget file(target, m_dir->path() + QStringLiteral("/target"));
+    if (!file.unavailable().isEmpty())
+        QSKIP(qPrintable(file.unavailable()));
+    const std::unique_ptr<QTranslator> translator = speak(russian);
+    child<QPlainTextEdit>("txtReport")->setPlainText(QString(2000, QLatin1Char('t')));
+    child<QLineEdit>("txtFilename")->setText("earlier.txt");
+    m_user->fileNames << file.fileName();
+    {
+        const std::unique_ptr<FileSizeLimit> full = file.takeAllRoom();
+        child<QPushButton>("btnSaveReport")->click();
+    }
+
+    QVERIFY(file.isAsItWas());
     QCOMPARE(m_user->messages.size(), 1);
-    QCOMPARE(m_user->messages.first().icon, QMessageBox::Warning);
-    QCOMPARE(m_user->messages.first().title, QStringLiteral("Save report"));
-    QVERIFY(m_user->messages.first().text.startsWith("Cannot open file for writing data: "));
+    QCOMPARE(m_user->messages.first().icon, QMessageBox::Critical);
+    QCOMPARE(m_user->messages.first().title, russian ? QString::fromUtf8("Сохранить отчет") : "Save report");
+    const QString text = russian ? QString::fromUtf8("Не удаётся записать отчёт в файл %1: %2")
+                                 : QStringLiteral("Cannot write the report to file %1: %2");
+    QCOMPARE(m_user->messages.first().text, text.arg(file.fileName(), reason));
     QCOMPARE(child<QLineEdit>("txtFilename")->text(), QStringLiteral("earlier.txt"));
     QVERIFY(child<QPushButton>("btnSaveReport")->isEnabled());
 }
@@ -426,6 +463,41 @@ void tst_TestDeviceDialog::saveTemplateOntoItself()
     QVERIFY(QFile::remove(path));
     child<QPushButton>("btnSaveAs")->click();
     QCOMPARE(m_user->texts(), QStringList { "The test template file does not exist!" });
+}
+
+void tst_TestDeviceDialog::saveTemplateFailure_data()
+{
+    addUnwritableTargetRows();
+}
+
+// "Save As..." of a template that cannot be written whole leaves what was
+// there before, and a box names both files and the system's reason.
+void tst_TestDeviceDialog::saveTemplateFailure()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, russian);
+    QFETCH(QString, reason);
+
+    UnwritableTarget file(target, m_dir->path() + QStringLiteral("/target"));
+    if (!file.unavailable().isEmpty())
+        QSKIP(qPrintable(file.unavailable()));
+    const std::unique_ptr<QTranslator> translator = speak(russian);
+    chooseTemplate("Read all");
+    const QString source = AppSettings::instance()->testsPath + QStringLiteral("/read_all.tpl");
+    m_user->fileNames << file.fileName();
+    {
+        const std::unique_ptr<FileSizeLimit> full = file.takeAllRoom();
+        child<QPushButton>("btnSaveAs")->click();
+    }
+
+    QVERIFY(file.isAsItWas());
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().icon, QMessageBox::Critical);
+    QCOMPARE(m_user->messages.first().title, russian ? QString::fromUtf8("Ошибка при копировании файла шаблона теста")
+                                                     : "Error copying the test template file");
+    const QString text = russian ? QString::fromUtf8("Невозможно скопировать файл '%1' в '%2', '%3'")
+                                 : QStringLiteral("can't copy file '%1' to '%2', '%3'");
+    QCOMPARE(m_user->messages.first().text, text.arg(source, file.fileName(), reason));
 }
 
 void tst_TestDeviceDialog::tableButtons()

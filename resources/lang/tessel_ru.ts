@@ -3440,6 +3440,14 @@ Do you want to save your changes?</source>
             <numerusform>… и ещё %n</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Cannot write file %1: %2</source>
+        <translation>Не удаётся записать файл %1: %2</translation>
+    </message>
+    <message>
+        <source>The file could not be copied to &apos;%1&apos; (%2); a save asks for a new file name.</source>
+        <translation>Не удалось скопировать файл в &apos;%1&apos; (%2); при записи будет запрошено новое имя файла.</translation>
+    </message>
 </context>
 <context>
     <name>PVWidget</name>
@@ -4309,6 +4317,10 @@ the transaction</source>
         <source>Invalid argument</source>
         <translation>Недопустимый аргумент</translation>
     </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Это не обычный файл</translation>
+    </message>
 </context>
 <context>
     <name>TestDeviceDialog</name>
@@ -4489,6 +4501,10 @@ Start the test?</source>
     <message>
         <source>Do you want to exit from test?</source>
         <translation>Вы действительно хотите выйти из теста?</translation>
+    </message>
+    <message>
+        <source>Cannot write the report to file %1: %2</source>
+        <translation>Не удаётся записать отчёт в файл %1: %2</translation>
     </message>
 </context>
 <context>

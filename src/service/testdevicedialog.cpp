@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidgetItem>
 
 namespace {
@@ -623,17 +622,11 @@ void TestDeviceDialog::on_btnSaveReport_clicked()
         return;
 
     // The report replaces an older file only once it is written completely.
-    QSaveFile file(path);
-    bool saved = file.open(QIODevice::WriteOnly);
-    if (saved) {
-        btnSaveReport->setEnabled(false);
-        const QByteArray data = txtReport->toPlainText().toUtf8();
-        saved = file.write(data) == data.size() && file.commit();
-        btnSaveReport->setEnabled(true);
-    }
-    if (!saved) {
-        dialogs->warning(this, tr("Save report"),
-                         tr("Cannot open file for writing data: %1").arg(file.errorString()));
+    QString error;
+    if (!writeFileAtomically(path, txtReport->toPlainText().toUtf8(), &error)) {
+        const QString text = tr("Cannot write the report to file %1: %2").arg(path, error);
+        DQ_WARN << text;
+        dialogs->critical(this, tr("Save report"), text);
         return;
     }
     txtFilename->setText(path);

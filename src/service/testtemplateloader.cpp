@@ -2,12 +2,16 @@
 
 #include "core/debugqt.h"
 #include "core/qjsonsettings.h"
+#include "core/systemerror.h"
+#include "core/utils.h"
 #include "device/device.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
 
 #include <cmath>
 
@@ -230,20 +234,13 @@ bool TestTemplateLoader::copyTemplate(const QString &source, const QString &dest
 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
+        error = SystemError::translated(in.errorString());
         return false;
     }
     const QByteArray data = in.readAll();
     if (in.error() != QFileDevice::NoError) {
-        error = in.errorString();
+        error = SystemError::translated(in.errorString());
         return false;
     }
-    // The copy goes to a temporary file beside the destination and replaces
-    // it in one rename, so a failed copy leaves the destination as it was.
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-        error = out.errorString();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(destination, data, &error);
 }
