@@ -1445,6 +1445,21 @@ void tst_MainWindow::wrongShapeIsReportedAndKept_data()
     QTest::newRow("loaded in part") << part << false << QStringList { "Port_0" } << skipped << false;
     QTest::newRow("opened, loaded in part") << part << true << QStringList { "Port_0" } << skipped << false;
 
+    // A port block copied for a second modem, its name left, and one whose
+    // line another port has.
+    const QByteArray copied = R"({"srv": {"ports": [
+        {"name": "Modem", "serial_name": "/dev/ttyTESSEL0"},
+        {"name": "Modem", "serial_name": "/dev/ttyTESSEL1"},
+        {"name": "Spare", "serial_name": "/dev/ttyTESSEL0"}]}})";
+    QTest::newRow("ports of one name") << copied << false << QStringList { "Modem", "Modem_1", "Spare" }
+                                       << "Parts of the configuration file '%1' were skipped:\n"
+                                          "port record 2: the name Modem is taken by an earlier port: "
+                                          "loaded as Modem_1\n"
+                                          "port Spare: the serial device /dev/ttyTESSEL0 is used by port Modem: "
+                                          "the port keeps Port_3\n"
+                                          "A copy of the file is kept as '%2'."
+                                       << false;
+
     const QByteArray app = R"({"srv": {"ports": [{"name": "Port_0"}]}, "app": [1]})";
     QTest::newRow("app of the wrong type") << app << false << QStringList { "Port_0" }
                                            << "Parts of the configuration file '%1' were skipped:\n"

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -49,11 +50,15 @@ private slots:
     void reportFileName();
     void proposedReportPath();
     void saveReport();
+    void saveReportFailure_data();
     void saveReportFailure();
     void logRouting();
     void templateList();
+    void faultyTemplatesAreEachNamed();
     void openFrom();
     void saveTemplateOntoItself();
+    void saveTemplateFailure_data();
+    void saveTemplateFailure();
     void tableButtons();
     void valuesBox_data();
     void valuesBox();
@@ -424,6 +429,52 @@ void tst_TestDeviceDialog::templateList()
     QVERIFY(!child<QPushButton>("btnStart")->isEnabled());
     QVERIFY(child<QPushButton>("btnSaveAs")->isEnabled());
     Q_UNUSED(broken);
+}
+
+// Every template that is not listed for a fault of its own is named in the
+// message line with its reason, in folder order; a template of another
+// device is no fault. Beyond ten the rest are counted.
+void tst_TestDeviceDialog::faultyTemplatesAreEachNamed()
+{
+    const QString tests = AppSettings::instance()->testsPath;
+    const QByteArray broken = "{\n  \"name\": \"n\",\n  broken\n}";
+    QJsonParseError parseError;
+    QJsonDocument::fromJson(broken, &parseError);
+    const QList<std::pair<QString, QString>> faults {
+        { writeTemplate(tests, "b_broken.tpl", broken),
+          QStringLiteral("the file is not a JSON document (line 3: %1)").arg(parseError.errorString()) },
+        { writeTemplate(tests, "c_no_name.tpl", R"({"template": "General", "description": "d", "device": {}})"),
+          QStringLiteral("the key \"name\" is missing") },
+        { writeTemplate(tests, "d_empty.tpl", ""), QStringLiteral("the file is empty") },
+        { writeTemplate(tests, "e_array.tpl", "[1, 2]"), QStringLiteral("the file holds no JSON object") },
+        { writeTemplate(tests, "f_unsafe.tpl", R"({"name": "n", "template": "General", "description": "unsafe",
+                                                  "device": {"commands": [{"number": 253}]}})"),
+          QStringLiteral("step 1: command 253 is never sent from a test") },
+    };
+    writeTemplate(tests, "a_other.tpl", R"({"name": "n", "template": "Toron-C", "description": "other", "device": {}})");
+    m_dialog->setDevice(m_device);
+
+    auto *combo = child<QComboBox>("cmbTemplates");
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(1), QStringLiteral("Read all"));
+    QStringList lines;
+    for (const auto &[path, reason] : faults)
+        lines << QStringLiteral("Test template %1 refused: %2").arg(path, reason).toHtmlEscaped();
+    QCOMPARE(child<QLabel>("lbError")->text(),
+             QStringLiteral("<p style=\"color: red;\">%1</p>").arg(lines.join("<br>")));
+
+    for (int i = 0; i < 7; ++i)
+        writeTemplate(tests, QStringLiteral("g_empty_%1.tpl").arg(i), "");
+    m_dialog->setDevice(m_device);
+    const QStringList shown = child<QLabel>("lbError")->text().split("<br>");
+    QCOMPARE(shown.size(), 11);
+    QCOMPARE(shown.last(), QStringLiteral("… and 2 more</p>"));
+
+    // A folder without faults leaves no names of the last one's.
+    for (const QString &name : QDir(tests).entryList({ "*.tpl" }))
+        QVERIFY(name == "read_all.tpl" || QFile::remove(tests + "/" + name));
+    m_dialog->setDevice(m_device);
+    QVERIFY(child<QLabel>("lbError")->text().isEmpty());
 }
 
 void tst_TestDeviceDialog::openFrom()

@@ -26,7 +26,8 @@ public:
     enum Result {
         Accepted,
         FormatError,   // not valid JSON
-        MissingKey,    // "device", "description", "name" or "template" missing
+        MissingKey,    // "device", "description", "name" or "template" missing,
+                       // an empty or unreadable file included
         OtherTemplate, // written for another device template
         Refused        // a step breaks the rules above
     };
