@@ -605,6 +605,8 @@ void tst_MainWindow::editorHoldingWorkStays_data()
     QTest::newRow("the device polled") << "polled";
     QTest::newRow("the loop left fixed") << "loop";
     QTest::newRow("an operation running") << "operation";
+    QTest::newRow("a message typed, not read") << "message";
+    QTest::newRow("a message typed after it was read") << "read message";
     QTest::newRow("a command number typed") << "command";
     QTest::newRow("request bytes not sent") << "request";
 }
@@ -626,6 +628,14 @@ void tst_MainWindow::editorHoldingWorkStays()
     std::unique_ptr<DeviceWidget::ExchangeGuard> operation;
     if (work == "field") {
         QTest::keyClicks(editor->findChild<QLineEdit *>("txtDesc"), "pump");
+    } else if (work == "message" || work == "read message") {
+        identify(editor);
+        if (work == "read message")
+            editor->findChild<QPushButton *>("btnReadSaveMessage")->click();
+        auto *message = editor->findChild<QLineEdit *>("txtMessage");
+        message->selectAll();
+        QTest::keyClicks(message, "pump 7");
+        QCOMPARE(message->text(), QStringLiteral("PUMP 7"));
     } else if (work == "results") {
         const QVariantMap result { { "PV", 21.5f }, { "PVUnitCodeText", "degC" }, { "output_current", 12.0f },
                                    { "DateTime", QDateTime::currentDateTime() }, { "statusCode", "00 00" } };
@@ -660,6 +670,8 @@ void tst_MainWindow::editorHoldingWorkStays()
     QCOMPARE(currentPage(), editor.data());
     if (work == "field")
         QCOMPARE(editor->findChild<QLineEdit *>("txtDesc")->text(), QStringLiteral("PUMP"));
+    if (work == "message" || work == "read message")
+        QCOMPARE(editor->findChild<QLineEdit *>("txtMessage")->text(), QStringLiteral("PUMP 7"));
     if (work == "command")
         QCOMPARE(editor->findChild<QSpinBox *>("spnCommandNumber")->value(), 48);
     if (work == "polled")
