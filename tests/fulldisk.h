@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTranslator>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -39,9 +40,10 @@ private:
     rlimit m_old;
 };
 
-// A file name that a save cannot write, in a folder of its own, of one of
-// the kinds that addUnwritableTargetRows() names (the folder must not
-// exist yet):
+// A file name that a save cannot write, in a folder of its own (which must
+// not exist yet), made for the row of addUnwritableTargetRows() that runs:
+// the program speaks the row's language while the object lives, and
+// reason() is what the box must give. The kinds of target:
 // - "size limit": an older file on a disk that takes nothing more once
 //   takeAllRoom() is called, through a file size limit (any user);
 // - "full file system": an older file on a small file system of its own,
@@ -53,47 +55,29 @@ private:
 class UnwritableTarget
 {
 public:
-    UnwritableTarget(const QString &kind, const QString &folder)
-        : m_kind(kind)
+    explicit UnwritableTarget(const QString &folder)
+        : m_kind(fetched<QString>("target"))
         , m_folder(folder)
+        , m_russian(fetched<bool>("russian"))
+        , m_reason(fetched<QString>("reason"))
     {
+        if (m_russian && m_translator.load(QStringLiteral(":/lang/ru_ru.qm")))
+            QCoreApplication::installTranslator(&m_translator);
         QDir().mkpath(folder);
-        if (kind == QLatin1String("missing folder")) {
-            m_fileName = folder + QStringLiteral("/missing/report.txt");
-        } else if (kind == QLatin1String("folder")) {
-            m_fileName = folder + QStringLiteral("/report.txt");
+        const bool missing = m_kind == QLatin1String("missing folder");
+        m_fileName = folder + (missing ? QStringLiteral("/missing/report.txt") : QStringLiteral("/report.txt"));
+        if (m_kind == QLatin1String("folder"))
             QDir().mkpath(m_fileName);
-        } else if (kind == QLatin1String("fifo")) {
-            m_fileName = folder + QStringLiteral("/report.txt");
+        else if (m_kind == QLatin1String("fifo"))
             ::mkfifo(QFile::encodeName(m_fileName).constData(), 0600);
-        } else {
-            m_fileName = folder + QStringLiteral("/report.txt");
-            if (kind == QLatin1String("full file system")) {
-                if (geteuid() != 0)
-                    m_unavailable = QStringLiteral("mounting a small file system needs root");
-                else if (QProcess::execute(QStringLiteral("mount"),
-                                           { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                             QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder })
-                         != 0)
-                    m_unavailable = QStringLiteral("no tmpfs can be mounted here");
-                else
-                    m_mounted = true;
-            }
-            m_older = QByteArray(1210, 'r');
-            QFile older(m_fileName);
-            if (older.open(QIODevice::WriteOnly))
-                older.write(m_older);
-            if (kind == QLatin1String("read-only folder")) {
-                if (geteuid() == 0)
-                    m_unavailable = QStringLiteral("root writes into a read-only folder");
-                ::chmod(QFile::encodeName(folder).constData(), 0555);
-            }
-        }
+        else if (!missing)
+            makeOlderFile();
         m_entries = entries();
     }
     // The folder goes with the object.
     ~UnwritableTarget()
     {
+        QCoreApplication::removeTranslator(&m_translator);
         ::chmod(QFile::encodeName(m_folder).constData(), 0755);
         if (m_mounted)
             QProcess::execute(QStringLiteral("umount"), { m_folder });
@@ -105,6 +89,12 @@ public:
     // Empty when the kind can be made here; otherwise why not.
     QString unavailable() const { return m_unavailable; }
     QString fileName() const { return m_fileName; }
+    // The text in the row's language.
+    QString text(const char *english, const char *russian) const
+    {
+        return m_russian ? QString::fromUtf8(russian) : QString::fromUtf8(english);
+    }
+    QString reason() const { return m_reason; }
 
     // The disk takes nothing more; a size limit holds while the result lives.
     std::unique_ptr<FileSizeLimit> takeAllRoom()
@@ -142,6 +132,36 @@ public:
     }
 
 private:
+    template<typename T>
+    static T fetched(const char *column)
+    {
+        return *static_cast<T *>(QTest::qData(column, qMetaTypeId<T>()));
+    }
+
+    void makeOlderFile()
+    {
+        if (m_kind == QLatin1String("full file system")) {
+            if (geteuid() != 0)
+                m_unavailable = QStringLiteral("mounting a small file system needs root");
+            else if (QProcess::execute(QStringLiteral("mount"),
+                                       { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                         QStringLiteral("size=64k"), QStringLiteral("tmpfs"), m_folder })
+                     != 0)
+                m_unavailable = QStringLiteral("no tmpfs can be mounted here");
+            else
+                m_mounted = true;
+        }
+        m_older = QByteArray(1210, 'r');
+        QFile older(m_fileName);
+        if (older.open(QIODevice::WriteOnly))
+            older.write(m_older);
+        if (m_kind == QLatin1String("read-only folder")) {
+            if (geteuid() == 0)
+                m_unavailable = QStringLiteral("root writes into a read-only folder");
+            ::chmod(QFile::encodeName(m_folder).constData(), 0555);
+        }
+    }
+
     QStringList entries() const
     {
         return QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -149,6 +169,9 @@ private:
 
     QString m_kind;
     QString m_folder;
+    bool m_russian;
+    QString m_reason;
+    QTranslator m_translator;
     QString m_fileName;
     QString m_unavailable;
     QByteArray m_older;

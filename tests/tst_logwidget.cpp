@@ -11,7 +11,6 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextBlock>
-#include <QTranslator>
 #include <QtTest>
 
 // The communication log view: how messages become lines, the line limit,
@@ -197,20 +196,10 @@ void tst_LogWidget::saveFailures_data()
 // box names the file and the system's reason; the log view keeps its lines.
 void tst_LogWidget::saveFailures()
 {
-    QFETCH(QString, target);
-    QFETCH(bool, russian);
-    QFETCH(QString, reason);
-
     QTemporaryDir dir;
-    UnwritableTarget file(target, dir.filePath("target"));
+    UnwritableTarget file(dir.filePath("target"));
     if (!file.unavailable().isEmpty())
         QSKIP(qPrintable(file.unavailable()));
-    QTranslator translator;
-    if (russian) {
-        QVERIFY(translator.load(":/lang/ru_ru.qm"));
-        QCoreApplication::installTranslator(&translator);
-    }
-    const auto restore = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
     m_log->appendLogMessage(0, "one line longer than a full disk takes");
     m_user->fileNames << file.fileName();
     {
@@ -222,10 +211,9 @@ void tst_LogWidget::saveFailures()
     QCOMPARE(m_user->messages.size(), 1);
     const FakeUserDialogs::Message &box = m_user->messages.first();
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.title, russian ? QString::fromUtf8("Сохранение журнала") : QString("Save report"));
-    const QString text = russian ? QString::fromUtf8("Не удаётся записать журнал в файл %1: %2")
-                                 : QStringLiteral("Cannot write log to file %1: %2");
-    QCOMPARE(box.text, text.arg(file.fileName(), reason));
+    QCOMPARE(box.title, file.text("Save report", "Сохранение журнала"));
+    QCOMPARE(box.text, file.text("Cannot write log to file %1: %2", "Не удаётся записать журнал в файл %1: %2")
+                           .arg(file.fileName(), file.reason()));
     QVERIFY(button("btnSaveAs")->isEnabled());
     QCOMPARE(lines(), QStringList { "one line longer than a full disk takes" });
 }

@@ -19,7 +19,6 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -342,19 +341,9 @@ void tst_MeasureWidgetExport::failedExports_data()
 // before, and a box names the file and the system's reason.
 void tst_MeasureWidgetExport::failedExports()
 {
-    QFETCH(QString, target);
-    QFETCH(bool, russian);
-    QFETCH(QString, reason);
-
-    UnwritableTarget file(target, m_dataDir.filePath("target"));
+    UnwritableTarget file(m_dataDir.filePath("target"));
     if (!file.unavailable().isEmpty())
         QSKIP(qPrintable(file.unavailable()));
-    QTranslator translator;
-    if (russian) {
-        QVERIFY(translator.load(":/lang/ru_ru.qm"));
-        QCoreApplication::installTranslator(&translator);
-    }
-    const auto restore = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
     auto page = newPage(1);
     FakeUserDialogs dialogs;
     deliver(*page, reply(Start, 1.0f, 4.0f));
@@ -368,15 +357,15 @@ void tst_MeasureWidgetExport::failedExports()
     QVERIFY(file.isAsItWas());
     QCOMPARE(dialogs.messages.size(), 2);
     QCOMPARE(dialogs.messages.at(0).icon, QMessageBox::Critical);
-    QCOMPARE(dialogs.messages.at(0).title, russian ? QString::fromUtf8("Сохранение в файл...") : "Save as file...");
-    const QString table = russian ? QString::fromUtf8("Не удаётся записать данные в файл %1: %2")
-                                  : QStringLiteral("Cannot write data to file %1: %2");
-    QCOMPARE(dialogs.messages.at(0).text, table.arg(file.fileName(), reason));
+    QCOMPARE(dialogs.messages.at(0).title, file.text("Save as file...", "Сохранение в файл..."));
+    QCOMPARE(dialogs.messages.at(0).text,
+             file.text("Cannot write data to file %1: %2", "Не удаётся записать данные в файл %1: %2")
+                 .arg(file.fileName(), file.reason()));
     QCOMPARE(dialogs.messages.at(1).icon, QMessageBox::Critical);
-    QCOMPARE(dialogs.messages.at(1).title, russian ? QString::fromUtf8("Сохранить в файл...") : "Save in file...");
-    const QString plot = russian ? QString::fromUtf8("Не удаётся сохранить график в файл %1: %2")
-                                 : QStringLiteral("Cannot save the plot to file %1: %2");
-    QCOMPARE(dialogs.messages.at(1).text, plot.arg(file.fileName(), reason));
+    QCOMPARE(dialogs.messages.at(1).title, file.text("Save in file...", "Сохранить в файл..."));
+    QCOMPARE(dialogs.messages.at(1).text,
+             file.text("Cannot save the plot to file %1: %2", "Не удаётся сохранить график в файл %1: %2")
+                 .arg(file.fileName(), file.reason()));
     QVERIFY(widget<QPushButton>(*page, "btnSaveAsFile")->isEnabled());
 }
 

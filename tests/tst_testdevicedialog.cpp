@@ -87,8 +87,6 @@ private:
         return widget;
     }
     QString writeTemplate(const QString &folder, const QString &file, const QByteArray &content);
-    // Installs the Russian catalogue while the result lives, when russian.
-    static std::unique_ptr<QTranslator> speak(bool russian);
     // The dialog again, with the loop test among its templates.
     void openWithLoopTest();
     void startLoopTest(int cancelAt, int uncheckedRow);
@@ -328,17 +326,6 @@ void tst_TestDeviceDialog::saveReport()
     QVERIFY(child<QPushButton>("btnSaveReport")->isEnabled());
 }
 
-std::unique_ptr<QTranslator> tst_TestDeviceDialog::speak(bool russian)
-{
-    if (!russian)
-        return nullptr;
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(":/lang/ru_ru.qm"))
-        qFatal("no Russian catalogue");
-    QCoreApplication::installTranslator(translator.get());
-    return translator;
-}
-
 void tst_TestDeviceDialog::saveReportFailure_data()
 {
     addUnwritableTargetRows();
@@ -349,14 +336,9 @@ void tst_TestDeviceDialog::saveReportFailure_data()
 // the system's reason; the report's file name stays the last one saved.
 void tst_TestDeviceDialog::saveReportFailure()
 {
-    QFETCH(QString, target);
-    QFETCH(bool, russian);
-    QFETCH(QString, reason);
-
-    UnwritableTarget file(target, m_dir->path() + QStringLiteral("/target"));
+    UnwritableTarget file(m_dir->path() + QStringLiteral("/target"));
     if (!file.unavailable().isEmpty())
         QSKIP(qPrintable(file.unavailable()));
-    const std::unique_ptr<QTranslator> translator = speak(russian);
     child<QPlainTextEdit>("txtReport")->setPlainText(QString(2000, QLatin1Char('t')));
     child<QLineEdit>("txtFilename")->setText("earlier.txt");
     m_user->fileNames << file.fileName();
@@ -368,10 +350,10 @@ void tst_TestDeviceDialog::saveReportFailure()
     QVERIFY(file.isAsItWas());
     QCOMPARE(m_user->messages.size(), 1);
     QCOMPARE(m_user->messages.first().icon, QMessageBox::Critical);
-    QCOMPARE(m_user->messages.first().title, russian ? QString::fromUtf8("Сохранить отчет") : "Save report");
-    const QString text = russian ? QString::fromUtf8("Не удаётся записать отчёт в файл %1: %2")
-                                 : QStringLiteral("Cannot write the report to file %1: %2");
-    QCOMPARE(m_user->messages.first().text, text.arg(file.fileName(), reason));
+    QCOMPARE(m_user->messages.first().title, file.text("Save report", "Сохранить отчет"));
+    QCOMPARE(m_user->messages.first().text,
+             file.text("Cannot write the report to file %1: %2", "Не удаётся записать отчёт в файл %1: %2")
+                 .arg(file.fileName(), file.reason()));
     QCOMPARE(child<QLineEdit>("txtFilename")->text(), QStringLiteral("earlier.txt"));
     QVERIFY(child<QPushButton>("btnSaveReport")->isEnabled());
 }
@@ -525,14 +507,9 @@ void tst_TestDeviceDialog::saveTemplateFailure_data()
 // there before, and a box names both files and the system's reason.
 void tst_TestDeviceDialog::saveTemplateFailure()
 {
-    QFETCH(QString, target);
-    QFETCH(bool, russian);
-    QFETCH(QString, reason);
-
-    UnwritableTarget file(target, m_dir->path() + QStringLiteral("/target"));
+    UnwritableTarget file(m_dir->path() + QStringLiteral("/target"));
     if (!file.unavailable().isEmpty())
         QSKIP(qPrintable(file.unavailable()));
-    const std::unique_ptr<QTranslator> translator = speak(russian);
     chooseTemplate("Read all");
     const QString source = AppSettings::instance()->testsPath + QStringLiteral("/read_all.tpl");
     m_user->fileNames << file.fileName();
@@ -544,11 +521,11 @@ void tst_TestDeviceDialog::saveTemplateFailure()
     QVERIFY(file.isAsItWas());
     QCOMPARE(m_user->messages.size(), 1);
     QCOMPARE(m_user->messages.first().icon, QMessageBox::Critical);
-    QCOMPARE(m_user->messages.first().title, russian ? QString::fromUtf8("Ошибка при копировании файла шаблона теста")
-                                                     : "Error copying the test template file");
-    const QString text = russian ? QString::fromUtf8("Невозможно скопировать файл '%1' в '%2', '%3'")
-                                 : QStringLiteral("can't copy file '%1' to '%2', '%3'");
-    QCOMPARE(m_user->messages.first().text, text.arg(source, file.fileName(), reason));
+    QCOMPARE(m_user->messages.first().title,
+             file.text("Error copying the test template file", "Ошибка при копировании файла шаблона теста"));
+    QCOMPARE(m_user->messages.first().text,
+             file.text("can't copy file '%1' to '%2', '%3'", "Невозможно скопировать файл '%1' в '%2', '%3'")
+                 .arg(source, file.fileName(), file.reason()));
 }
 
 void tst_TestDeviceDialog::tableButtons()
