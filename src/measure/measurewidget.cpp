@@ -1509,7 +1509,10 @@ void MeasureWidget::on_btnSaveAsFile_clicked()
         UserDialogs::instance()->progressDialog(this, tr("Save File ..."), tr("Cancel"), 0, rows);
     progress->setFont(font());
 
-    QString text = tableExportHeader() + QLatin1Char('\n');
+    // Encoded row by row: the bytes of a full table, not twice as many
+    // characters, are held until the write.
+    QStringEncoder encoder(QStringConverter::System);
+    QByteArray data = encoder.encode(tableExportHeader() + QLatin1Char('\n'));
     // Renewing the dialog lays it out again and lets the window-modal
     // dialog run pending events, which would cost more than making the
     // row: the label and the bar follow a few times a second, and a cancel
@@ -1529,7 +1532,7 @@ void MeasureWidget::on_btnSaveAsFile_clicked()
         }
         if (row >= m_tableModel->rowCount())
             break;
-        text += tableExportRow(row, times.text(m_tableModel->row(row).time)) + QLatin1Char('\n');
+        data += encoder.encode(tableExportRow(row, times.text(m_tableModel->row(row).time)) + QLatin1Char('\n'));
     }
     delete progress;
     btnSaveAsFile->setEnabled(true);
@@ -1537,9 +1540,9 @@ void MeasureWidget::on_btnSaveAsFile_clicked()
         DQ_INFO << "export stopped at row" << row << "of" << rows;
         return;
     }
-    text += QLatin1String(";;\n");
+    data += encoder.encode(QStringLiteral(";;\n"));
     QString error;
-    if (!writeFileAtomically(fileName, QStringEncoder(QStringConverter::System).encode(text), &error))
+    if (!writeFileAtomically(fileName, data, &error))
         reportExportError(tr("Save as file..."), tr("Cannot write data to file %1: %2").arg(fileName, error));
 }
 
