@@ -13,7 +13,6 @@
 #include <QList>
 #include <QLocale>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -341,10 +340,10 @@ bool saveConfig(const QVariantMap &config, const QString &fileName)
 
 QVariantMap loadConfig(const QString &fileName)
 {
-    QSettings settings(fileName, QJsonSettings::format());
+    const QVariantMap content = readJsonFile(fileName);
     QVariantMap config;
-    config.insert(QStringLiteral("app"), settings.value(QStringLiteral("app")).toMap());
-    config.insert(QStringLiteral("srv"), settings.value(QStringLiteral("srv")).toMap());
+    config.insert(QStringLiteral("app"), content.value(QStringLiteral("app")).toMap());
+    config.insert(QStringLiteral("srv"), content.value(QStringLiteral("srv")).toMap());
     return config;
 }
 

@@ -61,8 +61,9 @@ QVariantMap readJsonFile(const QString &fileName);
 // writeFileAtomically(); the file's folder is made when it is missing.
 bool writeJsonMembers(const QString &fileName, const QVariantMap &members, QString *error = nullptr);
 
-// The "app" and "srv" sections of a configuration file; a save sets them
-// through writeJsonMembers() and keeps the file's other members.
+// The "app" and "srv" sections of a configuration file, read with
+// readJsonFile(); a save sets them through writeJsonMembers() and keeps the
+// file's other members.
 bool saveConfig(const QVariantMap &config, const QString &fileName);
 QVariantMap loadConfig(const QString &fileName);
 QString searchConfigFile(const QCoreApplication *app, const QString &fileName);
