@@ -137,7 +137,7 @@ TestTemplateLoader::Result TestTemplateLoader::readKeys(const QString &path, QSe
         reason = tr("the file is not a JSON document (line %1: %2)").arg(line).arg(error.errorString());
         return FormatError;
     }
-    if (!QJsonDocument::fromJson(data).isObject()) {
+    if (map.isEmpty() && !QJsonDocument::fromJson(data).isObject()) {
         reason = tr("the file holds no JSON object");
         return MissingKey;
     }
