@@ -512,6 +512,7 @@ void tst_CommonWidget::fillFromConfiguration()
         device->setDeviceInfo("polling_address", pollingAddress);
     device->setDeviceInfo("tag", "PT-7");
     device->setDeviceInfo("long_tag", "Pump seven");
+    device->setDeviceInfo("message", "PUMP STATION 7");
     device->setDeviceInfo("write_protection", 1);
     // The configuration file gives a byte array back as text, one character
     // per byte.
@@ -527,6 +528,7 @@ void tst_CommonWidget::fillFromConfiguration()
     QCOMPARE(device->address(), shown);
     QCOMPARE(field<QLineEdit>(m_page, "txtTag")->text(), QString("PT-7"));
     QCOMPARE(field<QLineEdit>(m_page, "txtLongTag")->text(), QString("Pump seven"));
+    QCOMPARE(field<QLineEdit>(m_page, "txtMessage")->text(), QString("PUMP STATION 7"));
     QVERIFY(field<QCheckBox>(m_page, "chkWriteProtection")->isChecked());
     QCOMPARE(field<QLabel>(m_page, "lbManufacturerCode")->text(), QString("00 E0"));
     QCOMPARE(field<QLabel>(m_page, "lbUniversalCmdVersion")->text(), QString("6"));

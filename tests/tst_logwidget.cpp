@@ -1,6 +1,7 @@
 #include "core/debugqt.h"
 #include "editor/logwidget.h"
 #include "fakeuserdialogs.h"
+#include "fulldisk.h"
 
 #include <QDir>
 #include <QLabel>
@@ -159,6 +160,10 @@ void tst_LogWidget::saveWritesUtf8()
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath("hart.log");
+    QFile older(fileName);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write(QByteArray(2000, 'o'));
+    older.close();
     m_log->appendLogMessage(0, QString::fromUtf8("Проверка прибора"));
     m_log->appendLogMessage(0, "line *** two");
     m_user->fileNames << fileName;
@@ -184,30 +189,33 @@ void tst_LogWidget::saveCancelledWritesNothing()
 
 void tst_LogWidget::saveFailures_data()
 {
-    QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("open") << "/nonexistent-folder/hart.log" << "Cannot open file for writing log: ";
-    if (QFile::exists("/dev/full"))
-        QTest::newRow("write") << "/dev/full" << "Cannot write log to file /dev/full: ";
+    addUnwritableTargetRows();
 }
 
+// A log that cannot be written whole leaves what was there before, and a
+// box names the file and the system's reason; the log view keeps its lines.
 void tst_LogWidget::saveFailures()
 {
-    QFETCH(QString, fileName);
-    QFETCH(QString, text);
+    QTemporaryDir dir;
+    UnwritableTarget file(dir.filePath("target"));
+    if (!file.unavailable().isEmpty())
+        QSKIP(qPrintable(file.unavailable()));
+    m_log->appendLogMessage(0, "one line longer than a full disk takes");
+    m_user->fileNames << file.fileName();
+    {
+        const std::unique_ptr<FileSizeLimit> full = file.takeAllRoom();
+        button("btnSaveAs")->click();
+    }
 
-    m_log->appendLogMessage(0, "one");
-    m_user->fileNames << fileName;
-    button("btnSaveAs")->click();
+    QVERIFY(file.isAsItWas());
     QCOMPARE(m_user->messages.size(), 1);
     const FakeUserDialogs::Message &box = m_user->messages.first();
-    QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(box.title, QString("Save report"));
-    QVERIFY2(box.text.startsWith(text) && box.text.size() > text.size(), qPrintable(box.text));
-    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, file.text("Save report", "Сохранение журнала"));
+    QCOMPARE(box.text, file.text("Cannot write log to file %1: %2", "Не удаётся записать журнал в файл %1: %2")
+                           .arg(file.fileName(), file.reason()));
     QVERIFY(button("btnSaveAs")->isEnabled());
-    QCOMPARE(lines(), QStringList { "one" });
+    QCOMPARE(lines(), QStringList { "one line longer than a full disk takes" });
 }
 
 QTEST_MAIN(tst_LogWidget)

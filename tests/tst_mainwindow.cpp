@@ -6,6 +6,7 @@
 #include "device/device.h"
 #include "fakeuserdialogs.h"
 #include "fieldsim.h"
+#include "fulldisk.h"
 #include "measure/measurewidget.h"
 #include "shell/helpviewer.h"
 #include "shell/mainwindow.h"
@@ -188,23 +189,6 @@ private:
     bool m_valid = true;
 };
 
-// Lowers the largest file the process may write, for the lifetime of the object.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old;
-};
-
 // A scripted user who also lays each message box out, as the real box is
 // before it shows: what that costs counts in the time to the window.
 class LayoutUser : public FakeUserDialogs
@@ -285,6 +269,9 @@ private slots:
     void rollbackRestoresBackupOfThisSave();
     void failedRollbackKeepsFile();
     void backupFailureStillMarksModified();
+    void backupOntoFullDiskKeepsOlderBackup();
+    void damagedCopyThatCannotBeWrittenIsSaid();
+    void startupFileThatCannotBeWrittenIsSaid();
     void backupKeepsOlderBackupOfNonConfiguration_data();
     void backupKeepsOlderBackupOfNonConfiguration();
     void saveAsKeepsCurrentFile();
@@ -625,6 +612,8 @@ void tst_MainWindow::editorHoldingWorkStays_data()
     QTest::newRow("the device polled") << "polled";
     QTest::newRow("the loop left fixed") << "loop";
     QTest::newRow("an operation running") << "operation";
+    QTest::newRow("a message typed, not read") << "message";
+    QTest::newRow("a message typed after it was read") << "read message";
     QTest::newRow("a command number typed") << "command";
     QTest::newRow("request bytes not sent") << "request";
 }
@@ -646,6 +635,14 @@ void tst_MainWindow::editorHoldingWorkStays()
     std::unique_ptr<DeviceWidget::ExchangeGuard> operation;
     if (work == "field") {
         QTest::keyClicks(editor->findChild<QLineEdit *>("txtDesc"), "pump");
+    } else if (work == "message" || work == "read message") {
+        identify(editor);
+        if (work == "read message")
+            editor->findChild<QPushButton *>("btnReadSaveMessage")->click();
+        auto *message = editor->findChild<QLineEdit *>("txtMessage");
+        message->selectAll();
+        QTest::keyClicks(message, "pump 7");
+        QCOMPARE(message->text(), QStringLiteral("PUMP 7"));
     } else if (work == "results") {
         const QVariantMap result { { "PV", 21.5f }, { "PVUnitCodeText", "degC" }, { "output_current", 12.0f },
                                    { "DateTime", QDateTime::currentDateTime() }, { "statusCode", "00 00" } };
@@ -680,6 +677,8 @@ void tst_MainWindow::editorHoldingWorkStays()
     QCOMPARE(currentPage(), editor.data());
     if (work == "field")
         QCOMPARE(editor->findChild<QLineEdit *>("txtDesc")->text(), QStringLiteral("PUMP"));
+    if (work == "message" || work == "read message")
+        QCOMPARE(editor->findChild<QLineEdit *>("txtMessage")->text(), QStringLiteral("PUMP 7"));
     if (work == "command")
         QCOMPARE(editor->findChild<QSpinBox *>("spnCommandNumber")->value(), 48);
     if (work == "polled")
@@ -1681,6 +1680,21 @@ void tst_MainWindow::wrongShapeIsReportedAndKept_data()
     QTest::newRow("loaded in part") << part << false << QStringList { "Port_0" } << skipped << false;
     QTest::newRow("opened, loaded in part") << part << true << QStringList { "Port_0" } << skipped << false;
 
+    // A port block copied for a second modem, its name left, and one whose
+    // line another port has.
+    const QByteArray copied = R"({"srv": {"ports": [
+        {"name": "Modem", "serial_name": "/dev/ttyTESSEL0"},
+        {"name": "Modem", "serial_name": "/dev/ttyTESSEL1"},
+        {"name": "Spare", "serial_name": "/dev/ttyTESSEL0"}]}})";
+    QTest::newRow("ports of one name") << copied << false << QStringList { "Modem", "Modem_1", "Spare" }
+                                       << "Parts of the configuration file '%1' were skipped:\n"
+                                          "port record 2: the name Modem is taken by an earlier port: "
+                                          "loaded as Modem_1\n"
+                                          "port Spare: the serial device /dev/ttyTESSEL0 is used by port Modem: "
+                                          "the port keeps Port_3\n"
+                                          "A copy of the file is kept as '%2'."
+                                       << false;
+
     const QByteArray app = R"({"srv": {"ports": [{"name": "Port_0"}]}, "app": [1]})";
     QTest::newRow("app of the wrong type") << app << false << QStringList { "Port_0" }
                                            << "Parts of the configuration file '%1' were skipped:\n"
@@ -1962,14 +1976,15 @@ void tst_MainWindow::backupFailureStillMarksModified()
 {
     loadSample();
     const QByteArray original = readAll(cfgPath("a.cfg"));
-    // A backup name taken by a folder with content cannot be removed.
+    // A backup name taken by a folder cannot take the copy.
     QVERIFY(QDir().mkpath(cfgPath("a.cfg.bak/keep")));
 
     select(top());
     action("actionAdd")->trigger();
     QCOMPARE(m_user->messages.size(), 1);
-    QCOMPARE(m_user->messages.first().title, QStringLiteral("Error"));
-    QVERIFY(m_user->messages.first().text.startsWith(QStringLiteral("can't remove file '%1', ").arg(cfgPath("a.cfg.bak"))));
+    QCOMPARE(m_user->messages.first().title, QStringLiteral("Backup config file"));
+    QCOMPARE(m_user->messages.first().text, QStringLiteral("can't copy file '%1' to '%2', 'Is a directory'")
+                                                    .arg(cfgPath("a.cfg"), cfgPath("a.cfg.bak")));
     QVERIFY(m_window->isWindowModified());
 
     // The save tries the backup again and writes nothing when it fails.
@@ -1982,6 +1997,67 @@ void tst_MainWindow::backupFailureStillMarksModified()
     QVERIFY(m_window->save());
     QCOMPARE(readAll(cfgPath("a.cfg.bak")), original);
     QCOMPARE(portCountIn(cfgPath("a.cfg")), 3);
+}
+
+// A backup that the disk cannot take leaves the older backup as it was.
+void tst_MainWindow::backupOntoFullDiskKeepsOlderBackup()
+{
+    loadSample();
+    const QByteArray original = readAll(cfgPath("a.cfg"));
+    writeAll(cfgPath("a.cfg.bak"), "the older backup");
+    {
+        FileSizeLimit limit(original.size() / 2);
+        select(top());
+        action("actionAdd")->trigger();
+    }
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().icon, QMessageBox::Critical);
+    QCOMPARE(m_user->messages.first().text, QStringLiteral("can't copy file '%1' to '%2', 'File too large'")
+                                                    .arg(cfgPath("a.cfg"), cfgPath("a.cfg.bak")));
+    QCOMPARE(readAll(cfgPath("a.cfg.bak")), QByteArray("the older backup"));
+    QCOMPARE(readAll(cfgPath("a.cfg")), original);
+    QVERIFY(m_window->isWindowModified());
+}
+
+// A configuration loaded in part whose copy cannot be written says so, with
+// the copy's name and the reason, and stops being the current file, so that
+// a save asks for a name rather than overwrite it.
+void tst_MainWindow::damagedCopyThatCannotBeWrittenIsSaid()
+{
+    const QByteArray content = R"({"srv": {"ports": [{"name": "Port_0"}, 5]}})";
+    writeAll(cfgPath("a.cfg"), content);
+    startWith("a.cfg");
+    {
+        FileSizeLimit limit(16);
+        m_window = openWindow();
+    }
+    QCOMPARE(m_user->texts(),
+             QStringList { QStringLiteral("Parts of the configuration file '%1' were skipped:\n"
+                                          "port record 2 is not an object\n"
+                                          "The file could not be copied to '%2' (File too large); "
+                                          "a save asks for a new file name.")
+                                   .arg(cfgPath("a.cfg"), cfgPath("a.cfg.damaged")) });
+    QVERIFY(!QFile::exists(cfgPath("a.cfg.damaged")));
+    QCOMPARE(readAll(cfgPath("a.cfg")), content);
+    QVERIFY(AppSettings::cfg_fn().isEmpty());
+}
+
+// The file that names the configuration of the next start, when it cannot
+// record another one, is named in a box with the reason; it keeps the one
+// it had.
+void tst_MainWindow::startupFileThatCannotBeWrittenIsSaid()
+{
+    loadSample();
+    writeConfig("b.cfg", sampleConfig(QString()));
+    const QString startup = cfgPath("startup.cfg");
+    QVERIFY(QFile::remove(startup));
+    QVERIFY(QDir().mkpath(startup + "/keep"));
+    m_user->fileNames = { cfgPath("b.cfg") };
+    action("actionOpen")->trigger();
+    QCOMPARE(m_user->texts(),
+             QStringList { QStringLiteral("Cannot write file %1: Is a directory").arg(startup) });
+    QVERIFY(QFileInfo(startup).isDir());
+    QCOMPARE(AppSettings::cfg_fn(), cfgPath("b.cfg"));
 }
 
 void tst_MainWindow::backupKeepsOlderBackupOfNonConfiguration_data()

@@ -1,5 +1,6 @@
 #include "core/debugqt.h"
 #include "fakeuserdialogs.h"
+#include "fulldisk.h"
 #include "measure/plotter.h"
 #include "measurepagetest.h"
 #include "polltest.h"
@@ -45,7 +46,9 @@ private slots:
     void defaultNames();
     void cancelledExport();
     void cancelledDialogsWriteNothing();
+    void failedExports_data();
     void failedExports();
+    void failedPlotCopy();
     void plotExport_data();
     void plotExport();
 
@@ -287,9 +290,9 @@ void tst_MeasureWidgetExport::defaultNames()
 
 // The progress follows a few times a second, not every row (each renewal
 // runs the window's events); a cancel is seen at the next renewal. Here
-// the user takes a moment at the first one and cancels at the next: no
-// file is left whose header would claim every row; the button is enabled
-// again.
+// the user takes a moment at the first one and cancels at the next:
+// nothing is written, so no file claims every row and an earlier export
+// stays as it was; the button is enabled again.
 void tst_MeasureWidgetExport::cancelledExport()
 {
     auto page = newPage(1);
@@ -307,7 +310,10 @@ void tst_MeasureWidgetExport::cancelledExport()
     widget<QPushButton>(*page, "btnSaveAsFile")->click();
 
     QCOMPARE(dialogs.progressValues, (QList<int> { 0, 1 }));
-    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("an earlier export\n"));
+    QCOMPARE(QDir(m_dataDir.path()).entryList({ "*cancelled*" }, QDir::Files | QDir::Hidden),
+             QStringList { "cancelled.csv" });
     QVERIFY(dialogs.messages.isEmpty());
     QVERIFY(widget<QPushButton>(*page, "btnSaveAsFile")->isEnabled());
 }
@@ -326,55 +332,56 @@ void tst_MeasureWidgetExport::cancelledDialogsWriteNothing()
     QCOMPARE(QDir(m_archivesDir).entryList(QDir::Files), before);
 }
 
-// A file that cannot be opened, a device that refuses the data and a plot
-// that cannot be written: each a box naming the file and the reason.
+void tst_MeasureWidgetExport::failedExports_data()
+{
+    addUnwritableTargetRows();
+}
+
+// A table or a plot that cannot be written whole leaves what was there
+// before, and a box names the file and the system's reason.
 void tst_MeasureWidgetExport::failedExports()
+{
+    UnwritableTarget file(m_dataDir.filePath("target"));
+    if (!file.unavailable().isEmpty())
+        QSKIP(qPrintable(file.unavailable()));
+    auto page = newPage(1);
+    FakeUserDialogs dialogs;
+    deliver(*page, reply(Start, 1.0f, 4.0f));
+    dialogs.fileNames << file.fileName() << file.fileName();
+    {
+        const std::unique_ptr<FileSizeLimit> full = file.takeAllRoom();
+        widget<QPushButton>(*page, "btnSaveAsFile")->click();
+        widget<QPushButton>(*page, "btnSavePlotInFile")->click();
+    }
+
+    QVERIFY(file.isAsItWas());
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.messages.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(dialogs.messages.at(0).title, file.text("Save as file...", "Сохранение в файл..."));
+    QCOMPARE(dialogs.messages.at(0).text,
+             file.text("Cannot write data to file %1: %2", "Не удаётся записать данные в файл %1: %2")
+                 .arg(file.fileName(), file.reason()));
+    QCOMPARE(dialogs.messages.at(1).icon, QMessageBox::Critical);
+    QCOMPARE(dialogs.messages.at(1).title, file.text("Save in file...", "Сохранить в файл..."));
+    QCOMPARE(dialogs.messages.at(1).text,
+             file.text("Cannot save the plot to file %1: %2", "Не удаётся сохранить график в файл %1: %2")
+                 .arg(file.fileName(), file.reason()));
+    QVERIFY(widget<QPushButton>(*page, "btnSaveAsFile")->isEnabled());
+}
+
+// Only the black-and-white copy cannot be written: the box names the copy.
+void tst_MeasureWidgetExport::failedPlotCopy()
 {
     auto page = newPage(1);
     FakeUserDialogs dialogs;
     deliver(*page, reply(Start, 1.0f, 4.0f));
-
-    const QString missing = m_dataDir.filePath("no/such/folder/table.csv");
-    dialogs.fileNames << missing;
-    widget<QPushButton>(*page, "btnSaveAsFile")->click();
-    QCOMPARE(dialogs.messages.size(), 1);
-    QCOMPARE(dialogs.messages.at(0).title, QStringLiteral("Save as file..."));
-    QVERIFY2(dialogs.messages.at(0).text.startsWith("Cannot open file for writing data: " + missing + ": "),
-             qPrintable(dialogs.messages.at(0).text));
-    QVERIFY(dialogs.messages.at(0).text.size() > QString("Cannot open file for writing data: " + missing + ": ").size());
-    QCOMPARE(dialogs.messages.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
-    QVERIFY(dialogs.progressTitles.isEmpty());
-    QVERIFY(widget<QPushButton>(*page, "btnSaveAsFile")->isEnabled());
-
-    if (QFileInfo::exists("/dev/full")) {
-        dialogs.fileNames << "/dev/full";
-        widget<QPushButton>(*page, "btnSaveAsFile")->click();
-        QCOMPARE(dialogs.messages.size(), 2);
-        QCOMPARE(dialogs.messages.at(1).title, QStringLiteral("Save as file..."));
-        QVERIFY2(dialogs.messages.at(1).text.startsWith("Cannot write data to file /dev/full: "),
-                 qPrintable(dialogs.messages.at(1).text));
-        QVERIFY(widget<QPushButton>(*page, "btnSaveAsFile")->isEnabled());
-    }
-
-    const int boxes = dialogs.messages.size();
-    const QString plot = m_dataDir.filePath("no/such/folder/plot.png");
-    dialogs.fileNames << plot;
-    widget<QPushButton>(*page, "btnSavePlotInFile")->click();
-    QCOMPARE(dialogs.messages.size(), boxes + 1);
-    QCOMPARE(dialogs.messages.last().title, QStringLiteral("Save in file..."));
-    QVERIFY2(dialogs.messages.last().text.startsWith("Cannot save the plot to file " + plot + ": "),
-             qPrintable(dialogs.messages.last().text));
-    QCOMPARE(dialogs.messages.last().buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
-
-    // Only the copy cannot be written: a folder stands in its place.
     const QString named = m_dataDir.filePath("blocked.png");
     QVERIFY(QDir().mkpath(m_dataDir.filePath("blocked_bw.png")));
     dialogs.fileNames << named;
     widget<QPushButton>(*page, "btnSavePlotInFile")->click();
-    QCOMPARE(dialogs.messages.size(), boxes + 2);
-    QVERIFY2(dialogs.messages.last().text.startsWith("Cannot save the plot to file "
-                                                     + m_dataDir.filePath("blocked_bw.png") + ": "),
-             qPrintable(dialogs.messages.last().text));
+    QCOMPARE(dialogs.texts(), QStringList { "Cannot save the plot to file " + m_dataDir.filePath("blocked_bw.png")
+                                            + ": Is a directory" });
+    QCOMPARE(QImageReader(named).format(), QByteArray("png"));
 }
 
 void tst_MeasureWidgetExport::plotExport_data()

@@ -27,7 +27,7 @@ private slots:
     void removePortDestroysDevices();
     void refusedLoads_data();
     void refusedLoads();
-    void loadSkipsNamelessAndMergesDuplicates();
+    void loadSkipsNamelessAndKeepsDuplicates();
     void wrongShapeIsSaid_data();
     void wrongShapeIsSaid();
     void jsonRoundTrip();
@@ -173,26 +173,48 @@ void tst_Server::refusedLoads()
     QCOMPARE(trace.matching("Invalid or empty configuration").size(), traced ? 1 : 0);
 }
 
-void tst_Server::loadSkipsNamelessAndMergesDuplicates()
+// A record named as an earlier one (a block copied for a second modem, its
+// name left, or written as the tree would not store it) is a port of its
+// own under a numbered name, with its own line and devices, and is said;
+// a save writes both.
+void tst_Server::loadSkipsNamelessAndKeepsDuplicates()
 {
     Server server(nullptr);
     server.addPort("OLD", -1);
     QSignalSpy loaded(&server, &Server::loaded);
     const QVariantList ports {
         QVariantMap { { "priority", 3 } },
-        portRecord("COM_1", { { "priority", 4 },
+        portRecord("COM_1", { { "priority", 4 }, { "serial_name", "/dev/ttyUSB0" },
                               { "devices", QVariantList { deviceRecord("a", "General", 1) } } }),
-        portRecord("COM 1", { { "priority", 5 },
+        portRecord("COM_1", { { "priority", 5 }, { "serial_name", "/dev/ttyUSB1" },
                               { "devices", QVariantList { deviceRecord("b", "General", 2) } } }),
+        portRecord("COM 1", { { "priority", 6 }, { "serial_name", "/dev/ttyUSB2" } }),
     };
     QVERIFY(server.load({ { "ports", ports } }));
     QCOMPARE(loaded.count(), 1);
-    QCOMPARE(server.portNames(), QStringList { "COM_1" });
-    Port *port = server.portByName("COM_1");
-    QCOMPARE(port->property("priority").toInt(), 5);
-    QCOMPARE(port->devices().size(), 2);
-    QCOMPARE(port->devices().at(0)->address(), 1);
-    QCOMPARE(port->devices().at(1)->address(), 2);
+    QStringList names;
+    QStringList serials;
+    for (const Port *port : server.ports()) {
+        names << port->m_name;
+        serials << port->serialName();
+    }
+    QCOMPARE(names, (QStringList { "COM_1", "COM_1_1", "COM_1_2" }));
+    QCOMPARE(serials, (QStringList { "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2" }));
+    QCOMPARE(server.portByName("COM_1")->property("priority").toInt(), 4);
+    QCOMPARE(server.portByName("COM_1_1")->property("priority").toInt(), 5);
+    QCOMPARE(server.portByName("COM_1")->devices().size(), 1);
+    QCOMPARE(server.portByName("COM_1")->devices().at(0)->address(), 1);
+    QCOMPARE(server.portByName("COM_1_1")->devices().size(), 1);
+    QCOMPARE(server.portByName("COM_1_1")->devices().at(0)->address(), 2);
+    QCOMPARE(server.skippedAtLoad(),
+             (QStringList { "port record 1 has no name",
+                            "port record 3: the name COM_1 is taken by an earlier port: loaded as COM_1_1",
+                            "port record 4: the name COM_1 is taken by an earlier port: loaded as COM_1_2" }));
+
+    QStringList saved;
+    for (const QVariant &record : server.save().value("ports").toList())
+        saved << record.toMap().value("name").toString() + " " + record.toMap().value("serial_name").toString();
+    QCOMPARE(saved, (QStringList { "COM_1 /dev/ttyUSB0", "COM_1_1 /dev/ttyUSB1", "COM_1_2 /dev/ttyUSB2" }));
 }
 
 void tst_Server::wrongShapeIsSaid_data()
@@ -409,6 +431,8 @@ void tst_Server::duplicateSerialNameWarns()
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.first().contains("\"A\"") && warnings.first().contains("\"B\""),
              qPrintable(warnings.first()));
+    QCOMPARE(server.skippedAtLoad(),
+             QStringList { "port B: the serial device /dev/ttyS1 is used by port A: the port keeps Port_2" });
 }
 
 void tst_Server::namelessDeviceEntryWarns()

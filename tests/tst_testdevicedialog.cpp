@@ -3,6 +3,7 @@
 #include "device/device.h"
 #include "fakeuserdialogs.h"
 #include "fieldsim.h"
+#include "fulldisk.h"
 #include "service/testdevicedialog.h"
 #include "shell/appsettings.h"
 #include "tree/port.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,11 +50,15 @@ private slots:
     void reportFileName();
     void proposedReportPath();
     void saveReport();
+    void saveReportFailure_data();
     void saveReportFailure();
     void logRouting();
     void templateList();
+    void faultyTemplatesAreEachNamed();
     void openFrom();
     void saveTemplateOntoItself();
+    void saveTemplateFailure_data();
+    void saveTemplateFailure();
     void tableButtons();
     void valuesBox_data();
     void valuesBox();
@@ -320,16 +326,34 @@ void tst_TestDeviceDialog::saveReport()
     QVERIFY(child<QPushButton>("btnSaveReport")->isEnabled());
 }
 
+void tst_TestDeviceDialog::saveReportFailure_data()
+{
+    addUnwritableTargetRows();
+}
+
+// A report that cannot be written whole (a full disk, a name that cannot
+// take a file) leaves what was there before, and a box names the file and
+// the system's reason; the report's file name stays the last one saved.
 void tst_TestDeviceDialog::saveReportFailure()
 {
+    UnwritableTarget file(m_dir->path() + QStringLiteral("/target"));
+    if (!file.unavailable().isEmpty())
+        QSKIP(qPrintable(file.unavailable()));
+    child<QPlainTextEdit>("txtReport")->setPlainText(QString(2000, QLatin1Char('t')));
     child<QLineEdit>("txtFilename")->setText("earlier.txt");
-    m_user->fileNames << m_dir->path() + QStringLiteral("/missing/report.txt");
-    child<QPushButton>("btnSaveReport")->click();
+    m_user->fileNames << file.fileName();
+    {
+        const std::unique_ptr<FileSizeLimit> full = file.takeAllRoom();
+        child<QPushButton>("btnSaveReport")->click();
+    }
 
+    QVERIFY(file.isAsItWas());
     QCOMPARE(m_user->messages.size(), 1);
-    QCOMPARE(m_user->messages.first().icon, QMessageBox::Warning);
-    QCOMPARE(m_user->messages.first().title, QStringLiteral("Save report"));
-    QVERIFY(m_user->messages.first().text.startsWith("Cannot open file for writing data: "));
+    QCOMPARE(m_user->messages.first().icon, QMessageBox::Critical);
+    QCOMPARE(m_user->messages.first().title, file.text("Save report", "Сохранить отчет"));
+    QCOMPARE(m_user->messages.first().text,
+             file.text("Cannot write the report to file %1: %2", "Не удаётся записать отчёт в файл %1: %2")
+                 .arg(file.fileName(), file.reason()));
     QCOMPARE(child<QLineEdit>("txtFilename")->text(), QStringLiteral("earlier.txt"));
     QVERIFY(child<QPushButton>("btnSaveReport")->isEnabled());
 }
@@ -389,6 +413,52 @@ void tst_TestDeviceDialog::templateList()
     Q_UNUSED(broken);
 }
 
+// Every template that is not listed for a fault of its own is named in the
+// message line with its reason, in folder order; a template of another
+// device is no fault. Beyond ten the rest are counted.
+void tst_TestDeviceDialog::faultyTemplatesAreEachNamed()
+{
+    const QString tests = AppSettings::instance()->testsPath;
+    const QByteArray broken = "{\n  \"name\": \"n\",\n  broken\n}";
+    QJsonParseError parseError;
+    QJsonDocument::fromJson(broken, &parseError);
+    const QList<std::pair<QString, QString>> faults {
+        { writeTemplate(tests, "b_broken.tpl", broken),
+          QStringLiteral("the file is not a JSON document (line 3: %1)").arg(parseError.errorString()) },
+        { writeTemplate(tests, "c_no_name.tpl", R"({"template": "General", "description": "d", "device": {}})"),
+          QStringLiteral("the key \"name\" is missing") },
+        { writeTemplate(tests, "d_empty.tpl", ""), QStringLiteral("the file is empty") },
+        { writeTemplate(tests, "e_array.tpl", "[1, 2]"), QStringLiteral("the file holds no JSON object") },
+        { writeTemplate(tests, "f_unsafe.tpl", R"({"name": "n", "template": "General", "description": "unsafe",
+                                                  "device": {"commands": [{"number": 253}]}})"),
+          QStringLiteral("step 1: command 253 is never sent from a test") },
+    };
+    writeTemplate(tests, "a_other.tpl", R"({"name": "n", "template": "Toron-C", "description": "other", "device": {}})");
+    m_dialog->setDevice(m_device);
+
+    auto *combo = child<QComboBox>("cmbTemplates");
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(1), QStringLiteral("Read all"));
+    QStringList lines;
+    for (const auto &[path, reason] : faults)
+        lines << QStringLiteral("Test template %1 refused: %2").arg(path, reason).toHtmlEscaped();
+    QCOMPARE(child<QLabel>("lbError")->text(),
+             QStringLiteral("<p style=\"color: red;\">%1</p>").arg(lines.join("<br>")));
+
+    for (int i = 0; i < 7; ++i)
+        writeTemplate(tests, QStringLiteral("g_empty_%1.tpl").arg(i), "");
+    m_dialog->setDevice(m_device);
+    const QStringList shown = child<QLabel>("lbError")->text().split("<br>");
+    QCOMPARE(shown.size(), 11);
+    QCOMPARE(shown.last(), QStringLiteral("… and 2 more</p>"));
+
+    // A folder without faults leaves no names of the last one's.
+    for (const QString &name : QDir(tests).entryList({ "*.tpl" }))
+        QVERIFY(name == "read_all.tpl" || QFile::remove(tests + "/" + name));
+    m_dialog->setDevice(m_device);
+    QVERIFY(child<QLabel>("lbError")->text().isEmpty());
+}
+
 void tst_TestDeviceDialog::openFrom()
 {
     QSignalSpy changed(m_dialog.get(), &TestDeviceDialog::changed);
@@ -426,6 +496,36 @@ void tst_TestDeviceDialog::saveTemplateOntoItself()
     QVERIFY(QFile::remove(path));
     child<QPushButton>("btnSaveAs")->click();
     QCOMPARE(m_user->texts(), QStringList { "The test template file does not exist!" });
+}
+
+void tst_TestDeviceDialog::saveTemplateFailure_data()
+{
+    addUnwritableTargetRows();
+}
+
+// "Save As..." of a template that cannot be written whole leaves what was
+// there before, and a box names both files and the system's reason.
+void tst_TestDeviceDialog::saveTemplateFailure()
+{
+    UnwritableTarget file(m_dir->path() + QStringLiteral("/target"));
+    if (!file.unavailable().isEmpty())
+        QSKIP(qPrintable(file.unavailable()));
+    chooseTemplate("Read all");
+    const QString source = AppSettings::instance()->testsPath + QStringLiteral("/read_all.tpl");
+    m_user->fileNames << file.fileName();
+    {
+        const std::unique_ptr<FileSizeLimit> full = file.takeAllRoom();
+        child<QPushButton>("btnSaveAs")->click();
+    }
+
+    QVERIFY(file.isAsItWas());
+    QCOMPARE(m_user->messages.size(), 1);
+    QCOMPARE(m_user->messages.first().icon, QMessageBox::Critical);
+    QCOMPARE(m_user->messages.first().title,
+             file.text("Error copying the test template file", "Ошибка при копировании файла шаблона теста"));
+    QCOMPARE(m_user->messages.first().text,
+             file.text("can't copy file '%1' to '%2', '%3'", "Невозможно скопировать файл '%1' в '%2', '%3'")
+                 .arg(source, file.fileName(), file.reason()));
 }
 
 void tst_TestDeviceDialog::tableButtons()

@@ -94,16 +94,17 @@ void tst_TestTemplateLoader::acceptance_data()
     QTest::newRow("device not an object") << QByteArray(R"({"name": "n", "template": "General", "description": "d", "device": "text"})")
                                           << accepted << "";
     QTest::newRow("no device") << QByteArray(R"({"name": "n", "template": "General", "description": "d"})")
-                               << missing << "";
+                               << missing << "the key \"device\" is missing";
     QTest::newRow("no description") << QByteArray(R"({"name": "n", "template": "General", "device": {}})")
-                                    << missing << "";
+                                    << missing << "the key \"description\" is missing";
     QTest::newRow("no name") << QByteArray(R"({"template": "General", "description": "d", "device": {}})")
-                             << missing << "";
+                             << missing << "the key \"name\" is missing";
     QTest::newRow("no template") << QByteArray(R"({"name": "n", "description": "d", "device": {}})")
-                                 << missing << "";
-    QTest::newRow("empty file") << QByteArray() << missing << "";
-    QTest::newRow("array at top") << QByteArray("[1, 2]") << missing << "";
-    QTest::newRow("bad JSON") << QByteArray(R"({"name": "n", )") << int(Loader::FormatError) << "";
+                                 << missing << "the key \"template\" is missing";
+    QTest::newRow("empty file") << QByteArray() << missing << "the file is empty";
+    QTest::newRow("array at top") << QByteArray("[1, 2]") << missing << "the file holds no JSON object";
+    QTest::newRow("bad JSON") << QByteArray("{\n\"name\": \"n\",\n") << int(Loader::FormatError)
+                              << "the file is not a JSON document (line 3: unterminated object)";
     QTest::newRow("other template") << QByteArray(R"({"name": "n", "template": "Toron-C", "description": "d", "device": {}})")
                                     << int(Loader::OtherTemplate) << "";
     QTest::newRow("other letter case") << QByteArray(R"({"name": "n", "template": "general", "description": "d", "device": {}})")

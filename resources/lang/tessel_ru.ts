@@ -3493,6 +3493,14 @@ Removing the devices now loses them. Remove all the same?</source>
         <source>Archive lines lost</source>
         <translation>Строки архива потеряны</translation>
     </message>
+    <message>
+        <source>Cannot write file %1: %2</source>
+        <translation>Не удаётся записать файл %1: %2</translation>
+    </message>
+    <message>
+        <source>The file could not be copied to &apos;%1&apos; (%2); a save asks for a new file name.</source>
+        <translation>Не удалось скопировать файл в &apos;%1&apos; (%2); при записи будет запрошено новое имя файла.</translation>
+    </message>
 </context>
 <context>
     <name>PVWidget</name>
@@ -3792,6 +3800,10 @@ Removing the devices now loses them. Remove all the same?</source>
     <message>
         <source>The port %1 is in use by another program.</source>
         <translation>Порт %1 занят другой программой.</translation>
+    </message>
+    <message>
+        <source>port %1: the serial device %2 is used by port %3: the port keeps %4</source>
+        <translation>порт %1: последовательный порт %2 уже занят портом %3; за портом оставлен %4</translation>
     </message>
 </context>
 <context>
@@ -4225,6 +4237,10 @@ the transaction</source>
         <source>port record %1 has no name</source>
         <translation>у записи порта %1 нет имени</translation>
     </message>
+    <message>
+        <source>port record %1: the name %2 is taken by an earlier port: loaded as %3</source>
+        <translation>запись порта %1: имя %2 уже занято предыдущим портом: порт загружен под именем %3</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -4361,6 +4377,10 @@ the transaction</source>
     <message>
         <source>Invalid argument</source>
         <translation>Недопустимый аргумент</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Это не обычный файл</translation>
     </message>
 </context>
 <context>
@@ -4543,6 +4563,14 @@ Start the test?</source>
         <source>Do you want to exit from test?</source>
         <translation>Вы действительно хотите выйти из теста?</translation>
     </message>
+    <message>
+        <source>Cannot write the report to file %1: %2</source>
+        <translation>Не удаётся записать отчёт в файл %1: %2</translation>
+    </message>
+    <message>
+        <source>… and %1 more</source>
+        <translation>… и ещё %1</translation>
+    </message>
 </context>
 <context>
     <name>TestRunner</name>
@@ -4696,6 +4724,26 @@ check result by command %3</source>
     <message>
         <source>step %1: &quot;%2&quot; is not a whole number: %3</source>
         <translation>шаг %1: значение &quot;%2&quot; не является целым числом: %3</translation>
+    </message>
+    <message>
+        <source>the file can&apos;t be read (%1)</source>
+        <translation>файл не удаётся прочитать (%1)</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>файл пуст</translation>
+    </message>
+    <message>
+        <source>the file is not a JSON document (line %1: %2)</source>
+        <translation>файл не является документом JSON (строка %1: %2)</translation>
+    </message>
+    <message>
+        <source>the file holds no JSON object</source>
+        <translation>в файле нет объекта JSON</translation>
+    </message>
+    <message>
+        <source>the key &quot;%1&quot; is missing</source>
+        <translation>нет ключа &quot;%1&quot;</translation>
     </message>
 </context>
 <context>

@@ -2,18 +2,21 @@
 
 #include "core/debugqt.h"
 #include "core/qjsonsettings.h"
+#include "core/systemerror.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QLocale>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -243,8 +246,36 @@ void vmap_merge_new(const QVariantMap &source, QVariantMap &destination)
     }
 }
 
+namespace {
+
+// Why a name cannot take a new file in one step, before anything is written:
+// a folder, a device or a FIFO would be replaced by a plain file (or, for
+// root, a device node removed), and an existing file that may not be
+// written stays as it is. Empty when the name may be written.
+QString unwritableReason(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return QString();
+    if (info.isDir())
+        return SystemError::text(EISDIR);
+    if (!info.isFile())
+        return QCoreApplication::translate("SystemError", "Not a regular file");
+    if (!info.isWritable())
+        return SystemError::text(EACCES);
+    return QString();
+}
+
+} // namespace
+
 bool writeFileAtomically(const QString &fileName, const QByteArray &data, QString *error)
 {
+    const QString refused = unwritableReason(fileName);
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return false;
+    }
     // Unbuffered, so that every write reaches the file at once: a buffered
     // save file's commit does not report a failing final flush, and a full
     // disk would replace the file with a truncated one. A short write is
@@ -261,27 +292,58 @@ bool writeFileAtomically(const QString &fileName, const QByteArray &data, QStrin
     }
     const bool saved = written == data.size() && file.commit();
     if (!saved && error)
-        *error = file.errorString();
+        *error = SystemError::translated(file.errorString());
     return saved;
+}
+
+// The files are read and written with the "json" format's own reader and
+// writer rather than through settings stores: the stores of a process share
+// one cache per file, and after a failed write that cache still holds the
+// unwritten values, which the next store on the file would return, and write,
+// in place of what the file holds.
+//
+// Only a regular file is read: opening a FIFO would wait for a writer for
+// good, and a device file may act on being opened.
+QVariantMap readJsonFile(const QString &fileName)
+{
+    QVariantMap content;
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return content;
+    if (!QJsonSettings::jsonReadFunc(file, content))
+        content.clear();
+    return content;
+}
+
+bool writeJsonMembers(const QString &fileName, const QVariantMap &members, QString *error)
+{
+    QVariantMap content = readJsonFile(fileName);
+    for (auto it = members.cbegin(); it != members.cend(); ++it)
+        content.insert(it.key(), it.value());
+    QBuffer data;
+    data.open(QIODevice::WriteOnly);
+    QJsonSettings::jsonWriteFunc(data, content);
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    return writeFileAtomically(fileName, data.data(), error);
 }
 
 bool saveConfig(const QVariantMap &config, const QString &fileName)
 {
-    QSettings settings(fileName, QJsonSettings::format());
+    QVariantMap sections;
     for (const QString section : { QStringLiteral("app"), QStringLiteral("srv") }) {
         if (config.contains(section))
-            settings.setValue(section, config.value(section).toMap());
+            sections.insert(section, config.value(section).toMap());
     }
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    // Nothing to set leaves the file as it is, or missing.
+    return sections.isEmpty() || writeJsonMembers(fileName, sections);
 }
 
 QVariantMap loadConfig(const QString &fileName)
 {
-    QSettings settings(fileName, QJsonSettings::format());
+    const QVariantMap content = readJsonFile(fileName);
     QVariantMap config;
-    config.insert(QStringLiteral("app"), settings.value(QStringLiteral("app")).toMap());
-    config.insert(QStringLiteral("srv"), settings.value(QStringLiteral("srv")).toMap());
+    config.insert(QStringLiteral("app"), content.value(QStringLiteral("app")).toMap());
+    config.insert(QStringLiteral("srv"), content.value(QStringLiteral("srv")).toMap());
     return config;
 }
 

@@ -47,12 +47,23 @@ void vmap_put(QVariantMap &tree, const QString &path, const QVariant &value);
 void vmap_merge(const QVariantMap &source, QVariantMap &destination);
 void vmap_merge_new(const QVariantMap &source, QVariantMap &destination);
 
-// Replaces the file with data in one step: the old file stays unless all of
-// the new content reached the disk. False, with the reason in *error, when
-// the write failed.
+// The one way the program writes a whole file. Replaces the file with data
+// in one step: the old file stays unless all of the new content reached the
+// disk, so a full disk is seen. A name that is a folder, a device or a FIFO
+// is refused. False, with the system's reason in the program's language in
+// *error, when the write failed.
 bool writeFileAtomically(const QString &fileName, const QByteArray &data, QString *error = nullptr);
 
-// The "app" and "srv" sections of a configuration file.
+// The top-level members of a JSON file; none for a file that is missing,
+// empty, not a regular file or not a JSON object.
+QVariantMap readJsonFile(const QString &fileName);
+// Sets the given top-level members, keeping the file's others, through
+// writeFileAtomically(); the file's folder is made when it is missing.
+bool writeJsonMembers(const QString &fileName, const QVariantMap &members, QString *error = nullptr);
+
+// The "app" and "srv" sections of a configuration file, read with
+// readJsonFile(); a save sets them through writeJsonMembers() and keeps the
+// file's other members.
 bool saveConfig(const QVariantMap &config, const QString &fileName);
 QVariantMap loadConfig(const QString &fileName);
 QString searchConfigFile(const QCoreApplication *app, const QString &fileName);

@@ -190,6 +190,9 @@ void CommonWidget::showDeviceInfoInFields()
     showDeviceInfoInField(QStringLiteral("final_assembly_number"), txtAssemlblyNumber, true);
     showDeviceInfoInField(QStringLiteral("write_protection"), chkWriteProtection, true);
     showDeviceInfoInField(QStringLiteral("long_tag"), txtLongTag, true);
+    // Bound whether or not the message was read: a message typed is a change
+    // from its first key, which keeps the editor and its text.
+    showDeviceInfoInField(QStringLiteral("message"), txtMessage, true);
 }
 
 void CommonWidget::showMainInfo(bool clear)

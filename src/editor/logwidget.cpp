@@ -1,13 +1,11 @@
 #include "editor/logwidget.h"
 
 #include "core/debugqt.h"
+#include "core/utils.h"
 #include "shell/userdialogs.h"
 
 #include <QDir>
 #include <QEvent>
-#include <QFile>
-#include <QStringConverter>
-#include <QTextStream>
 
 #include <algorithm>
 
@@ -105,26 +103,10 @@ void LogWidget::on_btnSaveAs_clicked()
         return;
     DQ_INFO << fileName;
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        reportSaveError(tr("Cannot open file for writing log: %1").arg(file.errorString()));
+    QString error;
+    if (writeFileAtomically(fileName, modbusLogTextEdit->toPlainText().toUtf8(), &error))
         return;
-    }
-    btnSaveAs->setEnabled(false);
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
-    out << modbusLogTextEdit->toPlainText();
-    out.flush();
-    const bool written = out.status() == QTextStream::Ok && file.flush();
-    const QString errorText = file.errorString();
-    file.close();
-    btnSaveAs->setEnabled(true);
-    if (!written)
-        reportSaveError(tr("Cannot write log to file %1: %2").arg(fileName, errorText));
-}
-
-void LogWidget::reportSaveError(const QString &text)
-{
+    const QString text = tr("Cannot write log to file %1: %2").arg(fileName, error);
     DQ_WARN << text;
-    UserDialogs::instance()->warning(this, tr("Save report"), text, QMessageBox::Cancel);
+    UserDialogs::instance()->critical(this, tr("Save report"), text);
 }

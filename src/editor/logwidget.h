@@ -9,7 +9,8 @@
 // A device's communication log as it happens: operation headers, the frames
 // sent and received, status and error lines. The view keeps a bounded
 // number of lines, dropping the oldest; the user can search it, clear it and
-// save it as a text file.
+// save it as a text file (in UTF-8, replacing an older file only once the
+// whole log is written).
 class LogWidget : public QWidget, private Ui_LogWidget
 {
     Q_OBJECT
@@ -42,8 +43,6 @@ private slots:
     void on_btnSaveAs_clicked();
 
 private:
-    void reportSaveError(const QString &text);
-
     int m_modbusLogDepth;
 };
 

@@ -16,13 +16,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSignalBlocker>
-#include <QTextStream>
+#include <QStringConverter>
 #include <QTimer>
 
 #include <algorithm>
@@ -192,20 +191,6 @@ bool wholeTicks(double min, double &max, double tick, int target, int &count)
     count = int(ticks);
     max = end;
     return true;
-}
-
-// Why a file cannot be written, in the system's words; empty when it can.
-// A file that did not exist before is removed again.
-QString fileWriteError(const QString &fileName)
-{
-    QFile file(fileName);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return file.errorString();
-    file.close();
-    if (!existed)
-        file.remove();
-    return QString();
 }
 
 void showAll(std::initializer_list<QWidget *> widgets, bool visible)
@@ -1514,8 +1499,9 @@ QString MeasureWidget::tableExportRow(int row, const QString &time) const
 }
 
 // The whole table as text, row by row under a progress dialog that can
-// stop it. An export stopped before every row was written leaves no file
-// that could pass for the whole table.
+// stop it, then written at once: an export stopped before every row was
+// made writes nothing, and one that cannot be written leaves the older
+// file as it was.
 void MeasureWidget::on_btnSaveAsFile_clicked()
 {
     const QString fileName = UserDialogs::instance()->saveFileName(
@@ -1524,13 +1510,6 @@ void MeasureWidget::on_btnSaveAsFile_clicked()
         return;
     DQ_INFO << fileName;
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        reportExportError(tr("Save as file..."),
-                          tr("Cannot open file for writing data: %1")
-                              .arg(QStringLiteral("%1: %2").arg(fileName, file.errorString())));
-        return;
-    }
     btnSaveAsFile->setEnabled(false);
     const int rows = m_tableModel->rowCount();
     const QPointer<MeasureWidget> self(this);
@@ -1538,11 +1517,12 @@ void MeasureWidget::on_btnSaveAsFile_clicked()
         UserDialogs::instance()->progressDialog(this, tr("Save File ..."), tr("Cancel"), 0, rows);
     progress->setFont(font());
 
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::System);
-    out << tableExportHeader() << '\n';
+    // Encoded row by row: the bytes of a full table, not twice as many
+    // characters, are held until the write.
+    QStringEncoder encoder(QStringConverter::System);
+    QByteArray data = encoder.encode(tableExportHeader() + QLatin1Char('\n'));
     // Renewing the dialog lays it out again and lets the window-modal
-    // dialog run pending events, which would cost more than writing the
+    // dialog run pending events, which would cost more than making the
     // row: the label and the bar follow a few times a second, and a cancel
     // is seen then.
     QElapsedTimer progressAge;
@@ -1560,23 +1540,18 @@ void MeasureWidget::on_btnSaveAsFile_clicked()
         }
         if (row >= m_tableModel->rowCount())
             break;
-        out << tableExportRow(row, times.text(m_tableModel->row(row).time)) << '\n';
+        data += encoder.encode(tableExportRow(row, times.text(m_tableModel->row(row).time)) + QLatin1Char('\n'));
     }
     delete progress;
     btnSaveAsFile->setEnabled(true);
     if (row < rows) {
         DQ_INFO << "export stopped at row" << row << "of" << rows;
-        out.flush();
-        discardExport(file);
         return;
     }
-    out << ";;\n";
-    out.flush();
-    const bool written = out.status() == QTextStream::Ok && file.flush();
-    const QString errorText = file.errorString();
-    file.close();
-    if (!written)
-        reportExportError(tr("Save as file..."), tr("Cannot write data to file %1: %2").arg(fileName, errorText));
+    data += encoder.encode(QStringLiteral(";;\n"));
+    QString error;
+    if (!writeFileAtomically(fileName, data, &error))
+        reportExportError(tr("Save as file..."), tr("Cannot write data to file %1: %2").arg(fileName, error));
 }
 
 // The plot as PNG and its black-and-white copy.
@@ -1587,34 +1562,19 @@ void MeasureWidget::on_btnSavePlotInFile_clicked()
     if (fileName.isEmpty())
         return;
     DQ_INFO << fileName;
-    if (m_plotter->saveInFile(fileName))
+    QString failed;
+    QString error;
+    if (m_plotter->saveInFile(fileName, &failed, &error))
         return;
-
-    QString failed = fileName;
-    QString error = fileWriteError(failed);
-    if (error.isEmpty()) {
-        failed = Plotter::blackWhiteFileName(fileName);
-        error = fileWriteError(failed);
-    }
-    if (error.isEmpty()) {
-        failed = fileName;
+    if (error.isEmpty())
         error = tr("the picture could not be written");
-    }
     reportExportError(tr("Save in file..."), tr("Cannot save the plot to file %1: %2").arg(failed, error));
-}
-
-// Only a plain file goes: a device the user chose to export to stays.
-void MeasureWidget::discardExport(QFile &file)
-{
-    file.close();
-    if (QFileInfo(file.fileName()).isFile())
-        file.remove();
 }
 
 void MeasureWidget::reportExportError(const QString &title, const QString &text)
 {
     DQ_WARN << text;
-    UserDialogs::instance()->warning(this, title, text, QMessageBox::Cancel);
+    UserDialogs::instance()->critical(this, title, text);
 }
 
 // ---------------------------------------------------------------- events

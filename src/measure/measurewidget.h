@@ -19,7 +19,6 @@ class MeasureTableModel;
 class Plotter;
 class QAbstractButton;
 class QDateTimeEdit;
-class QFile;
 class QTimer;
 
 // The measurement page of a device editor: polls the device's dynamic
@@ -183,7 +182,6 @@ private:
     QString tableExportHeader() const;
     // The row's line with its time already in local time.
     QString tableExportRow(int row, const QString &time) const;
-    void discardExport(QFile &file);
     void reportExportError(const QString &title, const QString &text);
 
     void storeSettings(const QVariantMap &settings);

@@ -2,6 +2,7 @@
 
 #include "core/utils.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QIcon>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -779,19 +781,32 @@ void Plotter::drawTitle(QPainter *painter) const
     painter->restore();
 }
 
-bool Plotter::saveInFile(const QString &fileName)
+bool Plotter::saveInFile(const QString &fileName, QString *failedFile, QString *error)
 {
-    const bool saved = m_pixmap.save(fileName, "PNG");
-
-    QImage copy = m_pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage picture = m_pixmap.toImage();
+    QImage copy = picture.convertToFormat(QImage::Format_RGB32);
     const QRgb background = palette().color(QPalette::Dark).rgb();
     for (int y = 0; y < copy.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(copy.scanLine(y));
         for (int x = 0; x < copy.width(); ++x)
             line[x] = line[x] == background ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
     }
-    const bool copySaved = copy.save(blackWhiteFileName(fileName), "PNG");
-    return saved && copySaved;
+    const std::pair<QString, QImage> files[] = { { fileName, picture },
+                                                 { blackWhiteFileName(fileName), copy } };
+    for (const auto &[name, image] : files) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QString reason;
+        if (!image.save(&buffer, "PNG") || !writeFileAtomically(name, data, &reason)) {
+            if (failedFile)
+                *failedFile = name;
+            if (error)
+                *error = reason;
+            return false;
+        }
+    }
+    return true;
 }
 
 QString Plotter::blackWhiteFileName(const QString &fileName)

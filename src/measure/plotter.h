@@ -78,10 +78,13 @@ public:
     // that a full redraw adds for it.
     void refreshPixmapAfterAppend(int id);
 
-    // Writes the picture as PNG under fileName and a black-and-white copy
+    // Writes the picture as PNG under fileName, then a black-and-white copy
     // (background white, everything else black) under
-    // blackWhiteFileName(fileName). False when either write failed.
-    bool saveInFile(const QString &fileName);
+    // blackWhiteFileName(fileName), each through writeFileAtomically(). False
+    // at the first file that could not be written, named in *failedFile
+    // with the system's reason in *error (empty when the picture could not
+    // be encoded).
+    bool saveInFile(const QString &fileName, QString *failedFile = nullptr, QString *error = nullptr);
     // The copy's name: fileName whose file-name part loses every ".png"
     // and gets "_bw.png"; the folder part stays as it is.
     static QString blackWhiteFileName(const QString &fileName);

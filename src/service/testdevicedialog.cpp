@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidgetItem>
 
 namespace {
@@ -139,15 +138,23 @@ void TestDeviceDialog::onAppendDeviceError(QString errorText)
 }
 
 // Texts from the device and file names are shown as they are, never read
-// as markup.
+// as markup; each line of the text is a line of the message. An empty text
+// empties the message line.
 void TestDeviceDialog::showMessage(const QString &text, const char *color)
 {
+    if (text.isEmpty()) {
+        lbError->clear();
+        return;
+    }
     lbError->setText(QStringLiteral("<p style=\"color: %1;\">%2</p>")
-                         .arg(QLatin1String(color), text.toHtmlEscaped()));
+                         .arg(QLatin1String(color),
+                              text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"))));
 }
 
 // ------------------------------------------------------------- templates
 
+// Every file that is not listed for a fault of its own is named, with the
+// reason, in the message line; a file for another device is no fault.
 void TestDeviceDialog::loadTestTemlates(const QString &folder)
 {
     SignalBlocker blocker(tableWidget);
@@ -155,32 +162,48 @@ void TestDeviceDialog::loadTestTemlates(const QString &folder)
     // The first entry of an empty box becomes the current one: the table
     // shows the device's read commands.
     cmbTemplates->addItem(tr("Available read functions "));
+    QStringList skipped;
     const QStringList folders = TestTemplateLoader::folders(AppSettings::instance()->testsPath, folder);
     for (const QString &dir : folders) {
-        for (const QString &path : TestTemplateLoader::templateFiles(dir))
-            appendTemplateData(path);
+        for (const QString &path : TestTemplateLoader::templateFiles(dir)) {
+            const QString fault = appendTemplateData(path);
+            if (!fault.isEmpty())
+                skipped << fault;
+        }
     }
+    showMessage(shownLines(skipped), "red");
 }
 
-void TestDeviceDialog::appendTemplateData(const QString &path)
+QString TestDeviceDialog::appendTemplateData(const QString &path)
 {
     TestTemplateLoader::Entry entry;
     QString reason;
     switch (TestTemplateLoader::load(m_device, path, entry, reason)) {
     case TestTemplateLoader::Accepted:
         cmbTemplates->addItem(entry.description, entry.device);
-        break;
-    case TestTemplateLoader::FormatError:
-        showMessage(tr("Failed to load test %1").arg(path), "red");
-        break;
-    case TestTemplateLoader::Refused:
-        DQ_WARN << path << reason;
-        showMessage(tr("Test template %1 refused: %2").arg(path, reason), "red");
-        break;
-    case TestTemplateLoader::MissingKey:
+        return QString();
     case TestTemplateLoader::OtherTemplate:
+        return QString();
+    case TestTemplateLoader::FormatError:
+    case TestTemplateLoader::MissingKey:
+    case TestTemplateLoader::Refused:
         break;
     }
+    const QString fault = tr("Test template %1 refused: %2").arg(path, reason);
+    DQ_WARN << fault;
+    return fault;
+}
+
+// The lines one below the other, as many as the message line shows
+// readably; the rest are counted.
+QString TestDeviceDialog::shownLines(const QStringList &lines)
+{
+    const int MaxShownLines = 10;
+    if (lines.size() <= MaxShownLines)
+        return lines.join(QLatin1Char('\n'));
+    const int more = int(lines.size()) - MaxShownLines;
+    return lines.mid(0, MaxShownLines).join(QLatin1Char('\n')) + QLatin1Char('\n')
+            + tr("… and %1 more").arg(more);
 }
 
 void TestDeviceDialog::on_cmbTemplates_currentIndexChanged(int index)
@@ -623,17 +646,11 @@ void TestDeviceDialog::on_btnSaveReport_clicked()
         return;
 
     // The report replaces an older file only once it is written completely.
-    QSaveFile file(path);
-    bool saved = file.open(QIODevice::WriteOnly);
-    if (saved) {
-        btnSaveReport->setEnabled(false);
-        const QByteArray data = txtReport->toPlainText().toUtf8();
-        saved = file.write(data) == data.size() && file.commit();
-        btnSaveReport->setEnabled(true);
-    }
-    if (!saved) {
-        dialogs->warning(this, tr("Save report"),
-                         tr("Cannot open file for writing data: %1").arg(file.errorString()));
+    QString error;
+    if (!writeFileAtomically(path, txtReport->toPlainText().toUtf8(), &error)) {
+        const QString text = tr("Cannot write the report to file %1: %2").arg(path, error);
+        DQ_WARN << text;
+        dialogs->critical(this, tr("Save report"), text);
         return;
     }
     txtFilename->setText(path);

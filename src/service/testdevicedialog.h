@@ -66,7 +66,11 @@ private:
 
     // Templates
     void loadTestTemlates(const QString &folder);
-    void appendTemplateData(const QString &path);
+    // Lists the file when it is a template for the device; otherwise the
+    // line that names a faulty file and why, or nothing for a template of
+    // another device.
+    QString appendTemplateData(const QString &path);
+    static QString shownLines(const QStringList &lines);
 
     // The test table
     void setTableHeaders();

@@ -2,12 +2,16 @@
 
 #include "core/debugqt.h"
 #include "core/qjsonsettings.h"
+#include "core/systemerror.h"
+#include "core/utils.h"
 #include "device/device.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
 
 #include <cmath>
 
@@ -71,17 +75,11 @@ QStringList TestTemplateLoader::templateFiles(const QString &folder)
 TestTemplateLoader::Result TestTemplateLoader::load(Device *device, const QString &path,
                                                     Entry &entry, QString &reason)
 {
-    // A file that cannot be read, or is empty, counts as a file without keys.
     QSettings::SettingsMap map;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && !QJsonSettings::jsonReadFunc(file, map))
-        return FormatError;
-
-    for (const char *key : RequiredKeys) {
-        if (!map.contains(QLatin1String(key))) {
-            DQ_CWARN("TestTemplateLoader") << QStringLiteral("invalid template '%1'").arg(path);
-            return MissingKey;
-        }
+    const Result read = readKeys(path, map, reason);
+    if (read != Accepted) {
+        DQ_CWARN("TestTemplateLoader") << QStringLiteral("invalid template '%1'").arg(path) << reason;
+        return read;
     }
 
     const QString templateName = map.value(QStringLiteral("template")).toString();
@@ -108,6 +106,47 @@ TestTemplateLoader::Result TestTemplateLoader::load(Device *device, const QStrin
 
     entry.description = map.value(QStringLiteral("description")).toString();
     entry.device = test;
+    return Accepted;
+}
+
+// The file's top-level keys, all of RequiredKeys among them; otherwise why
+// the file gives none. A file that cannot be read, or is empty, counts as
+// a file without keys.
+TestTemplateLoader::Result TestTemplateLoader::readKeys(const QString &path, QSettings::SettingsMap &map,
+                                                        QString &reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = tr("the file can't be read (%1)").arg(SystemError::translated(file.errorString()));
+        return MissingKey;
+    }
+    const QByteArray data = file.readAll();
+    if (data.isEmpty()) {
+        reason = tr("the file is empty");
+        return MissingKey;
+    }
+    // Parsed as the "json" settings format reads it; parsed again only to
+    // tell why it gave nothing.
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    if (!QJsonSettings::jsonReadFunc(buffer, map)) {
+        QJsonParseError error;
+        QJsonDocument::fromJson(data, &error);
+        const int line = int(data.left(error.offset).count('\n')) + 1;
+        reason = tr("the file is not a JSON document (line %1: %2)").arg(line).arg(error.errorString());
+        return FormatError;
+    }
+    if (map.isEmpty() && !QJsonDocument::fromJson(data).isObject()) {
+        reason = tr("the file holds no JSON object");
+        return MissingKey;
+    }
+    for (const char *key : RequiredKeys) {
+        if (!map.contains(QLatin1String(key))) {
+            reason = tr("the key \"%1\" is missing").arg(QLatin1String(key));
+            return MissingKey;
+        }
+    }
     return Accepted;
 }
 
@@ -230,20 +269,13 @@ bool TestTemplateLoader::copyTemplate(const QString &source, const QString &dest
 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
+        error = SystemError::translated(in.errorString());
         return false;
     }
     const QByteArray data = in.readAll();
     if (in.error() != QFileDevice::NoError) {
-        error = in.errorString();
+        error = SystemError::translated(in.errorString());
         return false;
     }
-    // The copy goes to a temporary file beside the destination and replaces
-    // it in one rename, so a failed copy leaves the destination as it was.
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-        error = out.errorString();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(destination, data, &error);
 }

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -25,7 +26,8 @@ public:
     enum Result {
         Accepted,
         FormatError,   // not valid JSON
-        MissingKey,    // "device", "description", "name" or "template" missing
+        MissingKey,    // "device", "description", "name" or "template" missing,
+                       // an empty or unreadable file included
         OtherTemplate, // written for another device template
         Refused        // a step breaks the rules above
     };
@@ -57,16 +59,19 @@ public:
     static QList<int> readCommands(Device *device);
     static bool isReadCommand(Device *device, int command);
 
-    // Reads one file for the device. Accepted fills entry; Refused gives the
-    // reason.
+    // Reads one file for the device. Accepted fills entry; FormatError,
+    // MissingKey and Refused give the reason, OtherTemplate none (the file
+    // is fine, for another device).
     static Result load(Device *device, const QString &path, Entry &entry, QString &reason);
 
-    // Copies a template file (a built-in one out of the resources). The
-    // destination is replaced only once the copy is complete, and copying a
-    // file onto itself leaves it alone. False with the error text on failure.
+    // Copies a template file (a built-in one out of the resources) through
+    // writeFileAtomically(): the destination is replaced only once the copy
+    // is complete, and copying a file onto itself leaves it alone. False
+    // with the system's reason, in the program's language, on failure.
     static bool copyTemplate(const QString &source, const QString &destination, QString &error);
 
 private:
+    static Result readKeys(const QString &path, QSettings::SettingsMap &map, QString &reason);
     static bool checkStep(Device *device, int index, QVariantMap &step, QString &reason);
     static bool checkCommandNumber(int index, const QVariant &value, int &command, QString &reason);
     static bool checkWrittenParameters(Device *device, int index, int command,

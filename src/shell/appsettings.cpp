@@ -1,10 +1,8 @@
 #include "shell/appsettings.h"
 
 #include "core/debugqt.h"
-#include "core/qjsonsettings.h"
 #include "core/utils.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,39 +16,6 @@ const char DefaultLanguage[] = "ru_RU";
 const char *const WrittenAppKeys[] = { "log_flags", "language", "geometry", "splitter",
                                        "current_item", "font", "primary_master",
                                        "tests_path" };
-
-// The files are read and written with the "json" format's own reader and
-// writer rather than through settings stores: the stores of a process share
-// one cache per file, and after a failed write that cache still holds the
-// unwritten values, which the next store on the file would return, and write,
-// in place of what the file holds.
-//
-// Only a regular file is read: opening a FIFO would wait for a writer for
-// good, and a device file may act on being opened.
-QVariantMap readJsonFile(const QString &fileName)
-{
-    QVariantMap content;
-    QFile file(fileName);
-    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly) || file.size() == 0)
-        return content;
-    if (!QJsonSettings::jsonReadFunc(file, content))
-        content.clear();
-    return content;
-}
-
-// Sets the given top-level members, keeping the file's others, in one atomic
-// step: a write that fails leaves the file as it was.
-bool writeJsonMembers(const QString &fileName, const QVariantMap &members, QString *error = nullptr)
-{
-    QVariantMap content = readJsonFile(fileName);
-    for (auto it = members.cbegin(); it != members.cend(); ++it)
-        content.insert(it.key(), it.value());
-    QBuffer data;
-    data.open(QIODevice::WriteOnly);
-    QJsonSettings::jsonWriteFunc(data, content);
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    return writeFileAtomically(fileName, data.data(), error);
-}
 
 const QString &makePath(const QString &dir)
 {
@@ -149,22 +114,32 @@ const QString &AppSettings::template_ext()
     return m_templateExt;
 }
 
-void AppSettings::set_cfg_fn(const QString &fileName)
+const QString &AppSettings::startup_fn()
+{
+    return m_startupFn;
+}
+
+bool AppSettings::set_cfg_fn(const QString &fileName, QString *error)
 {
     if (fileName.isEmpty()) {
         m_cfgFn.clear();
-        return;
+        return true;
     }
     m_cfgFn = resolvedFileName(fileName);
-    recordInStartupFile(m_cfgFn);
+    return recordInStartupFile(m_cfgFn, error);
 }
 
+// A build may carry a default configuration; without one nothing is written.
+// An existing file is never replaced.
 void AppSettings::createDefaultConfig()
 {
     DQ_CINFO("AppSettings") << m_defaultCfgFn;
     QDir().mkpath(m_cfgDir);
-    // A build may carry a default configuration; without one nothing is copied.
-    QFile::copy(QStringLiteral(":cfg/tessel.cfg"), m_defaultCfgFn);
+    QFile resource(QStringLiteral(":cfg/tessel.cfg"));
+    QString error;
+    if (!QFile::exists(m_defaultCfgFn) && resource.open(QIODevice::ReadOnly)
+        && !writeFileAtomically(m_defaultCfgFn, resource.readAll(), &error))
+        DQ_CWARN("AppSettings") << "can't write" << m_defaultCfgFn << error;
     recordInStartupFile(m_defaultCfgFn);
 }
 
@@ -286,7 +261,11 @@ QString AppSettings::resolvedFileName(const QString &fileName)
     return m_cfgDir + QLatin1Char('/') + fileName;
 }
 
-void AppSettings::recordInStartupFile(const QString &fileName)
+// The file is written only when it names another file: the name is set on
+// every load and save, and a disk that takes nothing more then asks nothing.
+bool AppSettings::recordInStartupFile(const QString &fileName, QString *error)
 {
-    writeJsonMembers(m_startupFn, { { QLatin1String(StartupKey), fileName } });
+    if (readJsonFile(m_startupFn).value(QLatin1String(StartupKey)) == fileName)
+        return true;
+    return writeJsonMembers(m_startupFn, { { QLatin1String(StartupKey), fileName } }, error);
 }

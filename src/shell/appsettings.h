@@ -32,7 +32,14 @@ public:
     static const QString &embedded_templates_dir();
     static const QString &template_ext();
 
-    static void set_cfg_fn(const QString &fileName);
+    // "cfg/startup.cfg": it names the configuration file of the next start.
+    static const QString &startup_fn();
+
+    // The configuration file in use, recorded in the startup file; false,
+    // with the system's reason in *error, when the startup file could not
+    // record it (it then keeps the name it had). An empty name records
+    // nothing.
+    static bool set_cfg_fn(const QString &fileName, QString *error = nullptr);
     static void createDefaultConfig();
 
     bool load();
@@ -69,7 +76,7 @@ public:
 
 private:
     static QString resolvedFileName(const QString &fileName);
-    static void recordInStartupFile(const QString &fileName);
+    static bool recordInStartupFile(const QString &fileName, QString *error = nullptr);
 
     // Members of "app" that save() does not write itself; kept so that a
     // save does not lose them.

@@ -9,6 +9,7 @@
 #include "editor/loopcurrentrelease.h"
 #include "editor/maindevicewidget.h"
 #include "core/quitrequest.h"
+#include "core/systemerror.h"
 #include "core/utils.h"
 #include "models/defaultdevicewidget.h"
 #include "device/device.h"
@@ -70,7 +71,7 @@ bool readConfigObject(const QString &fileName, QJsonObject *object, QString *rea
     }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        *reason = MainWindow::tr("the file can't be read (%1)").arg(file.errorString());
+        *reason = MainWindow::tr("the file can't be read (%1)").arg(SystemError::translated(file.errorString()));
         return false;
     }
     QJsonParseError error;
@@ -533,7 +534,7 @@ void MainWindow::setDamagedConfigAside(bool loaded)
         return;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        keepUnreadableConfig(fileName, file.errorString());
+        keepUnreadableConfig(fileName, SystemError::translated(file.errorString()));
         return;
     }
 
@@ -586,10 +587,12 @@ void MainWindow::copyDamagedConfig(const QString &fileName, const QByteArray &co
 {
     QString text = tr("Parts of the configuration file '%1' were skipped:\n%2").arg(fileName, skippedText(skipped));
     const QString aside = freeDamagedName(fileName, content);
-    if (QFile::exists(aside) || QFile::copy(fileName, aside)) {
+    QString error;
+    if (QFile::exists(aside) || writeFileAtomically(aside, content, &error)) {
         text += QLatin1Char('\n') + tr("A copy of the file is kept as '%1'.").arg(aside);
     } else {
-        text += QLatin1Char('\n') + tr("The file could not be copied aside; a save asks for a new file name.");
+        text += QLatin1Char('\n') + tr("The file could not be copied to '%1' (%2); a save asks for a new file name.")
+                                          .arg(aside, error);
         setCurrentFile(QString());
     }
     DQ_WARN << text;
@@ -622,7 +625,9 @@ bool MainWindow::loadConfigData()
 
 void MainWindow::setCurrentFile(const QString &fileName)
 {
-    AppSettings::set_cfg_fn(fileName);
+    QString error;
+    if (!AppSettings::set_cfg_fn(fileName, &error))
+        showError(m_appName, tr("Cannot write file %1: %2").arg(AppSettings::startup_fn(), error));
     setWindowModified(false);
     updateServerStatusInTree(false);
     m_curFile = AppSettings::cfg_fn().isEmpty() ? QStringLiteral("Untitled") : AppSettings::cfg_fn();
@@ -851,15 +856,18 @@ bool MainWindow::backupConfigFile()
         return false;
     if (!isConfigFile(fileName))
         return true;
+    // The backup is replaced in one step: a copy that fails leaves the
+    // older backup as it was.
     const QString backupName = fileName + QLatin1String(".bak");
-    QFile backup(backupName);
-    if (backup.exists() && !backup.remove()) {
-        showError(tr("Error"), tr("can't remove file '%1', '%2'").arg(backupName, backup.errorString()));
-        return false;
-    }
     QFile file(fileName);
-    if (!file.copy(backupName)) {
-        const QString text = tr("can't copy file '%1' to '%2', '%3'").arg(fileName, backupName, file.errorString());
+    QString error;
+    bool copied = file.open(QIODevice::ReadOnly);
+    if (!copied)
+        error = SystemError::translated(file.errorString());
+    else
+        copied = writeFileAtomically(backupName, file.readAll(), &error);
+    if (!copied) {
+        const QString text = tr("can't copy file '%1' to '%2', '%3'").arg(fileName, backupName, error);
         DQ_INFO << text;
         showError(tr("Backup config file"), text);
         return false;
@@ -884,7 +892,7 @@ bool MainWindow::rollbackBackupConfigFile()
     }
     QString errorText;
     if (!backup.open(QIODevice::ReadOnly)) {
-        errorText = backup.errorString();
+        errorText = SystemError::translated(backup.errorString());
     } else {
         const QByteArray saved = backup.readAll();
         if (saved != fileContent(fileName))

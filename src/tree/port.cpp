@@ -794,6 +794,7 @@ void Port::loadTimeout(const QVariantMap &record, const char *key, int defaultVa
 bool Port::load(const QVariantMap &record)
 {
     DQ_INFO << record.value(QStringLiteral("name")).toString();
+    m_skippedAtLoad.clear();
     setName(record.value(QStringLiteral("name")).toString());
     setEnabled(record.value(QStringLiteral("enabled")).toBool());
     setProperty("priority", record.value(QStringLiteral("priority")).toInt());
@@ -801,9 +802,11 @@ bool Port::load(const QVariantMap &record)
     const QString serial = record.value(QStringLiteral("serial_name")).toString();
     if (changeSerialName(serial) == SerialNameTaken) {
         const Port *holder = portUsingSerialName(serial);
+        const QString holderName = holder ? holder->m_name : QString();
         DQ_WARN << "serial device" << serial << "of port" << m_name << "is already used by port"
-                << (holder ? holder->m_name : QString()) << "- port" << m_name << "keeps"
-                << serialName();
+                << holderName << "- port" << m_name << "keeps" << serialName();
+        m_skippedAtLoad << tr("port %1: the serial device %2 is used by port %3: the port keeps %4")
+                               .arg(m_name, serial, holderName, serialName());
     }
 
     // A hand-written record may leave the line settings out: the port keeps
@@ -826,7 +829,6 @@ bool Port::load(const QVariantMap &record)
         preambles = DefaultLongPreambles;
     m_hart.m_longPreambles = qBound(HartPort::MinPreambles, preambles, HartPort::MaxPreambles);
 
-    m_skippedAtLoad.clear();
     loadDevices(record);
     return true;
 }

@@ -57,8 +57,8 @@ public:
     QVariantMap save() const override;
     int type() const override;
     ServerItem *createChild() override;
-    // What the last load() skipped of its record and its devices' records,
-    // one line each.
+    // What the last load() skipped of its record (a serial device that
+    // another port holds) and of its devices' records, one line each.
     QStringList skippedAtLoad() const;
 
     Server *server() const;

@@ -81,13 +81,17 @@ Port *Server::addPort(const QString &name, int index)
         return nullptr;
     if (Port *existing = portByName(name))
         return existing;
+    return newPort(name, index);
+}
+
+// A name another port holds gets a number ("COM_1_1"), as setName() gives it.
+Port *Server::newPort(const QString &name, int index)
+{
     if (index < 0 || index > m_children.size())
         index = int(m_children.size());
-
     Port *port = static_cast<Port *>(createChild());
     DQ_INFO << "create port with default name" << port->m_name;
-    if (port->isNameValid(name))
-        port->setName(name);
+    port->setName(name);
     insertChild(index, port);
     return port;
 }
@@ -166,23 +170,27 @@ bool Server::load(const QVariantMap &map)
     return true;
 }
 
-// Every entry that is not a named port record is skipped, and said so.
+// Every entry that is not a named port record is skipped, and said so. A
+// record named as an earlier one (a block copied for a second line, its
+// name left; "COM 1" after "COM_1" included) is a port of its own under a
+// numbered name, and said so, so that neither record's line is lost.
 void Server::loadPort(const QVariant &value, int number)
 {
     if (value.typeId() != QMetaType::QVariantMap) {
         m_skippedAtLoad << tr("port record %1 is not an object").arg(number);
         return;
     }
-    const QVariantMap record = value.toMap();
+    QVariantMap record = value.toMap();
     const QString name = record.value(QStringLiteral("name")).toString();
-    // A record named as the tree would not store it ("COM 1") must find
-    // the port that an earlier record of the same name made.
-    Port *port = portByName(validName(name));
-    if (!port)
-        port = addPort(name, -1);
-    if (!port) {
+    if (name.isEmpty()) {
         m_skippedAtLoad << tr("port record %1 has no name").arg(number);
         return;
+    }
+    Port *port = newPort(name, -1);
+    if (port->m_name != validName(name)) {
+        m_skippedAtLoad << tr("port record %1: the name %2 is taken by an earlier port: loaded as %3")
+                                   .arg(QString::number(number), validName(name), port->m_name);
+        record.insert(QStringLiteral("name"), port->m_name);
     }
     port->load(record);
     m_skippedAtLoad << port->skippedAtLoad();

@@ -25,8 +25,10 @@ public:
     QVariantMap save() const override;
     int type() const override;
     ServerItem *createChild() override;
-    // What the last load() skipped of the configuration, one line each:
-    // records of the wrong shape and values refused. Empty after a clean load.
+    // What the last load() skipped or changed of the configuration, one line
+    // each: records of the wrong shape, values refused, a port record named
+    // as an earlier one (loaded under a numbered name) and a serial line
+    // that an earlier port holds. Empty after a clean load.
     QStringList skippedAtLoad() const;
 
     Port *portByName(const QString &name) const;
@@ -52,6 +54,7 @@ signals:
     void loaded();
 
 private:
+    Port *newPort(const QString &name, int index);
     void loadPort(const QVariant &value, int number);
 
     QMultiHash<QString, Port *> m_portsBySerialName;
