@@ -3440,6 +3440,10 @@ Do you want to save your changes?</source>
             <numerusform>… и ещё %n</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The program is ending: a loop current it fixed is released first. Please wait.</source>
+        <translation>Программа завершается: сначала будет освобождён зафиксированный ею ток петли. Подождите.</translation>
+    </message>
 </context>
 <context>
     <name>PVWidget</name>
@@ -4221,6 +4225,10 @@ the transaction</source>
     <message>
         <source>The operation was stopped before all of its steps were done.</source>
         <translation>Операция прервана до выполнения всех её шагов.</translation>
+    </message>
+    <message>
+        <source>stopped: the program is ending</source>
+        <translation>остановлено: программа завершается</translation>
     </message>
 </context>
 <context>
