@@ -261,12 +261,16 @@ private slots:
 
     void signalInTheMiddle_data();
     void signalInTheMiddle();
+    void signalWithStandardErrorUnread_data();
+    void signalWithStandardErrorUnread();
     void readerGoneInTheMiddleOfACheck();
     void wayOutInTheMiddle_data();
     void wayOutInTheMiddle();
     void clickWaitsForTheExchange();
 
 private:
+    static void addSignalColumns();
+    void endOnSignal();
     void openWindow();
     QList<int> commandsSent() const;
     QList<QByteArray> sent(int command) const;
@@ -336,7 +340,7 @@ QList<QByteArray> tst_Exits::sent(int command) const
     return data;
 }
 
-void tst_Exits::signalInTheMiddle_data()
+void tst_Exits::addSignalColumns()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("sig");
@@ -351,7 +355,11 @@ void tst_Exits::signalInTheMiddle_data()
     // a full pipe that nobody reads.
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("language");
+}
 
+void tst_Exits::signalInTheMiddle_data()
+{
+    addSignalColumns();
     QTest::newRow("fixed-current set, SIGTERM") << "set" << int(SIGTERM) << 0 << QString() << "file" << "ru_RU";
     QTest::newRow("fixed-current set, SIGHUP") << "set" << int(SIGHUP) << 0 << QString() << "file" << "ru_RU";
     QTest::newRow("fixed-current set, SIGINT") << "set" << int(SIGINT) << 0 << QString() << "file" << "ru_RU";
@@ -372,7 +380,16 @@ void tst_Exits::signalInTheMiddle_data()
             << "trim" << int(SIGINT) << int(SIGHUP) << "release" << "file" << "ru_RU";
     QTest::newRow("fixed-current set, SIGINT, close soon after")
             << "set" << int(SIGINT) << 0 << "close" << "file" << "en_US";
+}
 
+void tst_Exits::signalInTheMiddle()
+{
+    endOnSignal();
+}
+
+void tst_Exits::signalWithStandardErrorUnread_data()
+{
+    addSignalColumns();
     QTest::newRow("fixed-current set, SIGINT, reader gone")
             << "set" << int(SIGINT) << 0 << QString() << "reader gone" << "ru_RU";
     QTest::newRow("fixed-current set, SIGINT, 2>&1 reader gone")
@@ -395,6 +412,11 @@ void tst_Exits::signalInTheMiddle_data()
             << "set" << int(SIGINT) << 0 << "close" << "2>&1 reader gone" << "ru_RU";
 }
 
+void tst_Exits::signalWithStandardErrorUnread()
+{
+    endOnSignal();
+}
+
 // The program, started as a process, gets the signal while the request that
 // fixes the loop at 4 mA waits for its reply: it ends within ten seconds, in
 // order, and the device's loop is free, let go by a command 40 with 0 after
@@ -405,7 +427,7 @@ void tst_Exits::signalInTheMiddle_data()
 // program is ending and releases the loop, and so does a line on standard
 // error whatever the trace levels; the operation the end cut short is shown
 // stopped, not failed.
-void tst_Exits::signalInTheMiddle()
+void tst_Exits::endOnSignal()
 {
     QFETCH(QString, operation);
     QFETCH(int, sig);
@@ -434,9 +456,8 @@ void tst_Exits::signalInTheMiddle()
     if (output == "file") {
         program.setStandardErrorFile(logName);
     } else {
-        QVERIFY(start.pipeOutput(output.startsWith("2>&1")));
-        if (output == "full")
-            QVERIFY(start.fillPipe());
+        QVERIFY(start.pipeOutput(output.startsWith("2>&1"),
+                                 output == "full" ? ChildStart::NeverReads : ChildStart::Reads));
     }
     start.start(program, QCoreApplication::applicationFilePath());
     QVERIFY(program.waitForStarted());
@@ -510,7 +531,7 @@ void tst_Exits::readerGoneInTheMiddleOfACheck()
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(m_dir.path());
     ChildStart start;
-    QVERIFY(start.pipeOutput(false));
+    QVERIFY(start.pipeOutput(false, ChildStart::Reads));
     start.start(program, QCoreApplication::applicationFilePath());
     QVERIFY(program.waitForStarted());
 

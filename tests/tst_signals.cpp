@@ -175,9 +175,8 @@ void tst_Signals::startChildWithOutput(QProcess &child, const QString &mode, Chi
 {
     QFETCH(QString, output);
     if (output != "read") {
-        QVERIFY(start.pipeOutput(output.startsWith("2>&1")));
-        if (output == "full")
-            QVERIFY(start.fillPipe());
+        QVERIFY(start.pipeOutput(output.startsWith("2>&1"),
+                                 output == "full" ? ChildStart::NeverReads : ChildStart::Reads));
     }
     startChild(child, mode, &start);
     waitUntilReady(child, start);
