@@ -22,8 +22,8 @@
 // background job inherits ignored, and standard error - with standard
 // output, as `2>&1 | tee` gives them - a pipe whose reader the test plays:
 // one that reads all until it goes away (the `tee` ended by the same
-// Ctrl+C, a `head` that had its lines), or one that never reads, the pipe
-// full from the start.
+// Ctrl+C, a `head` that had its lines), or one that does not read, the pipe
+// full from the start, until it maybe begins.
 class ChildStart
 {
 public:
@@ -66,8 +66,22 @@ public:
         });
         process.start(program, arguments);
         closeEnd(1);
-        if (m_pipe[0] >= 0 && m_reads)
+        if (m_reads)
+            startReading();
+    }
+
+    // The reader that never read begins, as a pager whose user scrolls on.
+    void startReading()
+    {
+        if (m_pipe[0] >= 0 && !m_reader.joinable())
             m_reader = std::thread([this] { keepReading(); });
+    }
+
+    // All that the reader has read.
+    QByteArray text()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_read;
     }
 
     // Waits until the reader has read text.
@@ -101,7 +115,7 @@ private:
         const int flags = fcntl(m_pipe[1], F_GETFL);
         if (flags < 0 || fcntl(m_pipe[1], F_SETFL, flags | O_NONBLOCK) != 0)
             return false;
-        const QByteArray block(4096, 'x');
+        const QByteArray block = QByteArray(4095, 'x') + '\n';
         while (write(m_pipe[1], block.constData(), size_t(block.size())) > 0) {
         }
         const bool full = errno == EAGAIN;

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -152,6 +153,7 @@ private slots:
     void endDuringLongOperation();
     void signalIgnoredAtStart_data();
     void signalIgnoredAtStart();
+    void readerBackAfterAPause();
 
 private:
     static void startChild(QProcess &child, const QString &mode, ChildStart *start = nullptr);
@@ -360,6 +362,29 @@ void tst_Signals::signalIgnoredAtStart()
     QVERIFY(signalProgram(child, ending));
     QVERIFY(child.waitForFinished(20000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardOutput(), QByteArray("joined\n"));
+}
+
+// Standard error full and not read for a while (a pager held on a page),
+// then read again: the program went on meanwhile, its trace lines dropped,
+// and the trace says where and how many before it goes on.
+void tst_Signals::readerBackAfterAPause()
+{
+    QProcess child;
+    ChildStart start;
+    QVERIFY(start.pipeOutput(false, ChildStart::NeverReads));
+    startChild(child, "wait", &start);
+    QTRY_VERIFY_WITH_TIMEOUT(child.waitForReadyRead(100) || child.canReadLine(), 20000);
+    QCOMPARE(child.readLine(), QByteArray("ready\n"));
+
+    QTest::qWait(StillRunningMs);
+    start.startReading();
+    const QRegularExpression lost("\n([0-9]+) lines lost: standard error was not read\ninfo: .*worker turn");
+    QTRY_VERIFY_WITH_TIMEOUT(lost.match(QString::fromLatin1(start.text())).hasMatch(), 20000);
+    QVERIFY(lost.match(QString::fromLatin1(start.text())).captured(1).toInt() > 0);
+    QVERIFY(signalProgram(child, SIGTERM));
+    QVERIFY(child.waitForFinished(20000));
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(child.readAllStandardOutput(), QByteArray("joined\n"));
 }

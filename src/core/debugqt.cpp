@@ -208,15 +208,15 @@ void DebugQt::msg_handler(QtMsgType type, const QMessageLogContext &, const QStr
     const QString line = self->formatLine(message);
     if (line.isEmpty())
         return;
-    QByteArray text;
+    QByteArray prefix;
     switch (type) {
     case QtDebugMsg:
         break;
     case QtWarningMsg:
-        text = "Warning: ";
+        prefix = "Warning: ";
         break;
     case QtCriticalMsg:
-        text = "Critical: ";
+        prefix = "Critical: ";
         break;
     case QtFatalMsg:
         StandardError::writeLine("Fatal: " + line.toUtf8());
@@ -224,7 +224,7 @@ void DebugQt::msg_handler(QtMsgType type, const QMessageLogContext &, const QStr
     default:
         return;
     }
-    StandardError::writeLine(text + line.toUtf8());
+    StandardError::writeLine(prefix + line.toUtf8());
     if (self->m_emitting)
         self->emit_msg(line);
 }

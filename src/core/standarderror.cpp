@@ -48,9 +48,15 @@ size_t writeWithin(const char *text, size_t length, int waitMs)
         if (ready <= 0)
             break;
         const ssize_t count = write(fd, text + written, qMin(length - written, chunk));
-        if (count >= 0)
+        if (count > 0) {
             written += size_t(count);
-        else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            continue;
+        }
+        // A reader gone (EPIPE) or any other failure; room that poll()
+        // promised and the write did not find is given until the deadline.
+        if (count < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+        if (monotonicMs() >= deadline)
             break;
     }
     return written;
@@ -64,7 +70,7 @@ size_t writeWithin(const QByteArray &text, int waitMs)
 QByteArray lostNote()
 {
     return QByteArray(s_cut ? "\n" : "") + QByteArray::number(qulonglong(s_lost))
-            + " lines lost: standard error took none\n";
+            + " lines lost: standard error was not read\n";
 }
 
 } // namespace
