@@ -270,6 +270,7 @@ private slots:
 
 private:
     static void addSignalColumns();
+    void startProgram(QProcess &program, ChildStart &start, const QString &operation, bool closeAfterSignal);
     void endOnSignal();
     void openWindow();
     QList<int> commandsSent() const;
@@ -417,6 +418,19 @@ void tst_Exits::signalWithStandardErrorUnread()
     endOnSignal();
 }
 
+// The program in its data folder, running the operation named.
+void tst_Exits::startProgram(QProcess &program, ChildStart &start, const QString &operation, bool closeAfterSignal)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(ChildVariable, operation);
+    if (closeAfterSignal)
+        environment.insert(CloseVariable, "1");
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(m_dir.path());
+    start.start(program, QCoreApplication::applicationFilePath());
+    QVERIFY(program.waitForStarted());
+}
+
 // The program, started as a process, gets the signal while the request that
 // fixes the loop at 4 mA waits for its reply: it ends within ten seconds, in
 // order, and the device's loop is free, let go by a command 40 with 0 after
@@ -444,12 +458,6 @@ void tst_Exits::endOnSignal()
     prepareDataFolder(m_dir.path(), m_sim->slavePath(), app);
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(ChildVariable, operation);
-    if (secondWhen == "close")
-        environment.insert(CloseVariable, "1");
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(m_dir.path());
     const QString logName = m_dir.filePath("program.log");
     QFile::remove(logName);
     ChildStart start;
@@ -459,8 +467,7 @@ void tst_Exits::endOnSignal()
         QVERIFY(start.pipeOutput(output.startsWith("2>&1"),
                                  output == "full" ? ChildStart::NeverReads : ChildStart::Reads));
     }
-    start.start(program, QCoreApplication::applicationFilePath());
-    QVERIFY(program.waitForStarted());
+    startProgram(program, start, operation, secondWhen == "close");
 
     QTRY_VERIFY_WITH_TIMEOUT(sent(40).contains(floatHex(4.0f)), 30000);
     if (output.endsWith("reader gone"))
@@ -526,14 +533,9 @@ void tst_Exits::readerGoneInTheMiddleOfACheck()
     prepareDataFolder(m_dir.path(), m_sim->slavePath(),
                       QJsonObject { { "language", "en_US" }, { "log_flags", QJsonArray { "ERR", "WARN", "INFO" } } });
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(ChildVariable, "check");
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(m_dir.path());
     ChildStart start;
     QVERIFY(start.pipeOutput(false, ChildStart::Reads));
-    start.start(program, QCoreApplication::applicationFilePath());
-    QVERIFY(program.waitForStarted());
+    startProgram(program, start, "check", false);
 
     QTRY_VERIFY_WITH_TIMEOUT(commandsSent().contains(0), 30000);
     start.endReader();
