@@ -21,6 +21,7 @@ int main(int argc, char *argv[])
     Application::loadTranslations(QStringLiteral(":/lang"));
 
     MainWindow window;
+    QObject::connect(&signalWatcher, &SignalWatcher::endRequested, &window, &MainWindow::showProgramEnding);
     // A signal while a start-up message box ran its own event loop.
     if (QuitRequest::isRequested())
         return 0;

@@ -1,3 +1,4 @@
+#include "childstart.h"
 #include "core/debugqt.h"
 #include "device/device.h"
 #include "editor/commonwidget.h"
@@ -22,6 +23,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -36,7 +38,9 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <signal.h>
+#include <string.h>
 
+#include <cstdio>
 #include <memory>
 
 // Every way out in the middle of an exchange: the program's end on a signal,
@@ -49,6 +53,8 @@
 namespace {
 
 const char ChildVariable[] = "TESSEL_EXITS_CHILD";
+// Set: the window manager's close comes soon after the signal.
+const char CloseVariable[] = "TESSEL_EXITS_CLOSE";
 const int SlowReplyMs = 3000;
 // The port's response time-out lets the slow replies come.
 const int ResponseTimeoutMs = 5000;
@@ -59,7 +65,7 @@ const int PressureAddress = 2;
 // The trim's access code: the code that starts it, and 0 that completes it.
 const int AccessCodeCommand = 170;
 const float AccessCode = 1234;
-// A second signal comes this soon after the first.
+// A second signal, or a close, comes this soon after the first.
 const int SecondSignalSoonMs = 200;
 // Long enough for a second signal to come while the release waits for it.
 const int ReleaseReplyMs = 2000;
@@ -92,9 +98,9 @@ void writeFile(const QString &fileName, const QByteArray &data)
 }
 
 // The data folder of the program: its configuration names the simulated
-// line (the generic transmitter and the pressure transmitter on it) and a
-// tests folder with the loop test.
-void prepareDataFolder(const QString &dataDir, const QString &serialName)
+// line (the generic transmitter and the pressure transmitter on it), a
+// tests folder with the loop test and the settings of app.
+void prepareDataFolder(const QString &dataDir, const QString &serialName, QJsonObject app = {})
 {
     const QJsonArray devices { QJsonObject { { "name", "General" }, { "template", "General" },
                                              { "polling_address", GeneralAddress } },
@@ -103,8 +109,8 @@ void prepareDataFolder(const QString &dataDir, const QString &serialName)
     const QJsonObject port { { "name", "Sim" }, { "serial_name", serialName }, { "baudrate", 1200 },
                              { "parity", 79 },  { "databits", 8 },             { "stopbits", 1 },
                              { "response_timeout", ResponseTimeoutMs },        { "devices", devices } };
-    const QJsonObject config { { "srv", QJsonObject { { "ports", QJsonArray { port } } } },
-                               { "app", QJsonObject { { "tests_path", dataDir + "/tests" } } } };
+    app.insert("tests_path", dataDir + "/tests");
+    const QJsonObject config { { "srv", QJsonObject { { "ports", QJsonArray { port } } } }, { "app", app } };
     writeFile(dataDir + "/cfg/exits.cfg", QJsonDocument(config).toJson());
     writeFile(dataDir + "/cfg/startup.cfg",
               QJsonDocument(QJsonObject { { "cfg_filename", dataDir + "/cfg/exits.cfg" } }).toJson());
@@ -196,9 +202,17 @@ void runLoopTest(QDialog *dialog)
     child<QPushButton>(dialog, "btnStart")->click();
 }
 
+void printLine(const QString &text)
+{
+    std::puts(text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
 // The program as main() runs it, in the data folder it is started in, with
 // a user who starts the operation named and says yes to the first question
-// (the device test's writes).
+// (the device test's writes). On standard output: what the editor's status
+// line says once the operation has run, and what the window's says as the
+// program ends.
 int runProgram(int argc, char *argv[], const QString &operation)
 {
     DebugQt::instance(DebugQt::StartupFlags, nullptr)->set_emitting(true);
@@ -207,6 +221,7 @@ int runProgram(int argc, char *argv[], const QString &operation)
 
     Application app(argc, argv);
     SignalWatcher signalWatcher;
+    Application::loadTranslations(QStringLiteral(":/lang"));
     FakeUserDialogs user;
     user.answers = { QMessageBox::Yes };
     user.onExec = [](QDialog *dialog) {
@@ -215,10 +230,20 @@ int runProgram(int argc, char *argv[], const QString &operation)
     };
 
     MainWindow window;
+    QObject::connect(&signalWatcher, &SignalWatcher::endRequested, &window, &MainWindow::showProgramEnding);
+    QObject::connect(&signalWatcher, &SignalWatcher::endRequested, &window, [&window] {
+        printLine("status line: " + window.statusBar()->currentMessage());
+        if (qEnvironmentVariableIsSet(CloseVariable)) {
+            QTimer::singleShot(SecondSignalSoonMs, &window,
+                               [&window] { QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent); });
+        }
+    });
     window.show();
     QTimer::singleShot(0, &window, [&window, operation] {
         WindowDriver driver(&window);
-        driver.run(operation, driver.selectIdentified(WindowDriver::addressFor(operation)));
+        MainDeviceWidget *editor = driver.selectIdentified(WindowDriver::addressFor(operation));
+        driver.run(operation, editor);
+        printLine("operation: " + editor->findChild<StatusWidget *>()->lbError->text());
     });
     return app.exec();
 }
@@ -236,11 +261,17 @@ private slots:
 
     void signalInTheMiddle_data();
     void signalInTheMiddle();
+    void signalWithStandardErrorUnread_data();
+    void signalWithStandardErrorUnread();
+    void readerGoneInTheMiddleOfACheck();
     void wayOutInTheMiddle_data();
     void wayOutInTheMiddle();
     void clickWaitsForTheExchange();
 
 private:
+    static void addSignalColumns();
+    void startProgram(QProcess &program, ChildStart &start, const QString &operation, bool closeAfterSignal);
+    void endOnSignal();
     void openWindow();
     QList<int> commandsSent() const;
     QList<QByteArray> sent(int command) const;
@@ -310,59 +341,137 @@ QList<QByteArray> tst_Exits::sent(int command) const
     return data;
 }
 
-void tst_Exits::signalInTheMiddle_data()
+void tst_Exits::addSignalColumns()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("sig");
     // A second signal during the orderly end (0: none): soon after the first,
     // or while the first request that sets the device free waits for its
-    // reply.
+    // reply; or the window manager's close soon after the signal.
     QTest::addColumn<int>("second");
     QTest::addColumn<QString>("secondWhen");
+    // Standard error: a file, with the default trace levels; or, with every
+    // trace level on, a pipe whose reader went away before the signal (the
+    // `tee` that the same Ctrl+C ended; with "2>&1" standard output too) or
+    // a full pipe that nobody reads.
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("language");
+}
 
-    QTest::newRow("fixed-current set, SIGTERM") << "set" << int(SIGTERM) << 0 << QString();
-    QTest::newRow("fixed-current set, SIGHUP") << "set" << int(SIGHUP) << 0 << QString();
-    QTest::newRow("fixed-current set, SIGINT") << "set" << int(SIGINT) << 0 << QString();
-    QTest::newRow("trim at 4 mA, SIGTERM") << "trim" << int(SIGTERM) << 0 << QString();
-    QTest::newRow("trim at 4 mA, SIGINT") << "trim" << int(SIGINT) << 0 << QString();
-    QTest::newRow("device test, SIGTERM") << "test" << int(SIGTERM) << 0 << QString();
+void tst_Exits::signalInTheMiddle_data()
+{
+    addSignalColumns();
+    QTest::newRow("fixed-current set, SIGTERM") << "set" << int(SIGTERM) << 0 << QString() << "file" << "ru_RU";
+    QTest::newRow("fixed-current set, SIGHUP") << "set" << int(SIGHUP) << 0 << QString() << "file" << "ru_RU";
+    QTest::newRow("fixed-current set, SIGINT") << "set" << int(SIGINT) << 0 << QString() << "file" << "ru_RU";
+    QTest::newRow("fixed-current set, SIGINT, in English")
+            << "set" << int(SIGINT) << 0 << QString() << "file" << "en_US";
+    QTest::newRow("trim at 4 mA, SIGTERM") << "trim" << int(SIGTERM) << 0 << QString() << "file" << "ru_RU";
+    QTest::newRow("trim at 4 mA, SIGINT") << "trim" << int(SIGINT) << 0 << QString() << "file" << "ru_RU";
+    QTest::newRow("device test, SIGTERM") << "test" << int(SIGTERM) << 0 << QString() << "file" << "ru_RU";
     QTest::newRow("fixed-current set, SIGTERM, SIGINT soon after")
-            << "set" << int(SIGTERM) << int(SIGINT) << "soon";
-    QTest::newRow("trim at 4 mA, SIGTERM, SIGINT soon after") << "trim" << int(SIGTERM) << int(SIGINT) << "soon";
+            << "set" << int(SIGTERM) << int(SIGINT) << "soon" << "file" << "ru_RU";
+    QTest::newRow("trim at 4 mA, SIGTERM, SIGINT soon after")
+            << "trim" << int(SIGTERM) << int(SIGINT) << "soon" << "file" << "ru_RU";
     QTest::newRow("fixed-current set, SIGINT, SIGTERM in the release")
-            << "set" << int(SIGINT) << int(SIGTERM) << "release";
+            << "set" << int(SIGINT) << int(SIGTERM) << "release" << "file" << "ru_RU";
     QTest::newRow("trim at 4 mA, SIGTERM, SIGINT in the release")
-            << "trim" << int(SIGTERM) << int(SIGINT) << "release";
+            << "trim" << int(SIGTERM) << int(SIGINT) << "release" << "file" << "ru_RU";
     QTest::newRow("trim at 4 mA, SIGINT, SIGHUP in the release")
-            << "trim" << int(SIGINT) << int(SIGHUP) << "release";
+            << "trim" << int(SIGINT) << int(SIGHUP) << "release" << "file" << "ru_RU";
+    QTest::newRow("fixed-current set, SIGINT, close soon after")
+            << "set" << int(SIGINT) << 0 << "close" << "file" << "en_US";
+}
+
+void tst_Exits::signalInTheMiddle()
+{
+    endOnSignal();
+}
+
+void tst_Exits::signalWithStandardErrorUnread_data()
+{
+    addSignalColumns();
+    QTest::newRow("fixed-current set, SIGINT, reader gone")
+            << "set" << int(SIGINT) << 0 << QString() << "reader gone" << "ru_RU";
+    QTest::newRow("fixed-current set, SIGINT, 2>&1 reader gone")
+            << "set" << int(SIGINT) << 0 << QString() << "2>&1 reader gone" << "ru_RU";
+    QTest::newRow("fixed-current set, SIGTERM, reader gone")
+            << "set" << int(SIGTERM) << 0 << QString() << "reader gone" << "ru_RU";
+    QTest::newRow("fixed-current set, SIGHUP, full") << "set" << int(SIGHUP) << 0 << QString() << "full" << "ru_RU";
+    QTest::newRow("fixed-current set, SIGINT, full") << "set" << int(SIGINT) << 0 << QString() << "full" << "ru_RU";
+    QTest::newRow("trim at 4 mA, SIGINT, reader gone")
+            << "trim" << int(SIGINT) << 0 << QString() << "reader gone" << "ru_RU";
+    QTest::newRow("device test, SIGINT, 2>&1 reader gone")
+            << "test" << int(SIGINT) << 0 << QString() << "2>&1 reader gone" << "ru_RU";
+    QTest::newRow("fixed-current set, SIGINT, SIGINT soon after, reader gone")
+            << "set" << int(SIGINT) << int(SIGINT) << "soon" << "reader gone" << "ru_RU";
+    QTest::newRow("trim at 4 mA, SIGINT, SIGHUP in the release, reader gone")
+            << "trim" << int(SIGINT) << int(SIGHUP) << "release" << "reader gone" << "ru_RU";
+    QTest::newRow("fixed-current set, SIGINT, SIGTERM in the release, full")
+            << "set" << int(SIGINT) << int(SIGTERM) << "release" << "full" << "ru_RU";
+    QTest::newRow("fixed-current set, SIGINT, close soon after, 2>&1 reader gone")
+            << "set" << int(SIGINT) << 0 << "close" << "2>&1 reader gone" << "ru_RU";
+}
+
+void tst_Exits::signalWithStandardErrorUnread()
+{
+    endOnSignal();
+}
+
+// The program in its data folder, running the operation named.
+void tst_Exits::startProgram(QProcess &program, ChildStart &start, const QString &operation, bool closeAfterSignal)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(ChildVariable, operation);
+    if (closeAfterSignal)
+        environment.insert(CloseVariable, "1");
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(m_dir.path());
+    start.start(program, QCoreApplication::applicationFilePath());
+    QVERIFY(program.waitForStarted());
 }
 
 // The program, started as a process, gets the signal while the request that
 // fixes the loop at 4 mA waits for its reply: it ends within ten seconds, in
 // order, and the device's loop is free, let go by a command 40 with 0 after
 // the one that fixed it; a trim also takes the device out of its metrology
-// mode first (command 170 with the completion code 0). A further signal
-// during that end cuts none of it short.
-void tst_Exits::signalInTheMiddle()
+// mode first (command 170 with the completion code 0). A further signal or
+// a close during that end cuts none of it short, and neither does a standard
+// error that takes nothing. Meanwhile the window's status line says that the
+// program is ending and releases the loop, and so does a line on standard
+// error whatever the trace levels; the operation the end cut short is shown
+// stopped, not failed.
+void tst_Exits::endOnSignal()
 {
     QFETCH(QString, operation);
     QFETCH(int, sig);
     QFETCH(int, second);
     QFETCH(QString, secondWhen);
+    QFETCH(QString, output);
+    QFETCH(QString, language);
     const int address = WindowDriver::addressFor(operation);
     const bool trim = operation == "trim";
     m_sim->injectFault(address, QJsonObject { { "command", 40 }, { "reply_delay_ms", SlowReplyMs } });
+    QJsonObject app { { "language", language } };
+    if (output != "file")
+        app.insert("log_flags", QJsonArray { "ERR", "WARN", "INFO" });
+    prepareDataFolder(m_dir.path(), m_sim->slavePath(), app);
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(ChildVariable, operation);
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(m_dir.path());
-    program.setStandardErrorFile(m_dir.filePath("program.log"));
-    program.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(program.waitForStarted());
+    const QString logName = m_dir.filePath("program.log");
+    QFile::remove(logName);
+    ChildStart start;
+    if (output == "file") {
+        program.setStandardErrorFile(logName);
+    } else {
+        QVERIFY(start.pipeOutput(output.startsWith("2>&1"),
+                                 output == "full" ? ChildStart::NeverReads : ChildStart::Reads));
+    }
+    startProgram(program, start, operation, secondWhen == "close");
 
     QTRY_VERIFY_WITH_TIMEOUT(sent(40).contains(floatHex(4.0f)), 30000);
+    if (output.endsWith("reader gone"))
+        start.endReader();
     // The first request of the release is slow too: the second signal comes
     // while it waits for its reply.
     const int firstReleaseCommand = trim ? AccessCodeCommand : 40;
@@ -372,13 +481,13 @@ void tst_Exits::signalInTheMiddle()
     }
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(::kill(pid_t(program.processId()), sig), 0);
+    QVERIFY(signalProgram(program, sig));
     if (secondWhen == "soon")
         QTest::qWait(SecondSignalSoonMs);
     else if (secondWhen == "release")
         QTRY_VERIFY_WITH_TIMEOUT(sent(firstReleaseCommand).contains(floatHex(0.0f)), EndWithinMs);
     if (second != 0)
-        QCOMPARE(::kill(pid_t(program.processId()), second), 0);
+        QVERIFY(signalProgram(program, second));
     QVERIFY(program.waitForFinished(30000));
     const qint64 elapsed = timer.elapsed();
 
@@ -391,6 +500,52 @@ void tst_Exits::signalInTheMiddle()
         QCOMPARE(sent(AccessCodeCommand), (QList<QByteArray> { floatHex(AccessCode), floatHex(0.0f) }));
         QVERIFY(commandsSent().lastIndexOf(AccessCodeCommand) < commandsSent().lastIndexOf(40));
     }
+    if (output.startsWith("2>&1"))
+        return;
+
+    const bool english = language == "en_US";
+    const QString ending = english
+            ? QStringLiteral("The program is ending: a loop current it fixed is released first. Please wait.")
+            : QStringLiteral("Программа завершается: сначала будет освобождён зафиксированный ею ток петли. "
+                             "Подождите.");
+    const QString printed = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(printed.contains("status line: " + ending + "\n"), qPrintable(printed));
+    if (operation != "test") {
+        const QString stopped = english ? "stopped: the program is ending" : "остановлено: программа завершается";
+        QVERIFY2(printed.contains(QRegularExpression("operation: [^\n]*" + stopped)), qPrintable(printed));
+    }
+    if (output == "file") {
+        QFile log(logName);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString errors = QString::fromUtf8(log.readAll());
+        const QString line = QStringLiteral("SIG%1: %2\n").arg(sigabbrev_np(sig), ending);
+        QVERIFY2(errors.startsWith(line) || errors.contains("\n" + line), qPrintable(errors));
+    }
+}
+
+// `tessel 2>&1 | head`, every trace level on: the reader has its lines and
+// goes away while the Check waits for its slow reply. The program goes on
+// as if nothing happened - the Check completes - and still ends in order on
+// Ctrl+C.
+void tst_Exits::readerGoneInTheMiddleOfACheck()
+{
+    m_sim->injectFault(GeneralAddress, QJsonObject { { "command", 0 }, { "reply_delay_ms", SlowReplyMs } });
+    prepareDataFolder(m_dir.path(), m_sim->slavePath(),
+                      QJsonObject { { "language", "en_US" }, { "log_flags", QJsonArray { "ERR", "WARN", "INFO" } } });
+    QProcess program;
+    ChildStart start;
+    QVERIFY(start.pipeOutput(false, ChildStart::Reads));
+    startProgram(program, start, "check", false);
+
+    QTRY_VERIFY_WITH_TIMEOUT(commandsSent().contains(0), 30000);
+    start.endReader();
+    QTRY_VERIFY_WITH_TIMEOUT(program.waitForReadyRead(100) || program.canReadLine(), 30000);
+    QCOMPARE(program.readLine(), QByteArray("operation: <p style=\"color: green;\">completed successfully</p>\n"));
+    QCOMPARE(program.state(), QProcess::Running);
+    QVERIFY(signalProgram(program, SIGINT));
+    QVERIFY(program.waitForFinished(EndWithinMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 void tst_Exits::wayOutInTheMiddle_data()

@@ -3501,6 +3501,10 @@ Removing the devices now loses them. Remove all the same?</source>
         <source>The file could not be copied to &apos;%1&apos; (%2); a save asks for a new file name.</source>
         <translation>Не удалось скопировать файл в &apos;%1&apos; (%2); при записи будет запрошено новое имя файла.</translation>
     </message>
+    <message>
+        <source>The program is ending: a loop current it fixed is released first. Please wait.</source>
+        <translation>Программа завершается: сначала будет освобождён зафиксированный ею ток петли. Подождите.</translation>
+    </message>
 </context>
 <context>
     <name>PVWidget</name>
@@ -4290,6 +4294,10 @@ the transaction</source>
     <message>
         <source>The operation was stopped before all of its steps were done.</source>
         <translation>Операция прервана до выполнения всех её шагов.</translation>
+    </message>
+    <message>
+        <source>stopped: the program is ending</source>
+        <translation>остановлено: программа завершается</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "core/debugqt.h"
 
+#include "core/standarderror.h"
+
 #include <malloc.h>
 #include <sys/time.h>
 #include <time.h>
@@ -206,23 +208,23 @@ void DebugQt::msg_handler(QtMsgType type, const QMessageLogContext &, const QStr
     const QString line = self->formatLine(message);
     if (line.isEmpty())
         return;
-    const QByteArray text = line.toUtf8();
+    QByteArray prefix;
     switch (type) {
     case QtDebugMsg:
-        fprintf(stderr, "%s\n", text.constData());
         break;
     case QtWarningMsg:
-        fprintf(stderr, "Warning: %s\n", text.constData());
+        prefix = "Warning: ";
         break;
     case QtCriticalMsg:
-        fprintf(stderr, "Critical: %s\n", text.constData());
+        prefix = "Critical: ";
         break;
     case QtFatalMsg:
-        fprintf(stderr, "Fatal: %s\n", text.constData());
+        StandardError::writeLine("Fatal: " + line.toUtf8());
         abort();
     default:
         return;
     }
+    StandardError::writeLine(prefix + line.toUtf8());
     if (self->m_emitting)
         self->emit_msg(line);
 }

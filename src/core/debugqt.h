@@ -11,7 +11,9 @@
 
 // The process-wide trace handler. Every trace message carries a header
 // (marker, level, source, function, line, class) ahead of its text; the
-// handler filters it by level and lays the line out by the flag word.
+// handler filters it by level and lays the line out by the flag word. The
+// lines go to standard error through StandardError, which never holds the
+// program, whoever reads them or stops reading.
 class DebugQt : public QObject
 {
     Q_OBJECT

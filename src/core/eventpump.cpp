@@ -1,5 +1,7 @@
 #include "core/eventpump.h"
 
+#include "core/quitrequest.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -41,7 +43,7 @@ void EventPump::wait(int ms, const std::function<bool()> &ended)
     const QDeadlineTimer deadline(qMax(0, ms));
     QTimer wake;
     wake.setSingleShot(true);
-    while (!deadline.hasExpired() && !(ended && ended())) {
+    while (!deadline.hasExpired() && !QuitRequest::isRequested() && !(ended && ended())) {
         wake.start(int(qMin(deadline.remainingTime(), WaitSliceMs)));
         QCoreApplication::processEvents(allowedEvents() | QEventLoop::WaitForMoreEvents);
     }

@@ -12,7 +12,9 @@
 // places run pending events, outside a transaction only, where the rule lets
 // every event run anyway: a modal box or dialog, whose own event loop waits
 // for the user's answer, and the setValue() of a window-modal progress
-// dialog, in which Qt runs the pending events itself.
+// dialog, in which Qt runs the pending events itself. The window's removal
+// of a device delivers that device's pending deletion alone
+// (sendPostedEvents() with DeferredDelete), which runs no other event.
 //
 // While a device transaction of the GUI thread is in progress - from the
 // wait for its port until it lets the port go, the wait for the reply
@@ -41,10 +43,10 @@ public:
     // rule above allows.
     static void process(int maxMs);
     // Runs the calling thread's events, as the rule above allows, as they
-    // come for ms ms. The wait ends early once ended(), asked after each
-    // batch of events and at least every few tens of milliseconds, returns
-    // true; a wait that the program's end cuts short says so there
-    // (QuitRequest).
+    // come for ms ms. The wait ends early once the program is asked to end
+    // (QuitRequest, unless the thread is exempted) or ended() returns true,
+    // both asked after each batch of events and at least every few tens of
+    // milliseconds; the caller tells which by asking them again.
     static void wait(int ms, const std::function<bool()> &ended = {});
     // A transaction of the calling thread is in progress.
     static bool inTransaction();

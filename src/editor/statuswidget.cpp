@@ -2,6 +2,7 @@
 
 #include "core/debugqt.h"
 #include "core/eventpump.h"
+#include "core/quitrequest.h"
 #include "core/utils.h"
 #include "device/device.h"
 #include "editor/devicewidget.h"
@@ -113,6 +114,9 @@ void StatusWidget::onShowFinalMessage(int steps)
         steps = progressBar->value();
     if (steps == progressBar->maximum()) {
         lbError->setText(tr("<p style=\"color: green;\">completed successfully</p>"));
+    } else if (QuitRequest::isRequested()) {
+        // The program abandoned the rest itself: no fault of the device.
+        lbError->setText(paragraph("color: black;", tr("stopped: the program is ending")));
     } else {
         lbError->setText(tr("<p style=\"color: red;\">completed with errors</p>"));
         showFailure();

@@ -12,7 +12,8 @@ class DeviceWidget;
 
 // The strip under a device editor: the HART status bytes of the last reply,
 // the progress of the editor's running operation and a message cell with
-// the device's log lines, errors and the operation's result. While an
+// the device's log lines, errors and the operation's result; an operation
+// that the program's end cut short is shown stopped, not failed. While an
 // operation runs on the GUI thread the strip lets the window handle pending
 // events for a moment at every step, log line and error, so that it stays
 // usable; inside a transaction user input waits (EventPump).

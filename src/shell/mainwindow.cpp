@@ -9,6 +9,7 @@
 #include "editor/loopcurrentrelease.h"
 #include "editor/maindevicewidget.h"
 #include "core/quitrequest.h"
+#include "core/standarderror.h"
 #include "core/systemerror.h"
 #include "core/utils.h"
 #include "models/defaultdevicewidget.h"
@@ -44,6 +45,8 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <string.h>
 
 namespace {
 
@@ -987,6 +990,20 @@ void MainWindow::releaseFixedLoops()
                 LoopCurrentRelease::release(this, device);
         }
     }
+}
+
+// Painted at once: the event loop is quitting, and the window stays while
+// the devices are set free. Whoever started the program from a terminal
+// reads there that another key is not needed; the key's echo may stand at
+// the start of the line. The text holds whether or not a loop is fixed: an
+// exchange that fixes one may still be under way.
+void MainWindow::showProgramEnding(int sig)
+{
+    const QString text = tr("The program is ending: a loop current it fixed is released first. Please wait.");
+    statusBar()->showMessage(text);
+    statusBar()->repaint();
+    const QByteArray start = StandardError::isTerminal() ? "\nSIG" : "SIG";
+    StandardError::writeLine(start + sigabbrev_np(sig) + ": " + text.toUtf8());
 }
 
 void MainWindow::showError(const QString &title, const QString &text)

@@ -77,6 +77,10 @@ public slots:
     void onServerLoaded();
     void onChanged();
     void onFirstEvent();
+    // A signal ends the program: the status line says so, and so does a line
+    // on standard error whatever the trace levels, while the devices are set
+    // free.
+    void showProgramEnding(int sig);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

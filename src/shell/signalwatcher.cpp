@@ -3,6 +3,7 @@
 #include "shell/bt.h"
 #include "core/debugqt.h"
 #include "core/quitrequest.h"
+#include "core/standarderror.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -61,8 +62,8 @@ void installAlternateStack()
     sigaltstack(&stack, nullptr);
 }
 
-// The handler's trace line, written with write(2) alone: before the event
-// loop runs, the handler ends the process from inside the signal.
+// The handler's trace line, written without a lock or an allocation: before
+// the event loop runs, the handler ends the process from inside the signal.
 void writeSignalLine(int sig)
 {
     char line[160];
@@ -84,8 +85,7 @@ void writeSignalLine(int sig)
     append("('");
     append(description ? description : "");
     append("') catched\n");
-    ssize_t written = write(STDERR_FILENO, line, length);
-    (void)written;
+    StandardError::writeInSignalHandler(line, length);
 }
 
 void installHandler(int sig, int flags)
@@ -93,6 +93,25 @@ void installHandler(int sig, int flags)
     struct sigaction action = {};
     action.sa_handler = sig_handler;
     action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+}
+
+// A program started with the signal ignored (in the background of a script
+// without job control, under nohup) keeps it ignored: whoever started it
+// chose so.
+void installEndHandler(int sig)
+{
+    struct sigaction current = {};
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+        return;
+    installHandler(sig, SA_RESTART);
+}
+
+void ignore(int sig)
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, nullptr);
 }
@@ -119,20 +138,25 @@ void sig_handler(int sig)
 
 void SignalWatcher::install()
 {
+    StandardError::open();
     BackTrace::prepareCrashTrace();
     installAlternateStack();
     if (s_pipe[0] < 0 && pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         s_pipe[0] = s_pipe[1] = -1;
 
-    installHandler(SIGTERM, SA_RESTART);
-    installHandler(SIGHUP, SA_RESTART);
-    installHandler(SIGINT, SA_RESTART);
+    // A write to a pipe whose reader went away (the `tee` or `head` that
+    // standard error goes through, ended by the same Ctrl+C) fails and the
+    // program goes on: its orderly end still has devices to set free.
+    ignore(SIGPIPE);
+    installEndHandler(SIGTERM);
+    installEndHandler(SIGHUP);
+    installEndHandler(SIGINT);
     // One shot: a fault inside the crash trace ends the process at once.
     installHandler(SIGSEGV, SA_ONSTACK | SA_RESETHAND);
 }
 
 SignalWatcher::SignalWatcher(QObject *parent)
-    : QObject(parent), m_notifier(nullptr)
+    : QObject(parent), m_notifier(nullptr), m_ending(false)
 {
     if (s_pipe[0] < 0)
         return;
@@ -146,11 +170,18 @@ SignalWatcher::~SignalWatcher() = default;
 void SignalWatcher::onSignalNoted()
 {
     unsigned char sig = 0;
+    int first = 0;
     // The line is the handler's, though written here, where the trace may run.
     while (read(s_pipe[0], &sig, 1) == 1) {
         if (DebugQt::enabled(DebugQt::Warning))
             DebugQt::header(qDebug(), DebugQt::Warning, __FILE__, "sig_handler", __LINE__, "static")
                     << qPrintable(QString::asprintf("signal %d('%s') catched", sig, sigdescr_np(sig)));
+        if (first == 0)
+            first = sig;
+    }
+    if (first != 0 && !m_ending) {
+        m_ending = true;
+        emit endRequested(first);
     }
     QCoreApplication::exit(0);
 }
