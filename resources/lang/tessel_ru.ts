@@ -3467,14 +3467,6 @@ Do you want to save your changes?</source>
         <source>The file is left as it is; a save asks for a new file name.</source>
         <translation>Файл оставлен без изменений; при записи будет запрошено новое имя файла.</translation>
     </message>
-    <message numerus="yes">
-        <source>… and %n more</source>
-        <translation>
-            <numerusform>… и ещё %n</numerusform>
-            <numerusform>… и ещё %n</numerusform>
-            <numerusform>… и ещё %n</numerusform>
-        </translation>
-    </message>
     <message>
         <source>These archive lines could not be written yet:
 %1
@@ -4575,10 +4567,6 @@ Start the test?</source>
         <source>Cannot write the report to file %1: %2</source>
         <translation>Не удаётся записать отчёт в файл %1: %2</translation>
     </message>
-    <message>
-        <source>… and %1 more</source>
-        <translation>… и ещё %1</translation>
-    </message>
 </context>
 <context>
     <name>TestRunner</name>
@@ -5024,6 +5012,17 @@ the position of the jumper&lt;/p&gt;</source>
     <message>
         <source>Write in device</source>
         <translation>Записать в прибор</translation>
+    </message>
+</context>
+<context>
+    <name>UserDialogs</name>
+    <message numerus="yes">
+        <source>… and %n more</source>
+        <translation>
+            <numerusform>… и ещё %n</numerusform>
+            <numerusform>… и ещё %n</numerusform>
+            <numerusform>… и ещё %n</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -171,7 +171,9 @@ void TestDeviceDialog::loadTestTemlates(const QString &folder)
                 skipped << fault;
         }
     }
-    showMessage(shownLines(skipped), "red");
+    // As many as the message line shows readably.
+    const int MaxShownLines = 10;
+    showMessage(UserDialogs::listText(skipped, MaxShownLines), "red");
 }
 
 QString TestDeviceDialog::appendTemplateData(const QString &path)
@@ -192,18 +194,6 @@ QString TestDeviceDialog::appendTemplateData(const QString &path)
     const QString fault = tr("Test template %1 refused: %2").arg(path, reason);
     DQ_WARN << fault;
     return fault;
-}
-
-// The lines one below the other, as many as the message line shows
-// readably; the rest are counted.
-QString TestDeviceDialog::shownLines(const QStringList &lines)
-{
-    const int MaxShownLines = 10;
-    if (lines.size() <= MaxShownLines)
-        return lines.join(QLatin1Char('\n'));
-    const int more = int(lines.size()) - MaxShownLines;
-    return lines.mid(0, MaxShownLines).join(QLatin1Char('\n')) + QLatin1Char('\n')
-            + tr("… and %1 more").arg(more);
 }
 
 void TestDeviceDialog::on_cmbTemplates_currentIndexChanged(int index)

@@ -70,7 +70,6 @@ private:
     // line that names a faulty file and why, or nothing for a template of
     // another device.
     QString appendTemplateData(const QString &path);
-    static QString shownLines(const QStringList &lines);
 
     // The test table
     void setTableHeaders();

@@ -54,6 +54,8 @@ const char Version[] = "1.2.23";
 const char HelpFile[] = ":/doc/tessel.txt";
 // How often a close request that waits for the device operations looks again.
 const int CloseRetryMs = 100;
+// The lines of a list that a box shows readably.
+const int MaxListedLines = 20;
 
 enum NodeType { ServerNode = 1, PortNode = 2, DeviceNode = 3 };
 
@@ -560,21 +562,10 @@ void MainWindow::setDamagedConfigAside(bool loaded)
         renameDamagedConfig(fileName, skipped);
 }
 
-// The skipped parts one a line, as many as a box shows readably; the
-// rest are counted.
-QString MainWindow::skippedText(const QStringList &skipped)
-{
-    const int MaxShownLines = 20;
-    if (skipped.size() <= MaxShownLines)
-        return skipped.join(QLatin1Char('\n'));
-    const int more = int(skipped.size()) - MaxShownLines;
-    return skipped.mid(0, MaxShownLines).join(QLatin1Char('\n')) + QLatin1Char('\n')
-            + tr("… and %n more", nullptr, more);
-}
-
 void MainWindow::renameDamagedConfig(const QString &fileName, const QStringList &skipped)
 {
-    QString text = tr("Can't load the configuration from file '%1':\n%2").arg(fileName, skippedText(skipped));
+    QString text = tr("Can't load the configuration from file '%1':\n%2")
+                           .arg(fileName, UserDialogs::listText(skipped, MaxListedLines));
     const QString aside = freeDamagedName(fileName);
     if (QFile::rename(fileName, aside)) {
         text += QLatin1Char('\n') + tr("The file is kept as '%1'.").arg(aside);
@@ -588,7 +579,8 @@ void MainWindow::renameDamagedConfig(const QString &fileName, const QStringList 
 
 void MainWindow::copyDamagedConfig(const QString &fileName, const QByteArray &content, const QStringList &skipped)
 {
-    QString text = tr("Parts of the configuration file '%1' were skipped:\n%2").arg(fileName, skippedText(skipped));
+    QString text = tr("Parts of the configuration file '%1' were skipped:\n%2")
+                           .arg(fileName, UserDialogs::listText(skipped, MaxListedLines));
     const QString aside = freeDamagedName(fileName, content);
     QString error;
     if (QFile::exists(aside) || writeFileAtomically(aside, content, &error)) {

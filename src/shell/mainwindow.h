@@ -117,7 +117,6 @@ private:
     bool loadConfig();
     bool loadConfigData();
     void setDamagedConfigAside(bool loaded);
-    static QString skippedText(const QStringList &skipped);
     void renameDamagedConfig(const QString &fileName, const QStringList &skipped);
     void copyDamagedConfig(const QString &fileName, const QByteArray &content, const QStringList &skipped);
     void keepUnreadableConfig(const QString &fileName, const QString &error);

@@ -1,5 +1,6 @@
 #include "shell/userdialogs.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -60,6 +61,15 @@ QMessageBox::StandardButton UserDialogs::warning(QWidget *parent, const QString 
                                                  QMessageBox::StandardButton escapeButton)
 {
     return message(parent, QMessageBox::Warning, title, text, buttons, defaultButton, escapeButton);
+}
+
+QString UserDialogs::listText(const QStringList &lines, int maxLines)
+{
+    if (lines.size() <= maxLines)
+        return lines.join(QLatin1Char('\n'));
+    const int more = int(lines.size()) - maxLines;
+    return lines.mid(0, maxLines).join(QLatin1Char('\n')) + QLatin1Char('\n')
+            + QCoreApplication::translate("UserDialogs", "… and %n more", nullptr, more);
 }
 
 QMessageBox::StandardButton UserDialogs::critical(QWidget *parent, const QString &title, const QString &text,

@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QProgressDialog;
@@ -45,6 +46,10 @@ public:
                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                          QMessageBox::StandardButton escapeButton = QMessageBox::NoButton);
+
+    // Lines one below the other for a box or a message line, as many as it
+    // shows readably; the rest are counted ("... and 3 more").
+    static QString listText(const QStringList &lines, int maxLines);
 
     // A number typed by the user; *ok false when the user cancelled.
     virtual double getDouble(QWidget *parent, const QString &title, const QString &label, double value,
