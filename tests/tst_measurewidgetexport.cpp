@@ -175,8 +175,8 @@ void tst_MeasureWidgetExport::tableRowFields_data()
     QTest::newRow("three variables") << 3 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;2.00;3.00;" << c;
     QTest::newRow("four variables") << 4 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;2.00;3.00;-4.00;" << c;
     QTest::newRow("failed poll") << 4 << "1;2024-05-17 10:15:02;;;;;;;" << c;
-    QTest::newRow("four variables, in Russian")
-            << 4 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;2.00;3.00;-4.00;" << QLocale(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("four variables, in Russian") << 4 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;2.00;3.00;-4.00;"
+                                                << QLocale(QLocale::Russian, QLocale::Russia);
 }
 
 // A row has the number, time, PV, current and status, then the variable

@@ -83,6 +83,8 @@ void tst_ShownNumbers::gainCorrectionOffersTheReading()
 
     Application::setLanguage(language);
     startEditor();
+    // The scripted user goes before the new one comes: it leaves no user
+    // installed as it goes.
     m_user.reset();
     auto *user = new InputDialogUser;
     m_user.reset(user);
@@ -97,7 +99,8 @@ void tst_ShownNumbers::gainCorrectionOffersTheReading()
     QCOMPARE(user->shown, QStringList { reading });
     QCOMPARE(commands(), (QList<int> { 3, 142 }));
     QCOMPARE(lastData(142), floatBytes(0.63f));
-    QCOMPARE(finalText(), QCoreApplication::translate("StatusWidget", "<p style=\"color: green;\">completed successfully</p>"));
+    QCOMPARE(finalText(),
+             QCoreApplication::translate("StatusWidget", "<p style=\"color: green;\">completed successfully</p>"));
 }
 
 QTEST_MAIN(tst_ShownNumbers)
