@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -36,6 +37,14 @@ T *field(QWidget *page, const char *name)
     if (!widget)
         qFatal("no widget %s", name);
     return widget;
+}
+
+// Numbers as the Russian program shows them: its language, Russian unless
+// chosen otherwise, makes its locale the default one, which the editors'
+// fields take. The texts stay the English sources (no catalogue loaded).
+inline void showRussianNumbers()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
 
 // A float as a request or a reply carries it.

@@ -1,8 +1,11 @@
+#include "core/utils.h"
 #include "shell/application.h"
 #include "shell/appsettings.h"
 #include "shell/deviceadddialog.h"
 
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -23,6 +26,8 @@ private slots:
     void qtTextsFollowLanguage();
     void languageChangeRetitlesDialog();
     void sameLanguageRetranslatesNothing();
+    void languageDecidesNumbers_data();
+    void languageDecidesNumbers();
     void loadCss_data();
     void loadCss();
 };
@@ -163,6 +168,44 @@ void tst_Application::sameLanguageRetranslatesNothing()
     Application::setLanguage("en_US");
     QCoreApplication::processEvents();
     QVERIFY(window.count > 0);
+}
+
+void tst_Application::languageDecidesNumbers_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("Russian") << "en_US" << "ru_RU" << "-1234,5";
+    QTest::newRow("English") << "ru_RU" << "en_US" << "-1234.5";
+    QTest::newRow("unknown key: English source texts") << "ru_RU" << "xx_XX" << "-1234.5";
+}
+
+// Numbers follow the program's language, whatever the system's: in the
+// spin boxes of an open window and of a new one, in the dialogs, and in
+// the texts written with the default locale.
+void tst_Application::languageDecidesNumbers()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, language);
+    QFETCH(QString, shown);
+
+    Application::setLanguage(before);
+    QWidget window;
+    auto *open = new QDoubleSpinBox(&window);
+    open->setRange(-10000, 10000);
+    open->setDecimals(1);
+    open->setValue(-1234.5);
+
+    Application::setLanguage(language);
+    QCOMPARE(open->text(), shown);
+    QInputDialog dialog;
+    dialog.setDoubleDecimals(1);
+    dialog.setDoubleRange(-10000, 10000);
+    dialog.setDoubleValue(-1234.5);
+    QCOMPARE(dialog.findChild<QDoubleSpinBox *>()->text(), shown);
+    QCOMPARE(localeNumber(QLocale(), -1234.5), shown);
+    Application::setLanguage("en_US");
 }
 
 void tst_Application::loadCss_data()

@@ -69,6 +69,7 @@ private slots:
 void tst_Brisa1Widget::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    showRussianNumbers();
 }
 
 void tst_Brisa1Widget::init()
@@ -85,7 +86,7 @@ void tst_Brisa1Widget::cleanup()
 
 // One look at the form: the classes, limits and texts of its fields (for a
 // list, its visible item count as the minimum, its item limit as the maximum
-// and the choice it shows as the text), numbers as the tabs' Russian locale
+// and the choice it shows as the text), numbers as the Russian program
 // shows them, fields and lists of values not read yet empty. Pressures and
 // thermostat temperatures take what the device holds.
 void tst_Brisa1Widget::form()
@@ -142,7 +143,8 @@ void tst_Brisa1Widget::frame()
     QCOMPARE(titles, (QStringList { "Текущее состояние", "Конфигурация", "Метрология", "Measurement", "Hart Log",
                                     "Custom" }));
     QCOMPARE(tabs->currentIndex(), 0);
-    QCOMPARE(tabs->locale(), QLocale(QLocale::Russian, QLocale::Russia));
+    // The numbers follow the program's language: the form sets no locale.
+    QVERIFY(!tabs->testAttribute(Qt::WA_SetLocale));
     for (const char *stack : { "stackedWidget", "stackedWidgetAdjust", "stackedWidgetLinePoints", "stackedWidgetPT",
                                "stackedWidgetT1T2" })
         QVERIFY2(page(stack) == 0, stack);

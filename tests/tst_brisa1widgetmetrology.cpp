@@ -63,6 +63,7 @@ private:
 void tst_Brisa1WidgetMetrology::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    showRussianNumbers();
 }
 
 void tst_Brisa1WidgetMetrology::init()

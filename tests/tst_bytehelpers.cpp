@@ -4,7 +4,7 @@
 #include <QtTest>
 
 // Hex text forms of byte buffers, the configuration-file parser, bit fields
-// and byte reordering.
+// and byte reordering; values as the user reads them.
 class tst_ByteHelpers : public QObject
 {
     Q_OBJECT
@@ -22,6 +22,8 @@ private slots:
     void swapByteOrder_data();
     void swapByteOrder();
     void convertRules();
+    void localeValue_data();
+    void localeValue();
     void sleepWaits();
 };
 
@@ -148,6 +150,34 @@ void tst_ByteHelpers::sleepWaits()
     timer.start();
     mySleep(30);
     QVERIFY(timer.elapsed() >= 30);
+}
+
+void tst_ByteHelpers::localeValue_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("float, Russian") << QVariant(85.3f) << russian << "85,3";
+    QTest::newRow("float, English") << QVariant(85.3f) << english << "85.3";
+    QTest::newRow("float below one") << QVariant(0.1f) << russian << "0,1";
+    QTest::newRow("double in all its digits") << QVariant(0.1 + 0.2) << english << "0.30000000000000004";
+    QTest::newRow("double without fraction") << QVariant(12.0) << russian << "12";
+    QTest::newRow("no group separator") << QVariant(-1234567.5) << russian << "-1234567,5";
+    QTest::newRow("large float") << QVariant(1.0e20f) << english << "1E+20";
+    QTest::newRow("whole number") << QVariant(1234567) << russian << "1234567";
+    QTest::newRow("text") << QVariant(QStringLiteral("2020-01-01")) << russian << "2020-01-01";
+}
+
+void tst_ByteHelpers::localeValue()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+
+    QCOMPARE(::localeValue(locale, value), text);
 }
 
 QTEST_GUILESS_MAIN(tst_ByteHelpers)

@@ -81,6 +81,7 @@ private slots:
 void tst_DefaultDeviceWidget::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    showRussianNumbers();
 }
 
 void tst_DefaultDeviceWidget::init()
@@ -837,7 +838,7 @@ void tst_DefaultDeviceWidget::formWidgets_data()
     auto row = [](const char *name, const char *property, const QVariant &value) {
         QTest::addRow("%s.%s", name, property) << QString::fromLatin1(name) << QString::fromLatin1(property) << value;
     };
-    // The Russian locale of the tabs gives every number a decimal comma.
+    // The Russian program gives every number a decimal comma.
     row("dspnFixedCurrent", "text", QStringLiteral("4,00"));
     row("dspnFixedCurrent", "minimum", 3.0);
     row("dspnFixedCurrent", "maximum", 21.0);

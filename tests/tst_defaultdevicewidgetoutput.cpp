@@ -50,6 +50,7 @@ private:
 void tst_DefaultDeviceWidgetOutput::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    showRussianNumbers();
 }
 
 void tst_DefaultDeviceWidgetOutput::init()

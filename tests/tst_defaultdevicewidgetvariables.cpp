@@ -61,6 +61,7 @@ private:
 void tst_DefaultDeviceWidgetVariables::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    showRussianNumbers();
 }
 
 void tst_DefaultDeviceWidgetVariables::init()

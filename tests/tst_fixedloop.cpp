@@ -68,7 +68,8 @@ void tst_FixedLoop::openEditorAndFixLoop(const QString &templateName, int addres
     field<QPushButton>(m_editor.get(), "btnSetFixedCurrent")->click();
     QCOMPARE(m_sim.device(address).value(QStringLiteral("fixed_current")).toDouble(), 12.0);
     QVERIFY(!fixedLoopLabel()->isHidden());
-    QCOMPARE(fixedLoopLabel()->text(), QStringLiteral("Loop current fixed at 12,000 mA"));
+    // In the program's language, as the field beside it.
+    QCOMPARE(fixedLoopLabel()->text(), "Loop current fixed at 12" + QLocale().decimalPoint() + "000 mA");
     m_sim.clearRequests();
 }
 

@@ -7,7 +7,8 @@
 
 // The measurement page's result table: the ring keeps the newest rows in
 // their order whatever the limit does, rows keep their values whatever
-// columns are asked for later, and the texts are the page's.
+// columns are asked for later, and the texts are the page's: values in the
+// program's language on the screen, with a point in files.
 class tst_MeasureTableModel : public QObject
 {
     Q_OBJECT
@@ -182,22 +183,37 @@ void tst_MeasureTableModel::rowsKeepTheirValues()
 void tst_MeasureTableModel::cellTexts_data()
 {
     QTest::addColumn<bool>("measured");
+    // The program's language.
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QStringList>("shown");
+    // The texts the export and the plot take.
     QTest::addColumn<QStringList>("texts");
 
-    QTest::newRow("measured") << true
-                              << QStringList { "17.05.2024 10:15:02", "25.13", "12.04", "00 40", "Configuration changed",
-                                               "-1.50", "0.00", "1000000.00" };
-    QTest::newRow("failed poll") << false
-                                 << QStringList { "17.05.2024 10:15:02", "", "", "", "Response timeout", "", "", "" };
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QStringList measuredTexts { "17.05.2024 10:15:02", "25.13", "12.04", "00 40", "Configuration changed",
+                                      "-1.50", "0.00", "1000000.00" };
+    const QStringList failedTexts { "17.05.2024 10:15:02", "", "", "", "Response timeout", "", "", "" };
+    QTest::newRow("measured") << true << english << measuredTexts << measuredTexts;
+    QTest::newRow("failed poll") << false << english << failedTexts << failedTexts;
+    QTest::newRow("measured, in Russian")
+            << true << QLocale(QLocale::Russian, QLocale::Russia)
+            << QStringList { "17.05.2024 10:15:02", "25,13", "12,04", "00 40", "Configuration changed", "-1,50", "0,00",
+                             "1000000,00" }
+            << measuredTexts;
 }
 
-// Values with two decimals, the status and info as they came; a row of a
-// poll that measured nothing has empty value cells, never 0.00.
+// Values with two decimals, shown with the separator of the program's
+// language and written with a point; the status and info as they came; a
+// row of a poll that measured nothing has empty value cells, never 0.00.
 void tst_MeasureTableModel::cellTexts()
 {
     QFETCH(bool, measured);
+    QFETCH(QLocale, locale);
+    QFETCH(QStringList, shown);
     QFETCH(QStringList, texts);
 
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
     MeasureTableModel model;
     model.setColumnCount(8);
     MeasureTableModel::Row r;
@@ -213,8 +229,10 @@ void tst_MeasureTableModel::cellTexts()
     r.status = texts.at(MeasureTableModel::StatusColumn);
     r.info = texts.at(MeasureTableModel::InfoColumn);
     model.appendRow(r);
-    for (int column = 0; column < texts.size(); ++column)
-        QCOMPARE(model.index(0, column).data().toString(), texts.at(column));
+    for (int column = 0; column < texts.size(); ++column) {
+        QCOMPARE(model.index(0, column).data().toString(), shown.at(column));
+        QCOMPARE(model.text(0, column), texts.at(column));
+    }
 }
 
 void tst_MeasureTableModel::alignmentAndFlags()

@@ -170,19 +170,29 @@ void tst_MeasureWidgetExport::tableRowFields_data()
 {
     QTest::addColumn<int>("varCount");
     QTest::addColumn<QString>("row");
+    // The program's language, which the table on the screen follows.
+    QTest::addColumn<QLocale>("locale");
 
-    QTest::newRow("PV only") << 1 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;";
-    QTest::newRow("three variables") << 3 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;2.00;3.00;";
-    QTest::newRow("four variables") << 4 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;2.00;3.00;-4.00;";
-    QTest::newRow("failed poll") << 4 << "1;2024-05-17 10:15:02;;;;;;;";
+    const QLocale c = QLocale::c();
+    QTest::newRow("PV only") << 1 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;" << c;
+    QTest::newRow("three variables") << 3 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;2.00;3.00;" << c;
+    QTest::newRow("four variables") << 4 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;2.00;3.00;-4.00;" << c;
+    QTest::newRow("failed poll") << 4 << "1;2024-05-17 10:15:02;;;;;;;" << c;
+    QTest::newRow("four variables, in Russian") << 4 << "1;2024-05-17 10:15:02;1.50;4.25;00 00;2.00;3.00;-4.00;"
+                                                << QLocale(QLocale::Russian, QLocale::Russia);
 }
 
 // A row has the number, time, PV, current and status, then the variable
-// columns the table has; the Info column stays out.
+// columns the table has; the Info column stays out. The file keeps its
+// format in every language.
 void tst_MeasureWidgetExport::tableRowFields()
 {
     QFETCH(int, varCount);
     QFETCH(QString, row);
+    QFETCH(QLocale, locale);
+
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
 
     auto page = newPage(varCount);
     FakeUserDialogs dialogs;

@@ -94,6 +94,7 @@ private:
 // the device and the parameters the identification left.
 void tst_Quell7Widget::initTestCase()
 {
+    showRussianNumbers();
     QVERIFY(startLine());
 }
 
@@ -125,7 +126,7 @@ void tst_Quell7Widget::startReadings(QList<QVariantMap> *readings)
 
 // One look at the form: the classes, limits and texts of its fields (for a
 // list, its item limit as the maximum and the choice it shows as the text),
-// numbers as the tabs' Russian locale shows them, fields and lists of values
+// numbers as the Russian program shows them, fields and lists of values
 // not read yet empty.
 void tst_Quell7Widget::form()
 {
@@ -206,7 +207,8 @@ void tst_Quell7Widget::freshEditor()
     QCOMPARE(titles, (QStringList { "Текущее состояние", "Конфигурация", "Градуировка", "Метрология",
                                     "Measurement", "Hart Log", "Custom" }));
     QCOMPARE(tabs->currentIndex(), 0);
-    QCOMPARE(tabs->locale(), QLocale(QLocale::Russian, QLocale::Russia));
+    // The numbers follow the program's language: the form sets no locale.
+    QVERIFY(!tabs->testAttribute(Qt::WA_SetLocale));
     QCOMPARE(static_cast<QTabWidget *>(child("tabWidget"))->tabText(0), QStringLiteral("Фильтр PV"));
     for (const char *stack : { "stackedWidgetAdjust", "stackedWidgetPH", "stackedWidgetPoint_1",
                                "stackedWidgetPoint_2" })

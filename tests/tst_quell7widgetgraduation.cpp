@@ -62,7 +62,11 @@ class tst_Quell7WidgetGraduation : public QObject, private Quell7EditorFixture
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(startLine()); }
+    void initTestCase()
+    {
+        showRussianNumbers();
+        QVERIFY(startLine());
+    }
     void cleanupTestCase() { stopLine(); }
     void init() { startEditor(); }
     void cleanup() { QVERIFY(stopEditor()); }

@@ -5,6 +5,7 @@
 #include "fieldsim.h"
 #include "fulldisk.h"
 #include "service/testdevicedialog.h"
+#include "shell/application.h"
 #include "shell/appsettings.h"
 #include "tree/port.h"
 #include "tree/server.h"
@@ -52,6 +53,8 @@ private slots:
     void saveReport();
     void saveReportFailure_data();
     void saveReportFailure();
+    void reportNumbersFollowLanguage_data();
+    void reportNumbersFollowLanguage();
     void logRouting();
     void templateList();
     void faultyTemplatesAreEachNamed();
@@ -132,6 +135,7 @@ const char LoopTest[] = R"({
 void tst_TestDeviceDialog::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    Application::loadTranslations(QStringLiteral(":/lang"));
 }
 
 // An identified generic transmitter on a simulated line, a tests folder
@@ -358,6 +362,65 @@ void tst_TestDeviceDialog::saveReportFailure()
     QVERIFY(child<QPushButton>("btnSaveReport")->isEnabled());
 }
 
+void tst_TestDeviceDialog::reportNumbersFollowLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("lines");
+    // The decimal separator of the other language.
+    QTest::addColumn<QString>("foreign");
+
+    QTest::newRow("Russian") << "ru_RU"
+                             << QStringList { QString::fromUtf8("\tзначений - [12,5]"),
+                                              "\tPV: 85,3 | output_current: 12,5",
+                                              QString::fromUtf8("Ток петли снова зафиксирован на 12,500 мА, как его "
+                                                                "оставил тест.") }
+                             << ".";
+    QTest::newRow("English") << "en_US"
+                             << QStringList { "\tvalues - [12.5]", "\tPV: 85.3 | output_current: 12.5",
+                                              "The loop current is fixed again at 12.500 mA, as the test left it." }
+                             << ",";
+}
+
+// A run at 12.5 mA, interrupted and continued, then saved: the value
+// written, the readings and the current fixed again all take the decimal
+// separator of the program's language, and no number the other one.
+void tst_TestDeviceDialog::reportNumbersFollowLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, foreign);
+
+    Application::setLanguage(language);
+    // The English source texts again.
+    const auto restore = qScopeGuard([] { Application::setLanguage(QString()); });
+    QVERIFY(m_sim->updateDevice(0, QJsonObject { { "device_variables", QJsonArray { QJsonObject {
+                                                         { "code", 0 }, { "unit", 32 }, { "value", 85.3 } } } } }));
+    writeTemplate(AppSettings::instance()->testsPath, "numbers.tpl", R"({"name": "n", "template": "General",
+        "description": "numbers", "device": {"commands": [
+          {"number": 40, "description": "fixed", "parameters": {"fixed_current": [12.5]}},
+          {"number": 3, "description": "variables", "cycles": 2, "print": ["PV", "output_current"]},
+          {"number": 40, "description": "released", "parameters": {"fixed_current": [0]}}]}})");
+    m_dialog = std::make_unique<TestDeviceDialog>(nullptr, m_device);
+    chooseTemplate("numbers");
+    m_user->cancelProgressAt = 2;
+    m_user->answers << QMessageBox::Yes;
+    child<QPushButton>("btnStart")->click();
+    m_user->cancelProgressAt = -1;
+    child<QPushButton>("btnContinue")->click();
+    const QString path = m_dir->path() + QStringLiteral("/report.txt");
+    m_user->fileNames << path;
+    child<QPushButton>("btnSaveReport")->click();
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList saved = QString::fromUtf8(file.readAll()).split('\n');
+    for (const QString &line : lines)
+        QVERIFY2(saved.contains(line), qPrintable(line + " not in:\n" + saved.join('\n')));
+    // The first line is the time of the test.
+    const QRegularExpression foreignNumber(QStringLiteral("\\d%1\\d").arg(QRegularExpression::escape(foreign)));
+    QCOMPARE(saved.mid(1).filter(foreignNumber).join('\n'), QString());
+}
+
 // Frame lines go to the log alone; other lines to the log and the message
 // line; device errors to the message line alone, on one line, as text.
 void tst_TestDeviceDialog::logRouting()
@@ -557,38 +620,37 @@ void tst_TestDeviceDialog::tableButtons()
 
 void tst_TestDeviceDialog::valuesBox_data()
 {
-    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("language");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("text");
 
-    // The values under the fields' labels, in the order of their keys.
-    QTest::newRow("tag and date") << false << 0 << "tags:\n\nDate: 2020-01-01, 2021-02-03\nTag: A, B, C";
-    QTest::newRow("damping time") << false << 1 << "damping:\n\nDamping time: 1";
-    QTest::newRow("tag and date, in Russian") << true << 0
-                                              << QString::fromUtf8("tags:\n\nДата: 2020-01-01, 2021-02-03\n"
-                                                                   "Тег: A, B, C");
-    QTest::newRow("damping time, in Russian") << true << 1
-                                              << QString::fromUtf8("damping:\n\nВремя демпфирования: 1");
+    // The values under the fields' labels, in the order of their keys,
+    // numbers in the program's language; beside a decimal comma the values
+    // are parted by semicolons.
+    QTest::newRow("tag and date") << "en_US" << 0 << "tags:\n\nDate: 2020-01-01, 2021-02-03\nTag: A, B, C";
+    QTest::newRow("damping time") << "en_US" << 1 << "damping:\n\nDamping time: 0.4, 1, 2.25";
+    QTest::newRow("tag and date, in Russian") << "ru_RU" << 0
+                                              << QString::fromUtf8("tags:\n\nДата: 2020-01-01; 2021-02-03\n"
+                                                                   "Тег: A; B; C");
+    QTest::newRow("damping time, in Russian") << "ru_RU" << 1
+                                              << QString::fromUtf8("damping:\n\nВремя демпфирования: 0,4; 1; 2,25");
 }
 
 // A write step's values are listed under the labels of their fields; a
 // read step has none to show.
 void tst_TestDeviceDialog::valuesBox()
 {
-    QFETCH(bool, russian);
+    QFETCH(QString, language);
     QFETCH(int, row);
     QFETCH(QString, text);
 
-    QTranslator translator;
-    if (russian) {
-        QVERIFY(translator.load(":/lang/ru_ru.qm"));
-        QCoreApplication::installTranslator(&translator);
-    }
-    const auto restore = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    Application::setLanguage(language);
+    // The English source texts again.
+    const auto restore = qScopeGuard([] { Application::setLanguage(QString()); });
     writeTemplate(AppSettings::instance()->testsPath, "values.tpl", R"({"name": "n", "template": "General",
         "description": "values", "device": {"commands": [
           {"number": 18, "description": "tags", "parameters": {"tag": ["A", "B", "C"], "date": ["2020-01-01", "2021-02-03"]}},
-          {"number": 34, "description": "damping", "parameters": {"damping_time": [1]}},
+          {"number": 34, "description": "damping", "parameters": {"damping_time": [0.4, 1, 2.25]}},
           {"number": 3, "description": "read"}]}})");
     m_dialog->setDevice(m_device);
     chooseTemplate("values");

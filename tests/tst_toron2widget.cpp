@@ -99,6 +99,7 @@ private:
 void tst_Toron2Widget::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    showRussianNumbers();
 }
 
 void tst_Toron2Widget::init()
@@ -115,7 +116,7 @@ void tst_Toron2Widget::cleanup()
 
 // One look at the form: the classes, limits and texts of its fields (for a
 // list, its item limit as the maximum and the choice it shows as the text),
-// numbers as the tabs' Russian locale shows them, fields and lists of values
+// numbers as the Russian program shows them, fields and lists of values
 // not read yet empty, and the frame the editor starts with.
 void tst_Toron2Widget::form()
 {
@@ -159,7 +160,8 @@ void tst_Toron2Widget::form()
     QCOMPARE(titles, (QStringList { "Текущее состояние", "Конфигурация", "Метрология", "Measurement", "Hart Log",
                                     "Custom" }));
     QCOMPARE(tabs->currentIndex(), 0);
-    QCOMPARE(tabs->locale(), QLocale(QLocale::Russian, QLocale::Russia));
+    // The numbers follow the program's language: the form sets no locale.
+    QVERIFY(!tabs->testAttribute(Qt::WA_SetLocale));
     QCOMPARE(page("stackedWidget"), 0);
     QCOMPARE(page("stackedWidgetCorrection"), 0);
     QCOMPARE(page("stackedWidgetAdjust"), 0);

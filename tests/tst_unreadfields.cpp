@@ -3,6 +3,7 @@
 #include "editor/commonwidget.h"
 #include "editor/dateinput.h"
 #include "editor/logwidget.h"
+#include "editortest.h"
 #include "fakeuserdialogs.h"
 #include "linetest.h"
 #include "measure/measurewidget.h"
@@ -140,6 +141,7 @@ private:
 void tst_UnreadFields::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    showRussianNumbers();
 }
 
 void tst_UnreadFields::cleanup()

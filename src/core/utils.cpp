@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -103,6 +104,23 @@ QString localeNumber(const QLocale &locale, double value, char format, int preci
     QLocale shown = locale;
     shown.setNumberOptions(shown.numberOptions() | QLocale::OmitGroupSeparator);
     return shown.toString(value, format, precision);
+}
+
+QString localeValue(const QLocale &locale, const QVariant &value)
+{
+    double number = 0;
+    if (value.typeId() == QMetaType::Float) {
+        // The float's shortest decimal digits, held by the double nearest
+        // to them: those are the double's shortest digits too.
+        char digits[32];
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value.toFloat());
+        std::from_chars(digits, written.ptr, number);
+    } else if (value.typeId() == QMetaType::Double) {
+        number = value.toDouble();
+    } else {
+        return value.toString();
+    }
+    return localeNumber(locale, number, 'g', QLocale::FloatingPointShortest);
 }
 
 QString fullYearDateFormat(const QLocale &locale)

@@ -31,6 +31,12 @@ bool isNumber(const QVariant &value);
 // separator and minus sign, no group separators (a spin box shows none).
 // Files keep their own format and never take this form.
 QString localeNumber(const QLocale &locale, double value, char format = 'g', int precision = 6);
+// A value of the parameter map or of a test template as the user reads it:
+// a number in the shortest form that reads back as the same value (a
+// single-precision one in its own precision: 85.3, not the
+// 85.30000305175781 of the float widened), with the locale's separator as
+// localeNumber() writes it; a whole number or any other value as its text.
+QString localeValue(const QLocale &locale, const QVariant &value);
 
 // Dates as the program shows them: the locale's short form with the year in
 // four digits, since two would hide the century.

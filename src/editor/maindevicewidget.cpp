@@ -147,12 +147,9 @@ bool MainDeviceWidget::hasFocusIn(QWidget *widget) const
     return focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
-// The pages sit in the model form's tab widget, whose locale they inherit;
-// the editor itself has the program's.
 QString MainDeviceWidget::numberText(double value, char format, int precision) const
 {
-    const QWidget *page = m_pvWidget ? static_cast<const QWidget *>(m_pvWidget) : this;
-    return localeNumber(page->locale(), value, format, precision);
+    return localeNumber(locale(), value, format, precision);
 }
 
 void MainDeviceWidget::changeEvent(QEvent *event)

@@ -215,8 +215,8 @@ protected:
     int storedByte(const QString &key) const;
     // The keyboard focus is on the widget or inside it.
     bool hasFocusIn(QWidget *widget) const;
-    // A number as the editor's pages show numbers, in the locale their
-    // fields inherit from the model's form: in messages about them too.
+    // A number as the editor's fields show numbers, in the program's
+    // language: in messages about them too.
     QString numberText(double value, char format = 'g', int precision = 6) const;
 
     // Called whenever the metrology procedure has ended (m_adjustMode is

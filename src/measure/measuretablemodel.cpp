@@ -1,6 +1,9 @@
 #include "measure/measuretablemodel.h"
 
+#include "core/utils.h"
+
 #include <QDateTime>
+#include <QLocale>
 
 namespace {
 
@@ -31,7 +34,7 @@ QVariant MeasureTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        return text(index.row(), index.column());
+        return shownText(index.row(), index.column());
     case Qt::TextAlignmentRole:
         if (index.column() == TimeColumn)
             return QVariant();
@@ -184,6 +187,35 @@ QString MeasureTableModel::text(int row, int column) const
         return valueText(r.qv);
     default:
         return QString();
+    }
+}
+
+// A cell of a row the table has as the user reads it: a value with two
+// decimals and the separator of the program's language.
+QString MeasureTableModel::shownText(int row, int column) const
+{
+    const Row &r = this->row(row);
+    const bool valueColumn = column == PVColumn || column == CurrentColumn || column >= SVColumn;
+    if (!valueColumn || !r.hasValue(column))
+        return text(row, column);
+    return localeNumber(QLocale(), double(r.value(column)), 'f', 2);
+}
+
+float MeasureTableModel::Row::value(int column) const
+{
+    switch (column) {
+    case PVColumn:
+        return pv;
+    case CurrentColumn:
+        return current;
+    case SVColumn:
+        return sv;
+    case TVColumn:
+        return tv;
+    case QVColumn:
+        return qv;
+    default:
+        return 0;
     }
 }
 

@@ -56,6 +56,8 @@ public:
 
         // Stores the value of a value column (PV, Current, SV, TV, QV).
         void setValue(int column, float value);
+        // The value of a value column; 0 for any other column.
+        float value(int column) const;
         bool hasValue(int column) const { return measured & (1u << column); }
     };
 
@@ -83,7 +85,9 @@ public:
     void clear();
 
     const Row &row(int index) const;
-    // The text a cell shows; empty for a cell the row does not have.
+    // The text of a cell as files write it (values with a point and two
+    // decimals); empty for a cell the row does not have. A view shows the
+    // values in the program's language (data()).
     QString text(int row, int column) const;
 
     static QString timeText(qint64 seconds);
@@ -95,6 +99,7 @@ signals:
     void rowsMovedUp(int count);
 
 private:
+    QString shownText(int row, int column) const;
     void replaceOldest(Row row);
     void dropOldest(int count);
     // Puts the rows in their order at the start of the storage.

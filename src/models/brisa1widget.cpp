@@ -504,24 +504,24 @@ void Brisa1Widget::on_btnAdjustZero_clicked()
 }
 
 // Yes takes the present reading as the upper limit of measurement; No lets
-// the user type the true value of the applied signal.
+// the user type the true value of the applied signal, starting at that
+// reading (the dialog shows it with its three decimals, as the question).
 void Brisa1Widget::on_btnAdjustGain_clicked()
 {
     float pv = 0;
     if (!readPV(&pv))
         return;
-    const QString shown = numberText(pv, 'f', 3);
     const QString unit = m_device->getPVUnitCodeText();
     const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
             this, tr("Gain correction"),
             tr("Do you want to set current\nPrimary Variable value=%1 %2\nas upper limit of measurement ?")
-                    .arg(shown, unit),
+                    .arg(numberText(pv, 'f', 3), unit),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Cancel);
     float gain = pv;
     if (answer == QMessageBox::No) {
         bool ok = false;
         const double typed = UserDialogs::instance()->getDouble(
-                this, tr("Gain correction"), tr("Real value of input signal (%1):").arg(unit), shown.toDouble(),
+                this, tr("Gain correction"), tr("Real value of input signal (%1):").arg(unit), double(pv),
                 -PressureLimit, PressureLimit, 3, &ok);
         if (!ok)
             return;

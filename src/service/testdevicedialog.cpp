@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidgetItem>
@@ -376,14 +377,19 @@ void TestDeviceDialog::onItemDoubleClicked(QTableWidgetItem *item)
         command->data(Qt::UserRole).toMap().value(key("parameters")).toMap();
     if (parameters.isEmpty())
         return;
+    // Numbers as the program's language writes them; where its decimal
+    // separator is the comma, the values are parted by semicolons.
+    const QLocale shown = locale();
+    const QString separator = shown.decimalPoint() == QLatin1String(",") ? QStringLiteral("; ")
+                                                                           : QStringLiteral(", ");
     QStringList lines;
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
         QStringList values;
         const bool secret = m_device && m_device->isSecretParameter(it.key());
         for (const QVariant &value : it.value().toList())
-            values.append(secret ? QStringLiteral("**") : value.toString());
+            values.append(secret ? QStringLiteral("**") : localeValue(shown, value));
         const QString label = m_device ? m_device->parameterLabel(it.key()) : it.key();
-        lines.append(label + QLatin1String(": ") + values.join(QLatin1String(", ")));
+        lines.append(label + QLatin1String(": ") + values.join(separator));
     }
     const QTableWidgetItem *context = tableWidget->item(item->row(), ContextColumn);
     const QString text = (context ? context->text() : QString()) + QLatin1String(":\n\n")

@@ -8,8 +8,6 @@
 
 #include <QLocale>
 
-#include <charconv>
-
 namespace {
 
 // Events run for at most this long between two transactions.
@@ -38,15 +36,6 @@ bool sameValue(const QVariant &sent, const QVariant &received)
     if (isNumber(sent) && isNumber(received))
         return float(sent.toDouble()) == float(received.toDouble());
     return sent.toString() == received.toString();
-}
-
-// The shortest text that reads back as the same single-precision value:
-// 85.3, not the 85.30000305175781 of the float widened to a double.
-QString floatText(float value)
-{
-    char buffer[32];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
 } // namespace
@@ -423,15 +412,13 @@ void TestRunner::putBack(const QVariantMap &before, const QVariantMap &sent)
     }
 }
 
-// A value as the report and the log show it: a secret as "**", a
-// single-precision value in its shortest form.
+// A value as the report and the log show it: a secret as "**", a number
+// in its shortest form in the program's language.
 QString TestRunner::valueText(const QString &name, const QVariant &value) const
 {
     if (m_device->isSecretParameter(name))
         return QStringLiteral("**");
-    if (value.typeId() == QMetaType::Float)
-        return floatText(value.toFloat());
-    return value.toString();
+    return localeValue(QLocale(), value);
 }
 
 bool TestRunner::endCycle(int errors)

@@ -17,7 +17,8 @@ class Device;
 // step sends every value set of its "parameters" per cycle and may read the
 // values back with another command to compare them. Errors are counted per
 // step, per round and per test, by category, and everything that happens is
-// told as report and log entries.
+// told as report and log entries; their numbers are written in the
+// program's language (the default locale), as the window shows numbers.
 //
 // It all runs on the calling (GUI) thread: between transactions and during
 // pauses pending events run, so that the window repaints and a cancel is

@@ -76,13 +76,16 @@ void Application::setLanguage(const QString &locale)
 {
     // Every change of translators retranslates every window: the language
     // in use is not set again.
-    if (current && current == translators.value(locale, nullptr))
+    QTranslator *const chosen = translators.value(locale, nullptr);
+    if (current && current == chosen)
         return;
+    // The windows retranslate with the new language's numbers already.
+    useLocale(chosen ? QLocale(locale) : QLocale(QLocale::English, QLocale::UnitedStates));
     if (current)
         removeTranslator(current);
     if (currentQt)
         removeTranslator(currentQt);
-    current = translators.value(locale, nullptr);
+    current = chosen;
     currentQt = nullptr;
     if (current) {
         currentLocale = locale;
@@ -90,6 +93,19 @@ void Application::setLanguage(const QString &locale)
         if (currentQt)
             installTranslator(currentQt);
         installTranslator(current);
+    }
+}
+
+// Numbers and dates a user reads follow the program's language, whatever
+// the system's: the language's locale becomes the default one, which every
+// widget that sets none of its own takes, those of the open windows too.
+// English source texts (an unknown key) write numbers as English does.
+void Application::useLocale(const QLocale &locale)
+{
+    QLocale::setDefault(locale);
+    if (QCoreApplication *application = instance()) {
+        QEvent change(QEvent::LocaleChange);
+        sendEvent(application, &change);
     }
 }
 

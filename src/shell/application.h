@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QDir;
+class QLocale;
 class QTranslator;
 
 // The application object. It keeps the user interface translations, one
@@ -13,6 +14,10 @@ class QTranslator;
 // own catalogue of that language, and applies the style sheets of the
 // "css" folder. Its key filter makes "." and the keypad's decimal key
 // work in every spin box (DecimalKeyFilter).
+// The language also decides how numbers and dates are shown: setLanguage()
+// makes its locale the default QLocale, and no one else sets it. Widgets
+// that set no locale of their own, and code that formats with QLocale(),
+// follow it; files keep their own formats.
 class Application : public QApplication
 {
     Q_OBJECT
@@ -34,6 +39,7 @@ public slots:
 
 private:
     static QTranslator *qtTranslator(const QString &locale);
+    static void useLocale(const QLocale &locale);
 
     static QHash<QString, QTranslator *> translators;
     static QTranslator *current;

@@ -9,8 +9,8 @@ class QKeyEvent;
 
 // Typing a number the same way in every spin box of the program, whatever
 // its locale. Technicians type with a numeric keypad, whose decimal key gives
-// "." on most layouts, while the editors' fields read numbers the Russian
-// way, with a comma. The application installs one filter on itself; it sees
+// "." on most layouts, while the fields of the Russian program read numbers
+// the Russian way, with a comma. The application installs one filter on itself; it sees
 // every key press before the field does:
 // - in a decimal spin box a typed "." or "," (the keypad's decimal key
 //   included) goes in as the field's own decimal separator, so "0.4" reads
