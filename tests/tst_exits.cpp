@@ -505,9 +505,9 @@ void tst_Exits::endOnSignal()
 
     const bool english = language == "en_US";
     const QString ending = english
-            ? QStringLiteral("The program is ending: a loop current it fixed is released first. Please wait.")
-            : QStringLiteral("Программа завершается: сначала будет освобождён зафиксированный ею ток петли. "
-                             "Подождите.");
+            ? QStringLiteral("The program is ending: it first releases any loop current it fixed. Please wait.")
+            : QStringLiteral("Программа завершается: сначала освобождается ток петли, если она его "
+                             "зафиксировала. Подождите.");
     const QString printed = QString::fromUtf8(program.readAllStandardOutput());
     QVERIFY2(printed.contains("status line: " + ending + "\n"), qPrintable(printed));
     if (operation != "test") {

@@ -3494,8 +3494,8 @@ Removing the devices now loses them. Remove all the same?</source>
         <translation>Не удалось скопировать файл в &apos;%1&apos; (%2); при записи будет запрошено новое имя файла.</translation>
     </message>
     <message>
-        <source>The program is ending: a loop current it fixed is released first. Please wait.</source>
-        <translation>Программа завершается: сначала будет освобождён зафиксированный ею ток петли. Подождите.</translation>
+        <source>The program is ending: it first releases any loop current it fixed. Please wait.</source>
+        <translation>Программа завершается: сначала освобождается ток петли, если она его зафиксировала. Подождите.</translation>
     </message>
 </context>
 <context>

@@ -991,7 +991,7 @@ void MainWindow::releaseFixedLoops()
 // exchange that fixes one may still be under way.
 void MainWindow::showProgramEnding(int sig)
 {
-    const QString text = tr("The program is ending: a loop current it fixed is released first. Please wait.");
+    const QString text = tr("The program is ending: it first releases any loop current it fixed. Please wait.");
     statusBar()->showMessage(text);
     statusBar()->repaint();
     const QByteArray start = StandardError::isTerminal() ? "\nSIG" : "SIG";
