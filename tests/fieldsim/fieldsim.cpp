@@ -37,6 +37,56 @@ constexpr int KeptRequests = 10000;
 // The pause between burst frames when the device gives none.
 constexpr int DefaultBurstGapMs = 75;
 
+// A serial port's lock file (the uucp "LCK.." convention) for the slave
+// name, in any of the folders where the serial port layer keeps them.
+bool hasSerialLock(const char *slavePath)
+{
+    QString name = QString::fromLocal8Bit(slavePath);
+    if (name.startsWith(QLatin1String("/dev/")))
+        name.remove(0, 5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    static const char *const folders[] = { "/var/lock", "/run/lock", "/etc/locks", "/var/spool/locks",
+                                           "/var/spool/uucp", "/tmp", "/var/tmp", "/var/lock/lockdev" };
+    for (const char *folder : folders) {
+        if (QFileInfo::exists(QLatin1String(folder) + QLatin1String("/LCK..") + name))
+            return true;
+    }
+    return false;
+}
+
+// A new pseudo-terminal's master and its slave's name, or -1 with errno set.
+int openMaster(char *name, size_t size)
+{
+    const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, size) != 0)) {
+        const int savedErrno = errno;
+        ::close(fd);
+        errno = savedErrno;
+        return -1;
+    }
+    return fd;
+}
+
+// A pseudo-terminal whose slave name carries no lock file, as far as one is
+// found. A pseudo-terminal's number is free again as soon as its last handle
+// is closed, which a client closing its port does a moment before it removes
+// its lock file; a line that came back that way would be refused as "in
+// use", so it is kept aside until another one is found.
+int openUnlockedMaster(char *name, size_t size)
+{
+    QList<int> locked;
+    int fd = openMaster(name, size);
+    while (fd >= 0 && hasSerialLock(name) && locked.size() < 32) {
+        locked.append(fd);
+        fd = openMaster(name, size);
+    }
+    const int savedErrno = errno;
+    for (int other : std::as_const(locked))
+        ::close(other);
+    errno = savedErrno;
+    return fd;
+}
+
 QString systemError(const QString &what)
 {
     return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
@@ -124,10 +174,9 @@ bool FieldSim::load(const QJsonValue &config)
 
 bool FieldSim::openPty(const QString &linkPath)
 {
-    m_masterFd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[128];
-    if (m_masterFd < 0 || grantpt(m_masterFd) != 0 || unlockpt(m_masterFd) != 0
-            || ptsname_r(m_masterFd, name, sizeof name) != 0) {
+    m_masterFd = openUnlockedMaster(name, sizeof name);
+    if (m_masterFd < 0) {
         m_errorString = systemError(QStringLiteral("cannot open a pseudo-terminal"));
         closePty();
         return false;

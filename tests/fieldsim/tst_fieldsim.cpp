@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -193,6 +194,7 @@ private slots:
     void pacing();
     void burstMode();
     void clientMayCloseAndReopen();
+    void lockedLineIsNotReused();
     void program();
 
 private:
@@ -599,6 +601,26 @@ void tst_FieldSim::clientMayCloseAndReopen()
     QVERIFY(m_line->isOpen());
     QTRY_COMPARE(m_line->bytesWaiting(), 0);
     QCOMPARE(m_line->exchange(hex(Cmd1Request)).toHex(' '), hex(Cmd1Reply).toHex(' '));
+}
+
+// A port that is closing frees its pseudo-terminal a moment before it
+// removes its lock file; the next simulator must not take that line.
+void tst_FieldSim::lockedLineIsNotReused()
+{
+    const QString used = m_sim->slavePath();
+    QString lockPath = used.mid(int(qstrlen("/dev/")));
+    lockPath = QStringLiteral("/var/lock/LCK..") + lockPath.replace(QLatin1Char('/'), QLatin1Char('_'));
+    QFile lock(lockPath);
+    QVERIFY2(lock.open(QIODevice::WriteOnly | QIODevice::NewOnly), qPrintable(lock.errorString()));
+    lock.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+    lock.close();
+    const auto removeLock = qScopeGuard([&lock] { lock.remove(); });
+
+    cleanup();
+    FieldSim next;
+    next.setQuiet(true);
+    QVERIFY2(next.start(QString::fromLatin1(TestDevices)), qPrintable(next.errorString()));
+    QVERIFY2(next.slavePath() != used, qPrintable(used));
 }
 
 void tst_FieldSim::program()
