@@ -11,8 +11,10 @@
 #include "fakeuserdialogs.h"
 #include "linetest.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
@@ -89,6 +91,45 @@ protected:
     void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
 };
 
+// How the user ends the edit of a field: with Tab, with Return, or with a
+// click on a button, which takes the focus as a push button does or leaves
+// it where it was as a tool button does.
+enum class EditEnd { Tab, Return, Click, ClickWithoutFocus };
+Q_DECLARE_METATYPE(EditEnd)
+
+// The user, in an active window, over a spin box: selects all of it, types
+// text or pastes it (nothing typed for an empty text: the user only passes
+// through), ends the edit as said and clicks the button, which for the
+// ends by key is clicked after them.
+inline void editAndClick(QAbstractSpinBox *field, const QString &text, bool paste, EditEnd end,
+                         QAbstractButton *button)
+{
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    if (!text.isEmpty()) {
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        if (paste) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(field, text);
+        }
+    }
+    switch (end) {
+    case EditEnd::Tab:
+    case EditEnd::Return:
+        QTest::keyClick(field, end == EditEnd::Tab ? Qt::Key_Tab : Qt::Key_Return);
+        button->click();
+        break;
+    case EditEnd::ClickWithoutFocus:
+        button->setFocusPolicy(Qt::NoFocus);
+        Q_FALLTHROUGH();
+    case EditEnd::Click:
+        QTest::mouseClick(button, Qt::LeftButton);
+        break;
+    }
+}
+
 // An editor of class Editor, which opens m_adjustMode and m_hasReadedConfig
 // of its base to the tests, on m_device of the simulated line.
 template<class Editor>
@@ -124,6 +165,15 @@ public:
         m_device = addIdentifiedDevice(templateName, pollingAddress);
         QVERIFY(m_device);
         openIdentifiedEditor();
+    }
+
+    // The editor shown as the active window: keys and focus then reach its
+    // fields as they reach them from the user.
+    bool showEditorActive()
+    {
+        m_editor->show();
+        m_editor->activateWindow();
+        return QTest::qWaitForWindowActive(m_editor.get());
     }
 
     // True when the editor went with no operation running. A metrology

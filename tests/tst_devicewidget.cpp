@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTranslator>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <atomic>
@@ -219,6 +220,8 @@ private slots:
     void valueBeyondRange();
     void beyondRangeMarkGoes_data();
     void beyondRangeMarkGoes();
+    void typedNumberIsTheUsers_data();
+    void typedNumberIsTheUsers();
     void beyondRangeInRussian();
     void nameIsWiredOnce();
     void loadComboBoxItems_data();
@@ -650,6 +653,74 @@ void tst_DeviceWidget::beyondRangeMarkGoes()
                     : QStringLiteral("Electrode slope"));
     if (!shown.isEmpty())
         QCOMPARE(page.numberToWrite(&field).toDouble(), beyond ? 20.0 : field.value());
+}
+
+void tst_DeviceWidget::typedNumberIsTheUsers_data()
+{
+    QTest::addColumn<int>("decimals"); // -1: an integer spin box
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("bound"); // the field counts its changes
+    QTest::addColumn<QString>("typed"); // empty: the user passes through
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("the limit typed") << 2 << QVariant(125.0f) << true << "120" << true;
+    QTest::newRow("the limit typed in a whole number") << -1 << QVariant(150) << true << "120" << true;
+    QTest::newRow("the limit typed in a field not counting changes") << 2 << QVariant(125.0f) << false << "120"
+                                                                      << true;
+    // The emptied spin box keeps its minimum as its value.
+    QTest::newRow("no number: the value the box keeps typed") << 2 << QVariant(NotANumber) << true << "80" << true;
+    QTest::newRow("no number typed yet") << 2 << QVariant(125.0f) << true << "1" << false;
+    QTest::newRow("passed through") << 2 << QVariant(125.0f) << true << "" << false;
+}
+
+// A number the user types into a field standing for a device value beyond
+// its range is the user's even when it is the limit shown: the mark goes,
+// the field counts as changed (when it counts changes) and a write takes
+// that number, before the edit ends. Passing through the field, or typing
+// no number, leaves the device's value to the write.
+void tst_DeviceWidget::typedNumberIsTheUsers()
+{
+    QFETCH(int, decimals);
+    QFETCH(QVariant, value);
+    QFETCH(bool, bound);
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+
+    m_device->setDeviceInfo("value", value);
+    DeviceWidget page(nullptr, m_device);
+    auto *layout = new QVBoxLayout(&page);
+    auto *field = makeRangeField(80, 120, decimals);
+    layout->addWidget(field);
+    layout->addWidget(new QLineEdit);
+    page.showDeviceInfoInField("value", field, bound);
+    QVERIFY(page.showsValueBeyondRange(field));
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QSignalSpy changed(&page, &DeviceWidget::changed);
+
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    if (!typed.isEmpty())
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, typed);
+
+    QCOMPARE(page.showsValueBeyondRange(field), !taken);
+    QCOMPARE(changed.count(), taken && bound ? 1 : 0);
+    if (taken)
+        QCOMPARE(page.numberToWrite(field).toDouble(), typed.toDouble());
+    QTest::keyClick(field, Qt::Key_Tab);
+    QVERIFY(!field->hasFocus());
+
+    QCOMPARE(page.showsValueBeyondRange(field), !taken);
+    QCOMPARE(textColour(field), QColor(!taken ? Qt::red : bound ? Qt::blue : Qt::black));
+    QCOMPARE(field->toolTip().isEmpty(), taken);
+    QCOMPARE(changed.count(), taken && bound ? 1 : 0);
+    if (taken)
+        QCOMPARE(page.numberToWrite(field).toDouble(), typed.toDouble());
+    else
+        QCOMPARE(page.numberToWrite(field).toString(), value.toString());
+    QCOMPARE(page.fieldsHaveValuesInRange({ field }, "Adjustment"), taken);
 }
 
 // The tool tip follows the program's language; a reference value beyond

@@ -57,6 +57,8 @@ private slots:
     void writeOrder();
     void slopeBeyondRange_data();
     void slopeBeyondRange();
+    void typedSlopeLimit_data();
+    void typedSlopeLimit();
     void listWithoutChoice_data();
     void listWithoutChoice();
     void pollingHoldsWriting_data();
@@ -601,6 +603,58 @@ void tst_Quell7Widget::slopeBeyondRange()
     QCOMPARE(field->text(), QStringLiteral("98,50"));
     QCOMPARE(field->palette().color(QPalette::Text), QColor(Qt::black));
     QVERIFY(field->toolTip().isEmpty());
+}
+
+void tst_Quell7Widget::typedSlopeLimit_data()
+{
+    QTest::addColumn<QString>("typed"); // empty: the user passes through
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<EditEnd>("end");
+    QTest::addColumn<float>("written");
+
+    QTest::newRow("typed, Tab") << "120" << false << EditEnd::Tab << 120.0f;
+    QTest::newRow("typed, Return") << "120" << false << EditEnd::Return << 120.0f;
+    QTest::newRow("typed, Write clicked") << "120" << false << EditEnd::Click << 120.0f;
+    QTest::newRow("pasted, Write clicked without focus") << "120,00" << true << EditEnd::ClickWithoutFocus
+                                                         << 120.0f;
+    QTest::newRow("passed through") << "" << false << EditEnd::Tab << 125.0f;
+}
+
+// The S field stands for the device's 125 % as 120,00: the user's 120 typed
+// or pasted over it is a change like any other, which opens the write and
+// is written; passing through the field changes nothing, and a write of
+// another change carries the device's slope.
+void tst_Quell7Widget::typedSlopeLimit()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, paste);
+    QFETCH(EditEnd, end);
+    QFETCH(float, written);
+
+    QVariantMap values = configuration();
+    values.insert("steepness", 125.0f);
+    assumeConfiguration(values);
+    QVERIFY(showEditorActive());
+    auto *slope = widget<QDoubleSpinBox>("dspnS");
+    auto *write = button("btnWriteCfgInDevice");
+    QCOMPARE(slope->palette().color(QPalette::Text), QColor(Qt::red));
+    m_user->answers = { QMessageBox::Yes };
+    m_sim.clearRequests();
+
+    editAndClick(slope, typed, paste, end, write);
+
+    if (typed.isEmpty()) {
+        QVERIFY(commands().isEmpty());
+        QVERIFY(!write->isEnabled());
+        QCOMPARE(slope->palette().color(QPalette::Text), QColor(Qt::red));
+        widget<QDoubleSpinBox>("dspnEi")->setValue(-25.5);
+        write->click();
+    }
+    QVERIFY2(completed(), qPrintable(finalText()));
+    QCOMPARE(commands(), (QList<int> { 131, 14, 15 }));
+    QCOMPARE(lastData(131).mid(5, 4), floatBytes(written));
+    QCOMPARE(slope->text(), QStringLiteral("120,00"));
+    QCOMPARE(slope->palette().color(QPalette::Text), QColor(typed.isEmpty() ? Qt::red : Qt::black));
 }
 
 void tst_Quell7Widget::listWithoutChoice_data()

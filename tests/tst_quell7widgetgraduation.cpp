@@ -93,6 +93,8 @@ private slots:
     void adjustSteps();
     void storedPointBeyondField_data();
     void storedPointBeyondField();
+    void pastedPointLimit_data();
+    void pastedPointLimit();
     void pollersTogether_data();
     void pollersTogether();
 
@@ -698,6 +700,49 @@ void tst_Quell7WidgetGraduation::storedPointBeyondField()
 }
 
 // ------------------------------------------------------------ pollers
+
+void tst_Quell7WidgetGraduation::pastedPointLimit_data()
+{
+    QTest::addColumn<QString>("pasted"); // empty: the user passes through
+    QTest::addColumn<EditEnd>("end");
+
+    // Typed digit by digit, 999,9 passes through other numbers the field
+    // takes; pasted, it comes at once.
+    QTest::newRow("pasted, Tab") << "999,9" << EditEnd::Tab;
+    QTest::newRow("pasted, Return") << "999,9" << EditEnd::Return;
+    QTest::newRow("pasted, Adjust clicked") << "999,9" << EditEnd::Click;
+    QTest::newRow("pasted, Adjust clicked without focus") << "999,9" << EditEnd::ClickWithoutFocus;
+    QTest::newRow("passed through") << "" << EditEnd::Click;
+}
+
+// The Rc point 2 field stands for the device's 1000 kOhm as 999,9: the
+// user's 999,9 pasted over it is the reference value Adjust sends; passing
+// through the field gives none, and nothing is sent.
+void tst_Quell7WidgetGraduation::pastedPointLimit()
+{
+    QFETCH(QString, pasted);
+    QFETCH(EditEnd, end);
+
+    enterCode("btnStartURRAdjust", "80 00");
+    QVERIFY(showEditorActive());
+    auto *reference = widget<QDoubleSpinBox>("dspnAdjustRc_p2");
+    QCOMPARE(textColour(reference), QColor(Qt::red));
+    m_sim.clearRequests();
+
+    editAndClick(reference, pasted, true, end, button("btnAdjustRc_p2"));
+
+    if (pasted.isEmpty()) {
+        QVERIFY(commands().isEmpty());
+        QCOMPARE(m_user->texts(),
+                 QStringList { "The device holds 1000 for \"Точка 2\", outside the range of the field: 0,0 to "
+                               "999,9. Enter the value to send: nothing has been written." });
+        QCOMPARE(textColour(reference), QColor(Qt::red));
+        return;
+    }
+    QCOMPARE(commands(), (QList<int> { 174, 171 }));
+    QCOMPARE(lastData(174), QByteArray::fromHex("01") + floatBytes(999.9f));
+    QVERIFY(m_user->messages.isEmpty());
+}
 
 void tst_Quell7WidgetGraduation::pollersTogether_data()
 {

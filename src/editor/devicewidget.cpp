@@ -409,6 +409,10 @@ void DeviceWidget::holdBeyondRange(QAbstractSpinBox *field, const QVariant &valu
     else
         connect(static_cast<QDoubleSpinBox *>(field), &QDoubleSpinBox::valueChanged, this,
                 &DeviceWidget::onBeyondRangeFieldChanged, Qt::UniqueConnection);
+    // Connected after the spin box itself: the slot sees the value the
+    // spin box has taken from the text.
+    if (auto *edit = field->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
+        connect(edit, &QLineEdit::textChanged, this, &DeviceWidget::onBeyondRangeFieldEdited, Qt::UniqueConnection);
 }
 
 // The tool tip the field had comes back, unless the form has set another
@@ -457,6 +461,30 @@ void DeviceWidget::onBeyondRangeFieldChanged()
         return;
     forgetBeyondRange(field);
     paintField(field, m_changedFields.contains(field));
+}
+
+// A number the user typed or pasted is the field's own, the limit it shows
+// as well. The spin box tells nobody of a text that leaves its value as it
+// was; its change signal then goes out here, as the spin box itself sends
+// it for a number confirmed with Return: the mark goes and the field counts
+// as changed, as for any change of the user. The number is taken as soon as
+// the text is one the field takes, so that a write from a button that takes
+// no focus sees it; a text that is no number yet leaves the mark, and the
+// field goes back to its limit when the edit ends.
+void DeviceWidget::onBeyondRangeFieldEdited()
+{
+    auto *edit = qobject_cast<QLineEdit *>(sender());
+    auto *field = edit ? qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) : nullptr;
+    if (m_bIsModifyBlocking || !field || !edit->isModified() || !showsValueBeyondRange(field))
+        return;
+    QString text = edit->text();
+    int position = edit->cursorPosition();
+    if (field->validate(text, position) != QValidator::Acceptable)
+        return;
+    if (auto *spin = qobject_cast<QSpinBox *>(field))
+        emit spin->valueChanged(spin->value());
+    else if (auto *spin = qobject_cast<QDoubleSpinBox *>(field))
+        emit spin->valueChanged(spin->value());
 }
 
 bool DeviceWidget::showsValueBeyondRange(const QWidget *field) const

@@ -41,7 +41,9 @@ class UniBaseInput;
 // shows the nearest limit of its range (no number for NaN) in red with the
 // device's value in its tool tip. A fill sets this state and the next fill
 // clears it; so does any change of the field's value outside a fill, the
-// user's or one the page makes, as the field then shows a number of its own.
+// user's or one the page makes, as the field then shows a number of its own,
+// and a number the user types or pastes, even the limit shown, which counts
+// as a change of the user. Passing through the field leaves the state.
 // What a write takes from such a field is the device's value
 // (numberToWrite()); a reference value of a metrology step is refused instead
 // (fieldsHaveValuesInRange()).
@@ -167,6 +169,7 @@ protected:
 
 private slots:
     void onBeyondRangeFieldChanged();
+    void onBeyondRangeFieldEdited();
 
 private:
     // A device value that a spin box cannot show, and the tool tips the
@@ -204,8 +207,9 @@ private:
     static QString toolBoxPageTitle(QToolBox *toolBox, QWidget *field);
 
     // The spin boxes standing for a device value beyond their range: set
-    // by a fill of such a value, cleared by the next fill and by a change
-    // of the field's value outside a fill; read by the writes.
+    // by a fill of such a value, cleared by the next fill, by a change of
+    // the field's value outside a fill and by a number the user types;
+    // read by the writes.
     QHash<QWidget *, BeyondRange> m_beyondRange;
 };
 
