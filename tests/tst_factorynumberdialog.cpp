@@ -303,9 +303,8 @@ void tst_FactoryNumberDialog::declinedConfirmationSendsNothing()
     QVERIFY(!m_dialog->m_bSaved);
 }
 
-// Unless the device refused the write, the identity it reports afterwards
-// decides, whether its answer to the write came or not; a failure is
-// reported in a box.
+// The identity the device reports afterwards decides, also when its answer
+// to the write is lost; a failure is reported in a box.
 void tst_FactoryNumberDialog::verificationDecides()
 {
     // The reply to the write is lost, but the device took the identity.
