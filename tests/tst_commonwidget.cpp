@@ -90,6 +90,8 @@ private slots:
     void typedPollingAddressMarksDevice();
     void readOrSaveButtonTexts_data();
     void readOrSaveButtonTexts();
+    void readOrSaveTextsFollowFills_data();
+    void readOrSaveTextsFollowFills();
     void portComboShowsSerialName();
 
     void settingButtons_data();
@@ -592,6 +594,80 @@ void tst_CommonWidget::readOrSaveButtonTexts()
         QCOMPARE(field<QPushButton>(m_page, "btnReadSaveMessage")->text(), texts.at(1));
         QCOMPARE(field<QPushButton>(m_page, "btnSaveAssemblyNumber")->text(), texts.at(2));
     }
+}
+
+void tst_CommonWidget::readOrSaveTextsFollowFills_data()
+{
+    QTest::addColumn<bool>("russianFirst");
+    QTest::addColumn<bool>("russianAfter");
+
+    QTest::newRow("English") << false << false;
+    QTest::newRow("Russian") << true << true;
+    QTest::newRow("English, then Russian") << false << true;
+    QTest::newRow("Russian, then English") << true << false;
+}
+
+// The number field shows what the program gives it without announcing its
+// text: the buttons still say what a click does after the fill from the
+// configuration, after a check (which empties the fields first; the
+// message is not read) and after a switch of language.
+void tst_CommonWidget::readOrSaveTextsFollowFills()
+{
+    QFETCH(bool, russianFirst);
+    QFETCH(bool, russianAfter);
+
+    QTranslator translator;
+    QVERIFY(translator.load(":/lang/ru_ru.qm"));
+    const auto useRussian = [&translator](bool russian) {
+        if (russian)
+            QCoreApplication::installTranslator(&translator);
+        else
+            QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    };
+    // R: read, S: save, for the tag, message and assembly number buttons.
+    const auto texts = [](bool russian, const QString &letters) {
+        QStringList list;
+        for (QChar letter : letters) {
+            if (letter == 'R')
+                list << (russian ? QString::fromUtf8("Прочитать") : QString("Read"));
+            else
+                list << (russian ? QString::fromUtf8("Сохранить") : QString("Save"));
+        }
+        return list;
+    };
+    const auto shown = [this] {
+        QStringList list;
+        for (const char *name : { "btnSaveTagDescDate", "btnReadSaveMessage", "btnSaveAssemblyNumber" })
+            list << field<QPushButton>(m_page, name)->text();
+        return list;
+    };
+    useRussian(russianFirst);
+
+    // A device of a configuration without these values: a click reads them.
+    m_page->showDeviceInfoInFields();
+    QCOMPARE(shown(), texts(russianFirst, "RRR"));
+    // The configuration holds them: a click writes them.
+    m_fixture->device->setDeviceInfo("tag", "TT-100");
+    m_fixture->device->setDeviceInfo("message", "HELLO");
+    m_fixture->device->setDeviceInfo("final_assembly_number", 410012);
+    m_page->showDeviceInfoInFields();
+    QCOMPARE(shown(), texts(russianFirst, "SSS"));
+
+    field<QPushButton>(m_page, "btnCheck")->click();
+    QCOMPARE(field<QLineEdit>(m_page, "txtAssemlblyNumber")->text(), QString("4321"));
+    QCOMPARE(shown(), texts(russianFirst, "SRS"));
+
+    if (russianAfter != russianFirst)
+        useRussian(russianAfter);
+    QCOMPARE(shown(), texts(russianAfter, "SRS"));
+    useRussian(false);
+
+    // The click does what the text says.
+    m_fixture->sim().clearRequests();
+    m_fixture->user.answers = { QMessageBox::Yes };
+    field<QPushButton>(m_page, "btnSaveAssemblyNumber")->click();
+    QCOMPARE(m_fixture->commands(), QList<int> { 19 });
 }
 
 void tst_CommonWidget::portComboShowsSerialName()

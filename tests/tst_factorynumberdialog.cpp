@@ -57,8 +57,8 @@ private slots:
     void refusesDeviceNotOfMaker();
     void declinedConfirmationSendsNothing();
     void verificationDecides();
-    void refusedWriteIsReported_data();
-    void refusedWriteIsReported();
+    void identityReadBackDecides_data();
+    void identityReadBackDecides();
     void failedIdentificationKeepsParameterMap();
     void refusedWriteKeepsParameterMap();
     void guardMaskedForEveryDeviceClass_data();
@@ -303,9 +303,8 @@ void tst_FactoryNumberDialog::declinedConfirmationSendsNothing()
     QVERIFY(!m_dialog->m_bSaved);
 }
 
-// Unless the device refused the write, the identity it reports afterwards
-// decides, whether its answer to the write came or not; a failure is
-// reported in a box.
+// The identity the device reports afterwards decides, also when its answer
+// to the write is lost; a failure is reported in a box.
 void tst_FactoryNumberDialog::verificationDecides()
 {
     // The reply to the write is lost, but the device took the identity.
@@ -333,42 +332,81 @@ void tst_FactoryNumberDialog::verificationDecides()
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
-void tst_FactoryNumberDialog::refusedWriteIsReported_data()
+void tst_FactoryNumberDialog::identityReadBackDecides_data()
 {
     QTest::addColumn<bool>("russian");
     QTest::addColumn<int>("responseCode");
     QTest::addColumn<QString>("number");
-    QTest::addColumn<QString>("refusal");
+    // Command 0 data the device reports after the write instead of its own.
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("address");
 
-    // The number is left as the device's: the identity that an
-    // identification would show matches, and the device still refused.
-    const QString restricted = QStringLiteral("The device refused the factory identity: "
-                                              "Command error (error code 16): *** restricted access");
-    QTest::newRow("access restricted") << false << 16 << "" << restricted;
+    const QByteArray asked = QByteArray::fromHex("2091000009");
+    const QByteArray kept = QByteArray::fromHex("2091123456");
+    // The simulated device takes the identity under codes 8 and 14 and
+    // refuses it under the others.
+    QTest::newRow("taken under code 8")
+        << false << 8 << "9" << "" << "Success!\nThe device answered the write with the response code 8." << asked;
+    QTest::newRow("taken under code 8, Russian")
+        << true << 8 << "9" << ""
+        << QString::fromUtf8("Успешно!\nУстройство ответило на запись кодом ответа 8.") << asked;
+    QTest::newRow("taken under a warning")
+        << false << 14 << "9" << "" << "Success!\nThe device answered the write with the response code 14." << asked;
+    QTest::newRow("access restricted") << false << 16 << "9" << ""
+                                       << "The device refused the factory identity: "
+                                          "Command error (error code 16): *** restricted access"
+                                       << kept;
     QTest::newRow("access restricted, Russian")
-        << true << 16 << ""
-        << "Устройство отказало в записи заводского номера: Ошибка команды (код ошибки 16): *** доступ ограничен";
-    QTest::newRow("write protected") << false << 7 << ""
+        << true << 16 << "9" << ""
+        << QString::fromUtf8("Устройство отказало в записи заводского номера: "
+                             "Ошибка команды (код ошибки 16): *** доступ ограничен")
+        << kept;
+    // The identity asked for is the one the device keeps: still refused.
+    QTest::newRow("access restricted, identity as it was")
+        << false << 16 << "" << ""
+        << "The device refused the factory identity: Command error (error code 16): *** restricted access" << kept;
+    QTest::newRow("write protected") << false << 7 << "9" << ""
                                      << "The device refused the factory identity: "
-                                        "Command error (error code 7): *** write protection mode set";
-    // A warning is no refusal: the device took the identity.
-    QTest::newRow("warning") << false << 14 << "9" << "";
+                                        "Command error (error code 7): *** write protection mode set"
+                                     << kept;
+    QTest::newRow("busy") << false << 32 << "9" << ""
+                          << "The device refused the factory identity: "
+                             "Command error (error code 32): *** device is busy"
+                          << kept;
+    QTest::newRow("not implemented") << false << 64 << "9" << ""
+                                     << "The device refused the factory identity: "
+                                        "Command error (error code 64): *** command not implemented"
+                                     << kept;
+    // An error code and an identity that is neither the old one nor the
+    // one asked for: the device is believed.
+    QTest::newRow("another identity reported")
+        << false << 8 << "9" << "fe e0 91 05 07 01 01 08 00 00 00 08 05 01 00 00 00 00 e0 00 e0 01"
+        << "The device reports the long address 20 91 00 00 08 instead of 20 91 00 00 09.\n"
+           "The write failed: Command error (error code 8): *** incorrect input signal type selected"
+        << QByteArray::fromHex("2091000008");
 }
 
-// A write that the device refused with an error code is reported as
-// refused, with the device's reason, whatever an identification would
-// show; the device is not asked for its identity again. A write answered
-// with a warning code was taken.
-void tst_FactoryNumberDialog::refusedWriteIsReported()
+// Whatever the device answers to the write, it is identified again and
+// believed: the identity asked for read back is a success, with the
+// response code named; an identity unchanged after an error code is
+// refused with the device's reason. The parameter map holds the identity
+// reported, so that the next exchange reaches the device.
+void tst_FactoryNumberDialog::identityReadBackDecides()
 {
     QFETCH(bool, russian);
     QFETCH(int, responseCode);
     QFETCH(QString, number);
-    QFETCH(QString, refusal);
+    QFETCH(QString, reported);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, address);
 
+    m_device->setDeviceInfo("tag", "TT-5");
     if (!number.isEmpty())
         field("txtDeviceNumber")->setText(number);
     m_sim->injectFault(DeviceAddress, QJsonObject { { "command", 253 }, { "response_code", responseCode } });
+    if (!reported.isEmpty())
+        m_sim->injectFault(DeviceAddress, QJsonObject { { "command", 0 }, { "data", reported } });
     m_user->answers = { QMessageBox::Yes };
     QTranslator translator;
     if (russian) {
@@ -379,19 +417,24 @@ void tst_FactoryNumberDialog::refusedWriteIsReported()
     QCoreApplication::removeTranslator(&translator);
 
     QCOMPARE(factoryRequests().size(), 1);
+    QCOMPARE(m_sim->requestFrames().last().command, quint8(0));
+    const bool saved = address == QByteArray::fromHex("2091000009");
+    QCOMPARE(m_dialog->m_bSaved, saved);
     const FakeUserDialogs::Message done = m_user->messages.last();
-    if (refusal.isEmpty()) {
-        QCOMPARE(done.text, QStringLiteral("Success!"));
-        QVERIFY(m_dialog->m_bSaved);
-        QCOMPARE(m_device->getDeviceInfoByteArray("address"), QByteArray::fromHex("2091000009"));
-        return;
-    }
-    QCOMPARE(done.icon, QMessageBox::Critical);
-    QCOMPARE(done.text, refusal);
-    QVERIFY(!m_dialog->m_bSaved);
-    QCOMPARE(m_sim->requestFrames().size(), 1);
-    QCOMPARE(m_device->getDeviceInfoByteArray("address"), QByteArray::fromHex("2091123456"));
+    QCOMPARE(done.icon, saved ? QMessageBox::Warning : QMessageBox::Critical);
+    QCOMPARE(done.text, text);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+    QCOMPARE(m_device->getDeviceInfoByteArray("address"), address);
+    QCOMPARE(m_device->getDeviceInfoByteArray("deviceID"), address.right(3));
+    QCOMPARE(m_device->getDeviceInfo("tag").toString(), QStringLiteral("TT-5"));
+    if (!reported.isEmpty())
+        return;
+    QCOMPARE(m_sim->device(DeviceAddress).value("device_id").toString().remove(' '), address.right(3).toHex());
+    m_sim->clearRequests();
+    QVERIFY2(m_device->readDevice(13), qPrintable(m_device->errorText()));
+    QCOMPARE(m_sim->requestFrames().size(), 1);
+    QCOMPARE(m_sim->requestFrames().first().deviceAddress(), address);
 }
 
 // Without an identification after the write the values known before stay.

@@ -241,6 +241,7 @@ private slots:
     void deviceLabel_data();
     void deviceLabel();
     void identifiedDeviceIsBoldAndTestable();
+    void factoryIdentityTakenReachesEditor();
     void appliesTraceLevels_data();
     void appliesTraceLevels();
 
@@ -1209,6 +1210,48 @@ void tst_MainWindow::identifiedDeviceIsBoldAndTestable()
     select(top());
     QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(m_user->executed, QStringList({ "TestDeviceDialog", "FactoryNumberDialog" }));
+}
+
+// A device that takes a new factory identity and answers the write with an
+// error code: the editor shows the identity the device reports, its next
+// exchange reaches the device there, and the configuration is to be saved.
+void tst_MainWindow::factoryIdentityTakenReachesEditor()
+{
+    FieldSim sim;
+    sim.setQuiet(true);
+    sim.setPacing(false);
+    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 1, "tag": "TT1",
+        "long_tag": "Boiler feed", "manufacturer_code": "0xE0", "device_type_code": "0x91",
+        "device_id": "12 34 56", "factory_guard": "a5 5a 0f f0"}]})")),
+             qPrintable(sim.errorString()));
+    loadSample();
+    QVERIFY(m_window->portByName("Port_0")->setSerialName(sim.slavePath()));
+    select(item("Port_0/Toron-C_{TT1}"));
+    QWidget *editor = currentPage();
+    editor->findChild<QPushButton *>("btnCheck")->click();
+    QCOMPARE(editor->findChild<QLineEdit *>("txtAddress")->text(), QStringLiteral("0x2091123456"));
+    m_window->setWindowModified(false);
+
+    AppSettings::instance()->factoryGuard = QStringLiteral("A55A0FF0");
+    const auto forgetGuard = qScopeGuard([] { AppSettings::instance()->factoryGuard.clear(); });
+    sim.injectFault(1, QJsonObject { { "command", 253 }, { "response_code", 8 } });
+    m_user->onExec = [this](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>("txtDeviceNumber")->setText("9");
+        m_user->answers = { QMessageBox::Yes };
+        dialog->findChild<QPushButton *>("btnSave")->click();
+        return int(QDialog::Rejected);
+    };
+    QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+
+    QCOMPARE(m_user->messages.last().text,
+             QStringLiteral("Success!\nThe device answered the write with the response code 8."));
+    QCOMPARE(editor->findChild<QLineEdit *>("txtAddress")->text(), QStringLiteral("0x2091000009"));
+    QVERIFY(m_window->isWindowModified());
+    sim.clearRequests();
+    editor->findChild<QPushButton *>("btnReadLongTag")->click();
+    QCOMPARE(sim.requestFrames().size(), 1);
+    QCOMPARE(sim.requestFrames().first().deviceAddress(), QByteArray::fromHex("2091000009"));
+    QCOMPARE(editor->findChild<QLineEdit *>("txtLongTag")->text(), QStringLiteral("Boiler feed"));
 }
 
 void tst_MainWindow::appliesTraceLevels_data()

@@ -2666,6 +2666,10 @@ New: %3</source>
         <source>The device refused the factory identity: %1</source>
         <translation>Устройство отказало в записи заводского номера: %1</translation>
     </message>
+    <message>
+        <source>The device answered the write with the response code %1.</source>
+        <translation>Устройство ответило на запись кодом ответа %1.</translation>
+    </message>
 </context>
 <context>
     <name>FileThread</name>

@@ -82,6 +82,7 @@ CommonWidget::CommonWidget(DeviceWidget *editor, bool showSelfTest)
 
     updateMyButtons(false);
     btnSelfTest->setVisible(showSelfTest);
+    updateReadSaveTexts();
 }
 
 CommonWidget::~CommonWidget() = default;
@@ -193,6 +194,7 @@ void CommonWidget::showDeviceInfoInFields()
     // Bound whether or not the message was read: a message typed is a change
     // from its first key, which keeps the editor and its text.
     showDeviceInfoInField(QStringLiteral("message"), txtMessage, true);
+    updateReadSaveTexts();
 }
 
 void CommonWidget::showMainInfo(bool clear)
@@ -505,6 +507,7 @@ bool CommonWidget::readCommonSettings(const QString &checkedTag, bool byCheck)
         return true;
     nextStep();
     showDeviceInfoInField(QStringLiteral("final_assembly_number"), txtAssemlblyNumber, true);
+    updateReadSaveTexts();
     return true;
 }
 
@@ -555,6 +558,7 @@ void CommonWidget::readSetting(const QString &what, int command,
         nextStep();
         for (const auto &field : fields)
             showDeviceInfoInField(field.first, field.second, true);
+        updateReadSaveTexts();
     }
     showFinalMessage(0);
 }
@@ -581,7 +585,7 @@ void CommonWidget::on_btnSaveTagDescDate_clicked()
     if (!m_device)
         return;
     const QString what = tr("tag, descriptor and date");
-    if (txtTag->text().isEmpty() && txtDesc->text().isEmpty()) {
+    if (readsTagDescDate()) {
         readSetting(what, 13, { { QStringLiteral("tag"), txtTag },
                                 { QStringLiteral("descriptor"), txtDesc },
                                 { QStringLiteral("date"), dateDev } });
@@ -622,7 +626,7 @@ void CommonWidget::on_btnReadSaveMessage_clicked()
     if (!m_device)
         return;
     const QString what = tr("message");
-    if (txtMessage->text().isEmpty()) {
+    if (readsMessage()) {
         readSetting(what, 12, { { QStringLiteral("message"), txtMessage } });
         return;
     }
@@ -637,9 +641,8 @@ void CommonWidget::on_btnSaveAssemblyNumber_clicked()
     if (!m_device)
         return;
     const QString what = tr("assembly number");
-    if (txtAssemlblyNumber->text().isEmpty()) {
+    if (readsAssemblyNumber()) {
         readSetting(what, 16, { { QStringLiteral("final_assembly_number"), txtAssemlblyNumber } });
-        on_txtAssemlblyNumber_textChanged(txtAssemlblyNumber->text());
         return;
     }
     if (!fitsAssemblyNumber(txtAssemlblyNumber->text())) {
@@ -860,31 +863,49 @@ void CommonWidget::on_btnReset_clicked()
 
 // ------------------------------------------------------- read or save texts
 
-void CommonWidget::on_txtTag_textChanged(QString text)
+// A read-or-save button reads while its fields are empty and writes what
+// they hold otherwise; its text says which.
+bool CommonWidget::readsTagDescDate() const
 {
-    btnSaveTagDescDate->setText(text.isEmpty() && txtDesc->text().isEmpty() ? tr("Read") : tr("Save"));
+    return txtTag->text().isEmpty() && txtDesc->text().isEmpty();
 }
 
-void CommonWidget::on_txtDesc_textChanged(QString text)
+bool CommonWidget::readsMessage() const
 {
-    btnSaveTagDescDate->setText(text.isEmpty() && txtTag->text().isEmpty() ? tr("Read") : tr("Save"));
+    return txtMessage->text().isEmpty();
 }
 
-void CommonWidget::on_txtMessage_textChanged(QString text)
+bool CommonWidget::readsAssemblyNumber() const
 {
-    btnReadSaveMessage->setText(text.isEmpty() ? tr("Read") : tr("Save"));
+    return txtAssemlblyNumber->text().isEmpty();
 }
 
-void CommonWidget::on_txtAssemlblyNumber_textChanged(QString text)
+void CommonWidget::on_txtTag_textChanged(QString)
 {
-    btnSaveAssemblyNumber->setText(text.isEmpty() ? tr("Read") : tr("Save"));
+    updateReadSaveTexts();
 }
 
-// The form's texts came back with the language: the buttons say again what
-// a click on them does.
+void CommonWidget::on_txtDesc_textChanged(QString)
+{
+    updateReadSaveTexts();
+}
+
+void CommonWidget::on_txtMessage_textChanged(QString)
+{
+    updateReadSaveTexts();
+}
+
+void CommonWidget::on_txtAssemlblyNumber_textChanged(QString)
+{
+    updateReadSaveTexts();
+}
+
+// The text slots follow what the user types; the number field shows a
+// value the program gives it without announcing the text, so every fill of
+// the page and every change of language ends here as well.
 void CommonWidget::updateReadSaveTexts()
 {
-    on_txtTag_textChanged(txtTag->text());
-    on_txtMessage_textChanged(txtMessage->text());
-    on_txtAssemlblyNumber_textChanged(txtAssemlblyNumber->text());
+    btnSaveTagDescDate->setText(readsTagDescDate() ? tr("Read") : tr("Save"));
+    btnReadSaveMessage->setText(readsMessage() ? tr("Read") : tr("Save"));
+    btnSaveAssemblyNumber->setText(readsAssemblyNumber() ? tr("Read") : tr("Save"));
 }

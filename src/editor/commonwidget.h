@@ -111,6 +111,9 @@ private:
     void updateIdentificationControls();
     void fillPorts();
     QVariant deviceValue(const QString &name) const;
+    bool readsTagDescDate() const;
+    bool readsMessage() const;
+    bool readsAssemblyNumber() const;
     void updateReadSaveTexts();
 
     bool startWrite(const QString &what, const QList<QWidget *> &fields = {});

@@ -45,6 +45,14 @@ QString identityText(int manufacturer, int deviceType, const QByteArray &number)
             .arg(hexByte(manufacturer), hexByte(deviceType), QString::number(deviceNumber(number)));
 }
 
+// The response code of a reply's status bytes; 0 for none, and for a
+// communication error, which the device reports instead of one.
+int responseCode(const QByteArray &statusBytes)
+{
+    const int code = statusBytes.isEmpty() ? 0 : quint8(statusBytes.at(0));
+    return code & 0x80 ? 0 : code;
+}
+
 QByteArray bigEndian(quint32 value, int size)
 {
     QByteArray bytes;
@@ -100,10 +108,11 @@ void FactoryNumberDialog::on_btnSave_clicked()
     QByteArray expected = identity;
     expected[0] = char(quint8(identity.at(0)) & 0x3F);
     QString failure;
+    QString note;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        failure = writeAndVerify(request, expected);
+        failure = writeAndVerify(request, expected, &note);
     }
 
     if (!failure.isEmpty()) {
@@ -111,7 +120,8 @@ void FactoryNumberDialog::on_btnSave_clicked()
         return;
     }
     m_bSaved = true;
-    UserDialogs::instance()->warning(this, tr("Factory number"), tr("Success!"), QMessageBox::Cancel);
+    const QString success = note.isEmpty() ? tr("Success!") : tr("Success!") + QLatin1Char('\n') + note;
+    UserDialogs::instance()->warning(this, tr("Factory number"), success, QMessageBox::Cancel);
 }
 
 // The guard value comes from the settings as eight hexadecimal digits.
@@ -186,61 +196,41 @@ bool FactoryNumberDialog::confirmed(const QByteArray &identity)
             == QMessageBox::Yes;
 }
 
-// Writes the identity and identifies the device again. A device that
-// refused the write with an error code kept its identity, whatever an
-// identification would show, and is not asked again; after any other
-// outcome of the write (an answer lost on the line among them) the identity
-// that the device then reports decides. An empty result means the device
-// carries the expected identity. Only then does the parameter map take the
-// new identity keys; everything else in it (tag, message, range) stays, and
-// after a failure or a mismatch the map is as it was.
-QString FactoryNumberDialog::writeAndVerify(QByteArray &request, const QByteArray &expected)
+// Writes the identity and identifies the device again. Whatever the answer
+// to the write (none, a warning, an error code), the device may have acted
+// on it, and the identity it then reports decides: it takes the place of
+// the identity keys in the parameter map, so that the next exchange goes to
+// the long address the device answers at; the rest of the map (tag,
+// message, range) stays. An identity unchanged after a write the device
+// answered with an error code was refused. An empty result means the
+// device carries the expected identity; *note then names the response
+// code the device answered the write with, if there was one.
+QString FactoryNumberDialog::writeAndVerify(QByteArray &request, const QByteArray &expected, QString *note)
 {
+    const QByteArray before = m_device->hartAddress();
     QByteArray reply;
     const int result = m_device->write(tr("factory code"), Device::FactoryIdentityCommand, request, reply);
-    if (result == HartPort::StatusError)
-        return tr("The device refused the factory identity: %1").arg(m_device->errorText());
+    const int code = responseCode(m_device->statusBytes());
     const QString writeError = result == Device::Success ? QString() : m_device->errorText();
     const QString writeNote = writeError.isEmpty() ? QString()
                                                    : QLatin1Char('\n') + tr("The write failed: %1").arg(writeError);
 
-    QVariantMap identity;
-    if (!identify(&identity)) {
+    if (!m_device->checkHartDevice(QString(), QString(), false)) {
         return tr("The device did not answer the identification after the write: %1")
                        .arg(m_device->errorText())
                 + writeNote;
     }
-    const QByteArray address = Device::parameterBytes(identity.value(QStringLiteral("address")));
+    const QByteArray address = m_device->hartAddress();
+    if (result == HartPort::StatusError && address == before)
+        return tr("The device refused the factory identity: %1").arg(writeError);
     if (address != expected) {
         return tr("The device reports the long address %1 instead of %2.")
                        .arg(byteBufferToString(address).toUpper(), byteBufferToString(expected).toUpper())
                 + writeNote;
     }
-    for (auto it = identity.cbegin(); it != identity.cend(); ++it)
-        m_device->setDeviceInfo(it.key(), it.value());
+    if (code != 0)
+        *note = tr("The device answered the write with the response code %1.").arg(code);
     return QString();
-}
-
-// Identifies the device into a scratch map: the identification empties the
-// parameter map and fills it with the identity keys of the reply, which are
-// taken out before the map is put back as it was.
-bool FactoryNumberDialog::identify(QVariantMap *identity)
-{
-    const QVariantMap previous = m_device->deviceInfo();
-    const bool identified = m_device->checkHartDevice(QString(), QString(), true);
-    if (identified)
-        *identity = m_device->deviceInfo();
-    restoreParameterMap(previous);
-    return identified;
-}
-
-void FactoryNumberDialog::restoreParameterMap(const QVariantMap &previous)
-{
-    const QStringList keys = m_device->deviceInfo().keys();
-    for (const QString &key : keys)
-        m_device->removeDeviceInfo(key);
-    for (auto it = previous.begin(); it != previous.end(); ++it)
-        m_device->setDeviceInfo(it.key(), it.value());
 }
 
 void FactoryNumberDialog::refuse(const QString &text)

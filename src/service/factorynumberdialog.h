@@ -10,9 +10,12 @@ class Ui_FactoryNumberDialog;
 
 // Service dialog that writes a device's factory identity (manufacturer code,
 // device type code, device number) with the maker's command 253 and checks,
-// by identifying the device again, that the device has taken it. The guard
-// value that the command needs comes from the settings, never from the
-// program.
+// by identifying the device again, that the device has taken it. After any
+// answer to the write the device's parameter map holds the identity the
+// device then reports, also when that is not the one written: the caller
+// compares the device's long address before and after to know whether its
+// pages show a stale identity. The guard value that the command needs comes
+// from the settings, never from the program.
 class FactoryNumberDialog : public QDialog
 {
     Q_OBJECT
@@ -37,9 +40,7 @@ private:
     bool readField(const UniBaseInput *field, const QString &name, int maximum, int *value);
     bool readIdentity(QByteArray *identity);
     bool confirmed(const QByteArray &identity);
-    QString writeAndVerify(QByteArray &request, const QByteArray &expected);
-    bool identify(QVariantMap *identity);
-    void restoreParameterMap(const QVariantMap &previous);
+    QString writeAndVerify(QByteArray &request, const QByteArray &expected, QString *note);
     void refuse(const QString &text);
 
     Ui_FactoryNumberDialog *ui;

@@ -1275,17 +1275,25 @@ void MainWindow::testDevice()
     disconnect(&dialog, &TestDeviceDialog::changed, this, &MainWindow::onChanged);
 }
 
+// Each write of the dialog leaves in the parameter map the identity the
+// device then reports, the one asked for or another: the editor shows it,
+// and a changed one is to be saved with the configuration.
 void MainWindow::saveFactoryNumber()
 {
     ServerItem *node = currentNode();
     if (!node || node->type() != DeviceNode)
         return;
-    FactoryNumberDialog dialog(this, static_cast<Device *>(node));
+    auto *device = static_cast<Device *>(node);
+    const QByteArray longAddress = device->hartAddress();
+    FactoryNumberDialog dialog(this, device);
     UserDialogs::instance()->exec(&dialog);
-    if (!dialog.m_bSaved)
+    const bool changed = device->hartAddress() != longAddress;
+    if (!dialog.m_bSaved && !changed)
         return;
     if (auto *editor = qobject_cast<DeviceWidget *>(m_pages.value(node)))
         editor->showDeviceInfoInFields();
+    if (changed)
+        onChanged();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
