@@ -78,6 +78,8 @@ private slots:
     void check_data();
     void check();
     void searchBy73ReadsAfterRejection();
+    void onlyTheSearchMovesTheDevice_data();
+    void onlyTheSearchMovesTheDevice();
     void failedIdentificationKeepsStoredIdentity_data();
     void failedIdentificationKeepsStoredIdentity();
     void refusedPollingAddressIsNeverAsked_data();
@@ -335,6 +337,56 @@ void tst_CommonWidget::searchBy73ReadsAfterRejection()
     QCOMPARE(field<QLineEdit>(m_page, "txtTag")->text(), QString("TT-100"));
     QCOMPARE(field<QSpinBox>(m_page, "spnPollingAddress")->value(), 0);
     QVERIFY(!field<QPushButton>(m_page, "btnSaveTagDescDate")->isEnabled());
+}
+
+void tst_CommonWidget::onlyTheSearchMovesTheDevice_data()
+{
+    QTest::addColumn<bool>("search");
+    // The polling address of the instrument that takes the device's writes.
+    QTest::addColumn<int>("bound");
+
+    QTest::newRow("read of command 73") << false << 0;
+    QTest::newRow("search") << true << 1;
+}
+
+// Two instruments on the line, the second armed for command 73. A read of
+// command 73 leaves the identified device with its own instrument, whose
+// writes stay its own; only the search moves it to the armed one.
+void tst_CommonWidget::onlyTheSearchMovesTheDevice()
+{
+    QFETCH(bool, search);
+    QFETCH(int, bound);
+
+    FieldSim &sim = m_fixture->sim();
+    QVERIFY(sim.updateDevice(0, QJsonObject { { "find_armed", false }, { "damping_time", 0.4 } }));
+    QVERIFY(sim.setDevice(1, QJsonObject { { "polling_address", 1 }, { "device_id", "00 00 21" },
+                                           { "damping_time", 0.4 } }));
+    checkByAddress();
+    Device *device = m_fixture->device;
+    const QByteArray addresses[] = { device->hartAddress(), QByteArray::fromHex("3a05000021") };
+
+    if (search) {
+        m_fixture->user.answers = { QMessageBox::Yes };
+        field<QPushButton>(m_page, "btnFindDeviceBy73")->click();
+        QVERIFY2(m_fixture->completed(), qPrintable(m_fixture->finalText()));
+        QCOMPARE(field<QLineEdit>(m_page, "txtAddress")->text(), QString("0x3A05000021"));
+    } else {
+        QVERIFY(!device->readDevice(73));
+        QCOMPARE(device->errorText().section('\n', 0, 0),
+                 QString("Another instrument answered command 73: long address 0x3A05000021."));
+        QCOMPARE(device->getDeviceInfoString("tag"), QString("TT-100"));
+    }
+    QCOMPARE(device->hartAddress(), addresses[bound]);
+
+    sim.clearRequests();
+    m_fixture->user.answers = { QMessageBox::Yes };
+    field<QDoubleSpinBox>(m_page, "spnDampingTime")->setValue(1.5);
+    field<QPushButton>(m_page, "btnSaveDampingTime")->click();
+    QVERIFY2(m_fixture->completed(), qPrintable(m_fixture->finalText()));
+    QCOMPARE(m_fixture->commands(), QList<int> { 34 });
+    QCOMPARE(m_fixture->lastRequest().deviceAddress(), addresses[bound]);
+    QCOMPARE(sim.device(bound).value("damping_time").toDouble(), 1.5);
+    QCOMPARE(sim.device(1 - bound).value("damping_time").toDouble(), 0.4);
 }
 
 void tst_CommonWidget::failedIdentificationKeepsStoredIdentity_data()

@@ -31,6 +31,8 @@ private slots:
     void identifyByPollingAddress();
     void identifyByTagLongTagAnd73_data();
     void identifyByTagLongTagAnd73();
+    void find73KeepsIdentifiedDevice_data();
+    void find73KeepsIdentifiedDevice();
     void failedIdentificationShowsOnlyThisAttempt_data();
     void failedIdentificationShowsOnlyThisAttempt();
     void identifiedDeviceWhosePortIsGone();
@@ -209,6 +211,80 @@ void tst_DeviceTransaction::identifyByTagLongTagAnd73()
     const QStringList log = m_device->logMessages();
     QCOMPARE(log.first(), header.arg(name, m_sim->slavePath()));
     QVERIFY(log.last().startsWith(QLatin1String("Checked successfully - 26 12 01 02 03")));
+}
+
+void tst_DeviceTransaction::find73KeepsIdentifiedDevice_data()
+{
+    QTest::addColumn<bool>("identified");
+    // The polling address of the instrument armed for command 73; -1: none.
+    QTest::addColumn<int>("armed");
+    // The tag of a node of the line that knows the other instrument.
+    QTest::addColumn<QString>("knownTag");
+    QTest::addColumn<QByteArray>("boundTo");
+    // The error text, empty when the read succeeds; %1 the port's serial
+    // device.
+    QTest::addColumn<QString>("error");
+
+    const QByteArray other = QByteArray::fromHex("3a05000007");
+    const QString keeps = "The device keeps its own identity (long address 0x2612010203); only the search by "
+                          "command 73 (Find...) takes the identity of the instrument that answers.";
+    QTest::newRow("own instrument") << true << 0 << QString() << LongAddress << QString();
+    QTest::newRow("another instrument")
+        << true << 7 << QString() << LongAddress
+        << "Another instrument answered command 73: long address 0x3A05000007.\n" + keeps;
+    QTest::newRow("another instrument a node knows")
+        << true << 7 << "PT-7" << LongAddress
+        << "Another instrument answered command 73: long address 0x3A05000007, tag 'PT-7'.\n" + keeps;
+    QTest::newRow("nobody armed")
+        << true << -1 << QString() << LongAddress
+        << "No device answered command 73 on port COM1 (%1).\nResponse timeout (370ms).\n"
+           "No instrument on the line is armed for \"find device\": an instrument answers command 73 only "
+           "while it is armed, for example after two buttons were pressed on it.";
+    // A device without identity takes the one it is given.
+    QTest::newRow("not identified") << false << 7 << QString() << other << QString();
+}
+
+// Command 73 goes to every instrument of the line, and the one armed for
+// "find device" answers. A read of it never moves an identified device to
+// another instrument: the read fails naming that instrument, the device
+// keeps its map, and its next request goes to its own long address.
+void tst_DeviceTransaction::find73KeepsIdentifiedDevice()
+{
+    QFETCH(bool, identified);
+    QFETCH(int, armed);
+    QFETCH(QString, knownTag);
+    QFETCH(QByteArray, boundTo);
+    QFETCH(QString, error);
+
+    QVERIFY(m_sim->setDevice(7, QJsonObject { { "polling_address", 7 }, { "device_id", "00 00 07" } }));
+    QVERIFY(m_sim->updateDevice(0, QJsonObject { { "find_armed", armed == 0 } }));
+    QVERIFY(m_sim->updateDevice(7, QJsonObject { { "find_armed", armed == 7 } }));
+    if (identified)
+        identify();
+    if (!knownTag.isEmpty()) {
+        TestDevice *node = m_fixture->addTestDevice(QStringLiteral("General"));
+        node->setDeviceInfo(QStringLiteral("address"), QByteArray::fromHex("3a05000007"));
+        node->setDeviceInfo(QStringLiteral("tag"), knownTag);
+    }
+    m_device->setDeviceInfo(QStringLiteral("tag"), QStringLiteral("MINE"));
+    QSignalSpy status(m_device, &Device::deviceStatus);
+
+    error.replace(QStringLiteral("%1"), m_sim->slavePath());
+    QCOMPARE(m_device->readDevice(73), error.isEmpty());
+    QCOMPARE(m_device->errorText(), error);
+    QCOMPARE(m_device->hartAddress(), boundTo);
+    if (!error.isEmpty()) {
+        QCOMPARE(m_device->getDeviceInfoString(QStringLiteral("tag")), QStringLiteral("MINE"));
+        QCOMPARE(m_device->getDeviceInfoByteArray(QStringLiteral("address")), LongAddress);
+        // No status of another instrument stands for the device's.
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(status.at(0).at(1).toByteArray(), QByteArray());
+        QCOMPARE(m_device->logMessages().last(), m_device->errorText());
+    }
+
+    const int sent = int(m_sim->requestFrames().size());
+    QVERIFY2(m_device->readDevice(1), qPrintable(m_device->errorText()));
+    QCOMPARE(framesSince(sent).at(0).deviceAddress(), boundTo);
 }
 
 void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt_data()

@@ -70,6 +70,7 @@ private slots:
     void runEndToEnd();
     void builtInTemplatesRunClean_data();
     void builtInTemplatesRunClean();
+    void readFunctionsStayOnTheDevice();
     void writesNeedConfirmation();
     void interruptAndContinue();
     void interruptedStepReadsInterrupted_data();
@@ -96,6 +97,7 @@ private:
     void chooseTemplate(const QString &description);
     QStringList logLines() const;
     QList<int> commandsSent() const;
+    static QJsonObject exampleDevice(const QString &name);
     QTableWidget *table() const { return child<QTableWidget>("tableWidget"); }
 
     std::unique_ptr<Server> m_server;
@@ -798,6 +800,69 @@ void tst_TestDeviceDialog::builtInTemplatesRunClean()
     QVERIFY(!state.isEmpty());
     QVERIFY(!state.contains("fixed_current"));
     QCOMPARE(device->deviceInfo(), before);
+}
+
+// A device of the simulator's example line.
+QJsonObject tst_TestDeviceDialog::exampleDevice(const QString &name)
+{
+    QFile file(QStringLiteral(FIELDSIM_DEVICES));
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    for (const QJsonValue &value : QJsonDocument::fromJson(file.readAll()).object().value("devices").toArray()) {
+        if (value.toObject().value("name").toString() == name)
+            return value.toObject();
+    }
+    return QJsonObject();
+}
+
+// The temperature transmitter's read functions, with the generic
+// transmitter of its line armed for command 73: the step of command 73
+// fails naming that instrument, and every request after it goes to the
+// tested device.
+void tst_TestDeviceDialog::readFunctionsStayOnTheDevice()
+{
+    QJsonObject toron = exampleDevice("Toron-C");
+    toron.insert("polling_address", 0);
+    toron.insert("find_armed", false);
+    QVERIFY(m_sim->setDevice(0, toron));
+    QVERIFY(m_sim->setDevice(1, exampleDevice("generic")));
+    Port *port = m_device->port();
+    Device *generic = port->addDevice(QStringLiteral("generic"), QStringLiteral("General"), -1);
+    generic->setAddress(1);
+    QVERIFY(generic->checkHartDevice(QString(), QString(), false));
+    QVERIFY(generic->readDevice(13));
+    Device *device = port->addDevice(QStringLiteral("toron"), QStringLiteral("Toron-C"), -1);
+    QVERIFY2(device->checkHartDevice(QString(), QString(), false), qPrintable(device->errorText()));
+    const QByteArray own = device->hartAddress();
+    m_dialog = std::make_unique<TestDeviceDialog>(nullptr, device);
+    m_sim->clearRequests();
+    // One cycle of each read is enough.
+    QTableWidget *tableWidget = table();
+    for (int row = 0; row < tableWidget->rowCount() - 1; ++row)
+        tableWidget->item(row, 3)->setData(Qt::DisplayRole, 1);
+
+    child<QPushButton>("btnStart")->click();
+
+    int row = 0;
+    while (tableWidget->item(row, 0)->data(Qt::DisplayRole).toInt() != 73)
+        ++row;
+    QCOMPARE(tableWidget->item(row, 4)->text(), QStringLiteral("1"));
+    QVERIFY2(tableWidget->item(row, 5)->text().contains(
+                     "Another instrument answered command 73: long address 0x3A05001001, tag 'GEN-01'."),
+             qPrintable(tableWidget->item(row, 5)->text()));
+    QCOMPARE(device->hartAddress(), own);
+
+    const QList<fieldsim::Request> frames = m_sim->requestFrames();
+    int first = 0;
+    while (frames.at(first).command != 73)
+        ++first;
+    QVERIFY(frames.size() - first > 5);
+    for (const fieldsim::Request &frame : frames.mid(first)) {
+        if (frame.command != 73)
+            QCOMPARE(frame.deviceAddress(), own);
+    }
+    const QStringList report = child<QPlainTextEdit>("txtReport")->toPlainText().split('\n');
+    QVERIFY2(report.contains("Total round errors: 1"), qPrintable(report.filter("\t").join('\n')));
 }
 
 void tst_TestDeviceDialog::writesNeedConfirmation()

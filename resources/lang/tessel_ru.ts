@@ -2104,6 +2104,22 @@ as Zero Value ?</source>
         <translation>Ни один прибор не ответил на команду 73 на порту %1 (%2).</translation>
     </message>
     <message>
+        <source>No instrument on the line is armed for &quot;find device&quot;: an instrument answers command 73 only while it is armed, for example after two buttons were pressed on it.</source>
+        <translation>Ни один прибор на линии не переведён в режим «поиск прибора»: на команду 73 прибор отвечает, только находясь в этом режиме, например после нажатия двух кнопок на нём.</translation>
+    </message>
+    <message>
+        <source>Another instrument answered command 73: long address %1.</source>
+        <translation>На команду 73 ответил другой прибор: длинный адрес %1.</translation>
+    </message>
+    <message>
+        <source>Another instrument answered command 73: long address %1, tag &apos;%2&apos;.</source>
+        <translation>На команду 73 ответил другой прибор: длинный адрес %1, тег &apos;%2&apos;.</translation>
+    </message>
+    <message>
+        <source>The device keeps its own identity (long address %1); only the search by command 73 (Find...) takes the identity of the instrument that answers.</source>
+        <translation>Прибор сохраняет свою идентификацию (длинный адрес %1); данные ответившего прибора принимает только поиск командой 73 (кнопка «Найти...»).</translation>
+    </message>
+    <message>
         <source>&quot;parameters&quot; is not an object: the device has no stored values</source>
         <translation>&quot;parameters&quot; не является объектом: сохранённые значения прибора пропущены</translation>
     </message>

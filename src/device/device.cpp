@@ -176,6 +176,12 @@ QByteArray statusBytesOf(Port *port)
     return bytes;
 }
 
+// A long address as the editors show it: 0x3A05000010.
+QString longAddressText(const QByteArray &address)
+{
+    return QLatin1String("0x") + QString::fromLatin1(address.toHex().toUpper());
+}
+
 // A phrase as a sentence of its own: a capital first, a point last.
 QString asSentence(const QString &phrase)
 {
@@ -1288,16 +1294,21 @@ void Device::storeIdentity(const QVariantMap &identity, bool replaceAll)
 }
 
 // What an identification that nobody answered reports: where it asked, why
-// it failed, and what to look at on the line, each a sentence. The reason
-// comes from the line as a phrase ("serial device '…' not found"), which
-// other messages embed as it is.
-QString Device::noAnswerText(const QString &where, const QString &reason) const
+// it failed, and what to look at, each a sentence. The reason comes from
+// the line as a phrase ("serial device '…' not found"), which other
+// messages embed as it is.
+QString Device::noAnswerText(const QString &where, const QString &reason, const QString &hint) const
 {
     QStringList lines { where };
     if (!reason.isEmpty())
         lines << asSentence(reason);
-    lines << tr("Check that the HART modem is connected to the computer and its cable to the device.");
+    lines << hint;
     return lines.join(QLatin1Char('\n'));
+}
+
+QString Device::modemHint() const
+{
+    return tr("Check that the HART modem is connected to the computer and its cable to the device.");
 }
 
 // The first line of noAnswerText() for an identification by tag, by long
@@ -1322,7 +1333,7 @@ void Device::reportMissingSerialDevice(const QString &where)
     const Port *port = this->port();
     if (!port || port->serialName().isEmpty() || QFileInfo::exists(port->serialName()))
         return;
-    const QString text = noAnswerText(where, errorText());
+    const QString text = noAnswerText(where, errorText(), modemHint());
     setErrorText(text);
     sendModbusMessage(text);
     emit deviceError(text);
@@ -1381,7 +1392,7 @@ bool Device::checkHartDevice(const QString &tag, const QString &longTag, bool cl
     }
     logIdentityExchange(outcome);
     if (outcome.unanswered)
-        outcome.errorText = noAnswerText(where, outcome.errorText);
+        outcome.errorText = noAnswerText(where, outcome.errorText, modemHint());
 
     if (outcome.ok) {
         storeIdentity(outcome.identity, clearInfo);
@@ -1416,7 +1427,7 @@ bool Device::checkHartDevice(const QString &tag, const QString &longTag, bool cl
     return outcome.ok;
 }
 
-bool Device::checkHartDeviceBy73()
+bool Device::checkHartDeviceBy73(FindBinding binding)
 {
     resetState();
     if (refusedAtProgramEnd())
@@ -1437,15 +1448,23 @@ bool Device::checkHartDeviceBy73()
     m_processingTime = 0;
     QElapsedTimer timer;
     timer.start();
+    const QByteArray ownAddress = binding == FindBinding::KeepIdentity ? hartAddress() : QByteArray();
     sendModbusMessage(tr("Try to check %1 via %3 ...").arg(m_name, port->configName()));
     Identification outcome = identify(port, 73, [port](QVariantMap &identity) {
         return port->findHartDeviceBy73(identity);
     });
     logIdentityExchange(outcome);
-    if (outcome.unanswered)
-        outcome.errorText = noAnswerText(where, outcome.errorText);
+    // Outside the search nobody was asked to arm an instrument: silence
+    // means that none is armed, not that the line is broken.
+    if (outcome.unanswered) {
+        const QString hint = binding == FindBinding::TakeAnswering
+                ? modemHint()
+                : tr("No instrument on the line is armed for \"find device\": an instrument answers "
+                     "command 73 only while it is armed, for example after two buttons were pressed on it.");
+        outcome.errorText = noAnswerText(where, outcome.errorText, hint);
+    }
 
-    if (outcome.ok) {
+    if (outcome.ok && !refuseOtherInstrument(outcome, ownAddress)) {
         storeIdentity(outcome.identity, true);
         const QByteArray longAddress = getDeviceInfoByteArray(QStringLiteral("address"));
         const QByteArray deviceId = getDeviceInfoByteArray(QStringLiteral("deviceID"));
@@ -1464,6 +1483,52 @@ bool Device::checkHartDeviceBy73()
     emit deviceStatus(outcome.statusTexts.join(QLatin1Char('\n')), outcome.statusBytes);
     recordIdentification(outcome);
     return outcome.ok;
+}
+
+// An answer to command 73 from an instrument other than the one at
+// ownAddress (empty: the device takes any) fails the identification: the
+// device keeps its identity, and the status of that instrument is not the
+// device's. True when it was refused.
+bool Device::refuseOtherInstrument(Identification &outcome, const QByteArray &ownAddress) const
+{
+    const QByteArray answering = parameterBytes(outcome.identity.value(QStringLiteral("address")));
+    if (ownAddress.isEmpty() || answering == ownAddress)
+        return false;
+    const QString address = longAddressText(answering);
+    const QString tag = tagOfInstrument(answering);
+    const QString who = tag.isEmpty()
+            ? tr("Another instrument answered command 73: long address %1.").arg(address)
+            : tr("Another instrument answered command 73: long address %1, tag '%2'.").arg(address, tag);
+    outcome.ok = false;
+    outcome.result = HartPort::AnswerError;
+    outcome.errorText = who + QLatin1Char('\n')
+            + tr("The device keeps its own identity (long address %1); only the search by command 73 "
+                 "(Find...) takes the identity of the instrument that answers.")
+                      .arg(longAddressText(ownAddress));
+    outcome.statusBytes.clear();
+    outcome.statusTexts.clear();
+    return true;
+}
+
+// The tag under which a node of this line knows the instrument with that
+// long address; empty when none does.
+QString Device::tagOfInstrument(const QByteArray &longAddress) const
+{
+    const Port *port = this->port();
+    if (!port)
+        return QString();
+    for (Device *device : port->devices()) {
+        if (device == this)
+            continue;
+        const QVariantMap info = device->deviceInfo();
+        if (device->hartAddress() != longAddress
+            && parameterBytes(info.value(QStringLiteral("address"))) != longAddress)
+            continue;
+        const QString tag = info.value(QStringLiteral("tag")).toString().trimmed();
+        if (!tag.isEmpty())
+            return tag;
+    }
+    return QString();
 }
 
 int Device::read(const QString &title, int command, QByteArray &answer, const AnswerCheck &check)

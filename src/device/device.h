@@ -225,7 +225,16 @@ public:
     bool openPort(int baudIndex, int parityIndex);
     bool openHartPort();
     bool checkHartDevice(const QString &tag, const QString &longTag, bool clearInfo);
-    bool checkHartDeviceBy73();
+    // Command 73 goes to the broadcast address, and whichever instrument of
+    // the line is armed for "find device" answers, not necessarily this
+    // device's. Only the user's deliberate search (TakeAnswering) gives the
+    // device the identity of the instrument that answers. Otherwise
+    // (KeepIdentity, as readDevice(73) asks) an identified device keeps its
+    // long address and map: an answer of another instrument fails the call
+    // and names that instrument. A device not yet identified takes the
+    // identity either way.
+    enum class FindBinding { KeepIdentity, TakeAnswering };
+    bool checkHartDeviceBy73(FindBinding binding = FindBinding::KeepIdentity);
     // What an answer must hold for its exchange to count as a success: the
     // reason it does not, or an empty text when it does. A transaction
     // judges the answer that passed the link layer's checks before it logs,
@@ -341,7 +350,10 @@ private:
     void logIdentityExchange(const Identification &outcome);
     void recordIdentification(const Identification &outcome);
     void storeIdentity(const QVariantMap &identity, bool replaceAll);
-    QString noAnswerText(const QString &where, const QString &reason) const;
+    QString noAnswerText(const QString &where, const QString &reason, const QString &hint) const;
+    QString modemHint() const;
+    bool refuseOtherInstrument(Identification &outcome, const QByteArray &ownAddress) const;
+    QString tagOfInstrument(const QByteArray &longAddress) const;
     QString noAnswerPlace(const QString &tag, const QString &longTag, int pollingAddress) const;
     void reportMissingSerialDevice(const QString &where);
 

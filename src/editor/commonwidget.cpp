@@ -420,7 +420,9 @@ void CommonWidget::on_btnFindDeviceBy73_clicked()
         return;
     forgetConfirmedIdentity();
 
-    if (!m_device->readDevice(73)) {
+    // The one place where a device takes the identity of whichever
+    // instrument answers: the one the user has just armed.
+    if (!m_device->checkHartDeviceBy73(Device::FindBinding::TakeAnswering)) {
         showFinalMessage(0);
         return;
     }
