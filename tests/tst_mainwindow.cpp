@@ -1691,7 +1691,7 @@ void tst_MainWindow::wrongShapeIsReportedAndKept_data()
                                           "port record 2: the name Modem is taken by an earlier port: "
                                           "loaded as Modem_1\n"
                                           "port Spare: the serial device /dev/ttyTESSEL0 is used by port Modem: "
-                                          "the port keeps Port_3\n"
+                                          "the port is left without a serial device; choose one on its page\n"
                                           "A copy of the file is kept as '%2'."
                                        << false;
 
