@@ -3478,6 +3478,16 @@ Removing the devices now loses them. Remove all the same?</source>
 Если удалить приборы сейчас, строки будут потеряны. Всё равно удалить?</translation>
     </message>
     <message>
+        <source>These archive lines could not be written yet:
+%1
+
+Closing the window now loses them. Close all the same?</source>
+        <translation>Эти строки архива пока не удалось записать:
+%1
+
+Если закрыть окно сейчас, строки будут потеряны. Всё равно закрыть?</translation>
+    </message>
+    <message>
         <source>Archive lines not written</source>
         <translation>Строки архива не записаны</translation>
     </message>
