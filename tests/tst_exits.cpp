@@ -290,9 +290,9 @@ void fillArchivesUntilFull(MainWindow *window)
 
 // The program as main() runs it, in the data folder it is started in, with
 // a user who starts the operation named and says yes to the first question
-// (the device test's writes). On standard output: what the editor's status
-// line says once the operation has run, and what the window's says as the
-// program ends.
+// (the device test's writes), or who fills the archives ("archives"). On
+// standard output: what the editor's status line says once the operation
+// has run, and what the window's says as the program ends.
 int runProgram(int argc, char *argv[], const QString &operation)
 {
     DebugQt::instance(DebugQt::StartupFlags, nullptr)->set_emitting(true);
