@@ -48,6 +48,9 @@ private:
 //   takeAllRoom() is called, through a file size limit (any user);
 // - "full file system": an older file on a small file system of its own,
 //   filled to the last byte by takeAllRoom() (mounting it needs root);
+// - "read-only file system": an older file on a small file system of its
+//   own, mounted again read-only (needs root as well; root may not write
+//   there either);
 // - "read-only folder": an older file in a folder that may not be written
 //   (root writes it all the same);
 // - "missing folder", "folder" (the name of a folder) and "fifo".
@@ -101,7 +104,7 @@ public:
     {
         if (m_kind == QLatin1String("size limit"))
             return std::make_unique<FileSizeLimit>(16);
-        if (m_mounted) {
+        if (m_kind == QLatin1String("full file system") && m_mounted) {
             QFile filler(m_folder + QStringLiteral("/filler"));
             if (filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
                 while (filler.write(QByteArray(512, 'x')) == 512) {
@@ -140,7 +143,8 @@ private:
 
     void makeOlderFile()
     {
-        if (m_kind == QLatin1String("full file system")) {
+        const bool readOnlyFileSystem = m_kind == QLatin1String("read-only file system");
+        if (m_kind == QLatin1String("full file system") || readOnlyFileSystem) {
             if (geteuid() != 0)
                 m_unavailable = QStringLiteral("mounting a small file system needs root");
             else if (QProcess::execute(QStringLiteral("mount"),
@@ -155,6 +159,12 @@ private:
         QFile older(m_fileName);
         if (older.open(QIODevice::WriteOnly))
             older.write(m_older);
+        older.close();
+        if (readOnlyFileSystem && m_mounted
+            && QProcess::execute(QStringLiteral("mount"),
+                                 { QStringLiteral("-o"), QStringLiteral("remount,ro"), m_folder })
+                    != 0)
+            m_unavailable = QStringLiteral("the small file system cannot be made read-only here");
         if (m_kind == QLatin1String("read-only folder")) {
             if (geteuid() == 0)
                 m_unavailable = QStringLiteral("root writes into a read-only folder");
@@ -192,6 +202,10 @@ inline void addUnwritableTargetRows()
     QTest::newRow("full file system over an older file") << "full file system" << false << "No space left on device";
     QTest::newRow("full disk, in Russian") << "size limit" << true << QString::fromUtf8("Файл слишком большой");
     QTest::newRow("read-only folder") << "read-only folder" << false << "Permission denied";
+    QTest::newRow("read-only file system over an older file")
+            << "read-only file system" << false << "Read-only file system";
+    QTest::newRow("read-only file system, in Russian")
+            << "read-only file system" << true << QString::fromUtf8("Файловая система доступна только для чтения");
     QTest::newRow("missing folder") << "missing folder" << false << "No such file or directory";
     QTest::newRow("the name of a folder") << "folder" << false << "Is a directory";
     QTest::newRow("the name of a FIFO") << "fifo" << false << "Not a regular file";

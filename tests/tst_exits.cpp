@@ -6,15 +6,19 @@
 #include "editor/statuswidget.h"
 #include "fakeuserdialogs.h"
 #include "fieldsim.h"
+#include "fulldisk.h"
+#include "measure/measurewidget.h"
 #include "shell/application.h"
 #include "shell/appsettings.h"
 #include "shell/mainwindow.h"
 #include "shell/signalwatcher.h"
 #include "tree/port.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +31,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -97,15 +102,47 @@ void writeFile(const QString &fileName, const QByteArray &data)
     QCOMPARE(file.write(data), data.size());
 }
 
+// The folder of a device's archive, in the data folder.
+QString archiveFolder(int pollingAddress)
+{
+    return QStringLiteral("archives/%1").arg(pollingAddress);
+}
+
+// The archive file somewhere under the folder; empty while there is none.
+QString archiveIn(const QString &folder)
+{
+    QDirIterator files(folder, { "*.csv" }, QDir::Files, QDirIterator::Subdirectories);
+    return files.hasNext() ? files.next() : QString();
+}
+
+int archiveLineCount(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}
+
+// A device's record; with archives, its polling writes an archive of its
+// own, each line at once.
+QJsonObject deviceRecord(const QString &name, int pollingAddress, const QString &dataDir, bool archives)
+{
+    QJsonObject record { { "name", name }, { "template", name }, { "polling_address", pollingAddress } };
+    if (archives) {
+        record.insert("measure_info", QJsonObject { { "auto_save_file", true },
+                                                    { "write_line_count", 1 },
+                                                    { "archive_path_name",
+                                                      dataDir + '/' + archiveFolder(pollingAddress) } });
+    }
+    return record;
+}
+
 // The data folder of the program: its configuration names the simulated
 // line (the generic transmitter and the pressure transmitter on it), a
 // tests folder with the loop test and the settings of app.
-void prepareDataFolder(const QString &dataDir, const QString &serialName, QJsonObject app = {})
+void prepareDataFolder(const QString &dataDir, const QString &serialName, QJsonObject app = {},
+                       bool archives = false)
 {
-    const QJsonArray devices { QJsonObject { { "name", "General" }, { "template", "General" },
-                                             { "polling_address", GeneralAddress } },
-                               QJsonObject { { "name", "Brisa-1C" }, { "template", "Brisa-1C" },
-                                             { "polling_address", PressureAddress } } };
+    const QJsonArray devices { deviceRecord("General", GeneralAddress, dataDir, archives),
+                               deviceRecord("Brisa-1C", PressureAddress, dataDir, archives) };
     const QJsonObject port { { "name", "Sim" }, { "serial_name", serialName }, { "baudrate", 1200 },
                              { "parity", 79 },  { "databits", 8 },             { "stopbits", 1 },
                              { "response_timeout", ResponseTimeoutMs },        { "devices", devices } };
@@ -208,11 +245,54 @@ void printLine(const QString &text)
     std::fflush(stdout);
 }
 
+// Both devices poll into archives of their own until the disk takes no
+// line more (a file size limit, for the rest of the program), and polling
+// stops. On standard output, for each archive: "waiting: ", the file, a tab
+// and the number of lines it still waits for.
+void fillArchivesUntilFull(MainWindow *window)
+{
+    WindowDriver driver(window);
+    QList<MainDeviceWidget *> editors;
+    QStringList files;
+    for (const int address : { GeneralAddress, PressureAddress }) {
+        MainDeviceWidget *editor = driver.selectIdentified(address);
+        auto *page = editor->findChild<MeasureWidget *>();
+        child<QCheckBox>(page, "chkPeriod")->setChecked(true);
+        child<QPushButton>(page, "btnStartStop")->click();
+        editors.append(editor);
+        files.append(QDir::current().absoluteFilePath(archiveFolder(address)));
+    }
+    const auto rows = [](MainDeviceWidget *editor) {
+        return child<QTableView>(editor, "tableWidget")->model()->rowCount();
+    };
+    QTest::qWaitFor([&files] {
+        return std::all_of(files.cbegin(), files.cend(),
+                           [](const QString &folder) { return archiveLineCount(archiveIn(folder)) >= 2; });
+    }, 30000);
+    rlim_t smallest = RLIM_INFINITY;
+    for (QString &file : files) {
+        file = archiveIn(file);
+        smallest = std::min<rlim_t>(smallest, QFileInfo(file).size());
+    }
+    static const FileSizeLimit full(smallest);
+    for (MainDeviceWidget *editor : std::as_const(editors)) {
+        const int before = rows(editor);
+        QTest::qWaitFor([&] { return rows(editor) >= before + 2 && !editor->archiveBacklog().isEmpty(); }, 30000);
+        child<QPushButton>(editor->findChild<MeasureWidget *>(), "btnStartStop")->click();
+    }
+    // A reply on its way as polling stopped.
+    QTest::qWait(300);
+    for (int index = 0; index < editors.size(); ++index) {
+        const int waiting = rows(editors.at(index)) - (archiveLineCount(files.at(index)) - 1);
+        printLine(QStringLiteral("waiting: %1\t%2").arg(files.at(index)).arg(waiting));
+    }
+}
+
 // The program as main() runs it, in the data folder it is started in, with
 // a user who starts the operation named and says yes to the first question
-// (the device test's writes). On standard output: what the editor's status
-// line says once the operation has run, and what the window's says as the
-// program ends.
+// (the device test's writes), or who fills the archives ("archives"). On
+// standard output: what the editor's status line says once the operation
+// has run, and what the window's says as the program ends.
 int runProgram(int argc, char *argv[], const QString &operation)
 {
     DebugQt::instance(DebugQt::StartupFlags, nullptr)->set_emitting(true);
@@ -239,6 +319,10 @@ int runProgram(int argc, char *argv[], const QString &operation)
         }
     });
     window.show();
+    if (operation == "archives") {
+        QTimer::singleShot(0, &window, [&window] { fillArchivesUntilFull(&window); });
+        return app.exec();
+    }
     QTimer::singleShot(0, &window, [&window, operation] {
         WindowDriver driver(&window);
         MainDeviceWidget *editor = driver.selectIdentified(WindowDriver::addressFor(operation));
@@ -267,6 +351,8 @@ private slots:
     void wayOutInTheMiddle_data();
     void wayOutInTheMiddle();
     void clickWaitsForTheExchange();
+    void signalNamesLostArchiveLines_data();
+    void signalNamesLostArchiveLines();
 
 private:
     static void addSignalColumns();
@@ -653,6 +739,62 @@ void tst_Exits::clickWaitsForTheExchange()
     QTRY_VERIFY(!m_sim->device(GeneralAddress).contains("fixed_current"));
     QCOMPARE(sent(40),
              (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));
+}
+
+void tst_Exits::signalNamesLostArchiveLines_data()
+{
+    QTest::addColumn<int>("sig");
+    QTest::addColumn<QString>("language");
+
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "ru_RU";
+    QTest::newRow("SIGHUP, in English") << int(SIGHUP) << "en_US";
+}
+
+// Two archives hold lines that a full disk did not take, polling stopped,
+// and a signal ends the program, which cannot ask: standard error names
+// each file with the lines it lost, after the line that says the program
+// is ending, with the default trace levels (none) too.
+void tst_Exits::signalNamesLostArchiveLines()
+{
+    QFETCH(int, sig);
+    QFETCH(QString, language);
+    prepareDataFolder(m_dir.path(), m_sim->slavePath(), QJsonObject { { "language", language } }, true);
+    for (const int address : { GeneralAddress, PressureAddress })
+        QVERIFY(QDir(m_dir.filePath(archiveFolder(address))).removeRecursively());
+
+    QProcess program;
+    ChildStart start;
+    QVERIFY(start.pipeOutput(false, ChildStart::Reads));
+    startProgram(program, start, "archives", false);
+    QByteArray printed;
+    const auto waitingArchives = [&program, &printed] {
+        printed += program.readAllStandardOutput();
+        return printed.count("waiting: ");
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(waitingArchives(), 2, 60000);
+    QVERIFY(signalProgram(program, sig));
+    QVERIFY(program.waitForFinished(EndWithinMs));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    const bool english = language == "en_US";
+    const QString ending = english
+            ? QStringLiteral("The program is ending: it first releases any loop current it fixed. Please wait.")
+            : QStringLiteral("Программа завершается: сначала освобождается ток петли, если она его "
+                             "зафиксировала. Подождите.");
+    QVERIFY(start.readUntil(QStringLiteral("SIG%1: %2\n").arg(sigabbrev_np(sig), ending).toUtf8(), EndWithinMs));
+    const QString errors = QString::fromUtf8(start.text());
+    const qsizetype endingAt = errors.indexOf(ending);
+    const QStringList waiting = QString::fromUtf8(printed).split('\n').filter("waiting: ");
+    for (const QString &line : waiting) {
+        const QStringList fields = line.mid(int(qstrlen("waiting: "))).split('\t');
+        QCOMPARE(fields.size(), 2);
+        QVERIFY(fields.at(1).toInt() >= 2);
+        const QString lost = english
+                ? QStringLiteral("The archive was closed with %1 lines not written to %2.").arg(fields.at(1), fields.at(0))
+                : QStringLiteral("Архив закрыт, а в %1 так и не записано строк: %2.").arg(fields.at(0), fields.at(1));
+        QVERIFY2(errors.indexOf("\n" + lost, endingAt) > endingAt, qPrintable(errors));
+    }
 }
 
 int main(int argc, char *argv[])

@@ -786,13 +786,17 @@ void tst_MainWindow::removalAsksBeforeArchiveLinesGo_data()
     QTest::newRow("port, two backlogs") << "port" << 2;
     QTest::newRow("new tree, three backlogs") << "new tree" << 3;
     QTest::newRow("another configuration opened, three backlogs") << "open" << 3;
+    QTest::newRow("window closed, two backlogs") << "close" << 2;
 }
 
 // Devices whose archives hold lines that could not be written (the file
 // size limit is reached from the start) are removed with their port, a new
-// tree or another configuration: the user is asked first, every file named
-// with the lines it still waits for, and by default everything stays. When
-// the user agrees, a box names every file with the lines it lost.
+// tree or another configuration, or the window is closed: the user is asked
+// first, every file named with the lines it still waits for, and by default
+// everything stays, the window and the lines it holds too. When the user
+// agrees, a box names every file with the lines it lost. Closing asks about
+// the lines before the configuration, and agreeing to lose them is the
+// answer to whether to exit.
 void tst_MainWindow::removalAsksBeforeArchiveLinesGo()
 {
     QFETCH(QString, removal);
@@ -840,14 +844,21 @@ void tst_MainWindow::removalAsksBeforeArchiveLinesGo()
                                 .arg(archives.at(index)));
         }
 
+        const bool closing = removal == "close";
+        bool closed = false;
         const auto remove = [&](QMessageBox::StandardButton answer) {
             m_user->messages.clear();
             m_user->answers.clear();
-            if (removal != "port" && m_window->isWindowModified())
+            const bool asksToSave = removal != "port" && m_window->isWindowModified();
+            if (asksToSave && !closing)
                 m_user->answers.append(QMessageBox::No);
             if (answer != QMessageBox::NoButton)
                 m_user->answers.append(answer);
-            if (removal == "port") {
+            if (asksToSave && closing)
+                m_user->answers.append(QMessageBox::No);
+            if (closing) {
+                closed = m_window->close();
+            } else if (removal == "port") {
                 select(item("Port_0"));
                 action("actionRemove")->trigger();
             } else if (removal == "new tree") {
@@ -865,10 +876,26 @@ void tst_MainWindow::removalAsksBeforeArchiveLinesGo()
         QCOMPARE(question.defaultButton, QMessageBox::No);
         for (const QString &file : std::as_const(waiting))
             QVERIFY2(question.text.contains(file + '\n'), qPrintable(question.text));
+        QVERIFY2(question.text.endsWith(closing ? "Close all the same?" : "Remove all the same?"),
+                 qPrintable(question.text));
+        if (closing) {
+            QCOMPARE(m_user->messages.size(), 1);
+            QVERIFY(!closed);
+            for (int index = 0; index < backlogs; ++index) {
+                QCOMPARE(qobject_cast<MainDeviceWidget *>(editors.at(index))->archiveBacklog(),
+                         QStringList { waiting.at(index) });
+            }
+        }
 
         remove(QMessageBox::Yes);
-        for (const QPointer<QWidget> &editor : std::as_const(editors))
-            QVERIFY(!editor);
+        if (closing) {
+            QVERIFY(closed);
+            QCOMPARE(m_user->messages.first().title, QStringLiteral("Archive lines not written"));
+            QVERIFY(!m_user->texts().contains("Are you sure you want to exit the application ?"));
+        } else {
+            for (const QPointer<QWidget> &editor : std::as_const(editors))
+                QVERIFY(!editor);
+        }
         QCOMPARE(m_user->messages.last().title, QStringLiteral("Archive lines lost"));
         const QString report = m_user->messages.last().text;
         for (const QString &file : std::as_const(lost))
@@ -1734,7 +1761,7 @@ void tst_MainWindow::wrongShapeIsReportedAndKept_data()
                                           "port record 2: the name Modem is taken by an earlier port: "
                                           "loaded as Modem_1\n"
                                           "port Spare: the serial device /dev/ttyTESSEL0 is used by port Modem: "
-                                          "the port keeps Port_3\n"
+                                          "the port is left without a serial device; choose one on its page\n"
                                           "A copy of the file is kept as '%2'."
                                        << false;
 

@@ -432,7 +432,8 @@ void tst_Server::duplicateSerialNameWarns()
     QVERIFY2(warnings.first().contains("\"A\"") && warnings.first().contains("\"B\""),
              qPrintable(warnings.first()));
     QCOMPARE(server.skippedAtLoad(),
-             QStringList { "port B: the serial device /dev/ttyS1 is used by port A: the port keeps Port_2" });
+             QStringList { "port B: the serial device /dev/ttyS1 is used by port A: the port is left without a "
+                           "serial device; choose one on its page" });
 }
 
 void tst_Server::namelessDeviceEntryWarns()

@@ -3498,6 +3498,16 @@ Removing the devices now loses them. Remove all the same?</source>
 Если удалить приборы сейчас, строки будут потеряны. Всё равно удалить?</translation>
     </message>
     <message>
+        <source>These archive lines could not be written yet:
+%1
+
+Closing the window now loses them. Close all the same?</source>
+        <translation>Эти строки архива пока не удалось записать:
+%1
+
+Если закрыть окно сейчас, строки будут потеряны. Всё равно закрыть?</translation>
+    </message>
+    <message>
         <source>Archive lines not written</source>
         <translation>Строки архива не записаны</translation>
     </message>
@@ -3818,8 +3828,8 @@ Removing the devices now loses them. Remove all the same?</source>
         <translation>Порт %1 занят другой программой.</translation>
     </message>
     <message>
-        <source>port %1: the serial device %2 is used by port %3: the port keeps %4</source>
-        <translation>порт %1: последовательный порт %2 уже занят портом %3; за портом оставлен %4</translation>
+        <source>port %1: the serial device %2 is used by port %3: the port is left without a serial device; choose one on its page</source>
+        <translation>порт %1: последовательный порт %2 уже занят портом %3; порт остался без последовательного порта — выберите его на странице порта</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,10 @@
 #include "core/systemerror.h"
 
+#include <QList>
+
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -47,13 +51,30 @@ QString SystemError::text(int errorNumber)
     return qt_error_string(errorNumber);
 }
 
+// Each reason is replaced where it stands by the longest one that matches
+// there: "Too many open files in system" begins with "Too many open files".
 QString SystemError::translated(const QString &systemText)
 {
-    QString text = systemText;
+    QList<std::pair<QString, const char *>> known;
     for (const Reason &reason : reasons) {
         const QString english = qt_error_string(reason.errorNumber);
-        if (text.contains(english))
-            text.replace(english, tr(reason.text));
+        if (!english.isEmpty())
+            known.append({ english, reason.text });
+    }
+    std::stable_sort(known.begin(), known.end(),
+                     [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+
+    QString text;
+    for (qsizetype at = 0; at < systemText.size();) {
+        const QStringView rest = QStringView(systemText).sliced(at);
+        const auto found = std::find_if(known.cbegin(), known.cend(),
+                                        [rest](const auto &reason) { return rest.startsWith(reason.first); });
+        if (found == known.cend()) {
+            text += systemText.at(at++);
+        } else {
+            text += tr(found->second);
+            at += found->first.size();
+        }
     }
     return text;
 }

@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -269,7 +271,9 @@ namespace {
 // Why a name cannot take a new file in one step, before anything is written:
 // a folder, a device or a FIFO would be replaced by a plain file (or, for
 // root, a device node removed), and an existing file that may not be
-// written stays as it is. Empty when the name may be written.
+// written stays as it is. The system says why it may not be written: its
+// permissions, or a file system mounted read-only. Empty when the name may
+// be written.
 QString unwritableReason(const QString &fileName)
 {
     const QFileInfo info(fileName);
@@ -279,8 +283,8 @@ QString unwritableReason(const QString &fileName)
         return SystemError::text(EISDIR);
     if (!info.isFile())
         return QCoreApplication::translate("SystemError", "Not a regular file");
-    if (!info.isWritable())
-        return SystemError::text(EACCES);
+    if (::access(QFile::encodeName(fileName).constData(), W_OK) != 0)
+        return SystemError::text(errno);
     return QString();
 }
 

@@ -184,6 +184,12 @@ MainWindow::~MainWindow()
     disconnect(ui->treeWidget, nullptr, this, nullptr);
     const QList<QWidget *> pages = m_pages.values();
     m_pages.clear();
+    // A window closed by the user has reported its archives already; at an
+    // end by a signal nobody can be asked, and the lines the archives could
+    // not write are named on standard error, whatever the trace levels.
+    const QStringList lost = closeArchives(pages);
+    for (const QString &report : lost)
+        StandardError::writeLine(report.toUtf8());
     qDeleteAll(pages);
     m_treeItems.clear();
     // A signal ends the program without closing the window: a loop that no
@@ -643,7 +649,7 @@ void MainWindow::open()
         showError(m_appName, tr("Can't load the configuration from file '%1':\n%2").arg(fileName, reason));
         return;
     }
-    if (!archiveBacklogMayGo(m_pages.values()))
+    if (!archiveBacklogMayGo(archiveBacklog(m_pages.values()), Leaving::Removal))
         return;
     loadConfigFile(fileName);
     setWindowModified(false);
@@ -691,7 +697,8 @@ void MainWindow::newTree()
 void MainWindow::newTree(bool noQuestion)
 {
     DQ_INFO << noQuestion;
-    if (!noQuestion && (!okToContinue(false) || !archiveBacklogMayGo(m_pages.values())))
+    if (!noQuestion
+        && (!okToContinue(false) || !archiveBacklogMayGo(archiveBacklog(m_pages.values()), Leaving::Removal)))
         return;
     QTreeWidgetItem *top = topItem();
     top->setSelected(true);
@@ -936,18 +943,29 @@ void MainWindow::onChanged()
 // manager's close reaches the window even inside a transaction) opens no box:
 // a box would hold the operation, and every poller of its line, until it is
 // answered. The window says it closes afterwards, and then asks as usual.
+//
+// Archive lines that could not be written are asked about before the
+// configuration: the default keeps the window, so a technician who goes to
+// free the disk answers nothing else, and no save onto that disk is tried
+// first. Agreeing to lose them is agreeing to exit; the plain question
+// whether to exit is not asked again. The archives are closed while the
+// window still stands, and what they lost all the same is listed.
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (DeviceWidget::anyActiveTransaction()) {
         event->ignore();
         closeAfterOperations();
-    } else if (okToContinue(true)) {
-        emit closeApplication();
-        releaseFixedLoops();
-        event->accept();
-    } else {
-        event->ignore();
+        return;
     }
+    const QStringList backlog = archiveBacklog(m_pages.values());
+    if (!archiveBacklogMayGo(backlog, Leaving::Closing) || !okToContinue(backlog.isEmpty())) {
+        event->ignore();
+        return;
+    }
+    emit closeApplication();
+    releaseFixedLoops();
+    reportLostArchiveLines(closeArchives(m_pages.values()));
+    event->accept();
 }
 
 void MainWindow::closeAfterOperations()
@@ -1090,30 +1108,55 @@ void MainWindow::deleteItem()
         for (Device *device : deviceList)
             pages.append(m_pages.value(device));
     }
-    if (!archiveBacklogMayGo(pages))
+    if (!archiveBacklogMayGo(archiveBacklog(pages), Leaving::Removal))
         return;
     reportLostArchiveLines(node->type() == PortNode ? removePort(node) : removeDevice(node));
 }
 
-// Removing editors whose archives hold lines that could not be written
-// loses those lines: the user is asked first, with each file and its count,
-// and keeping them is the default. Nothing is asked, and nothing costs,
-// while no archive holds such lines.
-bool MainWindow::archiveBacklogMayGo(const QList<QWidget *> &pages)
+// The lines the archives of the pages hold because writing them failed,
+// one text a file with its count.
+QStringList MainWindow::archiveBacklog(const QList<QWidget *> &pages) const
 {
     QStringList backlog;
     for (QWidget *page : pages) {
         if (auto *editor = qobject_cast<MainDeviceWidget *>(page))
             backlog += editor->archiveBacklog();
     }
+    return backlog;
+}
+
+// Removing editors whose archives hold lines that could not be written, or
+// closing the window, loses those lines: the user is asked first, with each
+// file and its count, and keeping them is the default. Nothing is asked
+// while no archive holds such lines.
+bool MainWindow::archiveBacklogMayGo(const QStringList &backlog, Leaving leaving)
+{
     if (backlog.isEmpty())
         return true;
-    const QString text = tr("These archive lines could not be written yet:\n%1\n\n"
-                            "Removing the devices now loses them. Remove all the same?")
-                                 .arg(backlog.join(QLatin1Char('\n')));
+    const QString files = backlog.join(QLatin1Char('\n'));
+    const QString text = leaving == Leaving::Closing
+            ? tr("These archive lines could not be written yet:\n%1\n\n"
+                 "Closing the window now loses them. Close all the same?")
+                      .arg(files)
+            : tr("These archive lines could not be written yet:\n%1\n\n"
+                 "Removing the devices now loses them. Remove all the same?")
+                      .arg(files);
     return UserDialogs::instance()->warning(this, tr("Archive lines not written"), text,
                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No)
             == QMessageBox::Yes;
+}
+
+// Stops the pages' polling and closes their archives: what the archives
+// could not write, one report a file. An archive closed before reports
+// nothing again.
+QStringList MainWindow::closeArchives(const QList<QWidget *> &pages)
+{
+    QStringList lost;
+    for (QWidget *page : pages) {
+        if (auto *editor = qobject_cast<MainDeviceWidget *>(page))
+            lost += editor->closeArchive();
+    }
+    return lost;
 }
 
 QStringList MainWindow::removeDevice(ServerItem *node)
@@ -1166,9 +1209,7 @@ QStringList MainWindow::removePage(ServerItem *node)
 // What the page's archive could not write, one report a file.
 QStringList MainWindow::deletePage(QWidget *page)
 {
-    QStringList lost;
-    if (auto *editor = qobject_cast<MainDeviceWidget *>(page))
-        lost = editor->closeArchive();
+    const QStringList lost = closeArchives({ page });
     delete page;
     return lost;
 }

@@ -105,7 +105,11 @@ private:
     ServerItem *currentNode() const;
     bool canRemove(ServerItem *node) const;
     QString freePortName(const QString &wanted) const;
-    bool archiveBacklogMayGo(const QList<QWidget *> &pages);
+    // What the user is about to do that closes archives.
+    enum class Leaving { Removal, Closing };
+    QStringList archiveBacklog(const QList<QWidget *> &pages) const;
+    bool archiveBacklogMayGo(const QStringList &backlog, Leaving leaving);
+    QStringList closeArchives(const QList<QWidget *> &pages);
     QStringList removePort(ServerItem *port);
     QStringList removeDevice(ServerItem *device);
     QStringList removePage(ServerItem *node);

@@ -805,8 +805,9 @@ bool Port::load(const QVariantMap &record)
         const QString holderName = holder ? holder->m_name : QString();
         DQ_WARN << "serial device" << serial << "of port" << m_name << "is already used by port"
                 << holderName << "- port" << m_name << "keeps" << serialName();
-        m_skippedAtLoad << tr("port %1: the serial device %2 is used by port %3: the port keeps %4")
-                               .arg(m_name, serial, holderName, serialName());
+        m_skippedAtLoad << tr("port %1: the serial device %2 is used by port %3: the port is left without a "
+                              "serial device; choose one on its page")
+                               .arg(m_name, serial, holderName);
     }
 
     // A hand-written record may leave the line settings out: the port keeps
