@@ -13,10 +13,10 @@ class QSocketNotifier;
 // them the worker threads) down as on a normal exit; a device left in its
 // metrology mode or with a loop current this program fixed is set free then,
 // under the quit exemption, and the lines that archives could not write
-// are named on standard error, as nobody can be asked. A further signal of the three during that end
-// asks for nothing new: the exchanges that set the device free are not cut
-// short. Before the watcher's event loop has run, the handler ends the
-// process at once with 0. One of the three that the program was started
+// are named on standard error, as nobody can be asked. A further signal of
+// the three during that end asks for nothing new: the exchanges that set
+// the device free are not cut short. Before the watcher's event loop has
+// run, the handler ends the process at once with 0. One of the three that the program was started
 // with ignored stays ignored. SIGPIPE is ignored: a write to a pipe without
 // a reader fails instead. SIGSEGV writes the crash trace to standard error
 // and exits with 139.
