@@ -167,6 +167,7 @@ bool FieldSim::load(const QJsonValue &config)
     m_devices = devices;
     m_faults.clear();
     m_requests.clear();
+    m_burstFrames = 0;
     if (config.isObject() && config.toObject().contains(QLatin1String("pacing")))
         m_pacing = config.toObject().value(QLatin1String("pacing")).toBool(true);
     return true;
@@ -390,6 +391,12 @@ bool FieldSim::waitForRequests(int count, int timeoutMs) const
     return m_requests.size() >= count;
 }
 
+int FieldSim::burstFrames() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_burstFrames;
+}
+
 void FieldSim::serve()
 {
     RequestReader reader;
@@ -495,6 +502,7 @@ void FieldSim::sendBurst()
         return;
     send(plan);
     QMutexLocker locker(&m_mutex);
+    ++m_burstFrames;
     const int index = deviceIndex(pollingAddress);
     if (index >= 0)
         m_burstDue.insert(pollingAddress, now() + burstGapMs(m_devices.at(index)));

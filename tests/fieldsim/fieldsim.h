@@ -55,6 +55,8 @@ public:
     QList<fieldsim::Request> requestFrames() const;
     void clearRequests();
     bool waitForRequests(int count, int timeoutMs) const;
+    // The burst frames sent since start(), of every device in burst mode.
+    int burstFrames() const;
 
 private:
     struct Fault
@@ -107,6 +109,7 @@ private:
     // frame may begin. Used by the line thread only, under m_mutex.
     QHash<int, qint64> m_burstDue;
     QRandomGenerator m_burstRandom{1};
+    int m_burstFrames = 0;
 
     std::atomic<bool> m_quiet{false};
     std::atomic<bool> m_pacing{true};
