@@ -59,22 +59,32 @@ int pauseAfterWrite(qsizetype frameLength)
     return int(double(frameLength) * CharacterMs + 50);
 }
 
-// How long the longest frame takes at the line's pace.
-int longestFrameMs()
+// How long a frame that has begun may still take: the longest frame at the
+// line's pace (253 data bytes after a long address and the most
+// preambles, 2.6 s), and one pause of the byte time-out within it.
+int longestFrameMs(int byteTimeout)
 {
-    return int((MostPreambles + HartFrame::MaxFrameLength) * CharacterMs);
+    return int((MostPreambles + HartFrame::MaxFrameLength) * CharacterMs) + byteTimeout;
+}
+
+// How long a reception may last: its answer must begin within the response
+// time-out, and once begun it may take as long as the longest frame.
+int receptionLimit(int responseTimeout, int byteTimeout)
+{
+    return responseTimeout + longestFrameMs(byteTimeout);
 }
 
 // The longest pass these time-outs allow: reopening the line, draining it
 // after a failed exchange, waiting for a frame in progress, writing the
-// request, the pause after it and the longest reception.
+// request, the pause after it and the longest reception with the gap that
+// ends it.
 int longestPass(int requestTimeout, int responseTimeout, int byteTimeout, qsizetype requestLength)
 {
     const int reopen = BreakDuration + PauseAfterOpen;
-    const int drain = int(lateReplyWindow(responseTimeout)) + responseTimeout + PortThread::ReceptionGrace;
-    const int frameInProgress = longestFrameMs() + byteTimeout;
-    const int write = frameInProgress + PauseBeforeWrite + requestTimeout + pauseAfterWrite(requestLength);
-    const int reception = responseTimeout + PortThread::ReceptionGrace + byteTimeout;
+    const int drain = int(lateReplyWindow(responseTimeout)) + receptionLimit(responseTimeout, byteTimeout);
+    const int write = longestFrameMs(byteTimeout) + PauseBeforeWrite + requestTimeout
+            + pauseAfterWrite(requestLength);
+    const int reception = receptionLimit(responseTimeout, byteTimeout) + byteTimeout;
     return reopen + drain + write + reception;
 }
 
@@ -497,7 +507,10 @@ bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
     if (windowLeft <= 0 && !restless)
         return !m_quit;
 
-    const QDeadlineTimer limit(windowLeft + work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
+    // A late reply that begins as its window closes may take a reception's
+    // time.
+    const QDeadlineTimer limit(windowLeft + receptionLimit(work.responseTimeout, work.byteTimeout),
+                               Qt::PreciseTimer);
     qint64 dropped = 0;
     const auto dropInput = [&] {
         dropped += followLine(serial.readAll());
@@ -548,7 +561,7 @@ void PortThread::awaitLineFree(QSerialPort &serial, int byteTimeout)
     qsizetype dropped = 0;
     while (waitForInput(serial, 0))
         dropped += followLine(serial.readAll());
-    const QDeadlineTimer bound(longestFrameMs() + byteTimeout, Qt::PreciseTimer);
+    const QDeadlineTimer bound(longestFrameMs(byteTimeout), Qt::PreciseTimer);
     while (m_line.frameInProgress() && !bound.hasExpired()) {
         const qint64 gapLeft = byteTimeout - m_listenedLast.elapsed();
         if (gapLeft < 0 || !waitForInput(serial, qMin(gapLeft, bound.remainingTime())))
@@ -589,15 +602,17 @@ void PortThread::failLineBusy()
 // Collects the answer to the request: the reply ends with the answer's
 // frame, where its byte count places its checksum; bytes that cannot be
 // framed end at the first gap longer than the byte time-out. The answer
-// must begin within the response time-out: a frame that does not answer the
-// request (a late reply to an earlier request, another device's reply or
-// burst frame) is dropped with the bytes before it, and the answer is
-// awaited until the same moment as before. False, with the error set, when
-// no answer came or when the reply grew beyond its bounds.
+// must begin within the response time-out, and once begun it may take as
+// long as the longest frame at the line's pace: a long answer is not cut.
+// A frame that does not answer the request (a late reply to an earlier
+// request, another device's reply or burst frame) is dropped with the bytes
+// before it, and the answer is awaited until the same moment as before.
+// False, with the error set, when no answer came or when the reply grew
+// beyond its bounds.
 bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &reply)
 {
     const QDeadlineTimer answerDue(work.responseTimeout, Qt::PreciseTimer);
-    const QDeadlineTimer limit(work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
+    const QDeadlineTimer limit(receptionLimit(work.responseTimeout, work.byteTimeout), Qt::PreciseTimer);
     ReplyCollector collector(FrameScanner::answerKey(work.request), m_line);
     const auto followed = qScopeGuard([this, &collector] { m_line = collector.line(); });
     while (collector.replyLength() == 0) {
@@ -639,7 +654,7 @@ bool PortThread::collectBurst(QSerialPort &serial, const Work &work, const QDead
         if (collector.isAnswered())
             return true;
         if (limit.hasExpired()) {
-            const int ms = work.responseTimeout + ReceptionGrace;
+            const int ms = receptionLimit(work.responseTimeout, work.byteTimeout);
             m_error = TimeoutError;
             m_errorString = tr("Response lasts longer than %1ms").arg(ms);
             DQ_INFO << QStringLiteral("Response lasts longer than %1ms").arg(ms);

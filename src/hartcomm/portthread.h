@@ -47,9 +47,8 @@ public:
     // What the caller waits for a result beyond the longest pass that the
     // transaction's time-outs allow.
     static constexpr int HandOffMargin = 1000;
-    // Bounds of one reception.
+    // The most bytes one reception keeps.
     static constexpr int MaxReplyLength = 512;
-    static constexpr int ReceptionGrace = 2000;
 
     explicit PortThread(QObject *parent = nullptr);
     ~PortThread() override;
