@@ -66,6 +66,7 @@ private slots:
     void burstFramesDelayNoAnswer();
     void readsBesideBurst_data();
     void readsBesideBurst();
+    void burstingDeviceKnownAfterReopen();
     void failedReadBesideBurst_data();
     void failedReadBesideBurst();
     void requestWaitsForFrameInProgress();
@@ -175,14 +176,17 @@ bool tst_HartLink::readPV(int pollingAddress, QByteArray &data)
 }
 
 // Device 1 beside device 0, and device 2 in burst mode: a burst frame of
-// command 3 (40 bytes, 0.37 s at 1200 baud) after each pause of `gap` ms.
-// The line runs at 1200 baud from now on.
+// command 3 (40 bytes, 0.37 s at 1200 baud) after each transaction and
+// after each pause of `gap` ms. The line runs at 1200 baud from now on. It
+// returns once the device has sent its first burst frame, which the open
+// port hears.
 void tst_HartLink::addBurstingNeighbour(const QJsonArray &gap)
 {
     QVERIFY(m_sim->setDevice(1, QJsonObject { { "polling_address", 1 }, { "device_id", "00 00 02" } }));
     QVERIFY(m_sim->setDevice(2, QJsonObject { { "polling_address", 2 }, { "device_id", "00 00 03" },
                                               { "burst_command", 3 }, { "burst_gap_ms", gap } }));
     m_sim->setPacing(true);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->burstFrames() > 0, 3000);
 }
 
 void tst_HartLink::commandZeroRoundTrip()
@@ -931,7 +935,9 @@ void tst_HartLink::readsBesideBurst_data()
 // A device in burst mode never blocks the line: the answer ends with its
 // frame, not at a pause the burst frames after it never leave, and each
 // read, of a quiet device or of the bursting device itself, gets its own
-// answer.
+// answer. The device sends a burst frame after each transaction: each read
+// after the first leaves it that turn instead of meeting its frame on the
+// line (the simulator answers such a read all the same, and counts it).
 void tst_HartLink::readsBesideBurst()
 {
     QFETCH(int, byteTimeout);
@@ -940,6 +946,8 @@ void tst_HartLink::readsBesideBurst()
     HartPort *port = openedPort();
     port->setByteTimeout(byteTimeout);
     addBurstingNeighbour(QJsonArray { gap });
+    const int burstsBefore = m_sim->burstFrames();
+    const int collisionsBefore = m_sim->collisions();
     float value = 2.5f;
     for (int round = 0; round < 2; ++round) {
         for (const int address : { 0, 1, 2 }) {
@@ -950,6 +958,30 @@ void tst_HartLink::readsBesideBurst()
             QCOMPARE(data, pvData(value));
             value += 1;
         }
+    }
+    const int bursts = m_sim->burstFrames() - burstsBefore;
+    QVERIFY2(bursts >= 5, qPrintable(QString::number(bursts)));
+    QCOMPARE(m_sim->collisions(), collisionsBefore);
+}
+
+// A port that closes after each operation opens its line again for the
+// next: the device in burst mode it has heard stays known, and the read
+// after an answer leaves the device its turn. (The first read after the
+// open may meet a burst frame whose beginning came before the open.)
+void tst_HartLink::burstingDeviceKnownAfterReopen()
+{
+    HartPort *port = openedPort();
+    addBurstingNeighbour(QJsonArray { 75 });
+    for (const float value : { 2.5f, 3.5f }) {
+        port->close();
+        QVERIFY(port->open());
+        QByteArray data;
+        QVERIFY2(readPV(0, data), qPrintable(port->m_errorString));
+        const int collisions = m_sim->collisions();
+        setPV(0, value);
+        QVERIFY2(readPV(0, data), qPrintable(port->m_errorString));
+        QCOMPARE(data, pvData(value));
+        QCOMPARE(m_sim->collisions(), collisions);
     }
 }
 

@@ -52,6 +52,11 @@ const double CharacterMs = 9.1525;
 // The most preambles a device asks for.
 const int MostPreambles = 20;
 
+// A device in burst mode has the line after each transaction: it begins its
+// burst frame within the link grant time of 8 characters after the reply,
+// and the frame's first byte reaches us at most a byte gap later.
+const int BurstTurn = int(8 * CharacterMs) + ShortestByteGap;
+
 // A HART modem is half duplex: it needs a character time a byte to put the
 // frame on the line, and a margin before it listens again.
 int pauseAfterWrite(qsizetype frameLength)
@@ -75,14 +80,14 @@ int receptionLimit(int responseTimeout, int byteTimeout)
 }
 
 // The longest pass these time-outs allow: reopening the line, draining it
-// after a failed exchange, waiting for a frame in progress, writing the
-// request, the pause after it and the longest reception with the gap that
-// ends it.
+// after a failed exchange, leaving a device in burst mode its turn, waiting
+// for a frame in progress, writing the request, the pause after it and the
+// longest reception with the gap that ends it.
 int longestPass(int requestTimeout, int responseTimeout, int byteTimeout, qsizetype requestLength)
 {
     const int reopen = BreakDuration + PauseAfterOpen;
     const int drain = int(lateReplyWindow(responseTimeout)) + receptionLimit(responseTimeout, byteTimeout);
-    const int write = longestFrameMs(byteTimeout) + PauseBeforeWrite + requestTimeout
+    const int write = BurstTurn + longestFrameMs(byteTimeout) + PauseBeforeWrite + requestTimeout
             + pauseAfterWrite(requestLength);
     const int reception = receptionLimit(responseTimeout, byteTimeout) + byteTimeout;
     return reopen + drain + write + reception;
@@ -325,7 +330,7 @@ bool PortThread::openPort(QSerialPort &serial)
     pause(BreakDuration);
     serial.setBreakEnabled(false);
     serial.clear(QSerialPort::AllDirections);
-    m_line = FrameScanner();
+    m_line.restart();
     pause(PauseAfterOpen);
     return true;
 }
@@ -561,6 +566,7 @@ void PortThread::awaitLineFree(QSerialPort &serial, int byteTimeout)
     qsizetype dropped = 0;
     while (waitForInput(serial, 0))
         dropped += followLine(serial.readAll());
+    dropped += awaitBurstTurn(serial);
     const QDeadlineTimer bound(longestFrameMs(byteTimeout), Qt::PreciseTimer);
     while (m_line.frameInProgress() && !bound.hasExpired()) {
         const qint64 gapLeft = byteTimeout - m_listenedLast.elapsed();
@@ -573,6 +579,25 @@ void PortThread::awaitLineFree(QSerialPort &serial, int byteTimeout)
         DQ_INFO << "*** dropped" << dropped << "bytes that came before the request";
     if (m_listenedLast.elapsed() > byteTimeout)
         m_line.lineFellQuiet();
+}
+
+// A device in burst mode sends its burst frame after each transaction, right
+// after the reply: a request sent at once would meet it on the line. While
+// the line carries burst frames, a request that comes right after a reply
+// leaves the device its turn: it waits for the burst frame to begin, and
+// then, as for any frame in progress, for its end. A device that lets its
+// turn pass has left burst mode: requests go at once again until a burst
+// frame is heard. Returns the bytes read.
+qsizetype PortThread::awaitBurstTurn(QSerialPort &serial)
+{
+    if (!m_line.burstHeard() || !m_line.atReplyEnd())
+        return 0;
+    const qint64 left = BurstTurn - m_listenedLast.elapsed();
+    if (left > 0 && waitForInput(serial, left))
+        return followLine(serial.readAll());
+    if (!m_quit)
+        m_line.forgetBursts();
+    return 0;
 }
 
 // Follows bytes that answer no request: a frame that ends among them may be
