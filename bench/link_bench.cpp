@@ -22,12 +22,13 @@
 // A device in burst mode must never block the line. With byte time-outs of
 // 50, 100 and 185 ms (the search dialog's) and pauses of 40 and 75 ms
 // between the burst frames, 10 reads of device 0 and 10 of the bursting
-// device itself: how many gave their own new value. Then, beside a device
-// bursting every 75 to 300 ms, reads of device 0 each after a reply it
-// missed: what the read after the miss costs. Then the device search with
-// the dialog's time-outs (response 370 ms, byte 185 ms: command 0 to
-// addresses 0 to 15, command 13 to each device found) on the quiet line and
-// beside a device bursting every 75 ms.
+// device itself: how many gave their own new value, and how many burst
+// frames the device sent meanwhile. Then, beside a device bursting every 75
+// to 300 ms, reads of device 0 each after a reply it missed: what the read
+// after the miss costs. Then the device search with the dialog's time-outs
+// (response 370 ms, byte 185 ms: command 0 to addresses 0 to 15, command 13
+// to each device found) on the quiet line and beside a device bursting
+// every 75 ms. Each burst row counts the burst frames sent during it.
 //
 // A device may answer later than a short response time-out allows. With
 // each response time-out and each lateness (after the device heard the
@@ -341,9 +342,11 @@ void burstingNeighbour(FieldSim &sim, HartPort &port)
     scanEmptyAddresses(port, "bursting");
     searchAddresses(port, "bursting");
     for (const int address : { 0, BurstingAddress }) {
+        const int burstsBefore = sim.burstFrames();
         const ReadTally tally = readNewValues(sim, port, address, 10, 40.5f);
         std::printf("10 reads of device %d beside the bursting device: %d new values, %d failed, "
-                    "%d another read's value\n", address, tally.fresh, tally.failed, tally.other);
+                    "%d another read's value; %d burst frames meanwhile\n",
+                    address, tally.fresh, tally.failed, tally.other, sim.burstFrames() - burstsBefore);
     }
     sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", -1 } });
     settle(port);
@@ -355,19 +358,20 @@ void readsBesideBurst(FieldSim &sim, HartPort &port)
 {
     std::printf("\n10 reads of device 0 and 10 of the bursting device (burst of command 3), own new values,\n"
                 "by byte time-out and pause between burst frames\n");
-    std::printf("%6s %5s %10s %10s %14s %9s\n", "byte", "gap", "device 0", "device 2", "another read's",
-                "ms/read");
+    std::printf("%6s %5s %10s %10s %14s %9s %7s\n", "byte", "gap", "device 0", "device 2", "another read's",
+                "ms/read", "bursts");
     for (const int byteTimeout : { 50, 100, 185 }) {
         for (const int gap : { 40, 75 }) {
             port.setByteTimeout(byteTimeout);
             sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", 3 },
                                                             { "burst_gap_ms", gap } });
+            const int burstsBefore = sim.burstFrames();
             QElapsedTimer timer;
             timer.start();
             const ReadTally quiet = readNewValues(sim, port, 0, 10, 60.5f);
             const ReadTally bursting = readNewValues(sim, port, BurstingAddress, 10, 70.5f);
-            std::printf("%6d %5d %7d/10 %7d/10 %14d %9.1f\n", byteTimeout, gap, quiet.fresh, bursting.fresh,
-                        quiet.other + bursting.other, elapsedMs(timer) / 20);
+            std::printf("%6d %5d %7d/10 %7d/10 %14d %9.1f %7d\n", byteTimeout, gap, quiet.fresh, bursting.fresh,
+                        quiet.other + bursting.other, elapsedMs(timer) / 20, sim.burstFrames() - burstsBefore);
             sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", -1 } });
             settle(port);
         }
@@ -384,6 +388,7 @@ void missedReplyBesideBurst(FieldSim &sim, HartPort &port)
     sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", 3 },
                                                     { "burst_gap_ms", QJsonArray { 75, 300 } } });
     std::vector<double> costs;
+    const int burstsBefore = sim.burstFrames();
     for (int trial = 1; trial <= 8; ++trial) {
         QByteArray data;
         sim.injectFault(0, QJsonObject { { "no_reply", true } });
@@ -398,8 +403,9 @@ void missedReplyBesideBurst(FieldSim &sim, HartPort &port)
                                 : QStringLiteral("failed: ") + port.m_errorString.left(60);
         std::printf("%5d %9.1f  %s\n", trial, costs.back(), qPrintable(text));
     }
-    std::printf("read after a missed reply beside the bursting device: median %.0f ms, highest %.0f ms\n",
-                median(costs), *std::max_element(costs.begin(), costs.end()));
+    std::printf("read after a missed reply beside the bursting device: median %.0f ms, highest %.0f ms; "
+                "%d burst frames in the 16 reads\n",
+                median(costs), *std::max_element(costs.begin(), costs.end()), sim.burstFrames() - burstsBefore);
     // A read that was not sent left its fault armed.
     sim.clearFaults();
     sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", -1 } });
@@ -441,8 +447,10 @@ void findBesideBurst(FieldSim &sim, HartPort &port)
     std::printf("\n");
     const double quiet = findDevices(port, "quiet");
     sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", 3 }, { "burst_gap_ms", 75 } });
+    const int burstsBefore = sim.burstFrames();
     const double bursting = findDevices(port, "75 ms bursting");
-    std::printf("the search beside the bursting device: %.2f x the quiet line\n", bursting / quiet);
+    std::printf("the search beside the bursting device: %.2f x the quiet line, %d burst frames meanwhile\n",
+                bursting / quiet, sim.burstFrames() - burstsBefore);
     sim.updateDevice(BurstingAddress, QJsonObject { { "burst_command", -1 } });
     settle(port);
 }

@@ -66,10 +66,13 @@ private slots:
     void burstFramesDelayNoAnswer();
     void readsBesideBurst_data();
     void readsBesideBurst();
+    void burstingDeviceKnownAfterReopen();
     void failedReadBesideBurst_data();
     void failedReadBesideBurst();
     void requestWaitsForFrameInProgress();
     void replyWithinLongTimeoutIsTaken();
+    void longAnswerBegunInTimeIsTaken_data();
+    void longAnswerBegunInTimeIsTaken();
     void lineWhoseOtherEndIsGoneFailsWrite();
     void programEndStopsWaitingAtOnce();
 
@@ -173,14 +176,17 @@ bool tst_HartLink::readPV(int pollingAddress, QByteArray &data)
 }
 
 // Device 1 beside device 0, and device 2 in burst mode: a burst frame of
-// command 3 (40 bytes, 0.37 s at 1200 baud) after each pause of `gap` ms.
-// The line runs at 1200 baud from now on.
+// command 3 (40 bytes, 0.37 s at 1200 baud) after each transaction and
+// after each pause of `gap` ms. The line runs at 1200 baud from now on. It
+// returns once the device has sent its first burst frame, which the open
+// port hears.
 void tst_HartLink::addBurstingNeighbour(const QJsonArray &gap)
 {
     QVERIFY(m_sim->setDevice(1, QJsonObject { { "polling_address", 1 }, { "device_id", "00 00 02" } }));
     QVERIFY(m_sim->setDevice(2, QJsonObject { { "polling_address", 2 }, { "device_id", "00 00 03" },
                                               { "burst_command", 3 }, { "burst_gap_ms", gap } }));
     m_sim->setPacing(true);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->burstFrames() > 0, 3000);
 }
 
 void tst_HartLink::commandZeroRoundTrip()
@@ -508,8 +514,9 @@ void tst_HartLink::endlessReplyIsCut_data()
     QTest::addColumn<QString>("errorText");
 
     // Preamble bytes may become the answer for as long as they come: only
-    // the bound on the reception's length ends it.
-    QTest::newRow("preambles") << "ff" << 12 << "Response lasts longer than 2100ms";
+    // the bound on the reception's length ends it, the response time-out
+    // and the longest frame's 2626 ms and one byte time-out.
+    QTest::newRow("preambles") << "ff" << 12 << "Response lasts longer than 2926ms";
     // Other bytes cannot become an answer once it is due: what has come by
     // then is judged (how much depends on the machine's load).
     QTest::newRow("noise") << "00" << -1 << "The reply to command 1 could not be parsed: ";
@@ -526,10 +533,11 @@ void tst_HartLink::endlessReplyIsCut()
     HartPort *port = openedPort();
     port->setResponseTimeout(100);
     port->setByteTimeout(200);
+    // 150 bytes 30 ms apart: 4.5 s, beyond the bound.
     QJsonArray chunks;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 150; ++i)
         chunks.append(1);
-    m_sim->injectFault(0, QJsonObject { { "noise", noiseByte.repeated(100) },
+    m_sim->injectFault(0, QJsonObject { { "noise", noiseByte.repeated(150) },
                                         { "chunks", chunks },
                                         { "chunk_gap_ms", 30 } });
     QByteArray reply;
@@ -668,7 +676,7 @@ void tst_HartLink::busyLineTakesNoRequest_data()
     // At 1200 baud the noise lasts 2.75 s and 11 s. The failed read stops
     // listening once its answer is due and the noise cannot become it,
     // 0.51 s after the request; the next read waits for silence at most
-    // 3.665 s, every read after it 2.37 s.
+    // 4.341 s, every read after it 3.046 s.
     QTest::newRow("300 bytes") << 300 << false;
     QTest::newRow("1200 bytes") << 1200 << true;
 }
@@ -896,7 +904,7 @@ void tst_HartLink::burstFramesDelayNoAnswer()
     QCOMPARE(port->m_errorString, QString("Response timeout (370ms)"));
     // The pass: 5 ms, the pause after the 15-byte request, the time-out.
     // A burst frame that made the wait begin anew would add another
-    // time-out each, up to the bound of a reception (2370 ms); two are left
+    // time-out each, up to the bound of a reception (3046 ms); two are left
     // for a loaded machine.
     QVERIFY2(cost < 5 + 187 + 3 * 370, qPrintable(QString::number(cost)));
 
@@ -927,7 +935,9 @@ void tst_HartLink::readsBesideBurst_data()
 // A device in burst mode never blocks the line: the answer ends with its
 // frame, not at a pause the burst frames after it never leave, and each
 // read, of a quiet device or of the bursting device itself, gets its own
-// answer.
+// answer. The device sends a burst frame after each transaction: each read
+// after the first leaves it that turn instead of meeting its frame on the
+// line (the simulator answers such a read all the same, and counts it).
 void tst_HartLink::readsBesideBurst()
 {
     QFETCH(int, byteTimeout);
@@ -936,6 +946,8 @@ void tst_HartLink::readsBesideBurst()
     HartPort *port = openedPort();
     port->setByteTimeout(byteTimeout);
     addBurstingNeighbour(QJsonArray { gap });
+    const int burstsBefore = m_sim->burstFrames();
+    const int collisionsBefore = m_sim->collisions();
     float value = 2.5f;
     for (int round = 0; round < 2; ++round) {
         for (const int address : { 0, 1, 2 }) {
@@ -946,6 +958,30 @@ void tst_HartLink::readsBesideBurst()
             QCOMPARE(data, pvData(value));
             value += 1;
         }
+    }
+    const int bursts = m_sim->burstFrames() - burstsBefore;
+    QVERIFY2(bursts >= 5, qPrintable(QString::number(bursts)));
+    QCOMPARE(m_sim->collisions(), collisionsBefore);
+}
+
+// A port that closes after each operation opens its line again for the
+// next: the device in burst mode it has heard stays known, and the read
+// after an answer leaves the device its turn. (The first read after the
+// open may meet a burst frame whose beginning came before the open.)
+void tst_HartLink::burstingDeviceKnownAfterReopen()
+{
+    HartPort *port = openedPort();
+    addBurstingNeighbour(QJsonArray { 75 });
+    for (const float value : { 2.5f, 3.5f }) {
+        port->close();
+        QVERIFY(port->open());
+        QByteArray data;
+        QVERIFY2(readPV(0, data), qPrintable(port->m_errorString));
+        const int collisions = m_sim->collisions();
+        setPV(0, value);
+        QVERIFY2(readPV(0, data), qPrintable(port->m_errorString));
+        QCOMPARE(data, pvData(value));
+        QCOMPARE(m_sim->collisions(), collisions);
     }
 }
 
@@ -1048,6 +1084,70 @@ void tst_HartLink::replyWithinLongTimeoutIsTaken()
     QVERIFY(!port->sendZeroCommand(0, reply, true));
     QCOMPARE(port->m_error, 12);
     QCOMPARE(port->m_errorString, QString("Response timeout (5000ms)"));
+}
+
+void tst_HartLink::longAnswerBegunInTimeIsTaken_data()
+{
+    QTest::addColumn<bool>("longAddress");
+    QTest::addColumn<int>("preambles");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("byteTimeout");
+    QTest::addColumn<QJsonArray>("chunks");
+    QTest::addColumn<QString>("errorText");
+
+    // The device hears the paced 10-byte request 92 ms after its write; the
+    // read's wait begins 141 ms after it. 253 data bytes after a short
+    // address and 7 preambles: 267 bytes, 2.44 s at 1200 baud; here the
+    // answer begins 0.25 s into the response time-out of 370 ms.
+    QTest::newRow("253 data bytes, begun late") << false << 7 << 300 << 0 << QJsonArray() << QString();
+    // The longest frame: a long address and 20 preambles, 284 bytes, 2.6 s.
+    QTest::newRow("the longest frame") << true << 20 << 0 << 0 << QJsonArray() << QString();
+    // Pieces of 8 bytes, each followed by a pause of 40 ms, shorter than
+    // the byte time-out: the 267 bytes take 3.7 s, longer than any frame
+    // that began in time, and the reception ends at its bound, 370 ms and
+    // the longest frame's 2626 ms and one byte time-out.
+    QJsonArray pieces;
+    for (int i = 0; i < 40; ++i)
+        pieces.append(8);
+    QTest::newRow("stretched past the bound") << false << 7 << 0 << 150 << pieces
+                                              << QString("Response lasts longer than 3146ms");
+}
+
+// An answer that begins within the response time-out is taken whole however
+// long its frame at the line's pace; a reply that runs on for longer than
+// the longest frame can still take is cut.
+void tst_HartLink::longAnswerBegunInTimeIsTaken()
+{
+    QFETCH(bool, longAddress);
+    QFETCH(int, preambles);
+    QFETCH(int, delay);
+    QFETCH(int, byteTimeout);
+    QFETCH(QJsonArray, chunks);
+    QFETCH(QString, errorText);
+
+    HartPort *port = openedPort();
+    port->setByteTimeout(byteTimeout);
+    QByteArray data;
+    for (int i = 0; i < 253; ++i)
+        data.append(char(i));
+    m_sim->injectFault(0, QJsonObject { { "command", 1 },
+                                        { "pacing", true },
+                                        { "preambles", preambles },
+                                        { "reply_delay_ms", delay },
+                                        { "data", QString::fromLatin1(data.toHex()) },
+                                        { "chunks", chunks },
+                                        { "chunk_gap_ms", chunks.isEmpty() ? 0 : 40 } });
+    QByteArray reply;
+    const bool ok = longAddress ? port->sendCommand(::longAddress, 1, QByteArray(), reply, true)
+                                : port->sendCommand(quint8(0), 1, QByteArray(), reply, true);
+    if (errorText.isEmpty()) {
+        QVERIFY2(ok, qPrintable(port->m_errorString));
+        QCOMPARE(reply, data);
+        return;
+    }
+    QVERIFY(!ok);
+    QCOMPARE(port->m_error, 12);
+    QCOMPARE(port->m_errorString, errorText);
 }
 
 void tst_HartLink::lineWhoseOtherEndIsGoneFailsWrite()

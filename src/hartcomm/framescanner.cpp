@@ -7,6 +7,13 @@
 using HartFrame::addressLength;
 using HartFrame::commandIndex;
 
+void FrameScanner::restart()
+{
+    const bool burstHeard = m_burstHeard;
+    *this = FrameScanner();
+    m_burstHeard = burstHeard;
+}
+
 bool FrameScanner::take(quint8 byte)
 {
     bool ended = false;
@@ -21,6 +28,8 @@ bool FrameScanner::take(quint8 byte)
             const PossibleFrame &frame = m_open.at(i);
             m_ended.append({ keyOf(frame.header, frame.headerLength), frame.start, frame.delimiterAt });
             m_wholeEnd = m_taken + 1;
+            if (HartFrame::kind(quint8(frame.header.at(0))) == HartFrame::BurstKind)
+                m_burstHeard = true;
         }
         m_open.removeAt(i);
     }
@@ -28,6 +37,11 @@ bool FrameScanner::take(quint8 byte)
     followPreambles(byte);
     ++m_taken;
     return ended;
+}
+
+bool FrameScanner::atReplyEnd() const
+{
+    return m_atFrameEnd && HartFrame::kind(quint8(key().at(0))) == HartFrame::ReplyKind;
 }
 
 void FrameScanner::lineFellQuiet()

@@ -28,6 +28,9 @@ public:
         qint64 delimiterAt = 0;
     };
 
+    // The line was opened anew: nothing taken so far goes on, but a device
+    // heard in burst mode is still there.
+    void restart();
     // Takes the next byte; true when it ends a frame, whose key() then
     // stays valid until the next frame ends.
     bool take(quint8 byte);
@@ -38,6 +41,12 @@ public:
     const QList<Frame> &endedFrames() const { return m_ended; }
     // The last byte taken ended a frame.
     bool atFrameEnd() const { return m_atFrameEnd; }
+    // The last byte taken ended a reply (not a burst frame).
+    bool atReplyEnd() const;
+    // A burst frame has ended since the scanner began or since
+    // forgetBursts(): a device on the line is in burst mode.
+    bool burstHeard() const { return m_burstHeard; }
+    void forgetBursts() { m_burstHeard = false; }
     // The line has been silent for longer than the bytes of a frame may
     // pause: nothing that has begun is a frame, and a preamble run begins
     // anew.
@@ -105,6 +114,7 @@ private:
     // The position after the checksum of the last frame that ended.
     qint64 m_wholeEnd = 0;
     bool m_atFrameEnd = false;
+    bool m_burstHeard = false;
     QList<Frame> m_ended;
 };
 

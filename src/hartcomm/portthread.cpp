@@ -52,6 +52,11 @@ const double CharacterMs = 9.1525;
 // The most preambles a device asks for.
 const int MostPreambles = 20;
 
+// A device in burst mode has the line after each transaction: it begins its
+// burst frame within the link grant time of 8 characters after the reply,
+// and the frame's first byte reaches us at most a byte gap later.
+const int BurstTurn = int(8 * CharacterMs) + ShortestByteGap;
+
 // A HART modem is half duplex: it needs a character time a byte to put the
 // frame on the line, and a margin before it listens again.
 int pauseAfterWrite(qsizetype frameLength)
@@ -59,22 +64,32 @@ int pauseAfterWrite(qsizetype frameLength)
     return int(double(frameLength) * CharacterMs + 50);
 }
 
-// How long the longest frame takes at the line's pace.
-int longestFrameMs()
+// How long a frame that has begun may still take: the longest frame at the
+// line's pace (253 data bytes after a long address and the most
+// preambles, 2.6 s), and one pause of the byte time-out within it.
+int longestFrameMs(int byteTimeout)
 {
-    return int((MostPreambles + HartFrame::MaxFrameLength) * CharacterMs);
+    return int((MostPreambles + HartFrame::MaxFrameLength) * CharacterMs) + byteTimeout;
+}
+
+// How long a reception may last: its answer must begin within the response
+// time-out, and once begun it may take as long as the longest frame.
+int receptionLimit(int responseTimeout, int byteTimeout)
+{
+    return responseTimeout + longestFrameMs(byteTimeout);
 }
 
 // The longest pass these time-outs allow: reopening the line, draining it
-// after a failed exchange, waiting for a frame in progress, writing the
-// request, the pause after it and the longest reception.
+// after a failed exchange, leaving a device in burst mode its turn, waiting
+// for a frame in progress, writing the request, the pause after it and the
+// longest reception with the gap that ends it.
 int longestPass(int requestTimeout, int responseTimeout, int byteTimeout, qsizetype requestLength)
 {
     const int reopen = BreakDuration + PauseAfterOpen;
-    const int drain = int(lateReplyWindow(responseTimeout)) + responseTimeout + PortThread::ReceptionGrace;
-    const int frameInProgress = longestFrameMs() + byteTimeout;
-    const int write = frameInProgress + PauseBeforeWrite + requestTimeout + pauseAfterWrite(requestLength);
-    const int reception = responseTimeout + PortThread::ReceptionGrace + byteTimeout;
+    const int drain = int(lateReplyWindow(responseTimeout)) + receptionLimit(responseTimeout, byteTimeout);
+    const int write = BurstTurn + longestFrameMs(byteTimeout) + PauseBeforeWrite + requestTimeout
+            + pauseAfterWrite(requestLength);
+    const int reception = receptionLimit(responseTimeout, byteTimeout) + byteTimeout;
     return reopen + drain + write + reception;
 }
 
@@ -315,7 +330,7 @@ bool PortThread::openPort(QSerialPort &serial)
     pause(BreakDuration);
     serial.setBreakEnabled(false);
     serial.clear(QSerialPort::AllDirections);
-    m_line = FrameScanner();
+    m_line.restart();
     pause(PauseAfterOpen);
     return true;
 }
@@ -497,7 +512,10 @@ bool PortThread::drain(QSerialPort &serial, const Work &work, bool restless)
     if (windowLeft <= 0 && !restless)
         return !m_quit;
 
-    const QDeadlineTimer limit(windowLeft + work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
+    // A late reply that begins as its window closes may take a reception's
+    // time.
+    const QDeadlineTimer limit(windowLeft + receptionLimit(work.responseTimeout, work.byteTimeout),
+                               Qt::PreciseTimer);
     qint64 dropped = 0;
     const auto dropInput = [&] {
         dropped += followLine(serial.readAll());
@@ -548,7 +566,8 @@ void PortThread::awaitLineFree(QSerialPort &serial, int byteTimeout)
     qsizetype dropped = 0;
     while (waitForInput(serial, 0))
         dropped += followLine(serial.readAll());
-    const QDeadlineTimer bound(longestFrameMs() + byteTimeout, Qt::PreciseTimer);
+    dropped += awaitBurstTurn(serial);
+    const QDeadlineTimer bound(longestFrameMs(byteTimeout), Qt::PreciseTimer);
     while (m_line.frameInProgress() && !bound.hasExpired()) {
         const qint64 gapLeft = byteTimeout - m_listenedLast.elapsed();
         if (gapLeft < 0 || !waitForInput(serial, qMin(gapLeft, bound.remainingTime())))
@@ -560,6 +579,25 @@ void PortThread::awaitLineFree(QSerialPort &serial, int byteTimeout)
         DQ_INFO << "*** dropped" << dropped << "bytes that came before the request";
     if (m_listenedLast.elapsed() > byteTimeout)
         m_line.lineFellQuiet();
+}
+
+// A device in burst mode sends its burst frame after each transaction, right
+// after the reply: a request sent at once would meet it on the line. While
+// the line carries burst frames, a request that comes right after a reply
+// leaves the device its turn: it waits for the burst frame to begin, and
+// then, as for any frame in progress, for its end. A device that lets its
+// turn pass has left burst mode: requests go at once again until a burst
+// frame is heard. Returns the bytes read.
+qsizetype PortThread::awaitBurstTurn(QSerialPort &serial)
+{
+    if (!m_line.burstHeard() || !m_line.atReplyEnd())
+        return 0;
+    const qint64 left = BurstTurn - m_listenedLast.elapsed();
+    if (left > 0 && waitForInput(serial, left))
+        return followLine(serial.readAll());
+    if (!m_quit)
+        m_line.forgetBursts();
+    return 0;
 }
 
 // Follows bytes that answer no request: a frame that ends among them may be
@@ -589,15 +627,17 @@ void PortThread::failLineBusy()
 // Collects the answer to the request: the reply ends with the answer's
 // frame, where its byte count places its checksum; bytes that cannot be
 // framed end at the first gap longer than the byte time-out. The answer
-// must begin within the response time-out: a frame that does not answer the
-// request (a late reply to an earlier request, another device's reply or
-// burst frame) is dropped with the bytes before it, and the answer is
-// awaited until the same moment as before. False, with the error set, when
-// no answer came or when the reply grew beyond its bounds.
+// must begin within the response time-out, and once begun it may take as
+// long as the longest frame at the line's pace: a long answer is not cut.
+// A frame that does not answer the request (a late reply to an earlier
+// request, another device's reply or burst frame) is dropped with the bytes
+// before it, and the answer is awaited until the same moment as before.
+// False, with the error set, when no answer came or when the reply grew
+// beyond its bounds.
 bool PortThread::receive(QSerialPort &serial, const Work &work, QByteArray &reply)
 {
     const QDeadlineTimer answerDue(work.responseTimeout, Qt::PreciseTimer);
-    const QDeadlineTimer limit(work.responseTimeout + ReceptionGrace, Qt::PreciseTimer);
+    const QDeadlineTimer limit(receptionLimit(work.responseTimeout, work.byteTimeout), Qt::PreciseTimer);
     ReplyCollector collector(FrameScanner::answerKey(work.request), m_line);
     const auto followed = qScopeGuard([this, &collector] { m_line = collector.line(); });
     while (collector.replyLength() == 0) {
@@ -639,7 +679,7 @@ bool PortThread::collectBurst(QSerialPort &serial, const Work &work, const QDead
         if (collector.isAnswered())
             return true;
         if (limit.hasExpired()) {
-            const int ms = work.responseTimeout + ReceptionGrace;
+            const int ms = receptionLimit(work.responseTimeout, work.byteTimeout);
             m_error = TimeoutError;
             m_errorString = tr("Response lasts longer than %1ms").arg(ms);
             DQ_INFO << QStringLiteral("Response lasts longer than %1ms").arg(ms);

@@ -22,11 +22,13 @@ class QSerialPort;
 //   open    - a port name and no request bytes,
 //   close   - an empty port name,
 //   request - a port name and one request frame; it goes out once a frame
-//             in progress on the line has ended, and the bytes of its
-//             answer, up to the answer frame's checksum, come back
-//             undecoded in m_response. Frames of other exchanges (a late
-//             reply to an earlier request, another device's reply or burst
-//             frame) are dropped.
+//             in progress on the line has ended (right after a reply, once
+//             the burst frame that a device in burst mode sends after each
+//             transaction has ended), and the bytes of its answer, up to
+//             the answer frame's checksum, come back undecoded in
+//             m_response. Frames of other exchanges (a late reply to an
+//             earlier request, another device's reply or burst frame) are
+//             dropped.
 // The serial port object is created by the thread body and used only there.
 class PortThread : public QThread
 {
@@ -47,9 +49,8 @@ public:
     // What the caller waits for a result beyond the longest pass that the
     // transaction's time-outs allow.
     static constexpr int HandOffMargin = 1000;
-    // Bounds of one reception.
+    // The most bytes one reception keeps.
     static constexpr int MaxReplyLength = 512;
-    static constexpr int ReceptionGrace = 2000;
 
     explicit PortThread(QObject *parent = nullptr);
     ~PortThread() override;
@@ -125,6 +126,7 @@ private:
     bool mayBeRestOfReply() const;
     bool drain(QSerialPort &serial, const Work &work, bool restless);
     void awaitLineFree(QSerialPort &serial, int byteTimeout);
+    qsizetype awaitBurstTurn(QSerialPort &serial);
     qsizetype followLine(const QByteArray &bytes);
     void failLineBusy();
     bool receive(QSerialPort &serial, const Work &work, QByteArray &reply);

@@ -167,6 +167,8 @@ bool FieldSim::load(const QJsonValue &config)
     m_devices = devices;
     m_faults.clear();
     m_requests.clear();
+    m_burstFrames = 0;
+    m_collisions = 0;
     if (config.isObject() && config.toObject().contains(QLatin1String("pacing")))
         m_pacing = config.toObject().value(QLatin1String("pacing")).toBool(true);
     return true;
@@ -390,13 +392,29 @@ bool FieldSim::waitForRequests(int count, int timeoutMs) const
     return m_requests.size() >= count;
 }
 
+int FieldSim::burstFrames() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_burstFrames;
+}
+
+int FieldSim::collisions() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_collisions;
+}
+
 void FieldSim::serve()
 {
-    RequestReader reader;
+    m_reader = RequestReader();
+    m_lineFreeMs = 0;
     while (!m_stopping) {
         int timeout = -1;
-        if (reader.hasPartial())
-            timeout = int(qMax<qint64>(0, reader.partialDeadline() - now()));
+        if (m_reader.hasPartial())
+            timeout = int(qMax<qint64>(0, m_reader.partialDeadline() - now()));
+        // A request heard during a burst frame is answered at once.
+        if (m_reader.hasRequests())
+            timeout = 0;
         const qint64 burst = nextBurstMs();
         if (burst >= 0) {
             const int untilBurst = int(qMax<qint64>(0, burst - now()));
@@ -419,26 +437,26 @@ void FieldSim::serve()
             char buffer[512];
             const ssize_t size = ::read(m_masterFd, buffer, sizeof buffer);
             if (size > 0)
-                reader.feed(QByteArray(buffer, int(size)), now());
+                m_reader.feed(QByteArray(buffer, int(size)), now());
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // Should not happen while we hold the slave open; never spin on it.
             waitUntil(now() + 50);
         }
-        reader.expire(now());
-        const QStringList notes = reader.takeNotes();
+        m_reader.expire(now());
+        const QStringList notes = m_reader.takeNotes();
         for (const QString &note : notes)
             log(note);
-        const QList<Request> requests = reader.takeRequests();
+        const QList<Request> requests = m_reader.takeRequests();
         for (const Request &request : requests) {
             ReplyPlan reply;
             if (handle(request, reply)) {
                 send(reply);
-                leaveLineAfterReply();
+                sendBurst(true);
             }
         }
         // A request goes first; a burst frame waits for the line to be free.
-        if (requests.isEmpty() && !reader.hasPartial())
-            sendBurst();
+        if (requests.isEmpty() && !m_reader.hasPartial() && !inputPending())
+            sendBurst(false);
     }
 }
 
@@ -463,13 +481,16 @@ qint64 FieldSim::nextBurstMs()
     return earliest;
 }
 
-// The burst frame of the device whose turn it is, if one is due.
-bool FieldSim::planBurst(ReplyPlan &plan, int &pollingAddress)
+// The burst frame of the device whose turn it is: on a free line, one whose
+// pause has passed; right after a reply, the one that has waited longest,
+// as a device in burst mode takes the line after each transaction.
+bool FieldSim::planBurst(bool afterReply, ReplyPlan &plan, int &pollingAddress)
 {
     QMutexLocker locker(&m_mutex);
     pollingAddress = -1;
     for (auto it = m_burstDue.cbegin(); it != m_burstDue.cend(); ++it) {
-        if (it.value() <= now() && (pollingAddress < 0 || it.value() < m_burstDue.value(pollingAddress)))
+        if ((afterReply || it.value() <= now())
+                && (pollingAddress < 0 || it.value() < m_burstDue.value(pollingAddress)))
             pollingAddress = it.key();
     }
     const int index = deviceIndex(pollingAddress);
@@ -482,36 +503,24 @@ bool FieldSim::planBurst(ReplyPlan &plan, int &pollingAddress)
     plan.bytes = buildBurstFrame(device.responsePreambles(), device.longAddress(), command,
                                  answer.responseCode, answer.deviceStatus, answer.data);
     plan.paced = behaviour.value(QLatin1String("pacing")).toBool(m_pacing);
-    plan.startMs = now();
+    plan.burst = true;
+    plan.startMs = qMax(now(), m_lineFreeMs);
     log(QStringLiteral("~> %1 (%2, burst of command %3)").arg(toHex(plan.bytes), device.name()).arg(command));
     return true;
 }
 
-void FieldSim::sendBurst()
+void FieldSim::sendBurst(bool afterReply)
 {
     ReplyPlan plan;
     int pollingAddress = -1;
-    if (!planBurst(plan, pollingAddress))
+    if (!planBurst(afterReply, plan, pollingAddress))
         return;
     send(plan);
     QMutexLocker locker(&m_mutex);
+    ++m_burstFrames;
     const int index = deviceIndex(pollingAddress);
     if (index >= 0)
         m_burstDue.insert(pollingAddress, now() + burstGapMs(m_devices.at(index)));
-}
-
-// After a reply, a device in burst mode leaves the line to the master for at
-// least its shortest pause.
-void FieldSim::leaveLineAfterReply()
-{
-    QMutexLocker locker(&m_mutex);
-    for (auto it = m_burstDue.begin(); it != m_burstDue.end(); ++it) {
-        const int index = deviceIndex(it.key());
-        if (index < 0)
-            continue;
-        const QList<int> gap = intList(m_devices.at(index).state().value(QLatin1String("burst_gap_ms")));
-        it.value() = qMax(it.value(), now() + (gap.isEmpty() ? DefaultBurstGapMs : gap.first()));
-    }
 }
 
 // The pause after a burst frame: the device's "burst_gap_ms", one number or
@@ -524,6 +533,28 @@ int FieldSim::burstGapMs(const SimDevice &device)
     if (gap.size() == 1 || gap.at(1) <= gap.at(0))
         return gap.first();
     return gap.at(0) + int(m_burstRandom.bounded(gap.at(1) - gap.at(0) + 1));
+}
+
+bool FieldSim::inputPending() const
+{
+    pollfd input = {m_masterFd, POLLIN, 0};
+    return ::poll(&input, 1, 0) > 0 && (input.revents & POLLIN);
+}
+
+// Bytes a master sends while a burst frame is on its way, or in the burst
+// frame's turn right after a reply, meet it on the line. The simulator does
+// not garble them: the request is heard when it came, and answered after
+// the burst frame. True when bytes came.
+bool FieldSim::hearRequestMeetingBurst()
+{
+    char buffer[512];
+    bool heard = false;
+    ssize_t size;
+    while ((size = ::read(m_masterFd, buffer, sizeof buffer)) > 0) {
+        m_reader.feed(QByteArray(buffer, int(size)), now());
+        heard = true;
+    }
+    return heard;
 }
 
 void FieldSim::dropUnreadReplies()
@@ -642,7 +673,8 @@ FieldSim::ReplyPlan FieldSim::plan(const Request &request, const SimDevice &devi
     qint64 heard = request.lastByteMs;
     if (reply.paced)
         heard = qMax(heard, request.firstByteMs + qint64(request.raw.size() * CharacterMs));
-    reply.startMs = heard + qMax(0, toInt(behaviour.value(QLatin1String("reply_delay_ms")), 0));
+    reply.startMs = qMax(heard + qMax(0, toInt(behaviour.value(QLatin1String("reply_delay_ms")), 0)),
+                         m_lineFreeMs);
     return reply;
 }
 
@@ -650,6 +682,7 @@ void FieldSim::send(const ReplyPlan &reply)
 {
     if (!waitUntil(reply.startMs))
         return;
+    bool met = false;
     int sent = 0;
     for (int chunk = 0; sent < reply.bytes.size(); ++chunk) {
         const int size = chunk < reply.chunks.size() ? qMax(reply.chunks.at(chunk), 1) : int(reply.bytes.size());
@@ -659,9 +692,13 @@ void FieldSim::send(const ReplyPlan &reply)
             for (int i = 0; i < part.size(); ++i) {
                 if (!waitUntil(begin + qint64(i * CharacterMs)))
                     return;
+                if (reply.burst)
+                    met = hearRequestMeetingBurst() || met;
                 writeToLine(part.mid(i, 1));
             }
         } else {
+            if (reply.burst)
+                met = hearRequestMeetingBurst() || met;
             writeToLine(part);
         }
         sent += int(part.size());
@@ -671,6 +708,12 @@ void FieldSim::send(const ReplyPlan &reply)
             if (!waitUntil(now() + (reply.paced ? qint64(CharacterMs) : 0) + gap))
                 return;
         }
+    }
+    m_lineFreeMs = now() + (reply.paced ? qint64(CharacterMs) : 0);
+    if (met) {
+        QMutexLocker locker(&m_mutex);
+        ++m_collisions;
+        log(QStringLiteral("   a request met the burst frame on the line"));
     }
 }
 

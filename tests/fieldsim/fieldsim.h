@@ -55,6 +55,10 @@ public:
     QList<fieldsim::Request> requestFrames() const;
     void clearRequests();
     bool waitForRequests(int count, int timeoutMs) const;
+    // The burst frames sent since start(), of every device in burst mode.
+    int burstFrames() const;
+    // Of those, the ones that a master's request met on the line.
+    int collisions() const;
 
 private:
     struct Fault
@@ -72,6 +76,8 @@ private:
         QList<int> gaps;
         qint64 startMs = 0;
         bool paced = true;
+        // A burst frame: a request sent meanwhile meets it on the line.
+        bool burst = false;
     };
 
     bool load(const QJsonValue &config);
@@ -79,6 +85,8 @@ private:
     void closePty();
     void serve();
     void dropUnreadReplies();
+    bool inputPending() const;
+    bool hearRequestMeetingBurst();
     bool handle(const fieldsim::Request &request, ReplyPlan &plan);
     int deviceIndex(const fieldsim::Request &request) const;
     int deviceIndex(int pollingAddress) const;
@@ -87,9 +95,8 @@ private:
                    const QJsonObject &behaviour, const fieldsim::Answer &answer) const;
     void send(const ReplyPlan &plan);
     qint64 nextBurstMs();
-    bool planBurst(ReplyPlan &plan, int &pollingAddress);
-    void sendBurst();
-    void leaveLineAfterReply();
+    bool planBurst(bool afterReply, ReplyPlan &plan, int &pollingAddress);
+    void sendBurst(bool afterReply);
     int burstGapMs(const fieldsim::SimDevice &device);
     void writeToLine(const QByteArray &bytes);
     bool waitUntil(qint64 ms);
@@ -106,7 +113,13 @@ private:
     // Of each device in burst mode (by polling address): when its next burst
     // frame may begin. Used by the line thread only, under m_mutex.
     QHash<int, qint64> m_burstDue;
+    // When the last character sent has left the line. Line thread only.
+    qint64 m_lineFreeMs = 0;
     QRandomGenerator m_burstRandom{1};
+    int m_burstFrames = 0;
+    int m_collisions = 0;
+    // What the line thread has heard of the requests.
+    fieldsim::RequestReader m_reader;
 
     std::atomic<bool> m_quiet{false};
     std::atomic<bool> m_pacing{true};

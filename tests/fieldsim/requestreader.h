@@ -43,6 +43,7 @@ public:
     // Gives up on a partial frame whose last byte is older than StaleFrameMs.
     void expire(qint64 nowMs);
     bool hasPartial() const { return !m_buffer.isEmpty(); }
+    bool hasRequests() const { return !m_requests.isEmpty(); }
     qint64 partialDeadline() const;
 
     QList<Request> takeRequests();

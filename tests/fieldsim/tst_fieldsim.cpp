@@ -193,6 +193,7 @@ private slots:
     void delayChunksAndNoise();
     void pacing();
     void burstMode();
+    void burstFollowsEachTransaction();
     void clientMayCloseAndReopen();
     void lockedLineIsNotReused();
     void program();
@@ -577,6 +578,62 @@ void tst_FieldSim::burstMode()
     QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", -1}}));
     listen(300);
     QCOMPARE(listen(300), QByteArray());
+}
+
+// A device in burst mode takes the line after each transaction: its burst
+// frame follows the reply at once. A request sent in that turn meets the
+// burst frame on the line; the simulator counts the meeting and answers the
+// request after the frame. A request in the pause after a burst frame is
+// answered at once. Each transaction is followed by a burst frame.
+void tst_FieldSim::burstFollowsEachTransaction()
+{
+    const QByteArray burstFrame = hex("ff ff ff ff ff 81 e0 91 12 34 56 01 07 00 00 20 41 c8 00 00 2f");
+    const QByteArray reply = hex(Cmd1Reply);
+    // Reads on until the bytes hold the frame.
+    const auto readThrough = [this](QByteArray &bytes, const QByteArray &frame) {
+        while (!bytes.contains(frame)) {
+            const QByteArray more = m_line->read(1000, 0);
+            if (more.isEmpty())
+                return;
+            bytes += more;
+        }
+    };
+    m_sim->setPacing(true);
+    // A pause of 500 ms after each burst frame: the line is free then.
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", 1}, {"burst_gap_ms", 500}}));
+    QByteArray bytes;
+    readThrough(bytes, burstFrame);
+    QCOMPARE(bytes.toHex(' '), burstFrame.toHex(' '));
+    QCOMPARE(m_sim->burstFrames(), 1);
+
+    // In the pause: the reply, the burst frame right after it, and the
+    // answer to the request sent at once after the reply, again followed
+    // by the burst frame.
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(m_line->write(hex(Cmd1Request)));
+    bytes.clear();
+    readThrough(bytes, reply);
+    QVERIFY(m_line->write(hex(Cmd1Request)));
+    const QByteArray expected = reply + burstFrame + reply + burstFrame;
+    readThrough(bytes, expected);
+    QCOMPARE(bytes.toHex(' '), expected.toHex(' '));
+    // The request's 14 bytes and the four frames of 21 bytes take 0.9 s; a
+    // burst frame after a pause would have added 0.5 s.
+    QVERIFY2(timer.elapsed() < 1300, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(m_sim->requests().size(), 2);
+    QCOMPARE(m_sim->burstFrames(), 3);
+    QCOMPARE(m_sim->collisions(), 1);
+
+    // In the pause after it, a request meets nothing.
+    QVERIFY(m_line->write(hex(Cmd1Request)));
+    bytes.clear();
+    readThrough(bytes, reply + burstFrame);
+    QCOMPARE(bytes.toHex(' '), (reply + burstFrame).toHex(' '));
+    QCOMPARE(m_sim->requests().size(), 3);
+    QCOMPARE(m_sim->collisions(), 1);
+
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", -1}}));
 }
 
 void tst_FieldSim::clientMayCloseAndReopen()
