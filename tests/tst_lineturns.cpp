@@ -114,6 +114,7 @@ private slots:
     void operationInsideAnother_data();
     void operationInsideAnother();
     void pollerStopsWhileAnOperationKeepsTheLine();
+    void closingAPolledLineWaitsForNobody();
 
 private:
     void startPolling(int count);
@@ -483,6 +484,21 @@ void tst_LineTurns::pollerStopsWhileAnOperationKeepsTheLine()
     QVERIFY(stopMs >= 0);
     QVERIFY2(stopMs < 500, qPrintable(QString::number(stopMs)));
     QCOMPARE(polls(), 0);
+}
+
+// A page that stops its polling closes the line unless another device
+// keeps it polled: then the line stays open at once, whatever the other
+// pollers have queued.
+void tst_LineTurns::closingAPolledLineWaitsForNobody()
+{
+    startPolling(3);
+    QTest::qWait(500);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(m_port->closeLine(), Port::LineDone);
+    const qint64 ms = clock.elapsed();
+    QVERIFY(m_port->isOpened());
+    QVERIFY2(ms < 100, qPrintable(QString::number(ms)));
 }
 
 QTEST_MAIN(tst_LineTurns)

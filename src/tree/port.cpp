@@ -447,8 +447,12 @@ bool Port::isOpened()
     return open;
 }
 
+// A line that a polled device keeps open (closeHart) stays as it is at
+// once: its pollers may fill the line's queue for longer than the wait.
 Port::LineAccess Port::closeLine()
 {
+    if (hasPeriodicallyRequestedDevices())
+        return LineDone;
     if (!m_transactionLock.tryAcquire(LineLockWaitMs)) {
         DQ_WARN << busyText();
         return LineBusy;
