@@ -315,7 +315,7 @@ void tst_LineTurns::statusLineSaysItWaits_data()
     QTest::addColumn<int>("heldMs");
     QTest::addColumn<bool>("said");
 
-    QTest::newRow("a moment") << 100 << false;
+    QTest::newRow("a moment") << 50 << false;
     QTest::newRow("longer") << 1500 << true;
 }
 
@@ -498,7 +498,7 @@ void tst_LineTurns::closingAPolledLineWaitsForNobody()
     QCOMPARE(m_port->closeLine(), Port::LineDone);
     const qint64 ms = clock.elapsed();
     QVERIFY(m_port->isOpened());
-    QVERIFY2(ms < 100, qPrintable(QString::number(ms)));
+    QVERIFY2(ms < Port::LineLockWaitMs / 2, qPrintable(QString::number(ms)));
 }
 
 QTEST_MAIN(tst_LineTurns)

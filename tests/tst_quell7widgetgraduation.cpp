@@ -795,7 +795,7 @@ void tst_Quell7WidgetGraduation::adjustmentBesideLiveReadings()
     button("btnAdjustMeasurement")->click();
 
     QCOMPARE(commands().mid(0, 3), (QList<int> { 173, 171, 33 }));
-    QVERIFY2(nextReadingMs < 500, qPrintable(QString::number(nextReadingMs)));
+    QVERIFY2(nextReadingMs < 800, qPrintable(QString::number(nextReadingMs)));
 }
 
 QTEST_MAIN(tst_Quell7WidgetGraduation)

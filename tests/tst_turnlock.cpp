@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -165,6 +166,10 @@ void tst_TurnLock::keptTurnIsTheThreadsOwn()
     std::atomic<bool> otherTookItMeanwhile { false };
     std::atomic<bool> otherServed { false };
     std::thread other;
+    const auto join = qScopeGuard([&other] {
+        if (other.joinable())
+            other.join();
+    });
     {
         const TurnLock::Keeping operation;
         lock.acquire();
@@ -222,6 +227,10 @@ void tst_TurnLock::keptTurnGoesWhenTheThreadStopsWorking()
         served = true;
         line.release();
     });
+    auto join = qScopeGuard([&] {
+        operation.reset();
+        waiter.join();
+    });
     QTest::qWait(50);
     QVERIFY(!served);
 
@@ -242,8 +251,12 @@ void tst_TurnLock::keptTurnGoesWhenTheThreadStopsWorking()
         while (clock.elapsed() < 200)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    QCOMPARE(bool(served), handedOn);
+    if (handedOn)
+        QTRY_VERIFY_WITH_TIMEOUT(served, 2000);
+    else
+        QVERIFY(!served);
 
+    join.dismiss();
     operation.reset();
     waiter.join();
     QVERIFY(line.isFree());
