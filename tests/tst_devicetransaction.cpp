@@ -109,7 +109,7 @@ void tst_DeviceTransaction::init()
 // Whatever a test did, no transaction keeps the port's lock.
 void tst_DeviceTransaction::cleanup()
 {
-    QCOMPARE(m_port->m_transactionLock.available(), 1);
+    QVERIFY(m_port->m_transactionLock.isFree());
     delete m_fixture;
     m_fixture = nullptr;
     delete m_sim;

@@ -265,7 +265,7 @@ void tst_DeviceWidget::init()
 void tst_DeviceWidget::cleanup()
 {
     QVERIFY(!DeviceWidget::anyActiveTransaction());
-    QCOMPARE(m_fixture->port()->m_transactionLock.available(), 1);
+    QVERIFY(m_fixture->port()->m_transactionLock.isFree());
     m_fixture.reset();
     m_sim.reset();
     m_user.reset();

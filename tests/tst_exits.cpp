@@ -719,7 +719,7 @@ void tst_Exits::clickWaitsForTheExchange()
     Port *port = driver.device(GeneralAddress)->port();
     int portFreeAtSelection = -1;
     connect(driver.tree(), &QTreeWidget::currentItemChanged, this,
-            [&portFreeAtSelection, port] { portFreeAtSelection = port->m_transactionLock.available(); });
+            [&portFreeAtSelection, port] { portFreeAtSelection = port->m_transactionLock.isFree(); });
     QTimer::singleShot(SlowReplyMs / 3, m_window.get(), [this, &driver] {
         QTreeWidget *tree = driver.tree();
         const QPoint inTree = tree->visualItemRect(driver.item(PressureAddress)).center();

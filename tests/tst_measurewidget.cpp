@@ -1109,7 +1109,7 @@ void tst_MeasureWidget::pollingEnds()
 
     QVERIFY(!m_device->isPolled());
     QVERIFY(!m_fixture->port()->isOpened());
-    QCOMPARE(m_fixture->port()->m_transactionLock.available(), 1);
+    QVERIFY(m_fixture->port()->m_transactionLock.isFree());
     const int handled = relayed.count();
     QTRY_COMPARE(fileLines(archive).size(), handled + 1);
     QCOMPARE(starts.count(), how == "stop" ? 2 : 1);

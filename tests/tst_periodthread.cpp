@@ -68,7 +68,7 @@ void tst_PeriodThread::init()
 
 void tst_PeriodThread::cleanup()
 {
-    QCOMPARE(m_fixture->port()->m_transactionLock.available(), 1);
+    QVERIFY(m_fixture->port()->m_transactionLock.isFree());
     delete m_fixture;
     m_fixture = nullptr;
 }
@@ -250,7 +250,7 @@ void tst_PeriodThread::stopWhileAnotherThreadHoldsThePort()
 {
     Device *device = m_fixture->addDevice(0);
     m_fixture->sim().clearRequests();
-    QSemaphore &lock = m_fixture->port()->m_transactionLock;
+    TurnLock &lock = m_fixture->port()->m_transactionLock;
     lock.acquire();
     PeriodThread thread;
     QSignalSpy spy(&thread, &PeriodThread::responsePV);

@@ -44,7 +44,7 @@ void tst_PeriodThread33::init()
 
 void tst_PeriodThread33::cleanup()
 {
-    QCOMPARE(m_fixture->port()->m_transactionLock.available(), 1);
+    QVERIFY(m_fixture->port()->m_transactionLock.isFree());
     delete m_fixture;
     m_fixture = nullptr;
 }

@@ -64,7 +64,7 @@ void tst_Port::newPort()
     QCOMPARE(port->dataBits(), 8);
     QCOMPARE(port->stopBits(), 1);
     QCOMPARE(port->m_lastResult, 1);
-    QCOMPARE(port->m_transactionLock.available(), 1);
+    QVERIFY(port->m_transactionLock.isFree());
     QVERIFY(!port->isOpened());
     QCOMPARE(port->statusByte(0), 0);
     QCOMPARE(port->statusByte(-1), 0);
@@ -479,7 +479,7 @@ void tst_Port::busyLineIsLeftAlone()
 
     QCOMPARE(port->closeLine(), Port::LineDone);
     QCOMPARE(port->changeSerialName("/dev/ttyS4"), Port::SerialNameChanged);
-    QCOMPARE(port->m_transactionLock.available(), 1);
+    QVERIFY(port->m_transactionLock.isFree());
 }
 
 QTEST_GUILESS_MAIN(tst_Port)

@@ -406,7 +406,7 @@ void tst_PortLine::testLineLeavesLineClosed()
 {
     QCOMPARE(m_port->testLine(), Port::LineDone);
     QVERIFY(!m_port->isOpened());
-    QCOMPARE(m_port->m_transactionLock.available(), 1);
+    QVERIFY(m_port->m_transactionLock.isFree());
 }
 
 // A poll thread holds the transaction lock for a whole exchange; the port
@@ -426,7 +426,7 @@ void tst_PortLine::busyWhileAnotherThreadTransacts()
         m_port->m_transactionLock.release();
     });
     poller->start();
-    QTRY_COMPARE(m_port->m_transactionLock.available(), 0);
+    QTRY_VERIFY(!m_port->m_transactionLock.isFree());
 
     QElapsedTimer timer;
     timer.start();

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -97,6 +98,7 @@ private slots:
     void pastedPointLimit();
     void pollersTogether_data();
     void pollersTogether();
+    void adjustmentBesideLiveReadings();
 
 private:
     // A graduation of that type started and the point's readings up to the
@@ -810,6 +812,35 @@ void tst_Quell7WidgetGraduation::pollersTogether()
     QVERIFY(metrology->isEnabled());
     // A graduation still runs: nothing is written meanwhile.
     QCOMPARE(write->isEnabled(), !graduation);
+}
+
+// An adjustment beside the live readings keeps its turn for its own
+// exchanges, and no longer: a reading due while the device takes its time
+// over the written value waits until the read-back of the points is done,
+// then comes at once.
+void tst_Quell7WidgetGraduation::adjustmentBesideLiveReadings()
+{
+    const int slowReplyMs = 2000;
+    const int responseTimeout = m_port->m_hart.property("response_timeout").toInt();
+    m_port->m_hart.setProperty("response_timeout", slowReplyMs + 1000);
+    const auto restore = qScopeGuard([this, responseTimeout] {
+        m_port->m_hart.setProperty("response_timeout", responseTimeout);
+    });
+    startAdjustReadings();
+    widget<QDoubleSpinBox>("dspnAdjustRt")->setValue(100.5);
+    m_sim.injectFault(Address, QJsonObject { { "command", 173 }, { "reply_delay_ms", slowReplyMs } });
+    m_sim.clearRequests();
+
+    button("btnAdjustRt")->click();
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    QVERIFY(completed());
+    QTRY_VERIFY_WITH_TIMEOUT(commands().size() >= 3, 1000);
+    const qint64 nextReadingMs = sinceEnd.elapsed();
+    button("btnAdjustMeasurement")->click();
+
+    QCOMPARE(commands().mid(0, 3), (QList<int> { 173, 171, 33 }));
+    QVERIFY2(nextReadingMs < 800, qPrintable(QString::number(nextReadingMs)));
 }
 
 QTEST_MAIN(tst_Quell7WidgetGraduation)

@@ -397,7 +397,7 @@ void tst_TestRunner::quitEndsTheRunAsCancel()
         m_runner->setSteps({ readStep(3, 2, { { "delay", 5000 } }) });
         Port *port = m_device->port();
         connect(&inDelay, &QTimer::timeout, this, [this, port] {
-            if (commandsSent().contains(3) && port->m_transactionLock.available() == 1)
+            if (commandsSent().contains(3) && port->m_transactionLock.isFree())
                 QuitRequest::request();
         });
         inDelay.start(10);

@@ -4321,6 +4321,10 @@ the transaction</source>
         <source>stopped: the program is ending</source>
         <translation>остановлено: программа завершается</translation>
     </message>
+    <message>
+        <source>Waiting for the line to be free…</source>
+        <translation>Ожидание освобождения линии…</translation>
+    </message>
 </context>
 <context>
     <name>SystemError</name>

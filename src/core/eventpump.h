@@ -17,8 +17,9 @@
 // (sendPostedEvents() with DeferredDelete), which runs no other event.
 //
 // While a device transaction of the GUI thread is in progress - from the
-// wait for its port until it lets the port go, the wait for the reply
-// included - the window paints and its timers, queued signals and the
+// wait for its port until it is done with the port (which an operation of
+// several exchanges may keep for its next one: TurnLock), the wait for the
+// reply included - the window paints and its timers, queued signals and the
 // window manager's requests run, but user input waits: a click or a key
 // takes effect once the transaction is over. What runs meanwhile opens no
 // modal box and starts no second transaction (Device::TransactionLock

@@ -234,6 +234,10 @@ thread_local const std::atomic<bool> *t_lockWaitQuit = nullptr;
 // flag again.
 const int LockWaitSliceMs = 50;
 
+// How long the GUI thread waits for its turn on the line before the device
+// says that it waits.
+const int LineWaitNoticeMs = 300;
+
 bool onGuiThread()
 {
     const QCoreApplication *application = QCoreApplication::instance();
@@ -268,22 +272,26 @@ int failureCode(const Port *port, int result)
 
 } // namespace
 
-// The port transaction lock held by this thread. The lock is not re-entrant,
-// and the GUI thread processes events while it holds one or waits for it,
-// so a transaction started on a port that the thread already holds or waits
-// for is refused instead of waiting for itself; the GUI thread starts no
-// second transaction at all while one of its own is in progress
-// (EventPump's rule, which the lock marks for its lifetime). A poll thread
-// waits in slices and gives up once it is asked to quit: its stop may come
-// from a GUI transaction on the same port that is processing events while
-// it holds the lock. The GUI thread handles the window's events while it
-// waits for the lock and, holding it, while it waits for the port's I/O
-// thread.
+// The port transaction lock held by this thread. The lock serves its
+// waiters in the order they came (TurnLock), and it is not re-entrant: the
+// GUI thread processes events while it holds one or waits for it, so a
+// transaction started on a port that the thread already holds or waits for
+// is refused instead of waiting for itself; the GUI thread starts no second
+// transaction at all while one of its own is in progress (EventPump's rule,
+// which the lock marks for its lifetime). A port that the GUI thread keeps
+// between the exchanges of an operation (TurnLock::Keeping) is its own
+// again at once. A poll thread waits in slices and gives up, leaving its
+// place, once it is asked to quit: its stop may come from a GUI operation
+// on the same port that is processing events while it holds the lock. The
+// GUI thread handles the window's events between the slices of its wait,
+// keeping its place, and says so through the device once the wait lasts
+// longer than a moment; holding the lock, it handles them while it waits
+// for the port's I/O thread.
 class Device::TransactionLock
 {
 public:
-    explicit TransactionLock(Port *port)
-        : m_port(port)
+    TransactionLock(Device *device, Port *port)
+        : m_device(device), m_port(port)
     {
         if (!m_port || isSecondTransaction())
             return;
@@ -323,21 +331,37 @@ private:
 
     bool acquire()
     {
-        const std::atomic<bool> *quit = t_lockWaitQuit;
-        if (quit) {
+        TurnLock &lock = m_port->m_transactionLock;
+        const TurnLock::Ticket ticket = lock.enter();
+        if (const std::atomic<bool> *quit = t_lockWaitQuit) {
             while (!quit->load()) {
-                if (m_port->m_transactionLock.tryAcquire(1, LockWaitSliceMs))
+                if (lock.waitTurn(ticket, LockWaitSliceMs))
                     return true;
             }
+            lock.leave(ticket);
             return false;
         }
-        if (onGuiThread()) {
-            while (!m_port->m_transactionLock.tryAcquire(1, PortThread::WaitHandlerInterval))
-                handleWindowEvents();
-            return true;
-        }
-        m_port->m_transactionLock.acquire();
+        if (onGuiThread())
+            waitWithWindowEvents(lock, ticket);
+        else
+            lock.waitTurn(ticket, -1);
         return true;
+    }
+
+    void waitWithWindowEvents(TurnLock &lock, TurnLock::Ticket ticket)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        bool told = false;
+        while (!lock.waitTurn(ticket, PortThread::WaitHandlerInterval)) {
+            handleWindowEvents();
+            if (!told && waited.elapsed() >= LineWaitNoticeMs) {
+                told = true;
+                emit m_device->waitingForLine(true);
+            }
+        }
+        if (told)
+            emit m_device->waitingForLine(false);
     }
 
     static QSet<const Port *> &heldPorts()
@@ -346,6 +370,7 @@ private:
         return ports;
     }
 
+    Device *m_device;
     Port *m_port;
     bool m_held = false;
     bool m_abandoned = false;
@@ -1351,7 +1376,7 @@ bool Device::checkHartDevice(const QString &tag, const QString &longTag, bool cl
                                     .arg(m_name, QString::number(MaxPollingAddress)));
         return false;
     }
-    TransactionLock lock(port);
+    TransactionLock lock(this, port);
     if (!lock.isHeld()) {
         refuse(LinkError, port ? port->busyText() : QString());
         return false;
@@ -1433,7 +1458,7 @@ bool Device::checkHartDeviceBy73(FindBinding binding)
     if (refusedAtProgramEnd())
         return false;
     Port *port = this->port();
-    TransactionLock lock(port);
+    TransactionLock lock(this, port);
     if (!lock.isHeld()) {
         refuse(LinkError, port ? port->busyText() : QString());
         return false;
@@ -1573,7 +1598,7 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
     QElapsedTimer timer;
     timer.start();
     Port *port = this->port();
-    TransactionLock lock(port);
+    TransactionLock lock(this, port);
     // A poller that was stopped while it waited has nothing to report.
     if (lock.isAbandoned())
         return LinkError;

@@ -286,6 +286,9 @@ signals:
     void modbusErrorMessage(int addr, QString);
     void deviceStatus(QString statusText, QByteArray statusCode);
     void deviceError(QString errorText);
+    // A transaction of the GUI thread has waited for its turn on the line
+    // longer than a moment (true), and has it now (false).
+    void waitingForLine(bool waiting);
     // The loop was fixed at a current (0: it is free again); emitted on the
     // thread of the transaction.
     void fixedLoopCurrentChanged(float milliamperes);

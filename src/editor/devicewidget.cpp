@@ -235,6 +235,7 @@ bool DeviceWidget::initProgressBar(const QString &title, int steps)
     }
     top->m_activeTransaction = true;
     ++activeTransactions;
+    top->m_keptTurns.emplace();
     if (m_device)
         m_device->resetState();
     emit init_progress_bar(title, steps);
@@ -253,6 +254,10 @@ void DeviceWidget::showFinalMessage(int steps)
     const QPointer<DeviceWidget> self(this);
     const QPointer<DeviceWidget> top(topEditor());
     const QPointer<Device> device(m_device);
+    // The line goes back before the result is shown: an error box may keep
+    // the user reading.
+    if (top)
+        top->m_keptTurns.reset();
     emit show_final_message(steps);
     if (top) {
         top->endTransaction();

@@ -1,6 +1,8 @@
 #ifndef DEVICEWIDGET_H
 #define DEVICEWIDGET_H
 
+#include "tree/turnlock.h"
+
 #include <QDate>
 #include <QHash>
 #include <QMap>
@@ -9,6 +11,8 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QWidget>
+
+#include <optional>
 
 class DateInput;
 class Device;
@@ -75,7 +79,8 @@ public:
     static bool anyActiveTransaction();
 
     // Counts an exchange that runs outside the transaction protocol (the
-    // command page's Send) as a running operation while it lives.
+    // command page's Send) as a running operation while it lives, which
+    // keeps its turn on the line as an operation does.
     class ExchangeGuard
     {
     public:
@@ -83,6 +88,9 @@ public:
         ~ExchangeGuard();
         ExchangeGuard(const ExchangeGuard &) = delete;
         ExchangeGuard &operator=(const ExchangeGuard &) = delete;
+
+    private:
+        TurnLock::Keeping m_keeping;
     };
 
     QString deviceTag() const;
@@ -165,6 +173,9 @@ protected:
     // The top editor; a page that was never attached is its own.
     QPointer<DeviceWidget> m_parentWidget;
     bool m_activeTransaction;
+    // The running operation keeps its turn on the line until its result is
+    // shown: polls wait for it rather than it for each round of polls.
+    std::optional<TurnLock::Keeping> m_keptTurns;
     StatusWidget *m_statusWidget;
 
 private slots:

@@ -790,7 +790,7 @@ void MainDeviceWidget::leaveMetrologyQuietly()
     const AdjustMode mode = m_adjustMode;
     m_adjustMode = NoAdjust;
     Port *port = m_device->port();
-    if (isActiveTransaction() || !port || port->m_transactionLock.available() == 0) {
+    if (isActiveTransaction() || !port || !port->m_transactionLock.isFree()) {
         DQ_WARN << "the line is busy: the device may stay in metrology mode" << mode << "or with its loop fixed";
         return;
     }

@@ -28,6 +28,7 @@ StatusWidget::StatusWidget(DeviceWidget *editor)
     : QWidget(editor)
     , m_busy(false)
     , m_cursorPushed(false)
+    , m_waitingForLine(false)
 {
     setupUi(this);
     lbError->clear();
@@ -71,13 +72,16 @@ void StatusWidget::onDeviceChanged(Device *device)
         disconnect(m_device, &Device::modbusMessage, this, &StatusWidget::onShowLogMessage);
         disconnect(m_device, &Device::deviceStatus, this, &StatusWidget::onAppendDeviceStatus);
         disconnect(m_device, &Device::deviceError, this, &StatusWidget::onAppendDeviceError);
+        disconnect(m_device, &Device::waitingForLine, this, &StatusWidget::onWaitingForLine);
     }
     m_device = device;
+    m_waitingForLine = false;
     if (!m_device)
         return;
     connect(m_device, &Device::modbusMessage, this, &StatusWidget::onShowLogMessage);
     connect(m_device, &Device::deviceStatus, this, &StatusWidget::onAppendDeviceStatus);
     connect(m_device, &Device::deviceError, this, &StatusWidget::onAppendDeviceError);
+    connect(m_device, &Device::waitingForLine, this, &StatusWidget::onWaitingForLine);
 }
 
 // A child page's start arrives twice (relayed by the editor, then direct);
@@ -152,15 +156,28 @@ void StatusWidget::onShowLogMessage(int addr, const QString &msg)
 {
     Q_UNUSED(addr)
     if (!msg.contains(QLatin1String(" TX ")) && !msg.contains(QLatin1String(" RX ")))
-        lbError->setText(paragraph("color: black;", msg.toHtmlEscaped()));
+        showMessage(paragraph("color: black;", msg.toHtmlEscaped()));
     processEvents();
 }
 
 void StatusWidget::onAppendDeviceError(QString errorText)
 {
     errorText.replace(QLatin1Char('\n'), QLatin1String(" - "));
-    lbError->setText(paragraph("color: red;", errorText.toHtmlEscaped()));
+    showMessage(paragraph("color: red;", errorText.toHtmlEscaped()));
     processEvents();
+}
+
+void StatusWidget::showMessage(const QString &html)
+{
+    if (!m_waitingForLine)
+        lbError->setText(html);
+}
+
+// Shown while the wait lasts; the exchange's own lines follow it.
+void StatusWidget::onWaitingForLine(bool waiting)
+{
+    m_waitingForLine = waiting;
+    lbError->setText(waiting ? paragraph("color: black;", tr("Waiting for the line to be free…")) : QString());
 }
 
 void StatusWidget::onAppendDeviceStatus(QString statusText, QByteArray statusCode)

@@ -16,7 +16,9 @@ class DeviceWidget;
 // that the program's end cut short is shown stopped, not failed. While an
 // operation runs on the GUI thread the strip lets the window handle pending
 // events for a moment at every step, log line and error, so that it stays
-// usable; inside a transaction user input waits (EventPump).
+// usable; inside a transaction user input waits (EventPump). An exchange
+// that waits longer than a moment for its turn on the line says so here
+// until it has the line.
 class StatusWidget : public QWidget, public Ui_StatusWidget
 {
     Q_OBJECT
@@ -36,12 +38,14 @@ private slots:
     void onShowLogMessage(int addr, const QString &msg);
     void onAppendDeviceError(QString errorText);
     void onAppendDeviceStatus(QString statusText, QByteArray statusCode);
+    void onWaitingForLine(bool waiting);
 
 private:
     // The editor wires its child pages' operations to the slots above.
     friend class DeviceWidget;
 
     void processEvents();
+    void showMessage(const QString &html);
     void showFailure();
     void releaseCursor();
 
@@ -50,6 +54,9 @@ private:
     QString m_title;
     // The wait cursor that this strip pushed and has not popped yet.
     bool m_cursorPushed;
+    // An exchange of the window waits for its turn on the line: the message
+    // cell says so, and the polls' lines shown meanwhile would hide it.
+    bool m_waitingForLine;
 };
 
 #endif // STATUSWIDGET_H

@@ -110,14 +110,13 @@ QChar parityFromRecord(const QVariant &value)
 } // namespace
 
 Port::Port(Server *parent)
-    : ServerItem(parent),
-      m_transactionLock(0)
+    : ServerItem(parent)
 {
     DQ_INFO;
     m_baseName = QStringLiteral("Port_%1");
     setName(createUniqName(m_baseName));
     setProperty("priority", 10);
-    // The lock is not given out yet, so nobody else can be on the line.
+    // The port is not given out yet, so nobody else can be on the line.
     DQ_INFO << serialName() << " - " << m_name;
     if (checkUniqSerialName(m_name))
         storeSerialName(m_name);
@@ -126,7 +125,6 @@ Port::Port(Server *parent)
     setProperty("stopbits", 1);
     setProperty("databits", 8);
     m_lastResult = Success;
-    m_transactionLock.release(1);
 }
 
 Port::~Port()
@@ -300,12 +298,12 @@ Port::SerialNameChange Port::changeSerialName(const QString &name)
         return SerialNameUnchanged;
     if (!checkUniqSerialName(name))
         return SerialNameTaken;
-    if (!m_transactionLock.tryAcquire(1, LineLockWaitMs)) {
+    if (!m_transactionLock.tryAcquire(LineLockWaitMs)) {
         DQ_WARN << busyText();
         return SerialNameBusy;
     }
     storeSerialName(name);
-    m_transactionLock.release(1);
+    m_transactionLock.release();
     return SerialNameChanged;
 }
 
@@ -449,20 +447,24 @@ bool Port::isOpened()
     return open;
 }
 
+// A line that a polled device keeps open (closeHart) stays as it is at
+// once: its pollers may fill the line's queue for longer than the wait.
 Port::LineAccess Port::closeLine()
 {
-    if (!m_transactionLock.tryAcquire(1, LineLockWaitMs)) {
+    if (hasPeriodicallyRequestedDevices())
+        return LineDone;
+    if (!m_transactionLock.tryAcquire(LineLockWaitMs)) {
         DQ_WARN << busyText();
         return LineBusy;
     }
     closeHart();
-    m_transactionLock.release(1);
+    m_transactionLock.release();
     return LineDone;
 }
 
 Port::LineAccess Port::testLine()
 {
-    if (!m_transactionLock.tryAcquire(1, LineLockWaitMs)) {
+    if (!m_transactionLock.tryAcquire(LineLockWaitMs)) {
         DQ_WARN << busyText();
         return LineBusy;
     }
@@ -470,7 +472,7 @@ Port::LineAccess Port::testLine()
         closeHart();
     const bool opened = openHart();
     closeHart();
-    m_transactionLock.release(1);
+    m_transactionLock.release();
     return opened ? LineDone : LineFailed;
 }
 

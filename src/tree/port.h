@@ -4,9 +4,9 @@
 #include "hartcomm/hartport.h"
 #include "tree/serialportsettings.h"
 #include "tree/serveritem.h"
+#include "tree/turnlock.h"
 
 #include <QChar>
-#include <QSemaphore>
 #include <QStringList>
 
 class Device;
@@ -41,7 +41,7 @@ public:
         SerialNameBusy
     };
 
-    // How long line operations outside a transaction wait for the lock.
+    // How long line operations outside a transaction wait for their turn.
     static constexpr int LineLockWaitMs = 500;
     // The longest request, response or byte time-out (ms) a port takes from
     // its record; longer, a transaction would hold the line beyond the
@@ -77,8 +77,8 @@ public:
 
     bool checkUniqSerialName(const QString &name);
     bool setSerialName(const QString &name);
-    // setSerialName with the reason of a refusal; a line that another
-    // thread's transaction is using is left alone (SerialNameBusy).
+    // setSerialName with the reason of a refusal; a line whose turn does not
+    // come within LineLockWaitMs is left alone (SerialNameBusy).
     SerialNameChange changeSerialName(const QString &name);
 
     QString serialName() const;
@@ -100,9 +100,10 @@ public:
     void closeHart();
     bool isOpened();
 
-    // Line control outside a device transaction: each first takes the
-    // transaction lock and answers LineBusy, changing nothing, while another
-    // transaction holds it.
+    // Line control outside a device transaction: each first waits its turn
+    // for the transaction lock, at most LineLockWaitMs, and answers LineBusy,
+    // changing nothing, when the turn does not come (other transactions hold
+    // the line meanwhile).
     LineAccess closeLine();
     // The port page's check: reopens the line on the serial device and
     // closes it again; LineFailed leaves the reason in m_errorString.
@@ -134,7 +135,7 @@ public:
     void setParityByIndex(int index);
     static QStringList devices_available();
 
-    QSemaphore m_transactionLock;
+    TurnLock m_transactionLock;
     HartPort m_hart;
 
 signals:
