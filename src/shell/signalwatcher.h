@@ -16,10 +16,10 @@ class QSocketNotifier;
 // are named on standard error, as nobody can be asked. A further signal of
 // the three during that end asks for nothing new: the exchanges that set
 // the device free are not cut short. Before the watcher's event loop has
-// run, the handler ends the process at once with 0. One of the three that the program was started
-// with ignored stays ignored. SIGPIPE is ignored: a write to a pipe without
-// a reader fails instead. SIGSEGV writes the crash trace to standard error
-// and exits with 139.
+// run, the handler ends the process at once with 0. One of the three that
+// the program was started with ignored stays ignored. SIGPIPE is ignored: a
+// write to a pipe without a reader fails instead. SIGSEGV writes the crash
+// trace to standard error and exits with 139.
 class SignalWatcher : public QObject
 {
     Q_OBJECT
