@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtEndian>
@@ -57,6 +58,8 @@ private slots:
     void timersRunWhileWaiting();
     void accessCodeIsMasked();
     void programEndRefusesTransactions();
+    void endAskedWhileWaitingForTheLine_data();
+    void endAskedWhileWaitingForTheLine();
     void loopCurrentMark_data();
     void loopCurrentMark();
     void abandonedFixCountsAsFixed();
@@ -996,6 +999,54 @@ void tst_DeviceTransaction::loopCurrentMark()
     QCOMPARE(sim.contains(QStringLiteral("fixed_current")), simFixed);
     if (simFixed)
         QCOMPARE(float(sim.value(QStringLiteral("fixed_current")).toDouble()), 12.0f);
+}
+
+void tst_DeviceTransaction::endAskedWhileWaitingForTheLine_data()
+{
+    QTest::addColumn<bool>("windowThread");
+
+    QTest::newRow("the window's thread") << true;
+    QTest::newRow("another thread") << false;
+}
+
+// The program is asked to end while a request waits for its turn behind
+// another thread's transaction: it is refused when its turn comes, and
+// nothing reaches the line; the window's thread gives up its wait at once.
+void tst_DeviceTransaction::endAskedWhileWaitingForTheLine()
+{
+    QFETCH(bool, windowThread);
+
+    const auto endQuit = qScopeGuard([] { QuitRequest::reset(); });
+    identify();
+    const int sent = int(m_sim->requests().size());
+    QSemaphore holding;
+    std::thread holder([this, &holding] {
+        m_port->m_transactionLock.acquire();
+        holding.release();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        m_port->m_transactionLock.release();
+    });
+    holding.acquire();
+    QElapsedTimer timer;
+    timer.start();
+    std::atomic<bool> read { true };
+    if (windowThread) {
+        QTimer::singleShot(300, [] { QuitRequest::request(); });
+        read = m_device->readDevice(1);
+    } else {
+        std::thread reader([this, &read] { read = m_device->readDevice(1); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QuitRequest::request();
+        reader.join();
+    }
+    const qint64 elapsed = timer.elapsed();
+    holder.join();
+
+    QVERIFY(!read);
+    QCOMPARE(m_device->errorText(), QStringLiteral("The program is ending: the request was not sent."));
+    QCOMPARE(m_sim->requests().size(), sent);
+    if (windowThread)
+        QVERIFY2(elapsed < 800, qPrintable(QString::number(elapsed)));
 }
 
 // The program is asked to end while the request that fixes the loop waits

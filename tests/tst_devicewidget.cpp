@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -238,7 +239,7 @@ private slots:
     void lineClosedAfterTransaction_data();
     void lineClosedAfterTransaction();
     void lineStaysOpenWhileAnotherDeviceIsPolled();
-    void closeLeavesLineOfRunningTransaction();
+    void closeWaitsForRunningTransaction();
     void samePortRefusalShowsBusyText();
 
 private:
@@ -1020,9 +1021,11 @@ void tst_DeviceWidget::lineStaysOpenWhileAnotherDeviceIsPolled()
     QVERIFY(!port->isOpened());
 }
 
-// The line is closed through the port's lock: a transaction that holds it
-// (here the test itself, as another thread's operation would) keeps its line.
-void tst_DeviceWidget::closeLeavesLineOfRunningTransaction()
+// The line is closed through the port's lock: a transaction of another
+// thread that comes first keeps its line to its end, and the line is closed
+// after it. (The operation keeps the line until it ends, so the other
+// thread queues for it meanwhile.)
+void tst_DeviceWidget::closeWaitsForRunningTransaction()
 {
     startSimulator();
     Port *port = m_fixture->port();
@@ -1032,13 +1035,22 @@ void tst_DeviceWidget::closeLeavesLineOfRunningTransaction()
     QVERIFY(editor.top->initProgressBar("Check", 1));
     QVERIFY(m_device->readDevice(0));
     editor.top->nextStep();
-    port->m_transactionLock.acquire();
+    std::atomic<bool> openAtItsEnd { false };
+    QSemaphore starting;
+    QThread *transaction = QThread::create([port, &openAtItsEnd, &starting] {
+        starting.release();
+        port->m_transactionLock.acquire();
+        QThread::msleep(300);
+        openAtItsEnd = port->isOpened();
+        port->m_transactionLock.release();
+    });
+    transaction->start();
+    starting.acquire();
+    QThread::msleep(200);
     editor.top->showFinalMessage(1);
-    QVERIFY(port->isOpened());
-    port->m_transactionLock.release();
-
-    QVERIFY(editor.top->initProgressBar("Check", 1));
-    editor.top->showFinalMessage(1);
+    QVERIFY(transaction->wait(5000));
+    delete transaction;
+    QVERIFY(openAtItsEnd);
     QVERIFY(!port->isOpened());
 }
 

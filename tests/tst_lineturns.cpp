@@ -1,6 +1,7 @@
 #include "defaultdevicewidgettest.h"
 #include "hartcomm/hartport.h"
 #include "measure/periodthread.h"
+#include "tree/lineturn.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -8,6 +9,8 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -107,6 +110,8 @@ private slots:
 
     void operationTakesItsTurn_data();
     void operationTakesItsTurn();
+    void lineOperationTakesItsTurn_data();
+    void lineOperationTakesItsTurn();
     void statusLineSaysItWaits_data();
     void statusLineSaysItWaits();
     void lineGoesWhileABoxIsOpen_data();
@@ -310,6 +315,61 @@ void tst_LineTurns::operationTakesItsTurn()
     }
 }
 
+void tst_LineTurns::lineOperationTakesItsTurn_data()
+{
+    QTest::addColumn<QString>("operation");
+
+    QTest::newRow("the port's check") << "check";
+    QTest::newRow("a change of serial device") << "serial";
+}
+
+// The port page's operations outside a device transaction wait for their
+// turn behind four pollers as an exchange does: at most one poll of each
+// goes first, the window's timers run meanwhile, and the port says that it
+// waits. The changed serial device is a link to the same line, so that the
+// polls go on on it.
+void tst_LineTurns::lineOperationTakesItsTurn()
+{
+    QFETCH(QString, operation);
+
+    const QString ownSerial = m_port->serialName();
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyLINK"));
+    QVERIFY(QFile::link(ownSerial, link));
+    startPolling(MaxPollers);
+    QTest::qWait(500);
+    int ticks = 0;
+    QTimer window;
+    connect(&window, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    window.start(50);
+    QSignalSpy waiting(m_port, &Port::waitingForLine);
+
+    const int pollsFirst = polls();
+    QElapsedTimer clock;
+    clock.start();
+    const bool done = operation == QLatin1String("check")
+            ? m_port->testLine() == Port::LineDone
+            : m_port->changeSerialName(link) == Port::SerialNameChanged;
+    const qint64 waitMs = clock.elapsed();
+    const int pollsBefore = polls() - pollsFirst;
+    window.stop();
+    stopPolling();
+    if (m_port->serialName() != ownSerial)
+        QCOMPARE(m_port->changeSerialName(ownSerial), Port::SerialNameChanged);
+
+    const QString figures = QStringLiteral("%1 polls before, waited %2 ms, %3 ticks")
+                                    .arg(pollsBefore).arg(waitMs).arg(ticks);
+    QVERIFY2(done, qPrintable(figures));
+    QVERIFY2(pollsBefore <= MaxPollers, qPrintable(figures));
+    QVERIFY2(waitMs < 800 * MaxPollers + 1500, qPrintable(figures));
+    QVERIFY2(ticks >= waitMs / 250, qPrintable(figures));
+    if (waitMs >= 2 * LineTurn::NoticeAfterMs) {
+        QVERIFY(!waiting.isEmpty());
+        QCOMPARE(waiting.first().first().toBool(), true);
+        QCOMPARE(waiting.last().first().toBool(), false);
+    }
+}
+
 void tst_LineTurns::statusLineSaysItWaits_data()
 {
     QTest::addColumn<int>("heldMs");
@@ -498,7 +558,7 @@ void tst_LineTurns::closingAPolledLineWaitsForNobody()
     QCOMPARE(m_port->closeLine(), Port::LineDone);
     const qint64 ms = clock.elapsed();
     QVERIFY(m_port->isOpened());
-    QVERIFY2(ms < Port::LineLockWaitMs / 2, qPrintable(QString::number(ms)));
+    QVERIFY2(ms < 250, qPrintable(QString::number(ms)));
 }
 
 QTEST_MAIN(tst_LineTurns)

@@ -1,5 +1,6 @@
 #include "device/device.h"
 #include "tree/port.h"
+#include "tree/lineturn.h"
 #include "tree/server.h"
 #include "tracelines.h"
 
@@ -43,6 +44,7 @@ private slots:
     void checkOnClosedLine();
     void addressMustHaveFiveBytes_data();
     void addressMustHaveFiveBytes();
+    void busyLineIsLeftAlone_data();
     void busyLineIsLeftAlone();
 };
 
@@ -462,20 +464,37 @@ void tst_Port::addressMustHaveFiveBytes()
     QVERIFY(port->m_hart.m_txLog.isEmpty());
 }
 
-// Line operations from outside a transaction must not run on a line that
-// another transaction holds; they give up and say so.
+// A line operation asked for where the thread itself holds the line (a
+// transaction of its own on this port, or on any port for the GUI thread)
+// would wait for ever: it gives up at once and says so.
+void tst_Port::busyLineIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("samePort");
+
+    QTest::newRow("held on this port") << true;
+    QTest::newRow("held on another port") << false;
+}
+
 void tst_Port::busyLineIsLeftAlone()
 {
+    QFETCH(bool, samePort);
+
     Server server(nullptr);
     Port *port = server.addPort("COM1", -1);
-    QVERIFY(port->m_transactionLock.tryAcquire());
-    QCOMPARE(port->closeLine(), Port::LineBusy);
-    QCOMPARE(port->testLine(), Port::LineBusy);
-    QCOMPARE(port->changeSerialName("/dev/ttyS4"), Port::SerialNameBusy);
+    Port *other = server.addPort("COM2", -1);
+    {
+        const LineTurn turn(samePort ? port : other);
+        QVERIFY(turn.isHeld());
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(port->closeLine(), Port::LineBusy);
+        QCOMPARE(port->testLine(), Port::LineBusy);
+        QCOMPARE(port->changeSerialName("/dev/ttyS4"), Port::SerialNameBusy);
+        QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+    }
     QCOMPARE(port->serialName(), QStringLiteral("Port_1"));
     QCOMPARE(port->m_lastResult, 1);
     QVERIFY(port->busyText().contains("COM1"));
-    port->m_transactionLock.release();
 
     QCOMPARE(port->closeLine(), Port::LineDone);
     QCOMPARE(port->changeSerialName("/dev/ttyS4"), Port::SerialNameChanged);

@@ -50,7 +50,7 @@ private slots:
     void permissionDeniedNamesTheGroup();
     void portHeldByAnotherProgram();
     void testLineLeavesLineClosed();
-    void busyWhileAnotherThreadTransacts();
+    void waitForAnotherThreadsTransaction();
 
 private:
     using Frame = fieldsim::Request;
@@ -410,35 +410,44 @@ void tst_PortLine::testLineLeavesLineClosed()
 }
 
 // A poll thread holds the transaction lock for a whole exchange; the port
-// page's operations must neither wait for it for long nor cut into it.
-void tst_PortLine::busyWhileAnotherThreadTransacts()
+// page's operations wait for their turn without cutting into it, and the
+// window's timers run meanwhile.
+void tst_PortLine::waitForAnotherThreadsTransaction()
 {
     const QByteArray address = longAddress(0);
     m_sim->injectFault(0, QJsonObject { { "reply_delay_ms", 150 } });
     std::atomic<bool> ok { false };
-    QThread *poller = QThread::create([this, address, &ok] {
+    std::atomic<bool> openAtItsEnd { false };
+    QThread *poller = QThread::create([this, address, &ok, &openAtItsEnd] {
         m_port->m_transactionLock.acquire();
         QByteArray target = address;
         QByteArray request;
         QByteArray answer;
         ok = m_port->sendHartCommand(target, 13, request, answer);
         QThread::msleep(1500);
+        openAtItsEnd = m_port->isOpened();
         m_port->m_transactionLock.release();
     });
     poller->start();
     QTRY_VERIFY(!m_port->m_transactionLock.isFree());
+    int ticks = 0;
+    QTimer window;
+    connect(&window, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    window.start(50);
 
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(m_port->closeLine(), Port::LineBusy);
-    QCOMPARE(m_port->changeSerialName("/dev/null"), Port::SerialNameBusy);
-    QVERIFY(timer.elapsed() < 3 * Port::LineLockWaitMs);
-    QVERIFY(m_port->isOpened());
+    QCOMPARE(m_port->closeLine(), Port::LineDone);
+    const qint64 waited = timer.elapsed();
     QVERIFY(poller->wait(5000));
     delete poller;
     QVERIFY(ok);
-    QCOMPARE(m_port->closeLine(), Port::LineDone);
+    QVERIFY(openAtItsEnd);
     QVERIFY(!m_port->isOpened());
+    QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QCOMPARE(m_port->changeSerialName("/dev/null"), Port::SerialNameChanged);
+    QVERIFY(m_port->m_transactionLock.isFree());
 }
 
 namespace {

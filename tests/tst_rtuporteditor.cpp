@@ -1,6 +1,7 @@
 #include "fakeuserdialogs.h"
 #include "device/device.h"
 #include "fieldsim.h"
+#include "tree/lineturn.h"
 #include "tree/port.h"
 #include "shell/rtuporteditor.h"
 #include "tree/server.h"
@@ -9,12 +10,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTranslator>
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 class tst_RTUPortEditor : public QObject
 {
@@ -41,6 +44,7 @@ private slots:
     void checkResult();
     void checkAgainstSimulatorClosesLine();
     void checkWhileTransactionRunsIsRefused();
+    void checkWaitsForItsTurn();
     void buttonsFollowPolling();
 
 private:
@@ -313,10 +317,10 @@ void tst_RTUPortEditor::choosingDeviceWhileTransactionRunsIsRefused()
     const QString ownSerialName = m_port->serialName();
     FakeUserDialogs user;
     QSignalSpy changed(m_page.get(), &RTUPortEditor::changed);
-    QVERIFY(m_port->m_transactionLock.tryAcquire());
-
-    choose(QStringLiteral("/dev/ttyTESSEL9"));
-    m_port->m_transactionLock.release();
+    {
+        const LineTurn transaction(m_port);
+        choose(QStringLiteral("/dev/ttyTESSEL9"));
+    }
 
     QCOMPARE(user.texts(), QStringList { m_port->busyText() });
     QCOMPARE(m_port->serialName(), ownSerialName);
@@ -378,13 +382,43 @@ void tst_RTUPortEditor::checkWhileTransactionRunsIsRefused()
     QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0}]})")), qPrintable(sim.errorString()));
     QVERIFY(m_port->setSerialName(sim.slavePath()));
     m_page->setItem(m_port);
-    QVERIFY(m_port->m_transactionLock.tryAcquire());
-
-    check();
-    m_port->m_transactionLock.release();
+    {
+        const LineTurn transaction(m_port);
+        check();
+    }
 
     QCOMPARE(resultText(), QStringLiteral("<p style=\"color: red;\">Failure: %1.</p>")
                                .arg(m_port->busyText().toHtmlEscaped()));
+    QVERIFY(!m_port->isOpened());
+}
+
+// Another thread's transaction holds the line when Check is clicked: the
+// page says that the check waits, and the check runs once the line is free.
+void tst_RTUPortEditor::checkWaitsForItsTurn()
+{
+    FieldSim sim;
+    sim.setQuiet(true);
+    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0}]})")), qPrintable(sim.errorString()));
+    QVERIFY(m_port->setSerialName(sim.slavePath()));
+    m_page->setItem(m_port);
+    QSemaphore holding;
+    std::thread transaction([this, &holding] {
+        m_port->m_transactionLock.acquire();
+        holding.release();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        m_port->m_transactionLock.release();
+    });
+    holding.acquire();
+    QStringList shown;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [this, &shown] { shown.append(resultText()); });
+    look.start(50);
+
+    check();
+    transaction.join();
+
+    QVERIFY2(shown.contains(QStringLiteral("Waiting for the line to be free…")), qPrintable(shown.join('|')));
+    QCOMPARE(resultText(), QStringLiteral("<p style=\"color: green;\">Success.</p>"));
     QVERIFY(!m_port->isOpened());
 }
 

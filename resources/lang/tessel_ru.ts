@@ -4248,6 +4248,10 @@ the transaction</source>
         <source>odd</source>
         <translation>нечётная</translation>
     </message>
+    <message>
+        <source>Waiting for the line to be free…</source>
+        <translation>Ожидание освобождения линии…</translation>
+    </message>
 </context>
 <context>
     <name>Server</name>

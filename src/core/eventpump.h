@@ -22,10 +22,11 @@
 // reply included - the window paints and its timers, queued signals and the
 // window manager's requests run, but user input waits: a click or a key
 // takes effect once the transaction is over. What runs meanwhile opens no
-// modal box and starts no second transaction (Device::TransactionLock
-// refuses one). Outside a transaction every pending event runs.
+// modal box and starts no second transaction (LineTurn refuses one).
+// Outside a transaction every pending event runs. A line operation outside
+// a device transaction (the port page's check, say) counts as one here.
 //
-// Device::TransactionLock marks its transaction with a Transaction for its
+// LineTurn marks its turn on a port's line with a Transaction for its
 // lifetime; any thread may use process() and wait(), and the mark counts
 // for the thread that set it.
 class EventPump

@@ -1,10 +1,10 @@
 #include "device/device.h"
 
 #include "core/debugqt.h"
-#include "core/eventpump.h"
 #include "device/hartunits.h"
 #include "hartcomm/hartcommand.h"
 #include "core/quitrequest.h"
+#include "tree/lineturn.h"
 #include "tree/port.h"
 #include "tree/tag.h"
 #include "core/utils.h"
@@ -17,10 +17,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <QThread>
 
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -227,31 +225,6 @@ bool hasStatus(const QByteArray &bytes)
 // a write-back may start a new composition, which must not write back again.
 thread_local QSet<const Device *> t_writeBacks;
 
-// The quit flag of the poll thread running on this thread, if any.
-thread_local const std::atomic<bool> *t_lockWaitQuit = nullptr;
-
-// How long a poll thread waits for a busy port before it looks at its quit
-// flag again.
-const int LockWaitSliceMs = 50;
-
-// How long the GUI thread waits for its turn on the line before the device
-// says that it waits.
-const int LineWaitNoticeMs = 300;
-
-bool onGuiThread()
-{
-    const QCoreApplication *application = QCoreApplication::instance();
-    return application && QThread::currentThread() == application->thread();
-}
-
-// While a transaction of the GUI thread waits for its port or for the I/O
-// thread, the window's events run as EventPump's rule allows: it paints and
-// its timers run; user input waits until the transaction is over.
-void handleWindowEvents()
-{
-    EventPump::process(0);
-}
-
 // Commands 9, 33, 48 and 54 are readings, though they go through the write
 // path since their requests carry data (the variables or the status asked
 // for): they mark the device read, not written.
@@ -272,112 +245,6 @@ int failureCode(const Port *port, int result)
 
 } // namespace
 
-// The port transaction lock held by this thread. The lock serves its
-// waiters in the order they came (TurnLock), and it is not re-entrant: the
-// GUI thread processes events while it holds one or waits for it, so a
-// transaction started on a port that the thread already holds or waits for
-// is refused instead of waiting for itself; the GUI thread starts no second
-// transaction at all while one of its own is in progress (EventPump's rule,
-// which the lock marks for its lifetime). A port that the GUI thread keeps
-// between the exchanges of an operation (TurnLock::Keeping) is its own
-// again at once. A poll thread waits in slices and gives up, leaving its
-// place, once it is asked to quit: its stop may come from a GUI operation
-// on the same port that is processing events while it holds the lock. The
-// GUI thread handles the window's events between the slices of its wait,
-// keeping its place, and says so through the device once the wait lasts
-// longer than a moment; holding the lock, it handles them while it waits
-// for the port's I/O thread.
-class Device::TransactionLock
-{
-public:
-    TransactionLock(Device *device, Port *port)
-        : m_device(device), m_port(port)
-    {
-        if (!m_port || isSecondTransaction())
-            return;
-        heldPorts().insert(m_port);
-        m_transaction.emplace();
-        if (!acquire()) {
-            heldPorts().remove(m_port);
-            m_transaction.reset();
-            m_abandoned = true;
-            return;
-        }
-        m_held = true;
-        if (onGuiThread()) {
-            m_previousHandler = PortThread::setWaitHandler(&handleWindowEvents);
-            m_handlerSet = true;
-        }
-    }
-
-    ~TransactionLock()
-    {
-        if (!m_held)
-            return;
-        if (m_handlerSet)
-            PortThread::setWaitHandler(m_previousHandler);
-        heldPorts().remove(m_port);
-        m_port->m_transactionLock.release();
-    }
-
-    bool isHeld() const { return m_held; }
-    bool isAbandoned() const { return m_abandoned; }
-
-private:
-    bool isSecondTransaction() const
-    {
-        return heldPorts().contains(m_port) || (onGuiThread() && EventPump::inTransaction());
-    }
-
-    bool acquire()
-    {
-        TurnLock &lock = m_port->m_transactionLock;
-        const TurnLock::Ticket ticket = lock.enter();
-        if (const std::atomic<bool> *quit = t_lockWaitQuit) {
-            while (!quit->load()) {
-                if (lock.waitTurn(ticket, LockWaitSliceMs))
-                    return true;
-            }
-            lock.leave(ticket);
-            return false;
-        }
-        if (onGuiThread())
-            waitWithWindowEvents(lock, ticket);
-        else
-            lock.waitTurn(ticket, -1);
-        return true;
-    }
-
-    void waitWithWindowEvents(TurnLock &lock, TurnLock::Ticket ticket)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        bool told = false;
-        while (!lock.waitTurn(ticket, PortThread::WaitHandlerInterval)) {
-            handleWindowEvents();
-            if (!told && waited.elapsed() >= LineWaitNoticeMs) {
-                told = true;
-                emit m_device->waitingForLine(true);
-            }
-        }
-        if (told)
-            emit m_device->waitingForLine(false);
-    }
-
-    static QSet<const Port *> &heldPorts()
-    {
-        thread_local QSet<const Port *> ports;
-        return ports;
-    }
-
-    Device *m_device;
-    Port *m_port;
-    bool m_held = false;
-    bool m_abandoned = false;
-    bool m_handlerSet = false;
-    PortThread::WaitHandler m_previousHandler = nullptr;
-    std::optional<EventPump::Transaction> m_transaction;
-};
 
 // The outcome of one identification request, taken from the port while the
 // transaction lock is held.
@@ -826,11 +693,6 @@ void Device::followLoopCurrent(int command, const QByteArray &request, const QBy
     emit fixedLoopCurrentChanged(current);
 }
 
-void Device::setLockWaitQuitFlag(const std::atomic<bool> *quit)
-{
-    t_lockWaitQuit = quit;
-}
-
 // The node state and error text are changed under the device's mutex, also
 // when the main window resets the whole tree; stateChanged() goes out after.
 void Device::resetState()
@@ -1251,6 +1113,24 @@ bool Device::refusedAtProgramEnd()
     return true;
 }
 
+// The end of the program may have been asked while the request waited for
+// its turn; a poller stopped while it waited has nothing to report.
+bool Device::mayGoAfter(const LineTurn &turn)
+{
+    if (refusedAtProgramEnd())
+        return false;
+    if (turn.isHeld())
+        return true;
+    if (!turn.isAbandoned())
+        refuse(LinkError, port() ? port()->busyText() : QString());
+    return false;
+}
+
+std::function<void(bool)> Device::lineWaitNotice()
+{
+    return [this](bool waiting) { emit waitingForLine(waiting); };
+}
+
 void Device::refuse(int result, const QString &text)
 {
     DQ_WARN << text;
@@ -1376,11 +1256,9 @@ bool Device::checkHartDevice(const QString &tag, const QString &longTag, bool cl
                                     .arg(m_name, QString::number(MaxPollingAddress)));
         return false;
     }
-    TransactionLock lock(this, port);
-    if (!lock.isHeld()) {
-        refuse(LinkError, port ? port->busyText() : QString());
+    const LineTurn turn(port, lineWaitNotice());
+    if (!mayGoAfter(turn))
         return false;
-    }
     const int pollingAddress = address();
     const QString where = noAnswerPlace(tag, longTag, pollingAddress);
     if (!openHartPort()) {
@@ -1458,11 +1336,9 @@ bool Device::checkHartDeviceBy73(FindBinding binding)
     if (refusedAtProgramEnd())
         return false;
     Port *port = this->port();
-    TransactionLock lock(this, port);
-    if (!lock.isHeld()) {
-        refuse(LinkError, port ? port->busyText() : QString());
+    const LineTurn turn(port, lineWaitNotice());
+    if (!mayGoAfter(turn))
         return false;
-    }
     const QString where = tr("No device answered command 73 on port %1 (%2).")
                                   .arg(port->m_name, port->serialName());
     if (!openHartPort()) {
@@ -1598,14 +1474,9 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
     QElapsedTimer timer;
     timer.start();
     Port *port = this->port();
-    TransactionLock lock(this, port);
-    // A poller that was stopped while it waited has nothing to report.
-    if (lock.isAbandoned())
+    const LineTurn turn(port, lineWaitNotice());
+    if (!mayGoAfter(turn))
         return LinkError;
-    if (!lock.isHeld()) {
-        refuse(LinkError, port ? port->busyText() : QString());
-        return LinkError;
-    }
     if (!openPort(-1, -1)) {
         // Nothing was exchanged: no status of an earlier reply is kept.
         const int result = port->m_lastResult;

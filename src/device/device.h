@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 
+class LineTurn;
 class Port;
 
 // One HART field instrument reached through a serial port: a node under its
@@ -161,12 +162,6 @@ public:
     // Command 40 with 0, sent only while the loop is marked fixed; true when
     // the loop is free afterwards (or was).
     bool releaseLoopCurrent();
-
-    // The transactions of the calling thread wait for a busy port in short
-    // slices and give up, sending nothing, once *quit is set; null waits
-    // without limit. The poll threads set their quit flag, so that stopping
-    // one never waits behind another thread's transaction.
-    static void setLockWaitQuitFlag(const std::atomic<bool> *quit);
 
     // The outcome of the last transaction.
     QString errorText() const;
@@ -328,7 +323,6 @@ protected:
     bool completeWrite(int command, const WriteRequest &request, const QByteArray &answer);
 
 private:
-    class TransactionLock;
     struct Identification;
 
     void initMembers();
@@ -348,6 +342,8 @@ private:
     void followLoopCurrent(int command, const QByteArray &request, const QByteArray &answer, int result);
     void refuse(int result, const QString &text);
     bool refusedAtProgramEnd();
+    bool mayGoAfter(const LineTurn &turn);
+    std::function<void(bool)> lineWaitNotice();
     Identification identify(Port *port, int command,
                             const std::function<bool(QVariantMap &)> &request);
     void logIdentityExchange(const Identification &outcome);

@@ -4,6 +4,7 @@
 #include "core/quitrequest.h"
 #include "core/utils.h"
 #include "device/device.h"
+#include "tree/lineturn.h"
 
 PollThread::PollThread(QObject *parent)
     : QThread(parent)
@@ -73,14 +74,14 @@ void PollThread::stopThread()
 
 void PollThread::run()
 {
-    Device::setLockWaitQuitFlag(&m_quit);
+    LineTurn::setQuitFlag(&m_quit);
     while (!m_quit) {
         poll();
         QMutexLocker locker(&mutex);
         if (!m_quit)
             cond.wait(&mutex);
     }
-    Device::setLockWaitQuitFlag(nullptr);
+    LineTurn::setQuitFlag(nullptr);
 }
 
 QString PollThread::statusCodeText(Device *device)

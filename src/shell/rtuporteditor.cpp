@@ -47,6 +47,8 @@ void RTUPortEditor::setItem(ServerItem *item)
     if (!item || item->type() != 2)
         return;
     m_port = static_cast<Port *>(item);
+    disconnect(m_lineWait);
+    m_lineWait = connect(m_port, &Port::waitingForLine, this, &RTUPortEditor::onWaitingForLine);
     fillSerialList(systemSerialDevices(false));
 
     const QSignalBlocker choiceBlocker(ui->portChoiceComboBox);
@@ -251,6 +253,16 @@ void RTUPortEditor::on_b_check_clicked()
         break;
     }
     QApplication::restoreOverrideCursor();
+}
+
+// A check or a change of serial device waits for its turn behind the
+// line's exchanges; its result replaces the text.
+void RTUPortEditor::onWaitingForLine(bool waiting)
+{
+    if (waiting)
+        showResult(tr("Waiting for the line to be free…"));
+    else
+        ui->resultLabel->clear();
 }
 
 void RTUPortEditor::showResult(const QString &text)

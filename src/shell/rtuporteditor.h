@@ -50,6 +50,7 @@ private slots:
     void on_spnStartPreamblesCount_valueChanged(int value);
     void on_chkTransactionClosePort_stateChanged(int state);
     void on_btnRefresh_clicked();
+    void onWaitingForLine(bool waiting);
 
 private:
     static QStringList systemSerialDevices(bool rescan);
@@ -63,6 +64,7 @@ private:
 
     Ui_RTUPortEditor *ui;
     Port *m_port;
+    QMetaObject::Connection m_lineWait;
 };
 
 #endif // RTUPORTEDITOR_H

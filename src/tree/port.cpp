@@ -7,6 +7,7 @@
 #include "device/quell7device.h"
 #include "tree/server.h"
 #include "device/toron2device.h"
+#include "tree/lineturn.h"
 #include "core/utils.h"
 
 #include <QFileInfo>
@@ -298,12 +299,12 @@ Port::SerialNameChange Port::changeSerialName(const QString &name)
         return SerialNameUnchanged;
     if (!checkUniqSerialName(name))
         return SerialNameTaken;
-    if (!m_transactionLock.tryAcquire(LineLockWaitMs)) {
+    const LineTurn turn(this, lineWaitNotice());
+    if (!turn.isHeld()) {
         DQ_WARN << busyText();
         return SerialNameBusy;
     }
     storeSerialName(name);
-    m_transactionLock.release();
     return SerialNameChanged;
 }
 
@@ -447,24 +448,25 @@ bool Port::isOpened()
     return open;
 }
 
-// A line that a polled device keeps open (closeHart) stays as it is at
-// once: its pollers may fill the line's queue for longer than the wait.
+// A line that a polled device keeps open stays as it is: its next poll
+// would open it again.
 Port::LineAccess Port::closeLine()
 {
     if (hasPeriodicallyRequestedDevices())
         return LineDone;
-    if (!m_transactionLock.tryAcquire(LineLockWaitMs)) {
+    const LineTurn turn(this, lineWaitNotice());
+    if (!turn.isHeld()) {
         DQ_WARN << busyText();
         return LineBusy;
     }
     closeHart();
-    m_transactionLock.release();
     return LineDone;
 }
 
 Port::LineAccess Port::testLine()
 {
-    if (!m_transactionLock.tryAcquire(LineLockWaitMs)) {
+    const LineTurn turn(this, lineWaitNotice());
+    if (!turn.isHeld()) {
         DQ_WARN << busyText();
         return LineBusy;
     }
@@ -472,8 +474,12 @@ Port::LineAccess Port::testLine()
         closeHart();
     const bool opened = openHart();
     closeHart();
-    m_transactionLock.release();
     return opened ? LineDone : LineFailed;
+}
+
+std::function<void(bool)> Port::lineWaitNotice()
+{
+    return [this](bool waiting) { emit waitingForLine(waiting); };
 }
 
 QString Port::busyText() const

@@ -9,6 +9,8 @@
 #include <QChar>
 #include <QStringList>
 
+#include <functional>
+
 class Device;
 class Server;
 
@@ -41,8 +43,6 @@ public:
         SerialNameBusy
     };
 
-    // How long line operations outside a transaction wait for their turn.
-    static constexpr int LineLockWaitMs = 500;
     // The longest request, response or byte time-out (ms) a port takes from
     // its record; longer, a transaction would hold the line beyond the
     // caller's wait.
@@ -77,8 +77,9 @@ public:
 
     bool checkUniqSerialName(const QString &name);
     bool setSerialName(const QString &name);
-    // setSerialName with the reason of a refusal; a line whose turn does not
-    // come within LineLockWaitMs is left alone (SerialNameBusy).
+    // setSerialName with the reason of a refusal; the change waits for its
+    // turn on the line (LineTurn), and a line that the calling thread itself
+    // holds is left alone (SerialNameBusy).
     SerialNameChange changeSerialName(const QString &name);
 
     QString serialName() const;
@@ -100,10 +101,10 @@ public:
     void closeHart();
     bool isOpened();
 
-    // Line control outside a device transaction: each first waits its turn
-    // for the transaction lock, at most LineLockWaitMs, and answers LineBusy,
-    // changing nothing, when the turn does not come (other transactions hold
-    // the line meanwhile).
+    // Line control outside a device transaction: each first waits for its
+    // turn on the line (LineTurn), as an exchange does, and answers LineBusy,
+    // changing nothing, when the turn is refused (the calling thread holds
+    // the line itself) or given up.
     LineAccess closeLine();
     // The port page's check: reopens the line on the serial device and
     // closes it again; LineFailed leaves the reason in m_errorString.
@@ -140,9 +141,12 @@ public:
 
 signals:
     void serialNameChanged();
+    // A line operation of the GUI thread waits for its turn (LineTurn).
+    void waitingForLine(bool waiting);
 
 private:
     void storeSerialName(const QString &name);
+    std::function<void(bool)> lineWaitNotice();
     Port *portUsingSerialName(const QString &name) const;
     bool primaryMaster() const;
     bool decodeIdentity(const QByteArray &reply, QVariantMap &info);
