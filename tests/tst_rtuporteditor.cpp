@@ -1,3 +1,4 @@
+#include "core/quitrequest.h"
 #include "fakeuserdialogs.h"
 #include "device/device.h"
 #include "fieldsim.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -45,6 +47,8 @@ private slots:
     void checkAgainstSimulatorClosesLine();
     void checkWhileTransactionRunsIsRefused();
     void checkWaitsForItsTurn();
+    void programEndWhileWaitingIsNoBusyLine_data();
+    void programEndWhileWaitingIsNoBusyLine();
     void buttonsFollowPolling();
 
 private:
@@ -420,6 +424,49 @@ void tst_RTUPortEditor::checkWaitsForItsTurn()
     QVERIFY2(shown.contains(QStringLiteral("Waiting for the line to be free…")), qPrintable(shown.join('|')));
     QCOMPARE(resultText(), QStringLiteral("<p style=\"color: green;\">Success.</p>"));
     QVERIFY(!m_port->isOpened());
+}
+
+void tst_RTUPortEditor::programEndWhileWaitingIsNoBusyLine_data()
+{
+    QTest::addColumn<bool>("checking");
+
+    QTest::newRow("a change of serial device") << false;
+    QTest::newRow("the port's check") << true;
+}
+
+// The program is asked to end while the page's operation waits behind
+// another thread's transaction: the wait is given up, and the page neither
+// opens a box nor says that the line is busy: that was not the reason.
+void tst_RTUPortEditor::programEndWhileWaitingIsNoBusyLine()
+{
+    QFETCH(bool, checking);
+
+    const auto endQuit = qScopeGuard([] { QuitRequest::reset(); });
+    FieldSim sim;
+    sim.setQuiet(true);
+    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0}]})")), qPrintable(sim.errorString()));
+    QVERIFY(m_port->setSerialName(sim.slavePath()));
+    m_page->setItem(m_port);
+    FakeUserDialogs user;
+    QSemaphore holding;
+    std::thread transaction([this, &holding] {
+        m_port->m_transactionLock.acquire();
+        holding.release();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        m_port->m_transactionLock.release();
+    });
+    holding.acquire();
+    QTimer::singleShot(300, [] { QuitRequest::request(); });
+
+    if (checking)
+        check();
+    else
+        choose(QStringLiteral("/dev/ttyTESSEL9"));
+    transaction.join();
+
+    QVERIFY2(user.texts().isEmpty(), qPrintable(user.texts().join('|')));
+    QVERIFY2(!resultText().contains(m_port->busyText().toHtmlEscaped()), qPrintable(resultText()));
+    QCOMPARE(m_port->serialName(), sim.slavePath());
 }
 
 // While a device of the port is polled, the line belongs to the polling: Check
