@@ -245,7 +245,6 @@ int failureCode(const Port *port, int result)
 
 } // namespace
 
-
 // The outcome of one identification request, taken from the port while the
 // transaction lock is held.
 struct Device::Identification

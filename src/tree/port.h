@@ -78,8 +78,8 @@ public:
     bool checkUniqSerialName(const QString &name);
     bool setSerialName(const QString &name);
     // setSerialName with the reason of a refusal; the change waits for its
-    // turn on the line (LineTurn), and a line that the calling thread itself
-    // holds is left alone (SerialNameBusy).
+    // turn on the line (LineTurn), and a line whose turn LineTurn refuses or
+    // gives up is left alone (SerialNameBusy).
     SerialNameChange changeSerialName(const QString &name);
 
     QString serialName() const;
@@ -104,7 +104,8 @@ public:
     // Line control outside a device transaction: each first waits for its
     // turn on the line (LineTurn), as an exchange does, and answers LineBusy,
     // changing nothing, when the turn is refused (the calling thread holds
-    // the line itself) or given up.
+    // this line, or the GUI thread is inside a transaction) or given up (the
+    // program is ending).
     LineAccess closeLine();
     // The port page's check: reopens the line on the serial device and
     // closes it again; LineFailed leaves the reason in m_errorString.
