@@ -3,13 +3,13 @@
 #include "devicetest.h"
 #include "tracelines.h"
 #include "fieldsim.h"
+#include "lineholder.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtEndian>
@@ -1019,14 +1019,7 @@ void tst_DeviceTransaction::endAskedWhileWaitingForTheLine()
     const auto endQuit = qScopeGuard([] { QuitRequest::reset(); });
     identify();
     const int sent = int(m_sim->requests().size());
-    QSemaphore holding;
-    std::thread holder([this, &holding] {
-        m_port->m_transactionLock.acquire();
-        holding.release();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        m_port->m_transactionLock.release();
-    });
-    holding.acquire();
+    const LineHolder holder(m_port, 1000);
     QElapsedTimer timer;
     timer.start();
     std::atomic<bool> read { true };
@@ -1040,7 +1033,6 @@ void tst_DeviceTransaction::endAskedWhileWaitingForTheLine()
         reader.join();
     }
     const qint64 elapsed = timer.elapsed();
-    holder.join();
 
     QVERIFY(!read);
     QCOMPARE(m_device->errorText(), QStringLiteral("The program is ending: the request was not sent."));

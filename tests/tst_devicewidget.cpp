@@ -1022,9 +1022,8 @@ void tst_DeviceWidget::lineStaysOpenWhileAnotherDeviceIsPolled()
 }
 
 // The line is closed through the port's lock: a transaction of another
-// thread that comes first keeps its line to its end, and the line is closed
-// after it. (The operation keeps the line until it ends, so the other
-// thread queues for it meanwhile.)
+// thread that runs on the line as an operation ends keeps its line to its
+// end, and the line is closed after it.
 void tst_DeviceWidget::closeWaitsForRunningTransaction()
 {
     startSimulator();
@@ -1033,20 +1032,18 @@ void tst_DeviceWidget::closeWaitsForRunningTransaction()
     Editor editor(m_device);
 
     QVERIFY(editor.top->initProgressBar("Check", 1));
-    QVERIFY(m_device->readDevice(0));
-    editor.top->nextStep();
     std::atomic<bool> openAtItsEnd { false };
-    QSemaphore starting;
-    QThread *transaction = QThread::create([port, &openAtItsEnd, &starting] {
-        starting.release();
+    QSemaphore opened;
+    QThread *transaction = QThread::create([port, &openAtItsEnd, &opened] {
         port->m_transactionLock.acquire();
+        port->openHart();
+        opened.release();
         QThread::msleep(300);
         openAtItsEnd = port->isOpened();
         port->m_transactionLock.release();
     });
     transaction->start();
-    starting.acquire();
-    QThread::msleep(200);
+    opened.acquire();
     editor.top->showFinalMessage(1);
     QVERIFY(transaction->wait(5000));
     delete transaction;

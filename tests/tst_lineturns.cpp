@@ -1,5 +1,6 @@
 #include "defaultdevicewidgettest.h"
 #include "hartcomm/hartport.h"
+#include "lineholder.h"
 #include "measure/periodthread.h"
 #include "tree/lineturn.h"
 
@@ -8,14 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -395,19 +394,11 @@ void tst_LineTurns::statusLineSaysItWaits()
             shown.append(text);
     });
     look.start(20);
-    auto &lock = m_port->m_transactionLock;
-    QSemaphore holding;
-    std::thread holder([&] {
-        lock.acquire();
-        holding.release();
-        std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
-        lock.release();
-    });
-    holding.acquire();
-
-    widget<QDoubleSpinBox>("dspnFixedCurrent")->setValue(12.0);
-    button("btnSetFixedCurrent")->click();
-    holder.join();
+    {
+        const LineHolder holder(m_port, heldMs);
+        widget<QDoubleSpinBox>("dspnFixedCurrent")->setValue(12.0);
+        button("btnSetFixedCurrent")->click();
+    }
     look.stop();
 
     const auto saying = std::find_if(shown.cbegin(), shown.cend(), [](const QString &text) {

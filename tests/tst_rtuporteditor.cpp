@@ -2,6 +2,7 @@
 #include "fakeuserdialogs.h"
 #include "device/device.h"
 #include "fieldsim.h"
+#include "lineholder.h"
 #include "tree/lineturn.h"
 #include "tree/port.h"
 #include "shell/rtuporteditor.h"
@@ -12,14 +13,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTranslator>
 #include <QtTest>
 
 #include <memory>
-#include <thread>
 
 class tst_RTUPortEditor : public QObject
 {
@@ -55,6 +54,7 @@ private:
     template<typename T>
     T *control(const char *name) { return m_page->findChild<T *>(QLatin1String(name)); }
     QString resultText() { return control<QLabel>("resultLabel")->text(); }
+    bool showSimulatedLine(FieldSim &sim);
     void choose(const QString &serialName);
     void check();
 
@@ -74,6 +74,17 @@ void tst_RTUPortEditor::cleanup()
 {
     m_page.reset();
     m_server.reset();
+}
+
+// The port's serial device is the simulator's line with one device, and the
+// page shows the port.
+bool tst_RTUPortEditor::showSimulatedLine(FieldSim &sim)
+{
+    sim.setQuiet(true);
+    if (!sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0}]})")) || !m_port->setSerialName(sim.slavePath()))
+        return false;
+    m_page->setItem(m_port);
+    return true;
 }
 
 void tst_RTUPortEditor::choose(const QString &serialName)
@@ -248,10 +259,7 @@ void tst_RTUPortEditor::editsStayWithinLoaderBounds()
 void tst_RTUPortEditor::listsPortsOwnDevice()
 {
     FieldSim sim;
-    sim.setQuiet(true);
-    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0}]})")), qPrintable(sim.errorString()));
-    QVERIFY(m_port->setSerialName(sim.slavePath()));
-    m_page->setItem(m_port);
+    QVERIFY2(showSimulatedLine(sim), qPrintable(sim.errorString()));
 
     auto *list = control<QComboBox>("portChoiceComboBox");
     QCOMPARE(list->currentText(), sim.slavePath());
@@ -363,10 +371,7 @@ void tst_RTUPortEditor::checkResult()
 void tst_RTUPortEditor::checkAgainstSimulatorClosesLine()
 {
     FieldSim sim;
-    sim.setQuiet(true);
-    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0}]})")), qPrintable(sim.errorString()));
-    QVERIFY(m_port->setSerialName(sim.slavePath()));
-    m_page->setItem(m_port);
+    QVERIFY2(showSimulatedLine(sim), qPrintable(sim.errorString()));
 
     check();
     QCOMPARE(resultText(), QStringLiteral("<p style=\"color: green;\">Success.</p>"));
@@ -382,10 +387,7 @@ void tst_RTUPortEditor::checkAgainstSimulatorClosesLine()
 void tst_RTUPortEditor::checkWhileTransactionRunsIsRefused()
 {
     FieldSim sim;
-    sim.setQuiet(true);
-    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0}]})")), qPrintable(sim.errorString()));
-    QVERIFY(m_port->setSerialName(sim.slavePath()));
-    m_page->setItem(m_port);
+    QVERIFY2(showSimulatedLine(sim), qPrintable(sim.errorString()));
     {
         const LineTurn transaction(m_port);
         check();
@@ -401,25 +403,14 @@ void tst_RTUPortEditor::checkWhileTransactionRunsIsRefused()
 void tst_RTUPortEditor::checkWaitsForItsTurn()
 {
     FieldSim sim;
-    sim.setQuiet(true);
-    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0}]})")), qPrintable(sim.errorString()));
-    QVERIFY(m_port->setSerialName(sim.slavePath()));
-    m_page->setItem(m_port);
-    QSemaphore holding;
-    std::thread transaction([this, &holding] {
-        m_port->m_transactionLock.acquire();
-        holding.release();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        m_port->m_transactionLock.release();
-    });
-    holding.acquire();
+    QVERIFY2(showSimulatedLine(sim), qPrintable(sim.errorString()));
+    const LineHolder transaction(m_port, 1000);
     QStringList shown;
     QTimer look;
     connect(&look, &QTimer::timeout, this, [this, &shown] { shown.append(resultText()); });
     look.start(50);
 
     check();
-    transaction.join();
 
     QVERIFY2(shown.contains(QStringLiteral("Waiting for the line to be free…")), qPrintable(shown.join('|')));
     QCOMPARE(resultText(), QStringLiteral("<p style=\"color: green;\">Success.</p>"));
@@ -443,26 +434,15 @@ void tst_RTUPortEditor::programEndWhileWaitingIsNoBusyLine()
 
     const auto endQuit = qScopeGuard([] { QuitRequest::reset(); });
     FieldSim sim;
-    sim.setQuiet(true);
-    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0}]})")), qPrintable(sim.errorString()));
-    QVERIFY(m_port->setSerialName(sim.slavePath()));
-    m_page->setItem(m_port);
+    QVERIFY2(showSimulatedLine(sim), qPrintable(sim.errorString()));
     FakeUserDialogs user;
-    QSemaphore holding;
-    std::thread transaction([this, &holding] {
-        m_port->m_transactionLock.acquire();
-        holding.release();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        m_port->m_transactionLock.release();
-    });
-    holding.acquire();
+    const LineHolder transaction(m_port, 1000);
     QTimer::singleShot(300, [] { QuitRequest::request(); });
 
     if (checking)
         check();
     else
         choose(QStringLiteral("/dev/ttyTESSEL9"));
-    transaction.join();
 
     QVERIFY2(user.texts().isEmpty(), qPrintable(user.texts().join('|')));
     QVERIFY2(!resultText().contains(m_port->busyText().toHtmlEscaped()), qPrintable(resultText()));

@@ -2,7 +2,6 @@
 #include "ui_rtuporteditor.h"
 
 #include "core/debugqt.h"
-#include "core/quitrequest.h"
 #include "tree/port.h"
 #include "shell/userdialogs.h"
 
@@ -189,12 +188,11 @@ void RTUPortEditor::on_portChoiceComboBox_currentTextChanged(const QString &arg1
                                              tr("Port %1 already exists!").arg(arg1));
         break;
     case Port::SerialNameBusy:
-        // A wait given up because the program is ending is no busy line.
-        if (!QuitRequest::isRequested())
-            UserDialogs::instance()->message(this, QMessageBox::Warning, tr("Port configuration"),
-                                             m_port->busyText());
+        UserDialogs::instance()->message(this, QMessageBox::Warning, tr("Port configuration"),
+                                         m_port->busyText());
         break;
     case Port::SerialNameUnchanged:
+    case Port::SerialNameAbandoned:
         break;
     }
     showPortSerialName();
@@ -252,9 +250,9 @@ void RTUPortEditor::on_b_check_clicked()
         showResult(tr("<p style=\"color: red;\">Failure: %1.</p>").arg(m_port->m_errorString.toHtmlEscaped()));
         break;
     case Port::LineBusy:
-        if (QuitRequest::isRequested())
-            break;
         showResult(tr("<p style=\"color: red;\">Failure: %1.</p>").arg(m_port->busyText().toHtmlEscaped()));
+        break;
+    case Port::LineAbandoned:
         break;
     }
     QApplication::restoreOverrideCursor();

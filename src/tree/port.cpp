@@ -300,10 +300,8 @@ Port::SerialNameChange Port::changeSerialName(const QString &name)
     if (!checkUniqSerialName(name))
         return SerialNameTaken;
     const LineTurn turn(this, lineWaitNotice());
-    if (!turn.isHeld()) {
-        DQ_WARN << busyText();
-        return SerialNameBusy;
-    }
+    if (!turn.isHeld())
+        return missedTurn(turn) == LineAbandoned ? SerialNameAbandoned : SerialNameBusy;
     storeSerialName(name);
     return SerialNameChanged;
 }
@@ -455,10 +453,8 @@ Port::LineAccess Port::closeLine()
     if (hasPeriodicallyRequestedDevices())
         return LineDone;
     const LineTurn turn(this, lineWaitNotice());
-    if (!turn.isHeld()) {
-        DQ_WARN << busyText();
-        return LineBusy;
-    }
+    if (!turn.isHeld())
+        return missedTurn(turn);
     closeHart();
     return LineDone;
 }
@@ -466,10 +462,8 @@ Port::LineAccess Port::closeLine()
 Port::LineAccess Port::testLine()
 {
     const LineTurn turn(this, lineWaitNotice());
-    if (!turn.isHeld()) {
-        DQ_WARN << busyText();
-        return LineBusy;
-    }
+    if (!turn.isHeld())
+        return missedTurn(turn);
     if (isOpened())
         closeHart();
     const bool opened = openHart();
@@ -480,6 +474,14 @@ Port::LineAccess Port::testLine()
 std::function<void(bool)> Port::lineWaitNotice()
 {
     return [this](bool waiting) { emit waitingForLine(waiting); };
+}
+
+Port::LineAccess Port::missedTurn(const LineTurn &turn) const
+{
+    if (turn.isAbandoned())
+        return LineAbandoned;
+    DQ_WARN << busyText();
+    return LineBusy;
 }
 
 QString Port::busyText() const

@@ -12,6 +12,7 @@
 #include <functional>
 
 class Device;
+class LineTurn;
 class Server;
 
 // One serial line with a HART modem on it: a node under the server and the
@@ -30,17 +31,20 @@ public:
     };
 
     // Outcome of a line operation run outside a device transaction.
+    // LineAbandoned: its wait for the line was given up as the program ends.
     enum LineAccess {
         LineDone,
         LineFailed,
-        LineBusy
+        LineBusy,
+        LineAbandoned
     };
 
     enum SerialNameChange {
         SerialNameChanged,
         SerialNameUnchanged,
         SerialNameTaken,
-        SerialNameBusy
+        SerialNameBusy,
+        SerialNameAbandoned
     };
 
     // The longest request, response or byte time-out (ms) a port takes from
@@ -78,8 +82,8 @@ public:
     bool checkUniqSerialName(const QString &name);
     bool setSerialName(const QString &name);
     // setSerialName with the reason of a refusal; the change waits for its
-    // turn on the line (LineTurn), and a line whose turn LineTurn refuses or
-    // gives up is left alone (SerialNameBusy).
+    // turn on the line (LineTurn), and a line whose turn is refused
+    // (SerialNameBusy) or given up (SerialNameAbandoned) is left alone.
     SerialNameChange changeSerialName(const QString &name);
 
     QString serialName() const;
@@ -102,10 +106,9 @@ public:
     bool isOpened();
 
     // Line control outside a device transaction: each first waits for its
-    // turn on the line (LineTurn), as an exchange does, and answers LineBusy,
-    // changing nothing, when the turn is refused (the calling thread holds
-    // this line, or the GUI thread is inside a transaction) or given up (the
-    // program is ending).
+    // turn on the line (LineTurn), as an exchange does, and changes nothing
+    // when the turn is refused (LineBusy: the calling thread holds this line,
+    // or the GUI thread is inside a transaction) or given up (LineAbandoned).
     LineAccess closeLine();
     // The port page's check: reopens the line on the serial device and
     // closes it again; LineFailed leaves the reason in m_errorString.
@@ -148,6 +151,7 @@ signals:
 private:
     void storeSerialName(const QString &name);
     std::function<void(bool)> lineWaitNotice();
+    LineAccess missedTurn(const LineTurn &turn) const;
     Port *portUsingSerialName(const QString &name) const;
     bool primaryMaster() const;
     bool decodeIdentity(const QByteArray &reply, QVariantMap &info);
