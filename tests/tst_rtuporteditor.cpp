@@ -474,6 +474,10 @@ void tst_RTUPortEditor::buttonsFollowPolling()
     control<QSpinBox>("spnByteTimeout")->setValue(70);
     QCOMPARE(m_port->m_hart.property("byte_timeout").toInt(), 70);
     QCOMPARE(changed.count(), 1);
+    // Another serial device chosen meanwhile leaves Check refused.
+    choose(QStringLiteral("/dev/ttyTESSEL8"));
+    QCOMPARE(m_port->serialName(), QStringLiteral("/dev/ttyTESSEL8"));
+    QVERIFY(!control<QPushButton>("b_check")->isEnabled());
 
     device->m_tagState &= ~Device::StatePolled;
     m_page->updateButtons();

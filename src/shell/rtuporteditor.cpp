@@ -61,9 +61,8 @@ void RTUPortEditor::setItem(ServerItem *item)
     showLineSetting(ui->parityComboBox, m_port->parity());
     showLineSetting(ui->stopbitsComboBox, m_port->stopBits());
 
-    const bool polled = m_port->hasPeriodicallyRequestedDevices();
-    ui->b_check->setEnabled(!polled && index >= 0);
-    ui->btnRefresh->setEnabled(!polled);
+    enableCheck(index >= 0);
+    ui->btnRefresh->setEnabled(!m_port->hasPeriodicallyRequestedDevices());
 
     {
         const QSignalBlocker blocker(ui->chkTransactionClosePort);
@@ -94,9 +93,15 @@ void RTUPortEditor::updateButtons()
     DQ_INFO;
     if (!m_port)
         return;
-    const bool polled = m_port->hasPeriodicallyRequestedDevices();
-    ui->b_check->setEnabled(!polled && ui->portChoiceComboBox->currentIndex() >= 0);
-    ui->btnRefresh->setEnabled(!polled);
+    enableCheck(ui->portChoiceComboBox->currentIndex() >= 0);
+    ui->btnRefresh->setEnabled(!m_port->hasPeriodicallyRequestedDevices());
+}
+
+// Check needs a serial device chosen; while a device of the port is polled
+// the line is the polling's, whatever device is chosen.
+void RTUPortEditor::enableCheck(bool deviceChosen)
+{
+    ui->b_check->setEnabled(deviceChosen && !(m_port && m_port->hasPeriodicallyRequestedDevices()));
 }
 
 void RTUPortEditor::update_serials()
@@ -142,13 +147,13 @@ void RTUPortEditor::fillSerialList(QStringList list)
     ui->resultLabel->clear();
     if (choice.isEmpty()) {
         ui->portChoiceComboBox->setCurrentIndex(-1);
-        ui->b_check->setEnabled(false);
+        enableCheck(false);
         return;
     }
     const int index = ui->portChoiceComboBox->findText(choice, Qt::MatchExactly | Qt::MatchCaseSensitive);
     ui->portChoiceComboBox->setCurrentIndex(index);
     on_portChoiceComboBox_currentTextChanged(choice);
-    ui->b_check->setEnabled(index >= 0);
+    enableCheck(index >= 0);
 }
 
 void RTUPortEditor::changeEvent(QEvent *event)
@@ -171,14 +176,14 @@ void RTUPortEditor::on_portChoiceComboBox_currentTextChanged(const QString &arg1
 {
     DQ_INFO << arg1;
     if (!m_port || arg1 == m_port->serialName()) {
-        ui->b_check->setEnabled(false);
+        enableCheck(false);
         return;
     }
     switch (m_port->changeSerialName(arg1)) {
     case Port::SerialNameChanged:
         if (!arg1.isEmpty())
             m_port->setName(arg1);
-        ui->b_check->setEnabled(!arg1.isEmpty());
+        enableCheck(!arg1.isEmpty());
         emit changed();
         ui->resultLabel->clear();
         return;
@@ -204,7 +209,7 @@ void RTUPortEditor::showPortSerialName()
     const QSignalBlocker blocker(ui->portChoiceComboBox);
     const int index = ui->portChoiceComboBox->findText(m_port->serialName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     ui->portChoiceComboBox->setCurrentIndex(index);
-    ui->b_check->setEnabled(index >= 0);
+    enableCheck(index >= 0);
 }
 
 // A stored value that the list does not hold leaves the list without a

@@ -56,6 +56,7 @@ private:
     static QStringList systemSerialDevices(bool rescan);
     void fillSerialList(QStringList list);
     void showPortSerialName();
+    void enableCheck(bool deviceChosen);
     void storeLineSetting(const char *name, QComboBox *comboBox, int index);
     static void showLineSetting(QComboBox *comboBox, const QVariant &value);
     static void showValue(QSpinBox *spinBox, int value);
