@@ -1,7 +1,9 @@
 #include "shell/application.h"
 #include "shell/appsettings.h"
 #include "core/debugqt.h"
+#include "core/eventpump.h"
 #include "core/quitrequest.h"
+#include "shell/exitguard.h"
 #include "shell/mainwindow.h"
 #include "shell/signalwatcher.h"
 
@@ -22,6 +24,9 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     QObject::connect(&signalWatcher, &SignalWatcher::endRequested, &window, &MainWindow::showProgramEnding);
+    // The display gone, the window system ends the program from inside an
+    // event loop; it ends as on a signal all the same.
+    const ExitGuard exitGuard([&window] { window.endWithoutDisplay(); });
     // A signal while a start-up message box ran its own event loop.
     if (QuitRequest::isRequested())
         return 0;
@@ -34,5 +39,10 @@ int main(int argc, char *argv[])
     window.move(available.x() + (available.width() - window.width()) / 2,
                 available.y() + (available.height() - window.height()) / 2);
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    // From here the program ends: the window's events, which could meet a
+    // display gone meanwhile, no longer run while the window lets the
+    // devices go.
+    EventPump::stopForGood();
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "childstart.h"
 #include "core/debugqt.h"
+#include "core/eventpump.h"
 #include "device/device.h"
 #include "editor/commonwidget.h"
 #include "editor/maindevicewidget.h"
@@ -10,6 +11,7 @@
 #include "measure/measurewidget.h"
 #include "shell/application.h"
 #include "shell/appsettings.h"
+#include "shell/exitguard.h"
 #include "shell/mainwindow.h"
 #include "shell/signalwatcher.h"
 #include "tree/port.h"
@@ -29,6 +31,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
@@ -247,14 +250,16 @@ void printLine(const QString &text)
 
 // Both devices poll into archives of their own until the disk takes no
 // line more (a file size limit, for the rest of the program), and polling
-// stops. On standard output, for each archive: "waiting: ", the file, a tab
-// and the number of lines it still waits for.
-void fillArchivesUntilFull(MainWindow *window)
+// stops, but for the device at keepPolling (-1: none). On standard output,
+// for each archive: "waiting: ", the file, a tab and the number of lines it
+// still waits for (at least, for the device that polls on).
+void fillArchivesUntilFull(MainWindow *window, int keepPolling = -1)
 {
     WindowDriver driver(window);
+    const QList<int> addresses { GeneralAddress, PressureAddress };
     QList<MainDeviceWidget *> editors;
     QStringList files;
-    for (const int address : { GeneralAddress, PressureAddress }) {
+    for (const int address : addresses) {
         MainDeviceWidget *editor = driver.selectIdentified(address);
         auto *page = editor->findChild<MeasureWidget *>();
         child<QCheckBox>(page, "chkPeriod")->setChecked(true);
@@ -275,10 +280,12 @@ void fillArchivesUntilFull(MainWindow *window)
         smallest = std::min<rlim_t>(smallest, QFileInfo(file).size());
     }
     static const FileSizeLimit full(smallest);
-    for (MainDeviceWidget *editor : std::as_const(editors)) {
+    for (int index = 0; index < editors.size(); ++index) {
+        MainDeviceWidget *editor = editors.at(index);
         const int before = rows(editor);
         QTest::qWaitFor([&] { return rows(editor) >= before + 2 && !editor->archiveBacklog().isEmpty(); }, 30000);
-        child<QPushButton>(editor->findChild<MeasureWidget *>(), "btnStartStop")->click();
+        if (addresses.at(index) != keepPolling)
+            child<QPushButton>(editor->findChild<MeasureWidget *>(), "btnStartStop")->click();
     }
     // A reply on its way as polling stopped.
     QTest::qWait(300);
@@ -288,11 +295,50 @@ void fillArchivesUntilFull(MainWindow *window)
     }
 }
 
+// An X server of the test's own on a free display: its name (":N"), or an
+// empty text where none can start.
+QString startXServer(QProcess &server)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (program.isEmpty())
+        return QString();
+    server.setStandardErrorFile(QProcess::nullDevice());
+    server.start(program, { "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" });
+    QByteArray number;
+    const QDeadlineTimer deadline(10000);
+    while (!number.contains('\n') && !deadline.hasExpired() && server.waitForReadyRead(int(deadline.remainingTime())))
+        number += server.readAllStandardOutput();
+    number = number.trimmed();
+    return number.isEmpty() ? QString() : QLatin1Char(':') + QString::fromLatin1(number);
+}
+
+// The user's work: the operation named on its device; or the archives
+// filled ("archives"), with "then set" followed by the loop fixed on the
+// generic transmitter, and with "polled" the pressure transmitter polling on
+// into its archive meanwhile; or the loop fixed on the generic transmitter
+// and then its configuration read ("set then read"). On standard output,
+// what the editor's status line says once the first operation has run.
+void runUserWork(MainWindow *window, const QString &operation)
+{
+    const bool archives = operation.startsWith("archives");
+    if (archives) {
+        fillArchivesUntilFull(window, operation.contains("polled") ? PressureAddress : -1);
+        if (!operation.endsWith("then set"))
+            return;
+    }
+    const QString run = archives || operation == "set then read" ? QStringLiteral("set") : operation;
+    WindowDriver driver(window);
+    MainDeviceWidget *editor = driver.selectIdentified(WindowDriver::addressFor(run));
+    driver.run(run, editor);
+    printLine("operation: " + editor->findChild<StatusWidget *>()->lbError->text());
+    if (operation.endsWith("then read"))
+        child<QPushButton>(editor, "btnReadCfgFromDevice")->click();
+}
+
 // The program as main() runs it, in the data folder it is started in, with
-// a user who starts the operation named and says yes to the first question
-// (the device test's writes), or who fills the archives ("archives"). On
-// standard output: what the editor's status line says once the operation
-// has run, and what the window's says as the program ends.
+// a user who does the work named (runUserWork()) and says yes to the first
+// question (the device test's writes). On standard output also what the
+// window's status line says as the program ends on a signal.
 int runProgram(int argc, char *argv[], const QString &operation)
 {
     DebugQt::instance(DebugQt::StartupFlags, nullptr)->set_emitting(true);
@@ -318,18 +364,12 @@ int runProgram(int argc, char *argv[], const QString &operation)
                                [&window] { QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent); });
         }
     });
+    const ExitGuard exitGuard([&window] { window.endWithoutDisplay(); });
     window.show();
-    if (operation == "archives") {
-        QTimer::singleShot(0, &window, [&window] { fillArchivesUntilFull(&window); });
-        return app.exec();
-    }
-    QTimer::singleShot(0, &window, [&window, operation] {
-        WindowDriver driver(&window);
-        MainDeviceWidget *editor = driver.selectIdentified(WindowDriver::addressFor(operation));
-        driver.run(operation, editor);
-        printLine("operation: " + editor->findChild<StatusWidget *>()->lbError->text());
-    });
-    return app.exec();
+    QTimer::singleShot(0, &window, [&window, operation] { runUserWork(&window, operation); });
+    const int status = app.exec();
+    EventPump::stopForGood();
+    return status;
 }
 
 } // namespace
@@ -353,10 +393,13 @@ private slots:
     void clickWaitsForTheExchange();
     void signalNamesLostArchiveLines_data();
     void signalNamesLostArchiveLines();
+    void displayLossEndsInOrder_data();
+    void displayLossEndsInOrder();
 
 private:
     static void addSignalColumns();
-    void startProgram(QProcess &program, ChildStart &start, const QString &operation, bool closeAfterSignal);
+    void startProgram(QProcess &program, ChildStart &start, const QString &operation, bool closeAfterSignal,
+                      const QProcessEnvironment &more = {});
     void endOnSignal();
     void openWindow();
     QList<int> commandsSent() const;
@@ -505,9 +548,11 @@ void tst_Exits::signalWithStandardErrorUnread()
 }
 
 // The program in its data folder, running the operation named.
-void tst_Exits::startProgram(QProcess &program, ChildStart &start, const QString &operation, bool closeAfterSignal)
+void tst_Exits::startProgram(QProcess &program, ChildStart &start, const QString &operation, bool closeAfterSignal,
+                             const QProcessEnvironment &more)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(more);
     environment.insert(ChildVariable, operation);
     if (closeAfterSignal)
         environment.insert(CloseVariable, "1");
@@ -794,6 +839,109 @@ void tst_Exits::signalNamesLostArchiveLines()
                 ? QStringLiteral("The archive was closed with %1 lines not written to %2.").arg(fields.at(1), fields.at(0))
                 : QStringLiteral("Архив закрыт, а в %1 так и не записано строк: %2.").arg(fields.at(0), fields.at(1));
         QVERIFY2(errors.indexOf("\n" + lost, endingAt) > endingAt, qPrintable(errors));
+    }
+}
+
+void tst_Exits::displayLossEndsInOrder_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<QString>("language");
+
+    QTest::newRow("loop fixed, archive lines held") << "archives then set" << "ru_RU";
+    QTest::newRow("loop fixed, archive lines held, another device polling, in English")
+            << "archives polled then set" << "en_US";
+    QTest::newRow("loop fixed, a read on its line waiting for its reply") << "set then read" << "ru_RU";
+}
+
+// The X server ends under the program (a remote session dropped, a local
+// one stopped) while it holds a loop fixed at 4 mA and archive lines that a
+// full disk did not take, maybe while another device polls on. The program,
+// which can neither ask nor show anything now, ends within ten seconds and
+// in order: the loop is let go by a command 40 with 0, and standard error
+// says that the program ends and names each archive file with the lines it
+// lost. It ends with status 1, as the window system asks, not by a crash.
+// Where the display goes while a request of the window's own waits for its
+// reply, the line stays that request's, which will never go on: the end
+// does not wait for it, and names the loop on it as still fixed.
+void tst_Exits::displayLossEndsInOrder()
+{
+    QFETCH(QString, work);
+    QFETCH(QString, language);
+    const bool archives = work.startsWith("archives");
+    const bool english = language == "en_US";
+    // A command of the read that the device's check does not send.
+    const int slowReadCommand = 14;
+    QProcess xServer;
+    const QString display = startXServer(xServer);
+    if (display.isEmpty())
+        QSKIP("No X server can start here (Xvfb): the end without a display is not tried.");
+    if (!archives)
+        m_sim->injectFault(GeneralAddress, QJsonObject { { "command", slowReadCommand }, { "reply_delay_ms", SlowReplyMs } });
+    prepareDataFolder(m_dir.path(), m_sim->slavePath(), QJsonObject { { "language", language } }, archives);
+    for (const int address : { GeneralAddress, PressureAddress })
+        QVERIFY(QDir(m_dir.filePath(archiveFolder(address))).removeRecursively());
+
+    QProcess program;
+    ChildStart start;
+    QVERIFY(start.pipeOutput(false, ChildStart::Reads));
+    QProcessEnvironment onDisplay;
+    onDisplay.insert("DISPLAY", display);
+    onDisplay.insert("QT_QPA_PLATFORM", "xcb");
+    startProgram(program, start, work, false, onDisplay);
+    QByteArray printed;
+    const auto operationDone = [&program, &printed] {
+        printed += program.readAllStandardOutput();
+        return printed.contains("operation: ");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(operationDone(), 90000);
+    QVERIFY2(printed.contains("operation: <p style=\"color: green;\">"), printed.constData());
+    QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
+    if (!archives)
+        QTRY_VERIFY_WITH_TIMEOUT(commandsSent().contains(slowReadCommand), 30000);
+
+    QElapsedTimer timer;
+    timer.start();
+    xServer.terminate();
+    QVERIFY(program.waitForFinished(30000));
+    const qint64 elapsed = timer.elapsed();
+    xServer.waitForFinished();
+    QVERIFY2(elapsed < EndWithinMs, qPrintable(QString::number(elapsed)));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    printed += program.readAllStandardOutput();
+
+    const QString ending = english
+            ? QStringLiteral("The connection to the display is lost. The program is ending: it first releases "
+                             "any loop current it fixed. Please wait.")
+            : QStringLiteral("Связь с дисплеем потеряна. Программа завершается: сначала освобождается ток петли, "
+                             "если она его зафиксировала. Подождите.");
+    // Each of the lines after the ending line, once the reader has it.
+    const auto namedAfterEnding = [&start, &ending](const QRegularExpression &line) {
+        const QString errors = QString::fromUtf8(start.text());
+        const qsizetype endingAt = errors.indexOf(ending);
+        return endingAt >= 0 && line.match(errors, endingAt).hasMatch();
+    };
+    if (!archives) {
+        QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
+        const QRegularExpression stillFixed("\\nТок петли прибора [^\\n]* по-прежнему зафиксирован на 4,000 мА\\.");
+        QTRY_VERIFY2_WITH_TIMEOUT(namedAfterEnding(stillFixed), qPrintable(QString::fromUtf8(start.text())),
+                                  EndWithinMs);
+        return;
+    }
+    QVERIFY(!m_sim->device(GeneralAddress).contains("fixed_current"));
+    QCOMPARE(sent(40), (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));
+    const QStringList waiting = QString::fromUtf8(printed).split('\n').filter("waiting: ");
+    QCOMPARE(waiting.size(), 2);
+    for (const QString &line : waiting) {
+        const QStringList fields = line.mid(int(qstrlen("waiting: "))).split('\t');
+        QCOMPARE(fields.size(), 2);
+        const QString file = QRegularExpression::escape(fields.at(0));
+        const QRegularExpression lost(english
+                ? QStringLiteral("\\nThe archive was closed with (\\d+) lines not written to %1\\.").arg(file)
+                : QStringLiteral("\\nАрхив закрыт, а в %1 так и не записано строк: (\\d+)\\.").arg(file));
+        QTRY_VERIFY2_WITH_TIMEOUT(namedAfterEnding(lost), qPrintable(QString::fromUtf8(start.text())), EndWithinMs);
+        const QString errors = QString::fromUtf8(start.text());
+        QVERIFY(lost.match(errors, errors.indexOf(ending)).captured(1).toInt() >= fields.at(1).toInt());
     }
 }
 

@@ -3527,6 +3527,10 @@ Closing the window now loses them. Close all the same?</source>
         <source>The program is ending: it first releases any loop current it fixed. Please wait.</source>
         <translation>Программа завершается: сначала освобождается ток петли, если она его зафиксировала. Подождите.</translation>
     </message>
+    <message>
+        <source>The connection to the display is lost.</source>
+        <translation>Связь с дисплеем потеряна.</translation>
+    </message>
 </context>
 <context>
     <name>PVWidget</name>

@@ -4,12 +4,17 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 namespace {
 
 // Transactions in progress on this thread.
 thread_local int t_transactions = 0;
+
+std::atomic<bool> s_stopped { false };
 
 // The longest a wait sleeps before it looks at its end again.
 constexpr qint64 WaitSliceMs = 20;
@@ -33,7 +38,8 @@ EventPump::Transaction::~Transaction()
 
 void EventPump::process(int maxMs)
 {
-    QCoreApplication::processEvents(allowedEvents(), maxMs);
+    if (!hasStopped())
+        QCoreApplication::processEvents(allowedEvents(), maxMs);
 }
 
 // Sleeps in the event dispatcher until events come or the slice's timer
@@ -44,7 +50,12 @@ void EventPump::wait(int ms, const std::function<bool()> &ended)
     QTimer wake;
     wake.setSingleShot(true);
     while (!deadline.hasExpired() && !QuitRequest::isRequested() && !(ended && ended())) {
-        wake.start(int(qMin(deadline.remainingTime(), WaitSliceMs)));
+        const int slice = int(qMin(deadline.remainingTime(), WaitSliceMs));
+        if (hasStopped()) {
+            QThread::msleep(ulong(slice));
+            continue;
+        }
+        wake.start(slice);
         QCoreApplication::processEvents(allowedEvents() | QEventLoop::WaitForMoreEvents);
     }
 }
@@ -52,4 +63,14 @@ void EventPump::wait(int ms, const std::function<bool()> &ended)
 bool EventPump::inTransaction()
 {
     return t_transactions > 0;
+}
+
+void EventPump::stopForGood()
+{
+    s_stopped.store(true);
+}
+
+bool EventPump::hasStopped()
+{
+    return s_stopped.load();
 }

@@ -17,14 +17,23 @@
 // (sendPostedEvents() with DeferredDelete), which runs no other event.
 //
 // While a device transaction of the GUI thread is in progress - from the
-// wait for its port until it is done with the port (which an operation of
-// several exchanges may keep for its next one: TurnLock), the wait for the
-// reply included - the window paints and its timers, queued signals and the
-// window manager's requests run, but user input waits: a click or a key
-// takes effect once the transaction is over. What runs meanwhile opens no
-// modal box and starts no second transaction (LineTurn refuses one).
-// Outside a transaction every pending event runs. A line operation outside
-// a device transaction (the port page's check, say) counts as one here.
+// wait for its turn on the port until its exchange is done with the port,
+// the wait for the reply included - the window paints and its timers,
+// queued signals and the window manager's requests run, but user input
+// waits: a click or a key takes effect once the exchange is over. What runs
+// meanwhile opens no modal box and starts no second transaction (LineTurn
+// refuses one). A line operation outside a device transaction (the port
+// page's check, say) counts as one here. Outside a transaction every
+// pending event runs, user input included - also between the exchanges of
+// an operation of several, which may keep its port for the next one
+// (TurnLock): a click or a key there runs inside the operation, and what it
+// starts must not disturb it (the editors refuse a second operation, the
+// window's commands refuse while one runs).
+//
+// Once the program ends (stopForGood()) no event runs any more: process()
+// returns at once and wait() only sleeps. What the end still does - letting
+// the devices go, closing the archives - then paints nothing and takes no
+// input, and above all does not touch a display that may be gone.
 //
 // LineTurn marks its turn on a port's line with a Transaction for its
 // lifetime; any thread may use process() and wait(), and the mark counts
@@ -52,6 +61,9 @@ public:
     static void wait(int ms, const std::function<bool()> &ended = {});
     // A transaction of the calling thread is in progress.
     static bool inTransaction();
+    // The program ends: from now on no event runs, on any thread.
+    static void stopForGood();
+    static bool hasStopped();
 };
 
 #endif // EVENTPUMP_H

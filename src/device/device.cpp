@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QThreadStorage>
 
 #include <cmath>
 
@@ -223,7 +224,10 @@ bool hasStatus(const QByteArray &bytes)
 
 // The devices whose command 48 write-back runs on this thread: the answer of
 // a write-back may start a new composition, which must not write back again.
-thread_local QSet<const Device *> t_writeBacks;
+// Thread storage rather than a thread_local: the program's end that exit()
+// runs on the GUI thread writes after that thread's thread_local objects are
+// gone (ExitGuard).
+QThreadStorage<QSet<const Device *>> s_writeBacks;
 
 // Commands 9, 33, 48 and 54 are readings, though they go through the write
 // path since their requests carry data (the variables or the status asked
@@ -2381,10 +2385,11 @@ bool Device::checkAdditionalStatus(bool readIt, bool onlyIfFlagged)
 
     // The device is told once per follow-up that its status was read; a
     // device that keeps answering with other bytes is not written to again.
-    if (moreStatusAvailable() && !t_writeBacks.contains(this)) {
-        t_writeBacks.insert(this);
+    QSet<const Device *> &writeBacks = s_writeBacks.localData();
+    if (moreStatusAvailable() && !writeBacks.contains(this)) {
+        writeBacks.insert(this);
         writeDevice(48);
-        t_writeBacks.remove(this);
+        writeBacks.remove(this);
     }
     return true;
 }

@@ -1,7 +1,7 @@
 #include "editor/loopcurrentrelease.h"
 
-#include "core/debugqt.h"
 #include "core/quitrequest.h"
+#include "core/standarderror.h"
 #include "device/device.h"
 #include "shell/userdialogs.h"
 
@@ -22,18 +22,22 @@ bool LoopCurrentRelease::releaseAtExit(Device *device)
     const QuitRequest::Exemption exemption;
     if (!device || device->releaseLoopCurrent())
         return true;
-    DQ_CWARN("LoopCurrentRelease") << device->fullName() << "keeps its loop current fixed at"
-                                   << device->fixedLoopCurrent() << "mA:" << device->errorText();
+    StandardError::writeLine(stillFixedText(device, QLocale()).toUtf8());
     return false;
 }
 
 void LoopCurrentRelease::reportStillFixed(QWidget *parent, Device *device)
 {
     const QLocale locale = parent ? parent->locale() : QLocale();
+    UserDialogs::instance()->warning(parent, tr("Loop current"), stillFixedText(device, locale));
+}
+
+QString LoopCurrentRelease::stillFixedText(Device *device, const QLocale &locale)
+{
     QString text = tr("The loop current of the device %1 is still fixed at %2 mA.")
                            .arg(device->fullName(), locale.toString(device->fixedLoopCurrent(), 'f', 3));
     const QString error = device->errorText();
     if (!error.isEmpty())
         text += QLatin1Char('\n') + tr("Releasing it failed: %1").arg(error);
-    UserDialogs::instance()->warning(parent, tr("Loop current"), text);
+    return text;
 }

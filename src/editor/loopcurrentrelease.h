@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 class Device;
+class QLocale;
 class QWidget;
 
 // Lets go of a loop current this program fixed, where the user leaves it:
@@ -19,11 +20,15 @@ class LoopCurrentRelease
 public:
     // True when the device's loop is free afterwards.
     static bool release(QWidget *parent, Device *device);
-    // The same as the window goes away, maybe on a signal: no box can be
-    // shown any more, a loop that stays fixed goes to the trace.
+    // The same as the program ends, on a signal or without its display: no
+    // box can be shown any more, and a loop that stays fixed is named on
+    // standard error, whatever the trace levels.
     static bool releaseAtExit(Device *device);
     // The box that names the device whose loop stays fixed, and the current.
     static void reportStillFixed(QWidget *parent, Device *device);
+
+private:
+    static QString stillFixedText(Device *device, const QLocale &locale);
 };
 
 #endif // LOOPCURRENTRELEASE_H

@@ -780,9 +780,6 @@ void MainDeviceWidget::onLeavingDevice()
         endMetrologyProcedure();
 }
 
-// The editor goes away: no question can be asked and no operation shown,
-// and the program may be ending on a signal. The completion and the
-// release are sent when the line is free; a line in use is not waited for.
 void MainDeviceWidget::leaveMetrologyQuietly()
 {
     if (!holdsDevice())
@@ -795,7 +792,8 @@ void MainDeviceWidget::leaveMetrologyQuietly()
         return;
     }
     const QuitRequest::Exemption exemption;
-    // The pages that would show the exchange are going away with the editor.
+    // Nothing shows the exchange: the pages go away with the editor, or the
+    // program ends.
     const QSignalBlocker blocker(m_device);
     if (!sendMetrologyEnd(mode))
         DQ_WARN << "the device did not confirm the end of its metrology mode" << mode << "or its loop release";

@@ -123,6 +123,11 @@ public:
     // operation of the editor runs, the editor does all this once the
     // operation has ended, unless it is shown again before.
     void leaveMetrology();
+    // The same where nobody can be asked and nothing shown: the editor goes
+    // away, or the program ends on a signal or without its display. The
+    // completion and the release are sent when the line is free; a line in
+    // use is not waited for.
+    void leaveMetrologyQuietly();
 
     // The editor holds nothing the user would lose with it: no operation,
     // poll or metrology procedure of it runs, this program keeps no loop
@@ -267,7 +272,6 @@ private:
     bool releaseLoop();
     bool holdsDevice() const;
     bool sendMetrologyEnd(AdjustMode mode);
-    void leaveMetrologyQuietly();
     void endMetrologyProcedure();
     void showFixedLoop();
     QVariantMap currentView() const;

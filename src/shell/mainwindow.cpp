@@ -182,23 +182,11 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     disconnect(ui->treeWidget, nullptr, this, nullptr);
+    endUnasked();
     const QList<QWidget *> pages = m_pages.values();
     m_pages.clear();
-    // A window closed by the user has reported its archives already; at an
-    // end by a signal nobody can be asked, and the lines the archives could
-    // not write are named on standard error, whatever the trace levels.
-    const QStringList lost = closeArchives(pages);
-    for (const QString &report : lost)
-        StandardError::writeLine(report.toUtf8());
     qDeleteAll(pages);
     m_treeItems.clear();
-    // A signal ends the program without closing the window: a loop that no
-    // editor let go (one fixed without an editor, or abandoned in the middle
-    // of an exchange) is released here, before its port goes.
-    for (Port *port : m_server->ports()) {
-        for (Device *device : port->devices())
-            LoopCurrentRelease::releaseAtExit(device);
-    }
     delete m_rootServer;
     delete ui;
 }
@@ -1005,15 +993,55 @@ void MainWindow::releaseFixedLoops()
 // Painted at once: the event loop is quitting, and the window stays while
 // the devices are set free. Whoever started the program from a terminal
 // reads there that another key is not needed; the key's echo may stand at
-// the start of the line. The text holds whether or not a loop is fixed: an
-// exchange that fixes one may still be under way.
+// the start of the line.
 void MainWindow::showProgramEnding(int sig)
 {
-    const QString text = tr("The program is ending: it first releases any loop current it fixed. Please wait.");
+    const QString text = programEndingText();
     statusBar()->showMessage(text);
     statusBar()->repaint();
     const QByteArray start = StandardError::isTerminal() ? "\nSIG" : "SIG";
     StandardError::writeLine(start + sigabbrev_np(sig) + ": " + text.toUtf8());
+}
+
+// Nothing can be shown any more: standard error alone says that the program
+// ends, and why.
+void MainWindow::endWithoutDisplay()
+{
+    StandardError::writeLine((tr("The connection to the display is lost.") + QLatin1Char(' ')
+                              + programEndingText()).toUtf8());
+    endUnasked();
+}
+
+// The text holds whether or not a loop is fixed: an exchange that fixes one
+// may still be under way.
+QString MainWindow::programEndingText() const
+{
+    return tr("The program is ending: it first releases any loop current it fixed. Please wait.");
+}
+
+// An end nobody can be asked about: a signal, the display gone. The pages'
+// polling stops and their archives close, the lines they could not write
+// named on standard error whatever the trace levels; each editor takes its
+// device out of its metrology mode; and every loop this program fixed is let
+// go, also one fixed without an editor or abandoned in the middle of an
+// exchange - all under the quit exemption, before the ports go. After the
+// user's close, which did all this with its questions, nothing is left to do.
+void MainWindow::endUnasked()
+{
+    const QList<QWidget *> pages = m_pages.values();
+    const QStringList lost = closeArchives(pages);
+    for (const QString &report : lost)
+        StandardError::writeLine(report.toUtf8());
+    for (QWidget *page : pages) {
+        if (auto *editor = qobject_cast<MainDeviceWidget *>(page))
+            editor->leaveMetrologyQuietly();
+    }
+    const QList<Port *> portList = m_server->ports();
+    for (Port *port : portList) {
+        const QList<Device *> deviceList = port->devices();
+        for (Device *device : deviceList)
+            LoopCurrentRelease::releaseAtExit(device);
+    }
 }
 
 void MainWindow::showError(const QString &title, const QString &text)

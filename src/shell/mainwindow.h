@@ -81,6 +81,9 @@ public slots:
     // on standard error whatever the trace levels, while the devices are set
     // free.
     void showProgramEnding(int sig);
+    // The display is gone and the window system ends the program
+    // (ExitGuard): the same end as on a signal, told on standard error.
+    void endWithoutDisplay();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -128,6 +131,8 @@ private:
     void setCurrentFile(const QString &fileName);
     void resetAllDeviceStatusAfterSave();
     void releaseFixedLoops();
+    QString programEndingText() const;
+    void endUnasked();
     void closeAfterOperations();
     void retryClose();
     void showError(const QString &title, const QString &text);

@@ -7,11 +7,15 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QThread>
+#include <QThreadStorage>
 
 namespace {
 
-// The ports whose lock this thread holds through a turn.
-thread_local QSet<const Port *> t_heldPorts;
+// The ports whose lock this thread holds through a turn. Thread storage
+// rather than a thread_local: the program's end that exit() runs on the GUI
+// thread takes turns after that thread's thread_local objects are gone
+// (ExitGuard).
+QThreadStorage<QSet<const Port *>> s_heldPorts;
 
 // The quit flag of the poll thread running on this thread, if any.
 thread_local const std::atomic<bool> *t_quit = nullptr;
@@ -38,10 +42,10 @@ LineTurn::LineTurn(Port *port, const Notice &notice)
 {
     if (!m_port || isSecondTurn())
         return;
-    t_heldPorts.insert(m_port);
+    s_heldPorts.localData().insert(m_port);
     m_transaction.emplace();
     if (!acquire()) {
-        t_heldPorts.remove(m_port);
+        s_heldPorts.localData().remove(m_port);
         m_transaction.reset();
         m_abandoned = true;
         return;
@@ -59,7 +63,7 @@ LineTurn::~LineTurn()
         return;
     if (m_handlerSet)
         PortThread::setWaitHandler(m_previousHandler);
-    t_heldPorts.remove(m_port);
+    s_heldPorts.localData().remove(m_port);
     m_port->m_transactionLock.release();
 }
 
@@ -80,7 +84,8 @@ void LineTurn::setQuitFlag(const std::atomic<bool> *quit)
 
 bool LineTurn::isSecondTurn() const
 {
-    return t_heldPorts.contains(m_port) || (onGuiThread() && EventPump::inTransaction());
+    return s_heldPorts.localData().contains(m_port)
+            || (onGuiThread() && EventPump::inTransaction() && !EventPump::hasStopped());
 }
 
 bool LineTurn::acquire()

@@ -19,7 +19,10 @@ class Port;
 //   - the lock is not re-entrant: a thread that holds the port already, and
 //     the GUI thread while a transaction of its own is in progress (which
 //     runs window events that may ask for the line again), are refused at
-//     once instead of waiting for themselves;
+//     once instead of waiting for themselves. Once the window's events have
+//     stopped for good (EventPump::stopForGood()), a transaction that the
+//     program's end cut short on the GUI thread keeps its own port only:
+//     the end still lets go of the devices on the others;
 //   - a poll thread waits in slices and gives up, leaving its place, once it
 //     is asked to quit (setQuitFlag()): its stop may come from an operation
 //     of the GUI thread that runs events while it holds the same port;

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
 #include <QList>
+#include <QThreadStorage>
 
 #include <algorithm>
 #include <utility>
@@ -10,8 +11,11 @@
 namespace {
 
 // The locks this thread keeps, the operations that keep them, and the
-// watch on its event loop's sleep while one runs.
-thread_local QList<TurnLock *> t_kept;
+// watch on its event loop's sleep while one runs. The locks kept are in
+// thread storage rather than a thread_local: the program's end that exit()
+// runs on the GUI thread takes turns after that thread's thread_local
+// objects are gone (ExitGuard).
+QThreadStorage<QList<TurnLock *>> s_kept;
 thread_local int t_keepings = 0;
 thread_local QMetaObject::Connection t_sleepWatch;
 
@@ -21,13 +25,13 @@ TurnLock::TurnLock() = default;
 
 TurnLock::~TurnLock()
 {
-    t_kept.removeAll(this);
+    s_kept.localData().removeAll(this);
 }
 
 TurnLock::Ticket TurnLock::enter()
 {
     QMutexLocker locker(&m_mutex);
-    if (t_kept.removeAll(this) > 0)
+    if (s_kept.localData().removeAll(this) > 0)
         return m_holder;
     const Ticket ticket = ++m_lastTicket;
     if (m_holder == 0)
@@ -44,7 +48,7 @@ bool TurnLock::waitTurn(Ticket ticket, int timeoutMs)
     QMutexLocker locker(&m_mutex);
     if (m_holder == ticket)
         return true;
-    if (!t_kept.isEmpty()) {
+    if (!s_kept.localData().isEmpty()) {
         locker.unlock();
         releaseKept();
         locker.relock();
@@ -83,8 +87,9 @@ bool TurnLock::tryAcquire(int timeoutMs)
 void TurnLock::release()
 {
     if (t_keepings > 0) {
-        if (!t_kept.contains(this))
-            t_kept.append(this);
+        QList<TurnLock *> &kept = s_kept.localData();
+        if (!kept.contains(this))
+            kept.append(this);
         return;
     }
     QMutexLocker locker(&m_mutex);
@@ -93,7 +98,7 @@ void TurnLock::release()
 
 bool TurnLock::isFree() const
 {
-    if (t_kept.contains(const_cast<TurnLock *>(this)))
+    if (s_kept.localData().contains(const_cast<TurnLock *>(this)))
         return true;
     QMutexLocker locker(&m_mutex);
     return m_holder == 0;
@@ -113,7 +118,7 @@ void TurnLock::handOn()
 
 void TurnLock::releaseKept()
 {
-    const QList<TurnLock *> kept = std::exchange(t_kept, {});
+    const QList<TurnLock *> kept = std::exchange(s_kept.localData(), {});
     for (TurnLock *lock : kept) {
         QMutexLocker locker(&lock->m_mutex);
         lock->handOn();
