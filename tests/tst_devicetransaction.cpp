@@ -36,6 +36,8 @@ private slots:
     void find73KeepsIdentifiedDevice();
     void failedIdentificationShowsOnlyThisAttempt_data();
     void failedIdentificationShowsOnlyThisAttempt();
+    void unwrittenRequestIsNoSilence_data();
+    void unwrittenRequestIsNoSilence();
     void identifiedDeviceWhosePortIsGone();
     void unidentifiedDeviceKeepsPortSettings();
     void openFailureOfUnidentifiedDevice();
@@ -365,6 +367,72 @@ void tst_DeviceTransaction::failedIdentificationShowsOnlyThisAttempt()
     QCOMPARE(m_device->statusBytes(), status);
     // The identity known before stays for the next save.
     QCOMPARE(m_device->getDeviceInfoByteArray(QStringLiteral("address")), LongAddress);
+}
+
+void tst_DeviceTransaction::unwrittenRequestIsNoSilence_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("search");
+    // The line carried an exchange before this request.
+    QTest::addColumn<bool>("exchangedBefore");
+    // False: the simulator's end of the line is gone and the write fails.
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("hint");
+
+    const QString armed = "No instrument on the line is armed for \"find device\": an instrument answers "
+                          "command 73 only while it is armed, for example after two buttons were pressed on it.";
+    const QString modem = "Check that the HART modem is connected to the computer and its cable to the device.";
+    const QString timeout = "Response timeout (370ms).";
+    const QString writeError = "Write error ";
+    QTest::newRow("73 unanswered") << 73 << false << true << true << timeout << armed;
+    QTest::newRow("73 write failed") << 73 << false << true << false << writeError << modem;
+    QTest::newRow("73 write failed, first request") << 73 << false << false << false << writeError << modem;
+    QTest::newRow("73 search unanswered") << 73 << true << true << true << timeout << modem;
+    QTest::newRow("73 search write failed") << 73 << true << true << false << writeError << modem;
+    QTest::newRow("0 unanswered") << 0 << false << true << true << timeout << modem;
+    QTest::newRow("0 write failed") << 0 << false << true << false << writeError << modem;
+    QTest::newRow("0 write failed, first request") << 0 << false << false << false << writeError << modem;
+}
+
+// A request that never got onto the line (the serial device failed) is no
+// request that nobody answered: it names the failure and the modem and
+// cable to look at, never an instrument that is not armed, whatever the
+// line carried before. Only silence after a request that went out points
+// at the instruments.
+void tst_DeviceTransaction::unwrittenRequestIsNoSilence()
+{
+    QFETCH(int, command);
+    QFETCH(bool, search);
+    QFETCH(bool, exchangedBefore);
+    QFETCH(bool, written);
+    QFETCH(QString, reason);
+    QFETCH(QString, hint);
+
+    if (exchangedBefore) {
+        identify();
+    } else {
+        QVERIFY(m_port->openHart());
+        QVERIFY(m_port->m_hart.m_txLog.isEmpty());
+    }
+    if (written)
+        m_sim->injectFault(0, QJsonObject { { "no_reply", true } });
+    else
+        m_sim->stop();
+
+    const bool ok = command == 0 ? m_device->readDevice(0)
+            : m_device->checkHartDeviceBy73(search ? Device::FindBinding::TakeAnswering
+                                                    : Device::FindBinding::KeepIdentity);
+    QVERIFY(!ok);
+    const QString where = command == 0
+            ? QStringLiteral("No device answered at polling address 0 on port COM1 (%1).")
+            : QStringLiteral("No device answered command 73 on port COM1 (%1).");
+    const QStringList lines = m_device->errorText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), where.arg(m_sim->slavePath()));
+    QVERIFY2(lines.at(1).startsWith(reason), qPrintable(lines.at(1)));
+    QCOMPARE(lines.at(2), hint);
+    QCOMPARE(m_device->m_lastResult, int(ServerItem::LinkError));
 }
 
 // A port whose serial device is gone (the modem unplugged) fails the

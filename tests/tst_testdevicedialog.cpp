@@ -71,6 +71,9 @@ private slots:
     void builtInTemplatesRunClean_data();
     void builtInTemplatesRunClean();
     void readFunctionsStayOnTheDevice();
+    void longMessageKeepsTheWidth_data();
+    void longMessageKeepsTheWidth();
+    void longTemplatePathKeepsTheWidth();
     void writesNeedConfirmation();
     void interruptAndContinue();
     void interruptedStepReadsInterrupted_data();
@@ -99,6 +102,11 @@ private:
     QList<int> commandsSent() const;
     static QJsonObject exampleDevice(const QString &name);
     QTableWidget *table() const { return child<QTableWidget>("tableWidget"); }
+    // The window's width, its size hint's and its minimum size hint's.
+    QList<int> widths() const
+    {
+        return { m_dialog->width(), m_dialog->sizeHint().width(), m_dialog->minimumSizeHint().width() };
+    }
 
     std::unique_ptr<Server> m_server;
     std::unique_ptr<FieldSim> m_sim;
@@ -863,6 +871,74 @@ void tst_TestDeviceDialog::readFunctionsStayOnTheDevice()
     }
     const QStringList report = child<QPlainTextEdit>("txtReport")->toPlainText().split('\n');
     QVERIFY2(report.contains("Total round errors: 1"), qPrintable(report.filter("\t").join('\n')));
+}
+
+void tst_TestDeviceDialog::longMessageKeepsTheWidth_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << QString();
+    QTest::newRow("Russian") << "ru_RU";
+}
+
+// Another instrument of the line is armed for command 73: the step of
+// command 73 fails with the long text that names it, and the message line
+// under the table shows it. The window keeps its width, and the text is
+// shown whole, wrapped within it.
+void tst_TestDeviceDialog::longMessageKeepsTheWidth()
+{
+    QFETCH(QString, language);
+    Application::setLanguage(language);
+    const auto restore = qScopeGuard([] { Application::setLanguage(QString()); });
+    QVERIFY(m_sim->updateDevice(0, QJsonObject { { "find_armed", false } }));
+    QVERIFY(m_sim->setDevice(7, QJsonObject { { "polling_address", 7 }, { "device_id", "00 00 07" } }));
+    QVERIFY(!writeTemplate(AppSettings::instance()->testsPath, "find.tpl", R"({
+      "name": "find", "template": "General", "description": "find device",
+      "device": { "commands": [ { "number": 73, "description": "find", "cycles": 1 } ] }
+    })").isEmpty());
+    m_dialog = std::make_unique<TestDeviceDialog>(nullptr, m_device);
+    chooseTemplate("find device");
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    const QList<int> before = widths();
+
+    auto *message = child<QLabel>("lbError");
+    QString error;
+    QList<int> shown;
+    QString text;
+    bool whole = false;
+    connect(m_device, &Device::deviceError, m_dialog.get(), [&](const QString &deviceError) {
+        if (deviceError.isEmpty())
+            return;
+        error = deviceError;
+        shown = widths();
+        text = message->text();
+        whole = message->wordWrap() && message->height() >= message->heightForWidth(message->width());
+    });
+    child<QPushButton>("btnStart")->click();
+
+    QVERIFY2(error.contains("0x3A05000007") && error.size() > 180, qPrintable(error));
+    QCOMPARE(shown, before);
+    QCOMPARE(widths(), before);
+    QVERIFY2(text.contains(error.section('\n', 1).toHtmlEscaped()), qPrintable(text));
+    QVERIFY(whole);
+}
+
+// A refused template whose path is wider than the window: the window keeps
+// its width, and the tool tip of the message line names the file whole.
+void tst_TestDeviceDialog::longTemplatePathKeepsTheWidth()
+{
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    const QList<int> before = widths();
+    const QString path = writeTemplate(AppSettings::instance()->testsPath, QString(200, 'x') + ".tpl", "{ broken");
+    QVERIFY(!path.isEmpty());
+
+    m_dialog->setDevice(m_device);
+    QCoreApplication::processEvents();
+    QCOMPARE(widths(), before);
+    auto *message = child<QLabel>("lbError");
+    QVERIFY2(message->text().contains(path), qPrintable(message->text()));
+    QVERIFY2(message->toolTip().contains(path), qPrintable(message->toolTip()));
 }
 
 void tst_TestDeviceDialog::writesNeedConfirmation()

@@ -247,6 +247,13 @@ int failureCode(const Port *port, int result)
     return result == ServerItem::LinkError && linkCode > 0 ? linkCode : result;
 }
 
+// A code of the channel's serial line (a write error, a time-out, a failed
+// open); a line still busy with an earlier exchange has not failed.
+bool isLineFailure(int linkCode)
+{
+    return linkCode > HartPort::NoError && linkCode != PortThread::LineBusyError;
+}
+
 } // namespace
 
 // The outcome of one identification request, taken from the port while the
@@ -260,6 +267,9 @@ struct Device::Identification
     QVariantMap identity;
     // The request went out and not a byte came back.
     bool unanswered = false;
+    // The request never got onto the line: the serial device failed, did
+    // not take the bytes in time or did not open again.
+    bool lineFailed = false;
     QString errorText;
     QString txLog;
     QString rxLog;
@@ -1152,12 +1162,18 @@ Device::Identification Device::identify(Port *port, int command,
     const QString txBefore = port->m_hart.m_txLog;
     const QString rxBefore = port->m_hart.m_rxLog;
     port->m_errorString.clear();
+    // A channel code found afterwards is then this request's own.
+    port->m_hart.m_error = HartPort::NoError;
 
     outcome.ok = request(outcome.identity);
 
     const bool exchanged = port->m_hart.m_txLog != txBefore || port->m_hart.m_rxLog != rxBefore;
+    // The channel logs a request once it is on the line; a pass that failed
+    // before clears the log, which is a change but no request sent.
+    const bool written = exchanged && !port->m_hart.m_txLog.isEmpty();
     outcome.errorText = port->m_errorString;
-    outcome.unanswered = !outcome.ok && exchanged && port->m_hart.m_response.isEmpty();
+    outcome.unanswered = !outcome.ok && written && port->m_hart.m_response.isEmpty();
+    outcome.lineFailed = !outcome.ok && !written && isLineFailure(port->m_hart.m_error);
     if (exchanged) {
         outcome.txLog = port->m_hart.m_txLog;
         outcome.rxLog = port->m_hart.m_rxLog;
@@ -1297,7 +1313,7 @@ bool Device::checkHartDevice(const QString &tag, const QString &longTag, bool cl
         });
     }
     logIdentityExchange(outcome);
-    if (outcome.unanswered)
+    if (outcome.unanswered || outcome.lineFailed)
         outcome.errorText = noAnswerText(where, outcome.errorText, modemHint());
 
     if (outcome.ok) {
@@ -1359,9 +1375,11 @@ bool Device::checkHartDeviceBy73(FindBinding binding)
     });
     logIdentityExchange(outcome);
     // Outside the search nobody was asked to arm an instrument: silence
-    // means that none is armed, not that the line is broken.
-    if (outcome.unanswered) {
-        const QString hint = binding == FindBinding::TakeAnswering
+    // after a request that went out means that none is armed, not that the
+    // line is broken. A request that never got onto the line says nothing
+    // about the instruments.
+    if (outcome.unanswered || outcome.lineFailed) {
+        const QString hint = binding == FindBinding::TakeAnswering || outcome.lineFailed
                 ? modemHint()
                 : tr("No instrument on the line is armed for \"find device\": an instrument answers "
                      "command 73 only while it is armed, for example after two buttons were pressed on it.");

@@ -139,17 +139,27 @@ void TestDeviceDialog::onAppendDeviceError(QString errorText)
 }
 
 // Texts from the device and file names are shown as they are, never read
-// as markup; each line of the text is a line of the message. An empty text
-// empties the message line.
+// as markup; each line of the text is a line of the message. The message
+// wraps within the window and never widens it: a word longer than the line
+// (a long file path) is cut, and the tool tip holds the whole text. An
+// empty text empties the message line.
 void TestDeviceDialog::showMessage(const QString &text, const char *color)
 {
     if (text.isEmpty()) {
-        lbError->clear();
+        clearMessage();
         return;
     }
-    lbError->setText(QStringLiteral("<p style=\"color: %1;\">%2</p>")
-                         .arg(QLatin1String(color),
-                              text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"))));
+    const QString html = QStringLiteral("<p style=\"color: %1;\">%2</p>")
+                                 .arg(QLatin1String(color),
+                                      text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")));
+    lbError->setText(html);
+    lbError->setToolTip(html);
+}
+
+void TestDeviceDialog::clearMessage()
+{
+    lbError->clear();
+    lbError->setToolTip(QString());
 }
 
 // ------------------------------------------------------------- templates
@@ -598,7 +608,7 @@ void TestDeviceDialog::stopTest()
 {
     closeButtonEnabled(true);
     tableWidget->resizeColumnsToContents();
-    lbError->clear();
+    clearMessage();
     btnContinue->setVisible(!m_runner.isFinished());
 }
 

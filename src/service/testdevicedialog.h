@@ -94,6 +94,7 @@ private:
     void closeButtonEnabled(bool enabled);
 
     void showMessage(const QString &text, const char *color);
+    void clearMessage();
     void connectDevice(bool connected);
 
     Device *m_device = nullptr;
