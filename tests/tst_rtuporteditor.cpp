@@ -397,7 +397,7 @@ void tst_RTUPortEditor::checkWhileTransactionRunsIsRefused()
         check();
     }
 
-    QCOMPARE(resultText(), QStringLiteral("<p style=\"color: red;\">Failure: %1.</p>")
+    QCOMPARE(resultText(), QStringLiteral("<p style=\"color: red;\">Failure: %1</p>")
                                .arg(m_port->busyText().toHtmlEscaped()));
     QVERIFY(!m_port->isOpened());
 }
