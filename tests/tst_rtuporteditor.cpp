@@ -20,6 +20,10 @@
 
 #include <memory>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 class tst_RTUPortEditor : public QObject
 {
     Q_OBJECT
@@ -393,7 +397,7 @@ void tst_RTUPortEditor::checkWhileTransactionRunsIsRefused()
         check();
     }
 
-    QCOMPARE(resultText(), QStringLiteral("<p style=\"color: red;\">Failure: %1.</p>")
+    QCOMPARE(resultText(), QStringLiteral("<p style=\"color: red;\">Failure: %1</p>")
                                .arg(m_port->busyText().toHtmlEscaped()));
     QVERIFY(!m_port->isOpened());
 }
@@ -426,8 +430,10 @@ void tst_RTUPortEditor::programEndWhileWaitingIsNoBusyLine_data()
 }
 
 // The program is asked to end while the page's operation waits behind
-// another thread's transaction: the wait is given up, and the page neither
-// opens a box nor says that the line is busy: that was not the reason.
+// another thread's transaction: the wait is given up there and then, long
+// before the transaction ends, the serial device is not opened, and the
+// page neither opens a box nor says that the line is busy: that was not the
+// reason.
 void tst_RTUPortEditor::programEndWhileWaitingIsNoBusyLine()
 {
     QFETCH(bool, checking);
@@ -435,15 +441,30 @@ void tst_RTUPortEditor::programEndWhileWaitingIsNoBusyLine()
     const auto endQuit = qScopeGuard([] { QuitRequest::reset(); });
     FieldSim sim;
     QVERIFY2(showSimulatedLine(sim), qPrintable(sim.errorString()));
+    // Every open of the simulator's serial device from now on, as the kernel
+    // reports it.
+    const int opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(opens >= 0);
+    const auto closeOpens = qScopeGuard([opens] { ::close(opens); });
+    QVERIFY(inotify_add_watch(opens, QFile::encodeName(sim.slavePath()).constData(), IN_OPEN) >= 0);
     FakeUserDialogs user;
-    const LineHolder transaction(m_port, 1000);
+    const int heldMs = 2000;
+    const LineHolder transaction(m_port, heldMs);
     QTimer::singleShot(300, [] { QuitRequest::request(); });
 
+    QElapsedTimer clock;
+    clock.start();
     if (checking)
         check();
     else
         choose(QStringLiteral("/dev/ttyTESSEL9"));
+    const qint64 ms = clock.elapsed();
 
+    // Given up at the request, not when the transaction lets go of the line.
+    QVERIFY2(ms < heldMs - 500, qPrintable(QString::number(ms)));
+    // The serial device is not opened, not even after the transaction.
+    pollfd opened = { opens, POLLIN, 0 };
+    QCOMPARE(::poll(&opened, 1, int(qMax<qint64>(0, heldMs + 500 - clock.elapsed()))), 0);
     QVERIFY2(user.texts().isEmpty(), qPrintable(user.texts().join('|')));
     QVERIFY2(!resultText().contains(m_port->busyText().toHtmlEscaped()), qPrintable(resultText()));
     QCOMPARE(m_port->serialName(), sim.slavePath());

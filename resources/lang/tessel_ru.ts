@@ -4256,6 +4256,10 @@ the transaction</source>
         <source>Waiting for the line to be free…</source>
         <translation>Ожидание освобождения линии…</translation>
     </message>
+    <message>
+        <source>&lt;p style=&quot;color: red;&quot;&gt;Failure: %1&lt;/p&gt;</source>
+        <translation>&lt;p style=&quot;color: red;&quot;&gt;Ошибка: %1&lt;/p&gt;</translation>
+    </message>
 </context>
 <context>
     <name>Server</name>

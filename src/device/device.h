@@ -222,12 +222,15 @@ public:
     bool checkHartDevice(const QString &tag, const QString &longTag, bool clearInfo);
     // Command 73 goes to the broadcast address, and whichever instrument of
     // the line is armed for "find device" answers, not necessarily this
-    // device's. Only the user's deliberate search (TakeAnswering) gives the
-    // device the identity of the instrument that answers. Otherwise
-    // (KeepIdentity, as readDevice(73) asks) an identified device keeps its
-    // long address and map: an answer of another instrument fails the call
-    // and names that instrument. A device not yet identified takes the
-    // identity either way.
+    // device's. Who takes the identity of the instrument that answers:
+    //   - a device not identified (not yet, or checked off) takes it whatever
+    //     the binding;
+    //   - an identified device takes it only with TakeAnswering, the user's
+    //     search, in which the user has just armed an instrument (there, a
+    //     search that nobody answers points at the modem);
+    //   - with KeepIdentity (as readDevice(73) asks) an answer of another
+    //     instrument fails the call and names that instrument; the device
+    //     keeps its long address and map.
     enum class FindBinding { KeepIdentity, TakeAnswering };
     bool checkHartDeviceBy73(FindBinding binding = FindBinding::KeepIdentity);
     // What an answer must hold for its exchange to count as a success: the
@@ -282,7 +285,8 @@ signals:
     void deviceStatus(QString statusText, QByteArray statusCode);
     void deviceError(QString errorText);
     // A transaction of the GUI thread has waited for its turn on the line
-    // longer than a moment (true), and has it now (false).
+    // longer than a moment (true), and no longer waits (false): it has the
+    // line, or gave the wait up as the program ends.
     void waitingForLine(bool waiting);
     // The loop was fixed at a current (0: it is free again); emitted on the
     // thread of the transaction.

@@ -420,8 +420,8 @@ void CommonWidget::on_btnFindDeviceBy73_clicked()
         return;
     forgetConfirmedIdentity();
 
-    // The one place where a device takes the identity of whichever
-    // instrument answers: the one the user has just armed.
+    // The user has just armed the instrument that is to answer; who takes
+    // its identity: Device::FindBinding.
     if (!m_device->checkHartDeviceBy73(Device::FindBinding::TakeAnswering)) {
         showFinalMessage(0);
         return;

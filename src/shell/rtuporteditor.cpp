@@ -255,7 +255,8 @@ void RTUPortEditor::on_b_check_clicked()
         showResult(tr("<p style=\"color: red;\">Failure: %1.</p>").arg(m_port->m_errorString.toHtmlEscaped()));
         break;
     case Port::LineBusy:
-        showResult(tr("<p style=\"color: red;\">Failure: %1.</p>").arg(m_port->busyText().toHtmlEscaped()));
+        // The refusal is a sentence of its own, point included.
+        showResult(tr("<p style=\"color: red;\">Failure: %1</p>").arg(m_port->busyText().toHtmlEscaped()));
         break;
     case Port::LineAbandoned:
         break;

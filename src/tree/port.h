@@ -109,6 +109,9 @@ public:
     // turn on the line (LineTurn), as an exchange does, and changes nothing
     // when the turn is refused (LineBusy: the calling thread holds this line,
     // or the GUI thread is inside a transaction) or given up (LineAbandoned).
+    // Only closeLine() of a polled line (hasPeriodicallyRequestedDevices())
+    // waits for nobody: it leaves the line open for the next poll and
+    // returns LineDone at once.
     LineAccess closeLine();
     // The port page's check: reopens the line on the serial device and
     // closes it again; LineFailed leaves the reason in m_errorString.
