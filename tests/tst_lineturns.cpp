@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -121,7 +122,7 @@ private slots:
     void closingAPolledLineWaitsForNobody();
 
 private:
-    void startPolling(int count);
+    bool startPolling(int count);
     void stopPolling();
     void operate(const QString &operation);
     bool isPoll(const fieldsim::Request &frame) const;
@@ -176,12 +177,25 @@ void tst_LineTurns::cleanup()
     m_sim.updateDevice(Operated, QJsonObject { { "more_status_available", false } });
 }
 
-void tst_LineTurns::startPolling(int count)
+// Starts count pollers and waits until the line has carried a poll of each:
+// every poller then waits for the line, is on it or waits for its next tick.
+bool tst_LineTurns::startPolling(int count)
 {
+    QSet<QByteArray> unheard;
     for (int i = 0; i < count; ++i) {
         m_pollers.push_back(std::make_unique<PeriodThread>());
         m_pollers.back()->setDevice(m_polled.at(i), PollPeriodMs);
+        QByteArray address = m_polled.at(i)->hartAddress();
+        address[0] = char(address.at(0) & 0x3F);
+        unheard.insert(address);
     }
+    return QTest::qWaitFor([this, &unheard] {
+        for (const fieldsim::Request &frame : m_sim.requestFrames()) {
+            if (frame.command == 3)
+                unheard.remove(frame.deviceAddress());
+        }
+        return unheard.isEmpty();
+    }, 10000);
 }
 
 void tst_LineTurns::stopPolling()
@@ -278,9 +292,7 @@ void tst_LineTurns::operationTakesItsTurn()
 
     QElapsedTimer row;
     row.start();
-    startPolling(pollers);
-    // Every poller waits for the line or is on it.
-    QTest::qWait(500);
+    QVERIFY(startPolling(pollers));
 
     QElapsedTimer clock;
     qint64 waitMs = -1;
@@ -335,8 +347,7 @@ void tst_LineTurns::lineOperationTakesItsTurn()
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ttyLINK"));
     QVERIFY(QFile::link(ownSerial, link));
-    startPolling(MaxPollers);
-    QTest::qWait(500);
+    QVERIFY(startPolling(MaxPollers));
     int ticks = 0;
     QTimer window;
     connect(&window, &QTimer::timeout, this, [&ticks] { ++ticks; });
@@ -425,8 +436,7 @@ void tst_LineTurns::lineGoesWhileABoxIsOpen()
     m_user.reset();
     auto *user = new ReadingUser([this] { return polls(); });
     m_user.reset(user);
-    startPolling(2);
-    QTest::qWait(500);
+    QVERIFY(startPolling(2));
     if (box == QLatin1String("result")) {
         // The device refuses the current: the result is an error box.
         m_sim.injectFault(Operated, QJsonObject { { "command", 40 }, { "response_code", 6 } });
@@ -489,7 +499,7 @@ void tst_LineTurns::operationInsideAnother()
     innerEditor.setItem(inner);
     innerEditor.showDeviceInfoInFields();
     emit innerEditor.findChild<CommonWidget *>()->updateButtons(true);
-    startPolling(1);
+    QVERIFY(startPolling(1));
 
     bool clicked = false;
     atSteps([&innerEditor, &clicked] {
@@ -542,8 +552,7 @@ void tst_LineTurns::pollerStopsWhileAnOperationKeepsTheLine()
 // pollers have queued.
 void tst_LineTurns::closingAPolledLineWaitsForNobody()
 {
-    startPolling(3);
-    QTest::qWait(500);
+    QVERIFY(startPolling(3));
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(m_port->closeLine(), Port::LineDone);

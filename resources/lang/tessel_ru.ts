@@ -4245,10 +4245,6 @@ the transaction</source>
         <translation>&lt;p style=&quot;color: green;&quot;&gt;Успешно.&lt;/p&gt;</translation>
     </message>
     <message>
-        <source>&lt;p style=&quot;color: red;&quot;&gt;Failure: %1.&lt;/p&gt;</source>
-        <translation>&lt;p style=&quot;color: red;&quot;&gt;Ошибка: %1.&lt;/p&gt;</translation>
-    </message>
-    <message>
         <source>odd</source>
         <translation>нечётная</translation>
     </message>

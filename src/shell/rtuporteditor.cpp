@@ -252,11 +252,10 @@ void RTUPortEditor::on_b_check_clicked()
         showResult(tr("<p style=\"color: green;\">Success.</p>"));
         break;
     case Port::LineFailed:
-        showResult(tr("<p style=\"color: red;\">Failure: %1.</p>").arg(m_port->m_errorString.toHtmlEscaped()));
+        showFailure(m_port->m_errorString);
         break;
     case Port::LineBusy:
-        // The refusal is a sentence of its own, point included.
-        showResult(tr("<p style=\"color: red;\">Failure: %1</p>").arg(m_port->busyText().toHtmlEscaped()));
+        showFailure(m_port->busyText());
         break;
     case Port::LineAbandoned:
         break;
@@ -272,6 +271,15 @@ void RTUPortEditor::onWaitingForLine(bool waiting)
         showResult(tr("Waiting for the line to be free…"));
     else
         ui->resultLabel->clear();
+}
+
+// A reason that ends its sentence itself gets no second point.
+void RTUPortEditor::showFailure(QString reason)
+{
+    const QChar last = reason.trimmed().isEmpty() ? QChar() : reason.trimmed().back();
+    if (last != QLatin1Char('.') && last != QLatin1Char('!') && last != QLatin1Char('?'))
+        reason += QLatin1Char('.');
+    showResult(tr("<p style=\"color: red;\">Failure: %1</p>").arg(reason.toHtmlEscaped()));
 }
 
 void RTUPortEditor::showResult(const QString &text)

@@ -61,6 +61,7 @@ private:
     static void showLineSetting(QComboBox *comboBox, const QVariant &value);
     static void showValue(QSpinBox *spinBox, int value);
     static QString parityText();
+    void showFailure(QString reason);
     void showResult(const QString &text);
 
     Ui_RTUPortEditor *ui;
