@@ -395,6 +395,7 @@ private slots:
     void signalNamesLostArchiveLines();
     void displayLossEndsInOrder_data();
     void displayLossEndsInOrder();
+    void displayGoesDuringTheEndOnASignal();
 
 private:
     static void addSignalColumns();
@@ -943,6 +944,47 @@ void tst_Exits::displayLossEndsInOrder()
         const QString errors = QString::fromUtf8(start.text());
         QVERIFY(lost.match(errors, errors.indexOf(ending)).captured(1).toInt() >= fields.at(1).toInt());
     }
+}
+
+// A session that drops sends SIGHUP and takes the display away at once. The
+// display goes while the end on the signal waits for the device to let its
+// loop go: that end goes on undisturbed, as it runs no window events any
+// more, and the program ends with 0 as on the signal alone.
+void tst_Exits::displayGoesDuringTheEndOnASignal()
+{
+    QProcess xServer;
+    const QString display = startXServer(xServer);
+    if (display.isEmpty())
+        QSKIP("No X server can start here (Xvfb): the end without a display is not tried.");
+    prepareDataFolder(m_dir.path(), m_sim->slavePath(), QJsonObject { { "language", "en_US" } });
+
+    QProcess program;
+    ChildStart start;
+    QVERIFY(start.pipeOutput(false, ChildStart::Reads));
+    QProcessEnvironment onDisplay;
+    onDisplay.insert("DISPLAY", display);
+    onDisplay.insert("QT_QPA_PLATFORM", "xcb");
+    startProgram(program, start, "set", false, onDisplay);
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine() || program.waitForReadyRead(100), 90000);
+    QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
+    m_sim->injectFault(GeneralAddress, QJsonObject { { "command", 40 }, { "reply_delay_ms", ReleaseReplyMs } });
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(signalProgram(program, SIGHUP));
+    QTRY_VERIFY_WITH_TIMEOUT(sent(40).contains(floatHex(0.0f)), EndWithinMs);
+    xServer.terminate();
+    QVERIFY(program.waitForFinished(30000));
+    const qint64 elapsed = timer.elapsed();
+    xServer.waitForFinished();
+
+    QVERIFY2(elapsed < EndWithinMs, qPrintable(QString::number(elapsed)));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!m_sim->device(GeneralAddress).contains("fixed_current"));
+    QCOMPARE(sent(40), (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));
+    QVERIFY(start.readUntil("SIGHUP: The program is ending: it first releases any loop current it fixed. Please wait.\n",
+                            EndWithinMs));
 }
 
 int main(int argc, char *argv[])
