@@ -242,7 +242,8 @@ private slots:
     void deviceLabel_data();
     void deviceLabel();
     void identifiedDeviceIsBoldAndTestable();
-    void factoryIdentityTakenReachesEditor();
+    void factoryIdentityReportedReachesEditor_data();
+    void factoryIdentityReportedReachesEditor();
     void appliesTraceLevels_data();
     void appliesTraceLevels();
 
@@ -1242,11 +1243,39 @@ void tst_MainWindow::identifiedDeviceIsBoldAndTestable()
     QCOMPARE(m_user->executed, QStringList({ "TestDeviceDialog", "FactoryNumberDialog" }));
 }
 
-// A device that takes a new factory identity and answers the write with an
-// error code: the editor shows the identity the device reports, its next
-// exchange reaches the device there, and the configuration is to be saved.
-void tst_MainWindow::factoryIdentityTakenReachesEditor()
+void tst_MainWindow::factoryIdentityReportedReachesEditor_data()
 {
+    QTest::addColumn<int>("responseCode");
+    // Command 0 data the device reports after the write instead of the
+    // identity written.
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("address");
+
+    const int success = QMessageBox::Information;
+    QTest::newRow("taken") << 0 << "" << success << "Success!" << "2091000009";
+    QTest::newRow("taken under code 8")
+        << 8 << "" << success << "Success!\nThe device answered the write with the response code 8."
+        << "2091000009";
+    QTest::newRow("taken under code 14")
+        << 14 << "" << success << "Success!\nThe device answered the write with the response code 14."
+        << "2091000009";
+}
+
+// A device that acts on a new factory identity, whatever it answers the
+// write with (a warning code too): the editor shows the identity the device
+// then reports, the one written or another, its next exchange reaches the
+// device there, and the configuration is to be saved. A write the device
+// took leaves no error in the editor's status list and reads as a success.
+void tst_MainWindow::factoryIdentityReportedReachesEditor()
+{
+    QFETCH(int, responseCode);
+    QFETCH(QString, reported);
+    QFETCH(int, icon);
+    QFETCH(QString, text);
+    QFETCH(QString, address);
+
     FieldSim sim;
     sim.setQuiet(true);
     sim.setPacing(false);
@@ -1264,7 +1293,9 @@ void tst_MainWindow::factoryIdentityTakenReachesEditor()
 
     AppSettings::instance()->factoryGuard = QStringLiteral("A55A0FF0");
     const auto forgetGuard = qScopeGuard([] { AppSettings::instance()->factoryGuard.clear(); });
-    sim.injectFault(1, QJsonObject { { "command", 253 }, { "response_code", 8 } });
+    sim.injectFault(1, QJsonObject { { "command", 253 }, { "response_code", responseCode } });
+    if (!reported.isEmpty())
+        sim.injectFault(1, QJsonObject { { "command", 0 }, { "data", reported } });
     m_user->onExec = [this](QDialog *dialog) {
         dialog->findChild<QLineEdit *>("txtDeviceNumber")->setText("9");
         m_user->answers = { QMessageBox::Yes };
@@ -1273,14 +1304,19 @@ void tst_MainWindow::factoryIdentityTakenReachesEditor()
     };
     QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
 
-    QCOMPARE(m_user->messages.last().text,
-             QStringLiteral("Success!\nThe device answered the write with the response code 8."));
-    QCOMPARE(editor->findChild<QLineEdit *>("txtAddress")->text(), QStringLiteral("0x2091000009"));
+    QCOMPARE(int(m_user->messages.last().icon), icon);
+    QCOMPARE(m_user->messages.last().text, text);
+    QCOMPARE(m_user->messages.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    const QString statusList = editor->findChild<QPlainTextEdit *>("txtStatusText")->toPlainText();
+    QVERIFY2(!statusList.contains("error"), qPrintable(statusList));
+    QCOMPARE(editor->findChild<QLineEdit *>("txtAddress")->text(), "0x" + address);
     QVERIFY(m_window->isWindowModified());
+
+    const QByteArray longAddress = QByteArray::fromHex(address.toLatin1());
     sim.clearRequests();
     editor->findChild<QPushButton *>("btnReadLongTag")->click();
     QCOMPARE(sim.requestFrames().size(), 1);
-    QCOMPARE(sim.requestFrames().first().deviceAddress(), QByteArray::fromHex("2091000009"));
+    QCOMPARE(sim.requestFrames().first().deviceAddress(), longAddress);
     QCOMPARE(editor->findChild<QLineEdit *>("txtLongTag")->text(), QStringLiteral("Boiler feed"));
 }
 
