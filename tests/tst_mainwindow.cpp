@@ -1261,6 +1261,9 @@ void tst_MainWindow::factoryIdentityReportedReachesEditor_data()
     QTest::newRow("taken under code 14")
         << 14 << "" << success << "Success!\nThe device answered the write with the response code 14."
         << "2091000009";
+    QTest::newRow("another identity reported")
+        << 0 << "fe e0 91 05 07 01 01 08 00 00 00 08 05 01 00 00 00 00 e0 00 e0 01" << int(QMessageBox::Critical)
+        << "The device reports the long address 20 91 00 00 08 instead of 20 91 00 00 09." << "2091000008";
 }
 
 // A device that acts on a new factory identity, whatever it answers the
@@ -1312,7 +1315,9 @@ void tst_MainWindow::factoryIdentityReportedReachesEditor()
     QCOMPARE(editor->findChild<QLineEdit *>("txtAddress")->text(), "0x" + address);
     QVERIFY(m_window->isWindowModified());
 
+    // The device answers where it reported itself.
     const QByteArray longAddress = QByteArray::fromHex(address.toLatin1());
+    QVERIFY(sim.updateDevice(1, QJsonObject { { "device_id", QString(longAddress.right(3).toHex()) } }));
     sim.clearRequests();
     editor->findChild<QPushButton *>("btnReadLongTag")->click();
     QCOMPARE(sim.requestFrames().size(), 1);
