@@ -194,10 +194,10 @@ void tst_FactoryNumberDialog::requestBytes()
     QCOMPARE(m_user->messages.size(), 2);
     QCOMPARE(m_user->messages.at(0).icon, QMessageBox::Question);
     const FakeUserDialogs::Message done = m_user->messages.at(1);
-    QCOMPARE(done.icon, QMessageBox::Warning);
+    QCOMPARE(done.icon, QMessageBox::Information);
     QCOMPARE(done.title, QStringLiteral("Factory number"));
     QCOMPARE(done.text, QStringLiteral("Success!"));
-    QCOMPARE(done.buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+    QCOMPARE(done.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     // The identity keys are the new identification's; the others stay.
     QCOMPARE(m_device->getDeviceInfoByteArray("deviceID"), identity.right(3));
     QCOMPARE(m_device->getDeviceInfo("device_type_code").toInt(), int(quint8(identity.at(1))));
@@ -344,8 +344,9 @@ void tst_FactoryNumberDialog::identityReadBackDecides_data()
 
     const QByteArray asked = QByteArray::fromHex("2091000009");
     const QByteArray kept = QByteArray::fromHex("2091123456");
-    // The simulated device takes the identity under codes 8 and 14 and
-    // refuses it under the others.
+    // The simulated device takes the identity under codes 8 and 14, HART's
+    // warnings, and refuses it under the others.
+    QTest::newRow("taken") << false << 0 << "9" << "" << "Success!" << asked;
     QTest::newRow("taken under code 8")
         << false << 8 << "9" << "" << "Success!\nThe device answered the write with the response code 8." << asked;
     QTest::newRow("taken under code 8, Russian")
@@ -381,17 +382,18 @@ void tst_FactoryNumberDialog::identityReadBackDecides_data()
     // An error code and an identity that is neither the old one nor the
     // one asked for: the device is believed.
     QTest::newRow("another identity reported")
-        << false << 8 << "9" << "fe e0 91 05 07 01 01 08 00 00 00 08 05 01 00 00 00 00 e0 00 e0 01"
+        << false << 16 << "9" << "fe e0 91 05 07 01 01 08 00 00 00 08 05 01 00 00 00 00 e0 00 e0 01"
         << "The device reports the long address 20 91 00 00 08 instead of 20 91 00 00 09.\n"
-           "The write failed: Command error (error code 8): *** incorrect input signal type selected"
+           "The write failed: Command error (error code 16): *** restricted access"
         << QByteArray::fromHex("2091000008");
 }
 
 // Whatever the device answers to the write, it is identified again and
 // believed: the identity asked for read back is a success, with the
-// response code named; an identity unchanged after an error code is
-// refused with the device's reason. The parameter map holds the identity
-// reported, so that the next exchange reaches the device.
+// response code named, and the device reports no error for it; an identity
+// unchanged after an error code is refused with the device's reason. The
+// parameter map holds the identity reported, so that the next exchange
+// reaches the device.
 void tst_FactoryNumberDialog::identityReadBackDecides()
 {
     QFETCH(bool, russian);
@@ -408,6 +410,11 @@ void tst_FactoryNumberDialog::identityReadBackDecides()
     if (!reported.isEmpty())
         m_sim->injectFault(DeviceAddress, QJsonObject { { "command", 0 }, { "data", reported } });
     m_user->answers = { QMessageBox::Yes };
+    QStringList errors;
+    connect(m_device, &Device::deviceError, m_dialog.get(), [&errors](const QString &error) {
+        if (!error.isEmpty())
+            errors << error;
+    });
     QTranslator translator;
     if (russian) {
         QVERIFY(translator.load(":/lang/ru_ru.qm"));
@@ -421,8 +428,11 @@ void tst_FactoryNumberDialog::identityReadBackDecides()
     const bool saved = address == QByteArray::fromHex("2091000009");
     QCOMPARE(m_dialog->m_bSaved, saved);
     const FakeUserDialogs::Message done = m_user->messages.last();
-    QCOMPARE(done.icon, saved ? QMessageBox::Warning : QMessageBox::Critical);
+    QCOMPARE(done.icon, saved ? QMessageBox::Information : QMessageBox::Critical);
+    QCOMPARE(done.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(done.text, text);
+    if (saved)
+        QCOMPARE(errors, QStringList());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 
     QCOMPARE(m_device->getDeviceInfoByteArray("address"), address);

@@ -4,6 +4,7 @@
 #include "models/brisa1widget.h"
 #include "models/defaultdevicewidget.h"
 #include "device/device.h"
+#include "editor/statuswidget.h"
 #include "fakeuserdialogs.h"
 #include "fieldsim.h"
 #include "fulldisk.h"
@@ -241,7 +242,8 @@ private slots:
     void deviceLabel_data();
     void deviceLabel();
     void identifiedDeviceIsBoldAndTestable();
-    void factoryIdentityTakenReachesEditor();
+    void factoryIdentityReportedReachesEditor_data();
+    void factoryIdentityReportedReachesEditor();
     void appliesTraceLevels_data();
     void appliesTraceLevels();
 
@@ -253,6 +255,8 @@ private slots:
     void removeRefusedWhilePolledOrArchived();
     void structuralChangesRefusedDuringTransaction_data();
     void structuralChangesRefusedDuringTransaction();
+    void commandsRefusedBetweenExchanges_data();
+    void commandsRefusedBetweenExchanges();
     void foundDevicesJoinPortOfTheirSerialDevice();
     void findAddsTickedDevicesOnce();
 
@@ -1239,11 +1243,42 @@ void tst_MainWindow::identifiedDeviceIsBoldAndTestable()
     QCOMPARE(m_user->executed, QStringList({ "TestDeviceDialog", "FactoryNumberDialog" }));
 }
 
-// A device that takes a new factory identity and answers the write with an
-// error code: the editor shows the identity the device reports, its next
-// exchange reaches the device there, and the configuration is to be saved.
-void tst_MainWindow::factoryIdentityTakenReachesEditor()
+void tst_MainWindow::factoryIdentityReportedReachesEditor_data()
 {
+    QTest::addColumn<int>("responseCode");
+    // Command 0 data the device reports after the write instead of the
+    // identity written.
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("address");
+
+    const int success = QMessageBox::Information;
+    QTest::newRow("taken") << 0 << "" << success << "Success!" << "2091000009";
+    QTest::newRow("taken under code 8")
+        << 8 << "" << success << "Success!\nThe device answered the write with the response code 8."
+        << "2091000009";
+    QTest::newRow("taken under code 14")
+        << 14 << "" << success << "Success!\nThe device answered the write with the response code 14."
+        << "2091000009";
+    QTest::newRow("another identity reported")
+        << 0 << "fe e0 91 05 07 01 01 08 00 00 00 08 05 01 00 00 00 00 e0 00 e0 01" << int(QMessageBox::Critical)
+        << "The device reports the long address 20 91 00 00 08 instead of 20 91 00 00 09." << "2091000008";
+}
+
+// A device that acts on a new factory identity, whatever it answers the
+// write with (a warning code too): the editor shows the identity the device
+// then reports, the one written or another, its next exchange reaches the
+// device there, and the configuration is to be saved. A write the device
+// took leaves no error in the editor's status list and reads as a success.
+void tst_MainWindow::factoryIdentityReportedReachesEditor()
+{
+    QFETCH(int, responseCode);
+    QFETCH(QString, reported);
+    QFETCH(int, icon);
+    QFETCH(QString, text);
+    QFETCH(QString, address);
+
     FieldSim sim;
     sim.setQuiet(true);
     sim.setPacing(false);
@@ -1261,7 +1296,9 @@ void tst_MainWindow::factoryIdentityTakenReachesEditor()
 
     AppSettings::instance()->factoryGuard = QStringLiteral("A55A0FF0");
     const auto forgetGuard = qScopeGuard([] { AppSettings::instance()->factoryGuard.clear(); });
-    sim.injectFault(1, QJsonObject { { "command", 253 }, { "response_code", 8 } });
+    sim.injectFault(1, QJsonObject { { "command", 253 }, { "response_code", responseCode } });
+    if (!reported.isEmpty())
+        sim.injectFault(1, QJsonObject { { "command", 0 }, { "data", reported } });
     m_user->onExec = [this](QDialog *dialog) {
         dialog->findChild<QLineEdit *>("txtDeviceNumber")->setText("9");
         m_user->answers = { QMessageBox::Yes };
@@ -1270,14 +1307,21 @@ void tst_MainWindow::factoryIdentityTakenReachesEditor()
     };
     QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
 
-    QCOMPARE(m_user->messages.last().text,
-             QStringLiteral("Success!\nThe device answered the write with the response code 8."));
-    QCOMPARE(editor->findChild<QLineEdit *>("txtAddress")->text(), QStringLiteral("0x2091000009"));
+    QCOMPARE(int(m_user->messages.last().icon), icon);
+    QCOMPARE(m_user->messages.last().text, text);
+    QCOMPARE(m_user->messages.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    const QString statusList = editor->findChild<QPlainTextEdit *>("txtStatusText")->toPlainText();
+    QVERIFY2(!statusList.contains("error"), qPrintable(statusList));
+    QCOMPARE(editor->findChild<QLineEdit *>("txtAddress")->text(), "0x" + address);
     QVERIFY(m_window->isWindowModified());
+
+    // The device answers where it reported itself.
+    const QByteArray longAddress = QByteArray::fromHex(address.toLatin1());
+    QVERIFY(sim.updateDevice(1, QJsonObject { { "device_id", QString(longAddress.right(3).toHex()) } }));
     sim.clearRequests();
     editor->findChild<QPushButton *>("btnReadLongTag")->click();
     QCOMPARE(sim.requestFrames().size(), 1);
-    QCOMPARE(sim.requestFrames().first().deviceAddress(), QByteArray::fromHex("2091000009"));
+    QCOMPARE(sim.requestFrames().first().deviceAddress(), longAddress);
     QCOMPARE(editor->findChild<QLineEdit *>("txtLongTag")->text(), QStringLiteral("Boiler feed"));
 }
 
@@ -1507,6 +1551,103 @@ void tst_MainWindow::structuralChangesRefusedDuringTransaction()
     m_window->deleteItem();
     QVERIFY(general.isNull());
     QVERIFY(m_user->messages.isEmpty());
+}
+
+void tst_MainWindow::commandsRefusedBetweenExchanges_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    const int none = Qt::NoModifier;
+    const int control = Qt::ControlModifier;
+    const int controlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("factory identity, Ctrl+Shift+F") << "device" << int(Qt::Key_F) << controlShift;
+    QTest::newRow("save, Ctrl+S") << "device" << int(Qt::Key_S) << control;
+    QTest::newRow("save as, Ctrl+Shift+S") << "device" << int(Qt::Key_S) << controlShift;
+    QTest::newRow("help, F1") << "device" << int(Qt::Key_F1) << none;
+    QTest::newRow("add a device, Ins") << "port" << int(Qt::Key_Insert) << none;
+    QTest::newRow("add a port, Ins") << "top" << int(Qt::Key_Insert) << none;
+}
+
+// The user presses a key of the window while the editor reads the device's
+// configuration: the event pump runs it between two exchanges of the read.
+// The command opens no dialog over the read and changes nothing under it:
+// it is refused as the structural changes are, and the read's remaining
+// commands go out as they would have, nothing between them. With the node
+// "port" or "top" the user has put that node in front first.
+void tst_MainWindow::commandsRefusedBetweenExchanges()
+{
+    QFETCH(QString, node);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    FieldSim sim;
+    sim.setQuiet(true);
+    sim.setPacing(false);
+    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0, "tag": "FT1",
+        "manufacturer_code": "0xE0", "device_type_code": "0x91", "device_id": "12 34 56",
+        "factory_guard": "a5 5a 0f f0"}]})")),
+             qPrintable(sim.errorString()));
+    const QJsonArray devices { deviceRecord("General", 0) };
+    writeConfig("a.cfg", { { "srv", QJsonObject { { "ports", QJsonArray { portRecord("Port_0", sim.slavePath(),
+                                                                                      devices) } } } } });
+    startWith("a.cfg");
+    m_window = openWindow();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTreeWidgetItem *deviceItem = item("Port_0/General_{0}");
+    select(deviceItem);
+    auto *editor = qobject_cast<DeviceWidget *>(currentPage());
+    QVERIFY(editor);
+    identify(editor);
+    auto *read = editor->findChild<QPushButton *>("btnReadCfgFromDevice");
+    const auto commandsSent = [&sim] {
+        QList<int> commands;
+        for (const fieldsim::Request &request : sim.requestFrames())
+            commands.append(request.command);
+        return commands;
+    };
+    sim.clearRequests();
+    read->click();
+    const QList<int> readCommands = commandsSent();
+    QVERIFY(readCommands.size() > 2);
+    sim.clearRequests();
+
+    // Were the dialogs opened, the user would write a factory identity and
+    // otherwise close them.
+    AppSettings::instance()->factoryGuard = QStringLiteral("A55A0FF0");
+    const auto forgetGuard = qScopeGuard([] { AppSettings::instance()->factoryGuard.clear(); });
+    m_user->onExec = [this](QDialog *dialog) {
+        if (auto *number = dialog->findChild<QLineEdit *>("txtDeviceNumber")) {
+            number->setText("9");
+            m_user->answers = { QMessageBox::Yes };
+            dialog->findChild<QPushButton *>("btnSave")->click();
+        }
+        return int(QDialog::Rejected);
+    };
+    m_window->setWindowModified(true);
+    m_window->updateActions();
+    QTreeWidgetItem *front = node == "port" ? item("Port_0") : node == "top" ? top() : deviceItem;
+    int steps = 0;
+    QObject pressing;
+    connect(editor, &DeviceWidget::next_step, &pressing, [&] {
+        if (++steps != 2)
+            return;
+        select(front);
+        QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    });
+    read->click();
+
+    QVERIFY(steps > 2);
+    QCOMPARE(m_user->texts(), QStringList { "A device operation is running. Try again when it has finished." });
+    QVERIFY(m_user->executed.isEmpty());
+    QVERIFY(m_user->captions.isEmpty());
+    QCOMPARE(commandsSent(), readCommands);
+    QVERIFY2(editor->findChild<StatusWidget *>()->lbError->text().contains("completed successfully"),
+             qPrintable(editor->findChild<StatusWidget *>()->lbError->text()));
+    QCOMPARE(countText(), QStringLiteral("ports: 1, devices: 1"));
 }
 
 void tst_MainWindow::leavingReleasesFixedLoops_data()

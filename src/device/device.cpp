@@ -237,6 +237,14 @@ bool marksWritten(int command, bool writing)
     return writing && command != 9 && command != 33 && command != 48 && command != 54;
 }
 
+// The maker's instruments carry a factory identity out under response code
+// 8 as well, a warning as HART has it: the link layer takes that code for the
+// input signal error of the maker's other commands.
+bool carriedOutUnderWarning(int command, const QByteArray &status)
+{
+    return command == Device::FactoryIdentityCommand && !status.isEmpty() && quint8(status.at(0)) == 8;
+}
+
 // The code an exchange's failure is told with. The port folds every
 // failure on the line into LinkError, the node's result; the messages name
 // the link's own code (7 write, 8 read, 12 time-out, 14 line busy), as its
@@ -1536,11 +1544,13 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
     // The answer is judged before the outcome is decided, so that the log,
     // the recorded result and the caller see one and the same outcome. The
     // loop current follows what the device did, whatever its answer holds.
-    const int lineResult = port->m_lastResult;
+    const bool warned = carriedOutUnderWarning(command, status);
+    const int lineResult = warned ? int(Success) : port->m_lastResult;
+    const QString lineError = warned ? QString() : port->m_errorString;
     const QString fault = lineResult == Success && check ? check(answer) : QString();
     const int result = fault.isEmpty() ? lineResult : int(HartPort::AnswerError);
     setStatus(status, texts);
-    recordOutcome(result, fault.isEmpty() ? port->m_errorString : fault);
+    recordOutcome(result, fault.isEmpty() ? lineError : fault);
     followLoopCurrent(command, request, answer, lineResult);
     if (result != Success) {
         reportExchangeError(title, command, failureCode(port, result), writing);

@@ -55,7 +55,7 @@ public:
 
     // The maker's command that writes a device's factory identity behind a
     // guard value; its request is masked in the log and the trace for every
-    // device class.
+    // device class, and a reply with response code 8 counts as carried out.
     static constexpr int FactoryIdentityCommand = 253;
 
     // HART polling addresses run from 0 to MaxPollingAddress; a device

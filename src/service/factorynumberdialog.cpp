@@ -121,7 +121,7 @@ void FactoryNumberDialog::on_btnSave_clicked()
     }
     m_bSaved = true;
     const QString success = note.isEmpty() ? tr("Success!") : tr("Success!") + QLatin1Char('\n') + note;
-    UserDialogs::instance()->warning(this, tr("Factory number"), success, QMessageBox::Cancel);
+    UserDialogs::instance()->information(this, tr("Factory number"), success);
 }
 
 // The guard value comes from the settings as eight hexadecimal digits.

@@ -752,6 +752,8 @@ bool MainWindow::okToContinue(bool askExit)
 
 bool MainWindow::saveWithQuestion()
 {
+    if (refusedDuringTransaction())
+        return false;
     const QMessageBox::StandardButton answer = UserDialogs::instance()->message(
         this, QMessageBox::Warning, m_appName, tr("Do you want to save your configuration?"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Cancel);
@@ -781,6 +783,8 @@ bool MainWindow::save()
 bool MainWindow::saveAs()
 {
     DQ_INFO;
+    if (refusedDuringTransaction())
+        return false;
     const QString previous = AppSettings::cfg_fn();
     QString dir;
     if (!previous.isEmpty() && QFileInfo::exists(previous))
@@ -1050,7 +1054,12 @@ void MainWindow::showError(const QString &title, const QString &text)
 }
 
 // While an editor's device operation runs, the window keeps the tree, the
-// pages and the serial lines as they are: the operation is still using them.
+// pages, the serial lines and the devices' identities as they are: the
+// operation is still using them. Nor does a command open its dialog then:
+// the user reaches the window between the operation's exchanges, and a
+// modal dialog's own event loop would hold the operation until it closed.
+// Every command of the tool bar, its shortcuts and Ctrl+Shift+F ask here
+// first.
 bool MainWindow::refusedDuringTransaction()
 {
     if (!DeviceWidget::anyActiveTransaction())
@@ -1106,6 +1115,8 @@ void MainWindow::updateActions()
 void MainWindow::addItem()
 {
     DQ_INFO;
+    if (refusedDuringTransaction())
+        return;
     ServerItem *node = currentNode();
     if (node && node->type() == ServerNode) {
         Port *port = m_server->addPort(QStringLiteral("Port %1").arg(m_server->portCount()), -1);
@@ -1350,7 +1361,7 @@ void MainWindow::testDevice()
 void MainWindow::saveFactoryNumber()
 {
     ServerItem *node = currentNode();
-    if (!node || node->type() != DeviceNode)
+    if (!node || node->type() != DeviceNode || refusedDuringTransaction())
         return;
     auto *device = static_cast<Device *>(node);
     const QByteArray longAddress = device->hartAddress();
@@ -1395,6 +1406,8 @@ void MainWindow::changeSettings()
 
 void MainWindow::help()
 {
+    if (refusedDuringTransaction())
+        return;
     HelpViewer viewer(nullptr, true);
     viewer.setContentFromFile(QString::fromLatin1(HelpFile));
     viewer.setFont(m_settings->font);
