@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -312,6 +313,46 @@ QString startXServer(QProcess &server)
     return number.isEmpty() ? QString() : QLatin1Char(':') + QString::fromLatin1(number);
 }
 
+// The program's environment on that X server.
+QProcessEnvironment onDisplay(const QString &display)
+{
+    QProcessEnvironment environment;
+    environment.insert("DISPLAY", display);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    return environment;
+}
+
+// The archives the program said it waits for (fillArchivesUntilFull()):
+// each file with the lines it still waits for.
+QMap<QString, int> waitingArchives(const QByteArray &printed)
+{
+    QMap<QString, int> waiting;
+    const QStringList lines = QString::fromUtf8(printed).split('\n').filter("waiting: ");
+    for (const QString &line : lines) {
+        const QStringList fields = line.mid(int(qstrlen("waiting: "))).split('\t');
+        if (fields.size() == 2)
+            waiting.insert(fields.at(0), fields.at(1).toInt());
+    }
+    return waiting;
+}
+
+// The archive files that standard error names after the line that says the
+// program ends, each with the lines it lost.
+QMap<QString, int> lostArchiveLines(const QByteArray &errors, const QString &ending, bool english)
+{
+    const QString text = QString::fromUtf8(errors);
+    const qsizetype endingAt = text.indexOf(ending);
+    if (endingAt < 0)
+        return {};
+    const QRegularExpression lost(english
+            ? QStringLiteral("\\nThe archive was closed with (?<count>\\d+) lines not written to (?<file>.+?\\.csv)\\.")
+            : QStringLiteral("\\nАрхив закрыт, а в (?<file>.+?\\.csv) так и не записано строк: (?<count>\\d+)\\."));
+    QMap<QString, int> files;
+    for (const QRegularExpressionMatch &match : lost.globalMatch(text, endingAt))
+        files.insert(match.captured("file"), match.captured("count").toInt());
+    return files;
+}
+
 // The user's work: the operation named on its device; or the archives
 // filled ("archives"), with "then set" followed by the loop fixed on the
 // generic transmitter, and with "polled" the pressure transmitter polling on
@@ -401,6 +442,8 @@ private:
     static void addSignalColumns();
     void startProgram(QProcess &program, ChildStart &start, const QString &operation, bool closeAfterSignal,
                       const QProcessEnvironment &more = {});
+    void startWithoutArchives(QProcess &program, ChildStart &start, const QString &work, const QJsonObject &app,
+                              bool archives, const QProcessEnvironment &more = {});
     void endOnSignal();
     void openWindow();
     QList<int> commandsSent() const;
@@ -561,6 +604,19 @@ void tst_Exits::startProgram(QProcess &program, ChildStart &start, const QString
     program.setWorkingDirectory(m_dir.path());
     start.start(program, QCoreApplication::applicationFilePath());
     QVERIFY(program.waitForStarted());
+}
+
+// The program in a data folder whose archive folders are gone, reading all
+// that it writes on standard error; with archives, each device's polling
+// writes one of its own.
+void tst_Exits::startWithoutArchives(QProcess &program, ChildStart &start, const QString &work,
+                                     const QJsonObject &app, bool archives, const QProcessEnvironment &more)
+{
+    prepareDataFolder(m_dir.path(), m_sim->slavePath(), app, archives);
+    for (const int address : { GeneralAddress, PressureAddress })
+        QVERIFY(QDir(m_dir.filePath(archiveFolder(address))).removeRecursively());
+    QVERIFY(start.pipeOutput(false, ChildStart::Reads));
+    startProgram(program, start, work, false, more);
 }
 
 // The program, started as a process, gets the signal while the request that
@@ -804,20 +860,15 @@ void tst_Exits::signalNamesLostArchiveLines()
 {
     QFETCH(int, sig);
     QFETCH(QString, language);
-    prepareDataFolder(m_dir.path(), m_sim->slavePath(), QJsonObject { { "language", language } }, true);
-    for (const int address : { GeneralAddress, PressureAddress })
-        QVERIFY(QDir(m_dir.filePath(archiveFolder(address))).removeRecursively());
-
     QProcess program;
     ChildStart start;
-    QVERIFY(start.pipeOutput(false, ChildStart::Reads));
-    startProgram(program, start, "archives", false);
+    startWithoutArchives(program, start, "archives", QJsonObject { { "language", language } }, true);
     QByteArray printed;
-    const auto waitingArchives = [&program, &printed] {
+    const auto waitingCount = [&program, &printed] {
         printed += program.readAllStandardOutput();
         return printed.count("waiting: ");
     };
-    QTRY_COMPARE_WITH_TIMEOUT(waitingArchives(), 2, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(waitingCount(), 2, 60000);
     QVERIFY(signalProgram(program, sig));
     QVERIFY(program.waitForFinished(EndWithinMs));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -829,18 +880,11 @@ void tst_Exits::signalNamesLostArchiveLines()
             : QStringLiteral("Программа завершается: сначала освобождается ток петли, если она его "
                              "зафиксировала. Подождите.");
     QVERIFY(start.readUntil(QStringLiteral("SIG%1: %2\n").arg(sigabbrev_np(sig), ending).toUtf8(), EndWithinMs));
-    const QString errors = QString::fromUtf8(start.text());
-    const qsizetype endingAt = errors.indexOf(ending);
-    const QStringList waiting = QString::fromUtf8(printed).split('\n').filter("waiting: ");
-    for (const QString &line : waiting) {
-        const QStringList fields = line.mid(int(qstrlen("waiting: "))).split('\t');
-        QCOMPARE(fields.size(), 2);
-        QVERIFY(fields.at(1).toInt() >= 2);
-        const QString lost = english
-                ? QStringLiteral("The archive was closed with %1 lines not written to %2.").arg(fields.at(1), fields.at(0))
-                : QStringLiteral("Архив закрыт, а в %1 так и не записано строк: %2.").arg(fields.at(0), fields.at(1));
-        QVERIFY2(errors.indexOf("\n" + lost, endingAt) > endingAt, qPrintable(errors));
-    }
+    const QMap<QString, int> waiting = waitingArchives(printed);
+    QCOMPARE(waiting.size(), 2);
+    for (const int count : waiting)
+        QVERIFY(count >= 2);
+    QTRY_COMPARE_WITH_TIMEOUT(lostArchiveLines(start.text(), ending, english), waiting, EndWithinMs);
 }
 
 void tst_Exits::displayLossEndsInOrder_data()
@@ -878,17 +922,10 @@ void tst_Exits::displayLossEndsInOrder()
         QSKIP("No X server can start here (Xvfb): the end without a display is not tried.");
     if (!archives)
         m_sim->injectFault(GeneralAddress, QJsonObject { { "command", slowReadCommand }, { "reply_delay_ms", SlowReplyMs } });
-    prepareDataFolder(m_dir.path(), m_sim->slavePath(), QJsonObject { { "language", language } }, archives);
-    for (const int address : { GeneralAddress, PressureAddress })
-        QVERIFY(QDir(m_dir.filePath(archiveFolder(address))).removeRecursively());
-
     QProcess program;
     ChildStart start;
-    QVERIFY(start.pipeOutput(false, ChildStart::Reads));
-    QProcessEnvironment onDisplay;
-    onDisplay.insert("DISPLAY", display);
-    onDisplay.insert("QT_QPA_PLATFORM", "xcb");
-    startProgram(program, start, work, false, onDisplay);
+    startWithoutArchives(program, start, work, QJsonObject { { "language", language } }, archives,
+                         onDisplay(display));
     QByteArray printed;
     const auto operationDone = [&program, &printed] {
         printed += program.readAllStandardOutput();
@@ -916,34 +953,26 @@ void tst_Exits::displayLossEndsInOrder()
                              "any loop current it fixed. Please wait.")
             : QStringLiteral("Связь с дисплеем потеряна. Программа завершается: сначала освобождается ток петли, "
                              "если она его зафиксировала. Подождите.");
-    // Each of the lines after the ending line, once the reader has it.
-    const auto namedAfterEnding = [&start, &ending](const QRegularExpression &line) {
-        const QString errors = QString::fromUtf8(start.text());
-        const qsizetype endingAt = errors.indexOf(ending);
-        return endingAt >= 0 && line.match(errors, endingAt).hasMatch();
-    };
     if (!archives) {
         QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
         const QRegularExpression stillFixed("\\nТок петли прибора [^\\n]* по-прежнему зафиксирован на 4,000 мА\\.");
-        QTRY_VERIFY2_WITH_TIMEOUT(namedAfterEnding(stillFixed), qPrintable(QString::fromUtf8(start.text())),
-                                  EndWithinMs);
+        const auto namedAfterEnding = [&start, &ending, &stillFixed] {
+            const QString errors = QString::fromUtf8(start.text());
+            const qsizetype endingAt = errors.indexOf(ending);
+            return endingAt >= 0 && stillFixed.match(errors, endingAt).hasMatch();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(namedAfterEnding(), start.text().constData(), EndWithinMs);
         return;
     }
     QVERIFY(!m_sim->device(GeneralAddress).contains("fixed_current"));
     QCOMPARE(sent(40), (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));
-    const QStringList waiting = QString::fromUtf8(printed).split('\n').filter("waiting: ");
+    // The device that polls on may have lost more lines than it said.
+    const QMap<QString, int> waiting = waitingArchives(printed);
     QCOMPARE(waiting.size(), 2);
-    for (const QString &line : waiting) {
-        const QStringList fields = line.mid(int(qstrlen("waiting: "))).split('\t');
-        QCOMPARE(fields.size(), 2);
-        const QString file = QRegularExpression::escape(fields.at(0));
-        const QRegularExpression lost(english
-                ? QStringLiteral("\\nThe archive was closed with (\\d+) lines not written to %1\\.").arg(file)
-                : QStringLiteral("\\nАрхив закрыт, а в %1 так и не записано строк: (\\d+)\\.").arg(file));
-        QTRY_VERIFY2_WITH_TIMEOUT(namedAfterEnding(lost), qPrintable(QString::fromUtf8(start.text())), EndWithinMs);
-        const QString errors = QString::fromUtf8(start.text());
-        QVERIFY(lost.match(errors, errors.indexOf(ending)).captured(1).toInt() >= fields.at(1).toInt());
-    }
+    QTRY_COMPARE_WITH_TIMEOUT(lostArchiveLines(start.text(), ending, english).keys(), waiting.keys(), EndWithinMs);
+    const QMap<QString, int> lost = lostArchiveLines(start.text(), ending, english);
+    for (auto file = waiting.cbegin(); file != waiting.cend(); ++file)
+        QVERIFY2(lost.value(file.key()) >= file.value(), qPrintable(file.key()));
 }
 
 // A session that drops sends SIGHUP and takes the display away at once. The
@@ -961,10 +990,7 @@ void tst_Exits::displayGoesDuringTheEndOnASignal()
     QProcess program;
     ChildStart start;
     QVERIFY(start.pipeOutput(false, ChildStart::Reads));
-    QProcessEnvironment onDisplay;
-    onDisplay.insert("DISPLAY", display);
-    onDisplay.insert("QT_QPA_PLATFORM", "xcb");
-    startProgram(program, start, "set", false, onDisplay);
+    startProgram(program, start, "set", false, onDisplay(display));
     QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine() || program.waitForReadyRead(100), 90000);
     QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
     m_sim->injectFault(GeneralAddress, QJsonObject { { "command", 40 }, { "reply_delay_ms", ReleaseReplyMs } });
