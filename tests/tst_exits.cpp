@@ -313,6 +313,17 @@ QString startXServer(QProcess &server)
     return number.isEmpty() ? QString() : QLatin1Char(':') + QString::fromLatin1(number);
 }
 
+// The program ended by itself with that status, within EndWithinMs of the
+// moment timed.
+void verifyEndedSoon(QProcess &program, const QElapsedTimer &timer, int exitCode)
+{
+    QVERIFY(program.waitForFinished(30000));
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed < EndWithinMs, qPrintable(QString::number(elapsed)));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+}
+
 // The program's environment on that X server.
 QProcessEnvironment onDisplay(const QString &display)
 {
@@ -940,12 +951,9 @@ void tst_Exits::displayLossEndsInOrder()
     QElapsedTimer timer;
     timer.start();
     xServer.terminate();
-    QVERIFY(program.waitForFinished(30000));
-    const qint64 elapsed = timer.elapsed();
-    xServer.waitForFinished();
-    QVERIFY2(elapsed < EndWithinMs, qPrintable(QString::number(elapsed)));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
+    verifyEndedSoon(program, timer, 1);
+    if (QTest::currentTestFailed())
+        return;
     printed += program.readAllStandardOutput();
 
     const QString ending = english
@@ -1000,13 +1008,9 @@ void tst_Exits::displayGoesDuringTheEndOnASignal()
     QVERIFY(signalProgram(program, SIGHUP));
     QTRY_VERIFY_WITH_TIMEOUT(sent(40).contains(floatHex(0.0f)), EndWithinMs);
     xServer.terminate();
-    QVERIFY(program.waitForFinished(30000));
-    const qint64 elapsed = timer.elapsed();
-    xServer.waitForFinished();
-
-    QVERIFY2(elapsed < EndWithinMs, qPrintable(QString::number(elapsed)));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    verifyEndedSoon(program, timer, 0);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!m_sim->device(GeneralAddress).contains("fixed_current"));
     QCOMPARE(sent(40), (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));
     QVERIFY(start.readUntil("SIGHUP: The program is ending: it first releases any loop current it fixed. Please wait.\n",
