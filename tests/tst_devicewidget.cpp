@@ -217,6 +217,8 @@ private slots:
     void numberInFieldLocale();
     void userEditMarksFieldOncePerChange_data();
     void userEditMarksFieldOncePerChange();
+    void userEditTakenBack_data();
+    void userEditTakenBack();
     void valueBeyondRange_data();
     void valueBeyondRange();
     void beyondRangeMarkGoes_data();
@@ -516,6 +518,48 @@ void tst_DeviceWidget::userEditMarksFieldOncePerChange()
     QCOMPARE(changed.count(), 2);
 }
 
+void tst_DeviceWidget::userEditTakenBack_data()
+{
+    userEditMarksFieldOncePerChange_data();
+}
+
+// A field the user changes and brings back to what the fill showed (a text
+// typed and undone, a number or a date stepped back) is as the fill left
+// it: unmarked, with nothing to write. A list counts every choice of the
+// user, the one it was filled with too.
+void tst_DeviceWidget::userEditTakenBack()
+{
+    QFETCH(QString, kind);
+    QFETCH(QVariant, value);
+
+    m_device->setDeviceInfo("value", value);
+    DeviceWidget page(nullptr, m_device);
+    std::unique_ptr<QWidget> field(makeField(kind));
+    page.showDeviceInfoInField("value", field.get(), true);
+    const QString filled = shownIn(field.get());
+    QSignalSpy changed(&page, &DeviceWidget::changed);
+
+    auto *combo = qobject_cast<QComboBox *>(field.get());
+    if (combo) {
+        combo->setCurrentIndex(0);
+        combo->setCurrentIndex(filled.toInt());
+    } else if (auto *date = qobject_cast<QDateEdit *>(field.get())) {
+        date->setDate(date->date().addDays(1));
+        date->setDate(date->date().addDays(-1));
+    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(field.get())) {
+        spin->stepUp();
+        spin->stepDown();
+    } else {
+        QTest::keyClick(field.get(), Qt::Key_1);
+        QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
+    }
+
+    QCOMPARE(shownIn(field.get()), filled);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(textColour(field.get()), QColor(combo ? Qt::blue : Qt::black));
+    QCOMPARE(page.hasUnwrittenChanges(), combo != nullptr);
+}
+
 void tst_DeviceWidget::valueBeyondRange_data()
 {
     QTest::addColumn<double>("minimum");
@@ -665,7 +709,9 @@ void tst_DeviceWidget::typedNumberIsTheUsers_data()
     QTest::addColumn<bool>("taken");
 
     QTest::newRow("the limit typed") << 2 << QVariant(125.0f) << true << "120" << true;
-    QTest::newRow("the limit typed in a whole number") << -1 << QVariant(150) << true << "120" << true;
+    QTest::newRow("another number typed in a whole number") << -1 << QVariant(150) << true << "119" << true;
+    // The limit of a whole number is the text the fill showed.
+    QTest::newRow("the limit typed in a whole number") << -1 << QVariant(150) << true << "120" << false;
     QTest::newRow("the limit typed in a field not counting changes") << 2 << QVariant(125.0f) << false << "120"
                                                                       << true;
     // The emptied spin box keeps its minimum as its value.
@@ -677,8 +723,9 @@ void tst_DeviceWidget::typedNumberIsTheUsers_data()
 // A number the user types into a field standing for a device value beyond
 // its range is the user's even when it is the limit shown: the mark goes,
 // the field counts as changed (when it counts changes) and a write takes
-// that number, before the edit ends. Passing through the field, or typing
-// no number, leaves the device's value to the write.
+// that number, before the edit ends. Passing through the field, typing no
+// number or the very text the fill showed leaves the device's value to the
+// write.
 void tst_DeviceWidget::typedNumberIsTheUsers()
 {
     QFETCH(int, decimals);

@@ -22,6 +22,29 @@ void setField(QWidget *field, const QVariant &value)
         spin->setValue(value.toDouble());
 }
 
+// The data of the electrode parameters read (130): the measuring mode, Ei
+// and S as given and the example device's pHi, filters and diagnostics.
+QByteArray electrodeReply(float slope)
+{
+    return QByteArray::fromHex("00") + floatBytes(-25) + floatBytes(slope)
+            + QByteArray::fromHex("40e00000 05 01 3f000000 01");
+}
+
+// The data of the electrode parameters write (131) in pH mode.
+QByteArray electrodeWrite(float ei, float slope)
+{
+    return QByteArray::fromHex("00") + floatBytes(ei) + floatBytes(slope) + floatBytes(7);
+}
+
+// The tab of the editor that holds the field comes to the front.
+void showTabOf(QTabWidget *tabs, QWidget *field)
+{
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->isAncestorOf(field))
+            tabs->setCurrentIndex(i);
+    }
+}
+
 } // namespace
 
 // The pH analyser editor against the simulated Quell-7 of the example
@@ -59,6 +82,8 @@ private slots:
     void slopeBeyondRange();
     void typedSlopeLimit_data();
     void typedSlopeLimit();
+    void editTakenBack_data();
+    void editTakenBack();
     void listWithoutChoice_data();
     void listWithoutChoice();
     void pollingHoldsWriting_data();
@@ -570,8 +595,7 @@ void tst_Quell7Widget::slopeBeyondRange()
     QFETCH(QString, shown);
     QFETCH(QString, toolTip);
 
-    const QByteArray electrode = QByteArray::fromHex("00") + floatBytes(-25) + floatBytes(slope)
-            + QByteArray::fromHex("40e00000 05 01 3f000000 01");
+    const QByteArray electrode = electrodeReply(slope);
     m_sim.injectFault(Address, QJsonObject { { "command", 130 }, { "data", QLatin1String(electrode.toHex()) } });
     button("btnReadCfgFromDevice")->click();
     QVERIFY2(completed(), qPrintable(finalText()));
@@ -615,8 +639,7 @@ void tst_Quell7Widget::typedSlopeLimit_data()
     QTest::newRow("typed, Tab") << "120" << false << EditEnd::Tab << 120.0f;
     QTest::newRow("typed, Return") << "120" << false << EditEnd::Return << 120.0f;
     QTest::newRow("typed, Write clicked") << "120" << false << EditEnd::Click << 120.0f;
-    QTest::newRow("pasted, Write clicked without focus") << "120,00" << true << EditEnd::ClickWithoutFocus
-                                                         << 120.0f;
+    QTest::newRow("pasted, Write clicked without focus") << "120" << true << EditEnd::ClickWithoutFocus << 120.0f;
     QTest::newRow("passed through") << "" << false << EditEnd::Tab << 125.0f;
 }
 
@@ -653,8 +676,77 @@ void tst_Quell7Widget::typedSlopeLimit()
     QVERIFY2(completed(), qPrintable(finalText()));
     QCOMPARE(commands(), (QList<int> { 131, 14, 15 }));
     QCOMPARE(lastData(131).mid(5, 4), floatBytes(written));
-    QCOMPARE(slope->text(), QStringLiteral("120,00"));
+    // The write does not end the edit of a field that kept the focus.
+    QCOMPARE(slope->text(), end == EditEnd::ClickWithoutFocus ? typed : QStringLiteral("120,00"));
     QCOMPARE(slope->palette().color(QPalette::Text), QColor(typed.isEmpty() ? Qt::red : Qt::black));
+}
+
+void tst_Quell7Widget::editTakenBack_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("undo");
+    QTest::addColumn<QByteArray>("written"); // the electrode parameters; empty: the field is not written
+
+    QTest::newRow("S beyond the field, typed over and undone") << QByteArray("dspnS") << "120" << true
+                                                               << QByteArray();
+    QTest::newRow("S beyond the field, its text typed again") << QByteArray("dspnS") << "120,00" << false
+                                                              << QByteArray();
+    QTest::newRow("S beyond the field, another value") << QByteArray("dspnS") << "110" << false
+                                                       << electrodeWrite(-25, 110);
+    QTest::newRow("Ei, typed over and undone") << QByteArray("dspnEi") << "-30" << true << QByteArray();
+    QTest::newRow("Ei, another value") << QByteArray("dspnEi") << "-30" << false << electrodeWrite(-30, 125);
+    QTest::newRow("averaging time, typed over and undone")
+            << QByteArray("spnAvTimeSmallSignal_pH") << "7" << true << QByteArray();
+    QTest::newRow("tag, typed over and undone") << QByteArray("txtTag") << "PH-302" << true << QByteArray();
+}
+
+// The analyser holds S = 125 %, which the S field shows as 120,00, marked.
+// A field whose text the user brings back to what the read showed (undo,
+// the same text typed again) is as the read left it: its mark is back and
+// a write leaves it out; another value is the user's and is written.
+void tst_Quell7Widget::editTakenBack()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, typed);
+    QFETCH(bool, undo);
+    QFETCH(QByteArray, written);
+
+    m_sim.injectFault(Address,
+                      QJsonObject { { "command", 130 }, { "data", QLatin1String(electrodeReply(125).toHex()) } });
+    button("btnReadCfgFromDevice")->click();
+    QVERIFY2(completed(), qPrintable(finalText()));
+    auto *field = widget<QWidget>(name.constData());
+    showTabOf(widget<QTabWidget>("tabMainWidget"), field);
+    QVERIFY(showEditorActive());
+    const QColor readColour = field->palette().color(QPalette::Text);
+    QCOMPARE(readColour, QColor(name == "dspnS" ? Qt::red : Qt::black));
+    const QString readToolTip = field->toolTip();
+    QVERIFY(!m_editor->hasUnwrittenChanges());
+
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, typed);
+    if (undo)
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Tab);
+
+    const bool changed = !written.isEmpty();
+    QCOMPARE(field->palette().color(QPalette::Text), changed ? QColor(Qt::blue) : readColour);
+    if (!changed)
+        QCOMPARE(field->toolTip(), readToolTip);
+    QCOMPARE(m_editor->hasUnwrittenChanges(), changed);
+
+    // A change of the indication range (141) opens the write.
+    widget<QDoubleSpinBox>("dspnMaxIndication")->setValue(12.5);
+    m_user->answers = { QMessageBox::Yes };
+    m_sim.clearRequests();
+    button("btnWriteCfgInDevice")->click();
+    QVERIFY2(completed(), qPrintable(finalText()));
+    QCOMPARE(commands(), (changed ? QList<int> { 131, 141, 14, 15 } : QList<int> { 141 }));
+    if (changed)
+        QCOMPARE(lastData(131), written);
 }
 
 void tst_Quell7Widget::listWithoutChoice_data()

@@ -90,6 +90,15 @@ bool isIntegerType(const QVariant &value)
     return isNumber(value) && value.typeId() != QMetaType::Float && value.typeId() != QMetaType::Double;
 }
 
+// A spin box's text, or its number: none while it shows no number.
+template<class SpinBox>
+QVariant spinShown(const SpinBox *spin, bool asText)
+{
+    if (asText)
+        return spin->cleanText();
+    return spin->cleanText().isEmpty() ? QVariant() : QVariant(spin->value());
+}
+
 } // namespace
 
 DeviceWidget::DeviceWidget(QWidget *parent, Device *device)
@@ -407,6 +416,13 @@ void DeviceWidget::holdBeyondRange(QAbstractSpinBox *field, const QVariant &valu
         spin->setValue(int(limit));
     else
         static_cast<QDoubleSpinBox *>(field)->setValue(limit);
+    markBeyondRange(field, value);
+}
+
+// The tool tip gives the device's value; a change of the field's value or
+// text is watched.
+void DeviceWidget::markBeyondRange(QAbstractSpinBox *field, const QVariant &value)
+{
     m_beyondRange.insert(field, { field, value, field->toolTip(), QString() });
     showBeyondRangeToolTip(field);
     if (auto *spin = qobject_cast<QSpinBox *>(field))
@@ -475,12 +491,21 @@ void DeviceWidget::onBeyondRangeFieldChanged()
 // as changed, as for any change of the user. The number is taken as soon as
 // the text is one the field takes, so that a write from a button that takes
 // no focus sees it; a text that is no number yet leaves the mark, and the
-// field goes back to its limit when the edit ends.
+// field goes back to its limit when the edit ends. A text brought back to
+// the fill's (an undo, the same text typed again) leaves the value as it
+// was, and the spin box tells nobody: the field is then as the fill left
+// it.
 void DeviceWidget::onBeyondRangeFieldEdited()
 {
     auto *edit = qobject_cast<QLineEdit *>(sender());
     auto *field = edit ? qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) : nullptr;
-    if (m_bIsModifyBlocking || !field || !edit->isModified() || !showsValueBeyondRange(field))
+    if (m_bIsModifyBlocking || !field)
+        return;
+    if (isBackToStanding(field, true)) {
+        takeBackToStanding(field);
+        return;
+    }
+    if (!edit->isModified() || !showsValueBeyondRange(field))
         return;
     QString text = edit->text();
     int position = edit->cursorPosition();
@@ -703,6 +728,9 @@ QString DeviceWidget::toolBoxPageTitle(QToolBox *toolBox, QWidget *field)
     return QString();
 }
 
+// Unmarked by a fill, by the page's own showing of a value or once
+// written, the field stands as in the device; one switched off was not
+// written.
 void DeviceWidget::setFieldColorModified(QWidget *widget, bool modified)
 {
     if (!widget)
@@ -710,6 +738,8 @@ void DeviceWidget::setFieldColorModified(QWidget *widget, bool modified)
     paintField(widget, modified);
     if (!modified) {
         m_changedFields.remove(widget);
+        if (m_bIsModifyBlocking || widget->isEnabled())
+            keepStanding(widget);
     } else if (m_device && !m_bIsModifyBlocking) {
         m_changedFields.insert(widget);
         m_device->m_tagState |= Device::StateChanged;
@@ -740,7 +770,58 @@ bool DeviceWidget::hasUnwrittenChanges() const
 
 void DeviceWidget::onWidgetStateChanged()
 {
-    setFieldColorModified(qobject_cast<QWidget *>(sender()), !m_bIsModifyBlocking);
+    auto *field = qobject_cast<QWidget *>(sender());
+    if (field && !m_bIsModifyBlocking && isBackToStanding(field, false))
+        takeBackToStanding(field);
+    else
+        setFieldColorModified(field, !m_bIsModifyBlocking);
+}
+
+// What the rule of a change of the user compares; nothing for a kind it
+// leaves out. A spin box is compared without the unit a page may set after
+// a fill.
+QVariant DeviceWidget::comparedShown(const QWidget *field, bool asText)
+{
+    if (auto *spin = qobject_cast<const QSpinBox *>(field))
+        return spinShown(spin, asText);
+    if (auto *spin = qobject_cast<const QDoubleSpinBox *>(field))
+        return spinShown(spin, asText);
+    if (auto *dateEdit = qobject_cast<const QDateEdit *>(field))
+        return dateEdit->date();
+    if (auto *edit = qobject_cast<const QLineEdit *>(field))
+        return edit->text();
+    return QVariant();
+}
+
+void DeviceWidget::keepStanding(QWidget *field)
+{
+    const QVariant beyondRange =
+            showsValueBeyondRange(field) ? m_beyondRange.value(field).value : QVariant();
+    const QVariant shown = comparedShown(field, beyondRange.isValid());
+    if (shown.isValid())
+        m_standing.insert(field, { field, shown, beyondRange });
+    else
+        m_standing.remove(field);
+}
+
+// A field that stood for a device value beyond its range is compared by the
+// text the user edits: a number confirmed or stepped to is the user's,
+// even when the spin box then writes it as the fill did.
+bool DeviceWidget::isBackToStanding(const QWidget *field, bool userText) const
+{
+    const auto stood = m_standing.constFind(const_cast<QWidget *>(field));
+    return stood != m_standing.cend() && stood->field == field && stood->beyondRange.isValid() == userText
+            && comparedShown(field, userText) == stood->shown;
+}
+
+// The field is as it stood: unmarked, and standing again for the device's
+// value beyond its range if it did.
+void DeviceWidget::takeBackToStanding(QWidget *field)
+{
+    const QVariant beyondRange = m_standing.value(field).beyondRange;
+    if (beyondRange.isValid() && !showsValueBeyondRange(field))
+        markBeyondRange(static_cast<QAbstractSpinBox *>(field), beyondRange);
+    setFieldColorModified(field, false);
 }
 
 void DeviceWidget::onComboBoxCurrentIndexChanged(int)

@@ -40,14 +40,30 @@ class UniBaseInput;
 // date, a check box in its third state), and a write refuses a field that
 // shows none rather than send a value nobody read, loaded or typed.
 //
+// A field counts as changed by the user while it shows something other
+// than it showed when it last stood as in the device: after a fill, or
+// after the page unmarked it once written. A user who brings it back (undo,
+// the same text typed again, a value stepped back) has it as it stood,
+// with its mark of a value beyond the range if it had one, and a write
+// leaves it out. A spin box is compared by its number; one that stood for a
+// device value beyond its range by the text the user edits, as a number
+// typed there in another text than the fill's, confirmed with Return or
+// stepped to is the user's even when it is the limit shown. A date field
+// is compared by its date, a line edit and a numeric field by their text.
+// A list counts every choice of the user as a change, the one it was
+// filled with too. A field the page has switched off keeps what it stood
+// at: nothing of it was written.
+//
 // A spin box never shows a number other than the device's without a word.
 // A value beyond its range (or not a number) is held for the field, which
 // shows the nearest limit of its range (no number for NaN) in red with the
 // device's value in its tool tip. A fill sets this state and the next fill
 // clears it; so does any change of the field's value outside a fill, the
 // user's or one the page makes, as the field then shows a number of its own,
-// and a number the user types or pastes, even the limit shown, which counts
-// as a change of the user. Passing through the field leaves the state.
+// and a number the user types or pastes in another text than the fill's,
+// even the limit shown, which counts as a change of the user; the user's
+// way back to the text the fill showed sets it again. Passing through the
+// field leaves the state.
 // What a write takes from such a field is the device's value
 // (numberToWrite()); a reference value of a metrology step is refused instead
 // (fieldsHaveValuesInRange()).
@@ -183,6 +199,16 @@ private slots:
     void onBeyondRangeFieldEdited();
 
 private:
+    // What a field showed when it last stood as in the device, compared as
+    // the field's kind is (comparedShown()), and the device value beyond
+    // its range it stood for, if any. Watched as BeyondRange is.
+    struct Standing
+    {
+        QPointer<QWidget> field;
+        QVariant shown;
+        QVariant beyondRange;
+    };
+
     // A device value that a spin box cannot show, and the tool tips the
     // field had before and has now. The field is watched: a widget made
     // later at the address of one that went holds nothing.
@@ -201,6 +227,7 @@ private:
     void connectField(QWidget *widget);
     void showFieldValue(QWidget *widget, const QVariant &value);
     void holdBeyondRange(QAbstractSpinBox *field, const QVariant &value);
+    void markBeyondRange(QAbstractSpinBox *field, const QVariant &value);
     void forgetBeyondRange(QWidget *field);
     void showBeyondRangeToolTip(QWidget *field);
     QStringList beyondRangeNumbers(const QWidget *field) const;
@@ -216,12 +243,21 @@ private:
     QString fieldLabel(QWidget *field, const QString &name) const;
     QString buddyLabelText(QWidget *field) const;
     static QString toolBoxPageTitle(QToolBox *toolBox, QWidget *field);
+    static QVariant comparedShown(const QWidget *field, bool asText);
+    void keepStanding(QWidget *field);
+    bool isBackToStanding(const QWidget *field, bool userText) const;
+    void takeBackToStanding(QWidget *field);
 
     // The spin boxes standing for a device value beyond their range: set
     // by a fill of such a value, cleared by the next fill, by a change of
-    // the field's value outside a fill and by a number the user types;
-    // read by the writes.
+    // the field's value outside a fill and by a number the user types, set
+    // again when the user brings the field back to the fill's text; read
+    // by the writes.
     QHash<QWidget *, BeyondRange> m_beyondRange;
+    // The fields as they last stood in the device: set by every fill and
+    // by the unmarking of a field in use, read by the change slots, which
+    // take a field brought back to it as unchanged.
+    QHash<QWidget *, Standing> m_standing;
 };
 
 #endif // DEVICEWIDGET_H
