@@ -709,9 +709,7 @@ void tst_DeviceWidget::typedNumberIsTheUsers_data()
     QTest::addColumn<bool>("taken");
 
     QTest::newRow("the limit typed") << 2 << QVariant(125.0f) << true << "120" << true;
-    QTest::newRow("another number typed in a whole number") << -1 << QVariant(150) << true << "119" << true;
-    // The limit of a whole number is the text the fill showed.
-    QTest::newRow("the limit typed in a whole number") << -1 << QVariant(150) << true << "120" << false;
+    QTest::newRow("the limit typed in a whole number") << -1 << QVariant(150) << true << "120" << true;
     QTest::newRow("the limit typed in a field not counting changes") << 2 << QVariant(125.0f) << false << "120"
                                                                       << true;
     // The emptied spin box keeps its minimum as its value.
@@ -723,9 +721,8 @@ void tst_DeviceWidget::typedNumberIsTheUsers_data()
 // A number the user types into a field standing for a device value beyond
 // its range is the user's even when it is the limit shown: the mark goes,
 // the field counts as changed (when it counts changes) and a write takes
-// that number, before the edit ends. Passing through the field, typing no
-// number or the very text the fill showed leaves the device's value to the
-// write.
+// that number, before the edit ends. Passing through the field, or typing
+// no number, leaves the device's value to the write.
 void tst_DeviceWidget::typedNumberIsTheUsers()
 {
     QFETCH(int, decimals);

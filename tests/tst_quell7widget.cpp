@@ -639,7 +639,8 @@ void tst_Quell7Widget::typedSlopeLimit_data()
     QTest::newRow("typed, Tab") << "120" << false << EditEnd::Tab << 120.0f;
     QTest::newRow("typed, Return") << "120" << false << EditEnd::Return << 120.0f;
     QTest::newRow("typed, Write clicked") << "120" << false << EditEnd::Click << 120.0f;
-    QTest::newRow("pasted, Write clicked without focus") << "120" << true << EditEnd::ClickWithoutFocus << 120.0f;
+    QTest::newRow("pasted, Write clicked without focus") << "120,00" << true << EditEnd::ClickWithoutFocus
+                                                         << 120.0f;
     QTest::newRow("passed through") << "" << false << EditEnd::Tab << 125.0f;
 }
 
@@ -676,8 +677,7 @@ void tst_Quell7Widget::typedSlopeLimit()
     QVERIFY2(completed(), qPrintable(finalText()));
     QCOMPARE(commands(), (QList<int> { 131, 14, 15 }));
     QCOMPARE(lastData(131).mid(5, 4), floatBytes(written));
-    // The write does not end the edit of a field that kept the focus.
-    QCOMPARE(slope->text(), end == EditEnd::ClickWithoutFocus ? typed : QStringLiteral("120,00"));
+    QCOMPARE(slope->text(), QStringLiteral("120,00"));
     QCOMPARE(slope->palette().color(QPalette::Text), QColor(typed.isEmpty() ? Qt::red : Qt::black));
 }
 
@@ -690,8 +690,8 @@ void tst_Quell7Widget::editTakenBack_data()
 
     QTest::newRow("S beyond the field, typed over and undone") << QByteArray("dspnS") << "120" << true
                                                                << QByteArray();
-    QTest::newRow("S beyond the field, its text typed again") << QByteArray("dspnS") << "120,00" << false
-                                                              << QByteArray();
+    QTest::newRow("S beyond the field, its own text typed again") << QByteArray("dspnS") << "120,00" << false
+                                                                  << electrodeWrite(-25, 120);
     QTest::newRow("S beyond the field, another value") << QByteArray("dspnS") << "110" << false
                                                        << electrodeWrite(-25, 110);
     QTest::newRow("Ei, typed over and undone") << QByteArray("dspnEi") << "-30" << true << QByteArray();
@@ -702,9 +702,9 @@ void tst_Quell7Widget::editTakenBack_data()
 }
 
 // The analyser holds S = 125 %, which the S field shows as 120,00, marked.
-// A field whose text the user brings back to what the read showed (undo,
-// the same text typed again) is as the read left it: its mark is back and
-// a write leaves it out; another value is the user's and is written.
+// A field whose text the user types over and takes back with undo is as the
+// read left it: its mark is back and a write leaves it out. A text typed is
+// the user's and is written, even the one the read showed.
 void tst_Quell7Widget::editTakenBack()
 {
     QFETCH(QByteArray, name);

@@ -707,26 +707,23 @@ void tst_Quell7WidgetGraduation::pastedPointLimit_data()
 {
     QTest::addColumn<QString>("pasted"); // empty: the user passes through
     QTest::addColumn<EditEnd>("end");
-    QTest::addColumn<bool>("sent");
 
-    // Pasted, 999,9 comes at once, the very text the field shows.
-    QTest::newRow("pasted, Tab") << "999,9" << EditEnd::Tab << false;
-    QTest::newRow("pasted, Return") << "999,9" << EditEnd::Return << true;
-    QTest::newRow("pasted, Adjust clicked") << "999,9" << EditEnd::Click << false;
-    QTest::newRow("pasted, Adjust clicked without focus") << "999,9" << EditEnd::ClickWithoutFocus << false;
-    QTest::newRow("passed through") << "" << EditEnd::Click << false;
+    // Typed digit by digit, 999,9 passes through other numbers the field
+    // takes; pasted, it comes at once.
+    QTest::newRow("pasted, Tab") << "999,9" << EditEnd::Tab;
+    QTest::newRow("pasted, Return") << "999,9" << EditEnd::Return;
+    QTest::newRow("pasted, Adjust clicked") << "999,9" << EditEnd::Click;
+    QTest::newRow("pasted, Adjust clicked without focus") << "999,9" << EditEnd::ClickWithoutFocus;
+    QTest::newRow("passed through") << "" << EditEnd::Click;
 }
 
-// The Rc point 2 field stands for the device's 1000 kOhm as 999,9. The
-// text it shows pasted over it leaves it standing for the device's value,
-// as passing through does: Adjust then gives no reference and sends
-// nothing. Confirmed with Return, the 999,9 shown is the user's, the
-// reference value Adjust sends.
+// The Rc point 2 field stands for the device's 1000 kOhm as 999,9: the
+// user's 999,9 pasted over it is the reference value Adjust sends; passing
+// through the field gives none, and nothing is sent.
 void tst_Quell7WidgetGraduation::pastedPointLimit()
 {
     QFETCH(QString, pasted);
     QFETCH(EditEnd, end);
-    QFETCH(bool, sent);
 
     enterCode("btnStartURRAdjust", "80 00");
     QVERIFY(showEditorActive());
@@ -736,7 +733,7 @@ void tst_Quell7WidgetGraduation::pastedPointLimit()
 
     editAndClick(reference, pasted, true, end, button("btnAdjustRc_p2"));
 
-    if (!sent) {
+    if (pasted.isEmpty()) {
         QVERIFY(commands().isEmpty());
         QCOMPARE(m_user->texts(),
                  QStringList { "The device holds 1000 for \"Точка 2\", outside the range of the field: 0,0 to "

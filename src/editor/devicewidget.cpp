@@ -491,10 +491,9 @@ void DeviceWidget::onBeyondRangeFieldChanged()
 // as changed, as for any change of the user. The number is taken as soon as
 // the text is one the field takes, so that a write from a button that takes
 // no focus sees it; a text that is no number yet leaves the mark, and the
-// field goes back to its limit when the edit ends. A text brought back to
-// the fill's (an undo, the same text typed again) leaves the value as it
-// was, and the spin box tells nobody: the field is then as the fill left
-// it.
+// field goes back to its limit when the edit ends. An undo back to the
+// fill's text leaves the value as it was, and the spin box tells nobody:
+// the field is then as the fill left it.
 void DeviceWidget::onBeyondRangeFieldEdited()
 {
     auto *edit = qobject_cast<QLineEdit *>(sender());
@@ -806,12 +805,23 @@ void DeviceWidget::keepStanding(QWidget *field)
 
 // A field that stood for a device value beyond its range is compared by the
 // text the user edits: a number confirmed or stepped to is the user's,
-// even when the spin box then writes it as the fill did.
+// even when the spin box then writes it as the fill did. A text the user
+// typed or pasted is the user's while it stands, even the fill's own; the
+// field is back only once the user's edits are taken back.
 bool DeviceWidget::isBackToStanding(const QWidget *field, bool userText) const
 {
     const auto stood = m_standing.constFind(const_cast<QWidget *>(field));
     return stood != m_standing.cend() && stood->field == field && stood->beyondRange.isValid() == userText
-            && comparedShown(field, userText) == stood->shown;
+            && comparedShown(field, userText) == stood->shown && !holdsUserEdit(field);
+}
+
+// The field's text holds an edit the user could still undo.
+bool DeviceWidget::holdsUserEdit(const QWidget *field)
+{
+    const auto *edit = qobject_cast<const QLineEdit *>(field);
+    if (!edit)
+        edit = field->findChild<const QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    return edit && edit->isUndoAvailable();
 }
 
 // The field is as it stood: unmarked, and standing again for the device's

@@ -41,13 +41,14 @@ class UniBaseInput;
 // shows none rather than send a value nobody read, loaded or typed.
 //
 // A field counts as changed by the user while it shows something other
-// than it showed when it last stood as in the device: after a fill, or
-// after the page unmarked it once written. A user who brings it back (undo,
-// the same text typed again, a value stepped back) has it as it stood,
-// with its mark of a value beyond the range if it had one, and a write
-// leaves it out. A spin box is compared by its number; one that stood for a
-// device value beyond its range by the text the user edits, as a number
-// typed there in another text than the fill's, confirmed with Return or
+// than it showed when it last stood as in the device (after a fill, or
+// after the page unmarked it once written), or while a text the user typed
+// or pasted stands in it, even the one the fill showed. A user who takes the
+// change back (undo up to the fill's text, a value stepped back) has the
+// field as it stood, with its mark of a value beyond the range if it had
+// one, and a write leaves it out. A spin box is compared by its number; one
+// that stood for a device value beyond its range by the text the user
+// edits, as a number typed or pasted there, confirmed with Return or
 // stepped to is the user's even when it is the limit shown. A date field
 // is compared by its date, a line edit and a numeric field by their text.
 // A list counts every choice of the user as a change, the one it was
@@ -60,10 +61,9 @@ class UniBaseInput;
 // device's value in its tool tip. A fill sets this state and the next fill
 // clears it; so does any change of the field's value outside a fill, the
 // user's or one the page makes, as the field then shows a number of its own,
-// and a number the user types or pastes in another text than the fill's,
-// even the limit shown, which counts as a change of the user; the user's
-// way back to the text the fill showed sets it again. Passing through the
-// field leaves the state.
+// and a number the user types or pastes, even the limit shown, which
+// counts as a change of the user; undoing the edit back to the text the
+// fill showed sets it again. Passing through the field leaves the state.
 // What a write takes from such a field is the device's value
 // (numberToWrite()); a reference value of a metrology step is refused instead
 // (fieldsHaveValuesInRange()).
@@ -246,6 +246,7 @@ private:
     static QVariant comparedShown(const QWidget *field, bool asText);
     void keepStanding(QWidget *field);
     bool isBackToStanding(const QWidget *field, bool userText) const;
+    static bool holdsUserEdit(const QWidget *field);
     void takeBackToStanding(QWidget *field);
 
     // The spin boxes standing for a device value beyond their range: set
