@@ -324,6 +324,14 @@ void verifyEndedSoon(QProcess &program, const QElapsedTimer &timer, int exitCode
     QCOMPARE(program.exitCode(), exitCode);
 }
 
+// A lock file (the uucp convention the serial port layer keeps) names the
+// serial device in use.
+bool serialLockExists(const QString &serialName)
+{
+    const QString name = QFileInfo(serialName).canonicalFilePath().mid(int(qstrlen("/dev/"))).replace('/', '_');
+    return QFileInfo::exists("/var/lock/LCK.." + name) || QFileInfo::exists("/run/lock/LCK.." + name);
+}
+
 // The program's environment on that X server.
 QProcessEnvironment onDisplay(const QString &display)
 {
@@ -915,7 +923,8 @@ void tst_Exits::displayLossEndsInOrder_data()
 // which can neither ask nor show anything now, ends within ten seconds and
 // in order: the loop is let go by a command 40 with 0, and standard error
 // says that the program ends and names each archive file with the lines it
-// lost. It ends with status 1, as the window system asks, not by a crash.
+// lost, and closes the line. It ends with status 1, as the window system
+// asks, not by a crash.
 // Where the display goes while a request of the window's own waits for its
 // reply, the line stays that request's, which will never go on: the end
 // does not wait for it, and names the loop on it as still fixed.
@@ -974,6 +983,7 @@ void tst_Exits::displayLossEndsInOrder()
     }
     QVERIFY(!m_sim->device(GeneralAddress).contains("fixed_current"));
     QCOMPARE(sent(40), (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));
+    QVERIFY(!serialLockExists(m_sim->slavePath()));
     // The device that polls on may have lost more lines than it said.
     const QMap<QString, int> waiting = waitingArchives(printed);
     QCOMPARE(waiting.size(), 2);

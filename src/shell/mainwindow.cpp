@@ -1008,12 +1008,18 @@ void MainWindow::showProgramEnding(int sig)
 }
 
 // Nothing can be shown any more: standard error alone says that the program
-// ends, and why.
+// ends, and why. The process ends at once afterwards, without the ports'
+// destructors: the lines are closed here, so that no lock file names a
+// serial device in use after it.
 void MainWindow::endWithoutDisplay()
 {
     StandardError::writeLine((tr("The connection to the display is lost.") + QLatin1Char(' ')
                               + programEndingText()).toUtf8());
     endUnasked();
+    const QuitRequest::Exemption exemption;
+    const QList<Port *> portList = m_server->ports();
+    for (Port *port : portList)
+        port->closeLine();
 }
 
 // The text holds whether or not a loop is fixed: an exchange that fixes one
