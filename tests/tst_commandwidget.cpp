@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QToolTip>
 
 namespace {
 
@@ -287,7 +288,8 @@ void tst_CommandWidget::sendRefusedDuringAnOperation()
     send();
     editor.showFinalMessage(1);
     QVERIFY(m_sim.requestFrames().isEmpty());
-    QCOMPARE(m_user->texts(), QStringList { "A device operation is running. Try again when it has finished." });
+    QVERIFY(m_user->messages.isEmpty());
+    QCOMPARE(QToolTip::text(), QStringLiteral("A device operation is running. Try again when it has finished."));
 
     bool busyWhileSending = false;
     connect(m_device, &Device::modbusMessage, this,

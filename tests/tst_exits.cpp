@@ -924,10 +924,9 @@ void tst_Exits::displayLossEndsInOrder_data()
 // in order: the loop is let go by a command 40 with 0, and standard error
 // says that the program ends and names each archive file with the lines it
 // lost, and closes the line. It ends with status 1, as the window system
-// asks, not by a crash.
-// Where the display goes while a request of the window's own waits for its
-// reply, the line stays that request's, which will never go on: the end
-// does not wait for it, and names the loop on it as still fixed.
+// asks, not by a crash. Where the display goes while a request of the
+// window's own waits for its reply, that request will never go on: the end
+// takes its turn on the line over once the reply has come.
 void tst_Exits::displayLossEndsInOrder()
 {
     QFETCH(QString, work);
@@ -970,20 +969,12 @@ void tst_Exits::displayLossEndsInOrder()
                              "any loop current it fixed. Please wait.")
             : QStringLiteral("Связь с дисплеем потеряна. Программа завершается: сначала освобождается ток петли, "
                              "если она его зафиксировала. Подождите.");
-    if (!archives) {
-        QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
-        const QRegularExpression stillFixed("\\nТок петли прибора [^\\n]* по-прежнему зафиксирован на 4,000 мА\\.");
-        const auto namedAfterEnding = [&start, &ending, &stillFixed] {
-            const QString errors = QString::fromUtf8(start.text());
-            const qsizetype endingAt = errors.indexOf(ending);
-            return endingAt >= 0 && stillFixed.match(errors, endingAt).hasMatch();
-        };
-        QTRY_VERIFY2_WITH_TIMEOUT(namedAfterEnding(), start.text().constData(), EndWithinMs);
-        return;
-    }
+    QVERIFY(start.readUntil(ending.toUtf8(), EndWithinMs));
     QVERIFY(!m_sim->device(GeneralAddress).contains("fixed_current"));
     QCOMPARE(sent(40), (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));
     QVERIFY(!serialLockExists(m_sim->slavePath()));
+    if (!archives)
+        return;
     // The device that polls on may have lost more lines than it said.
     const QMap<QString, int> waiting = waitingArchives(printed);
     QCOMPARE(waiting.size(), 2);

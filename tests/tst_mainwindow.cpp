@@ -1494,8 +1494,10 @@ void tst_MainWindow::structuralChangesRefusedDuringTransaction_data()
 
 // While an editor's device operation runs (the user reached the window
 // through the events its status line lets through), the tree, its pages and
-// the serial lines stay as they are. A close request opens no box then: the
-// window says it closes once the operation has ended, and asks as usual.
+// the serial lines stay as they are. No command opens a box then, which
+// would hold the operation: the status line says that the command is
+// refused, or, for a close request, that the window closes once the
+// operation has ended, and then asks as usual.
 void tst_MainWindow::structuralChangesRefusedDuringTransaction()
 {
     QFETCH(QString, command);
@@ -1529,8 +1531,9 @@ void tst_MainWindow::structuralChangesRefusedDuringTransaction()
         QCOMPARE(m_window->statusBar()->currentMessage(),
                  QStringLiteral("The window closes when the running device operation has finished."));
     } else {
-        QCOMPARE(m_user->texts(), QStringList { "A device operation is running. Try again when it has finished." });
-        QCOMPARE(m_user->messages.first().icon, QMessageBox::Information);
+        QVERIFY(m_user->messages.isEmpty());
+        QCOMPARE(m_window->statusBar()->currentMessage(),
+                 QStringLiteral("A device operation is running. Try again when it has finished."));
     }
     QVERIFY(m_user->executed.isEmpty());
     QVERIFY(m_user->captions.isEmpty());
@@ -1572,10 +1575,11 @@ void tst_MainWindow::commandsRefusedBetweenExchanges_data()
 
 // The user presses a key of the window while the editor reads the device's
 // configuration: the event pump runs it between two exchanges of the read.
-// The command opens no dialog over the read and changes nothing under it:
-// it is refused as the structural changes are, and the read's remaining
-// commands go out as they would have, nothing between them. With the node
-// "port" or "top" the user has put that node in front first.
+// The command opens no dialog, nor a box, over the read and changes nothing
+// under it: it is refused in the status line as the structural changes are,
+// and the read's remaining commands go out as they would have, nothing
+// between them. With the node "port" or "top" the user has put that node in
+// front first.
 void tst_MainWindow::commandsRefusedBetweenExchanges()
 {
     QFETCH(QString, node);
@@ -1641,7 +1645,9 @@ void tst_MainWindow::commandsRefusedBetweenExchanges()
     read->click();
 
     QVERIFY(steps > 2);
-    QCOMPARE(m_user->texts(), QStringList { "A device operation is running. Try again when it has finished." });
+    QVERIFY(m_user->messages.isEmpty());
+    QCOMPARE(m_window->statusBar()->currentMessage(),
+             QStringLiteral("A device operation is running. Try again when it has finished."));
     QVERIFY(m_user->executed.isEmpty());
     QVERIFY(m_user->captions.isEmpty());
     QCOMPARE(commandsSent(), readCommands);

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QSignalBlocker>
+#include <QToolTip>
 
 namespace {
 
@@ -153,14 +154,15 @@ void CommandWidget::on_cmbCmdContext_currentIndexChanged(int index)
 
 // The exchange holds the port's transaction lock, and the window handles
 // input while it logs: it is counted as a running operation, and one that
-// another operation would nest into is refused.
+// another operation would nest into is refused. The refusal shows at the
+// button: a box would hold the running operation until it was answered.
 void CommandWidget::on_btnSendCustomCmd_clicked()
 {
     if (!m_device || m_sending)
         return;
     if (DeviceWidget::anyActiveTransaction()) {
-        UserDialogs::instance()->information(this, tr("Send command"),
-                                             tr("A device operation is running. Try again when it has finished."));
+        QToolTip::showText(btnSendCustomCmd->mapToGlobal(QPoint(0, btnSendCustomCmd->height())),
+                           tr("A device operation is running. Try again when it has finished."), btnSendCustomCmd);
         return;
     }
     const QPointer<CommandWidget> self(this);

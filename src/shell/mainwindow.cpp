@@ -54,6 +54,8 @@ const char Version[] = "1.2.23";
 const char HelpFile[] = ":/doc/tessel.txt";
 // How often a close request that waits for the device operations looks again.
 const int CloseRetryMs = 100;
+// How long the status line says that a command was refused.
+const int RefusalShownMs = 5000;
 // The lines of a list that a box shows readably.
 const int MaxListedLines = 20;
 
@@ -1065,13 +1067,13 @@ void MainWindow::showError(const QString &title, const QString &text)
 // the user reaches the window between the operation's exchanges, and a
 // modal dialog's own event loop would hold the operation until it closed.
 // Every command of the tool bar, its shortcuts and Ctrl+Shift+F ask here
-// first.
+// first. The refusal, too, opens no box: the status line says it.
 bool MainWindow::refusedDuringTransaction()
 {
     if (!DeviceWidget::anyActiveTransaction())
         return false;
-    UserDialogs::instance()->information(this, m_appName,
-                                         tr("A device operation is running. Try again when it has finished."));
+    statusBar()->showMessage(tr("A device operation is running. Try again when it has finished."),
+                             RefusalShownMs);
     return true;
 }
 

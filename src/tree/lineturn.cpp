@@ -40,7 +40,14 @@ void handleWindowEvents()
 LineTurn::LineTurn(Port *port, const Notice &notice)
     : m_port(port), m_notice(notice)
 {
-    if (!m_port || isSecondTurn())
+    if (!m_port)
+        return;
+    if (isTakenOver()) {
+        m_held = true;
+        m_takenOver = true;
+        return;
+    }
+    if (isSecondTurn())
         return;
     s_heldPorts.localData().insert(m_port);
     m_transaction.emplace();
@@ -59,7 +66,7 @@ LineTurn::LineTurn(Port *port, const Notice &notice)
 
 LineTurn::~LineTurn()
 {
-    if (!m_held)
+    if (!m_held || m_takenOver)
         return;
     if (m_handlerSet)
         PortThread::setWaitHandler(m_previousHandler);
@@ -80,6 +87,11 @@ bool LineTurn::isAbandoned() const
 void LineTurn::setQuitFlag(const std::atomic<bool> *quit)
 {
     t_quit = quit;
+}
+
+bool LineTurn::isTakenOver() const
+{
+    return EventPump::hasStopped() && s_heldPorts.localData().contains(m_port);
 }
 
 bool LineTurn::isSecondTurn() const

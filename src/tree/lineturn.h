@@ -20,9 +20,11 @@ class Port;
 //     the GUI thread while a transaction of its own is in progress (which
 //     runs window events that may ask for the line again), are refused at
 //     once instead of waiting for themselves. Once the window's events have
-//     stopped for good (EventPump::stopForGood()), a transaction that the
-//     program's end cut short on the GUI thread keeps its own port only:
-//     the end still lets go of the devices on the others;
+//     stopped for good (EventPump::stopForGood()), the GUI thread runs only
+//     the program's end, which exit() may have started on the stack of a
+//     transaction that will never go on (ExitGuard): the end takes that
+//     transaction's turn over - the port's I/O thread carries out the pass
+//     in progress first - and waits for the other ports as any thread;
 //   - a poll thread waits in slices and gives up, leaving its place, once it
 //     is asked to quit (setQuitFlag()): its stop may come from an operation
 //     of the GUI thread that runs events while it holds the same port;
@@ -57,6 +59,7 @@ public:
     static void setQuitFlag(const std::atomic<bool> *quit);
 
 private:
+    bool isTakenOver() const;
     bool isSecondTurn() const;
     bool acquire();
     bool waitWithQuitFlag(const std::atomic<bool> &quit);
@@ -67,6 +70,7 @@ private:
     TurnLock::Ticket m_ticket = 0;
     bool m_held = false;
     bool m_abandoned = false;
+    bool m_takenOver = false;
     bool m_handlerSet = false;
     PortThread::WaitHandler m_previousHandler = nullptr;
     std::optional<EventPump::Transaction> m_transaction;
