@@ -915,6 +915,7 @@ void tst_Exits::displayLossEndsInOrder_data()
     QTest::newRow("loop fixed, archive lines held, another device polling, in English")
             << "archives polled then set" << "en_US";
     QTest::newRow("loop fixed, a read on its line waiting for its reply") << "set then read" << "ru_RU";
+    QTest::newRow("the request that fixes the loop waiting for its reply, in English") << "set" << "en_US";
 }
 
 // The X server ends under the program (a remote session dropped, a local
@@ -926,21 +927,23 @@ void tst_Exits::displayLossEndsInOrder_data()
 // lost, and closes the line. It ends with status 1, as the window system
 // asks, not by a crash. Where the display goes while a request of the
 // window's own waits for its reply, that request will never go on: the end
-// takes its turn on the line over once the reply has come.
+// takes its turn on the line over once the reply has come, and lets go of a
+// loop that the request itself may have fixed.
 void tst_Exits::displayLossEndsInOrder()
 {
     QFETCH(QString, work);
     QFETCH(QString, language);
     const bool archives = work.startsWith("archives");
     const bool english = language == "en_US";
-    // A command of the read that the device's check does not send.
-    const int slowReadCommand = 14;
+    // The request that the display's loss cuts short: the set's, or a
+    // command of the read that the device's check does not send.
+    const int slowCommand = work == "set" ? 40 : 14;
     QProcess xServer;
     const QString display = startXServer(xServer);
     if (display.isEmpty())
         QSKIP("No X server can start here (Xvfb): the end without a display is not tried.");
     if (!archives)
-        m_sim->injectFault(GeneralAddress, QJsonObject { { "command", slowReadCommand }, { "reply_delay_ms", SlowReplyMs } });
+        m_sim->injectFault(GeneralAddress, QJsonObject { { "command", slowCommand }, { "reply_delay_ms", SlowReplyMs } });
     QProcess program;
     ChildStart start;
     startWithoutArchives(program, start, work, QJsonObject { { "language", language } }, archives,
@@ -950,11 +953,15 @@ void tst_Exits::displayLossEndsInOrder()
         printed += program.readAllStandardOutput();
         return printed.contains("operation: ");
     };
-    QTRY_VERIFY_WITH_TIMEOUT(operationDone(), 90000);
-    QVERIFY2(printed.contains("operation: <p style=\"color: green;\">"), printed.constData());
-    QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
+    if (slowCommand == 40) {
+        QTRY_COMPARE_WITH_TIMEOUT(sent(40), QList<QByteArray> { floatHex(4.0f) }, 60000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(operationDone(), 90000);
+        QVERIFY2(printed.contains("operation: <p style=\"color: green;\">"), printed.constData());
+        QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
+    }
     if (!archives)
-        QTRY_VERIFY_WITH_TIMEOUT(commandsSent().contains(slowReadCommand), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(commandsSent().contains(slowCommand), 30000);
 
     QElapsedTimer timer;
     timer.start();

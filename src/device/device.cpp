@@ -659,13 +659,13 @@ bool Device::isPolled() const
 bool Device::isLoopCurrentFixed() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_fixedLoopCurrent != 0.0f;
+    return m_fixedLoopCurrent != 0.0f || m_loopCurrentOnLine != 0.0f;
 }
 
 float Device::fixedLoopCurrent() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_fixedLoopCurrent;
+    return m_loopCurrentOnLine != 0.0f ? m_loopCurrentOnLine : m_fixedLoopCurrent;
 }
 
 // The request is the float 0, four zero bytes; the parameter map is left
@@ -678,6 +678,26 @@ bool Device::releaseLoopCurrent()
     QByteArray answer;
     write(writeFunContext(FixedCurrentCommand), FixedCurrentCommand, request, answer);
     return !isLoopCurrentFixed();
+}
+
+// A request that fixes the loop counts while it is on the line: the device
+// may act on it whatever becomes of the exchange. True when it was noted.
+bool Device::noteLoopRequestOnLine(int command, const QByteArray &request)
+{
+    if (command != FixedCurrentCommand || !holds(request, 0, 4))
+        return false;
+    const float current = Port::getFloatFromBufferByOffset(request, 0);
+    if (current == 0.0f)
+        return false;
+    QMutexLocker locker(&m_mutex);
+    m_loopCurrentOnLine = current;
+    return true;
+}
+
+void Device::forgetLoopRequestOnLine()
+{
+    QMutexLocker locker(&m_mutex);
+    m_loopCurrentOnLine = 0.0f;
 }
 
 // A device that answers command 40 reports the current it fixed; one that
@@ -705,6 +725,9 @@ void Device::followLoopCurrent(int command, const QByteArray &request, const QBy
     const bool fixed = current != 0.0f;
     {
         QMutexLocker locker(&m_mutex);
+        // A loop let go is free, whatever a request cut short had asked.
+        if (!fixed)
+            m_loopCurrentOnLine = 0.0f;
         if (m_fixedLoopCurrent == current)
             return;
         m_fixedLoopCurrent = fixed ? current : 0.0f;
@@ -1522,6 +1545,7 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
     const int secretLength = secret ? int(request.size()) : 0;
     port->m_hart.m_secretDataLength = secretLength;
     QByteArray address = hartAddress();
+    const bool fixing = noteLoopRequestOnLine(command, request);
     port->sendHartCommand(address, quint8(command), request, answer);
     port->m_hart.m_secretDataLength = 0;
     m_processingTime = int(timer.elapsed());
@@ -1552,6 +1576,8 @@ int Device::exchange(const QString &title, int command, QByteArray &request, QBy
     setStatus(status, texts);
     recordOutcome(result, fault.isEmpty() ? lineError : fault);
     followLoopCurrent(command, request, answer, lineResult);
+    if (fixing)
+        forgetLoopRequestOnLine();
     if (result != Success) {
         reportExchangeError(title, command, failureCode(port, result), writing);
         return result;

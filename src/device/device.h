@@ -29,10 +29,12 @@ class Port;
 // The device also knows whether this program holds its loop current fixed.
 // Every transaction keeps that mark, whoever sent it (an editor, the command
 // page, a device test, a trim): a command 40 with a current other than 0
-// whose request went out sets it, to the current the device answered, or,
-// when no readable answer came (none at all, or the exchange abandoned as
-// the program ends), to the current requested, since the device may have
-// fixed it all the same. Only a successful command 40 with 0 or a successful
+// sets it as its request goes out, to the current requested, since the
+// device may act on it whatever becomes of the exchange (which the program's
+// end may even cut short for good); once the exchange is over, to the
+// current the device answered, or, when no readable answer came (none at
+// all, or the exchange abandoned as the program ends), to the current
+// requested. Only a successful command 40 with 0 or a successful
 // device reset (42) clears it; a device that refused a command with an error
 // code keeps the mark as it was. Any thread may read it; the signal
 // fixedLoopCurrentChanged() tells the editors that show it. Every way out of
@@ -343,6 +345,8 @@ private:
     // failure: the code the messages name, the link's own for a failure on
     // the line.
     void reportExchangeError(const QString &title, int command, int failure, bool writing);
+    bool noteLoopRequestOnLine(int command, const QByteArray &request);
+    void forgetLoopRequestOnLine();
     void followLoopCurrent(int command, const QByteArray &request, const QByteArray &answer, int result);
     void refuse(int result, const QString &text);
     bool refusedAtProgramEnd();
@@ -393,6 +397,8 @@ private:
     int m_pollCount = 0;
     // 0 while the loop is free.
     float m_fixedLoopCurrent = 0.0f;
+    // The current of a command 40 whose request is on the line; 0: none.
+    float m_loopCurrentOnLine = 0.0f;
     // The configuration's "polling_address" that load() refused, written
     // back as it was while the device has no address.
     QVariant m_refusedAddress;
