@@ -916,6 +916,7 @@ void tst_Exits::displayLossEndsInOrder_data()
             << "archives polled then set" << "en_US";
     QTest::newRow("loop fixed, a read on its line waiting for its reply") << "set then read" << "ru_RU";
     QTest::newRow("the request that fixes the loop waiting for its reply, in English") << "set" << "en_US";
+    QTest::newRow("in a trim, its request that fixes the loop waiting for its reply") << "trim" << "ru_RU";
 }
 
 // The X server ends under the program (a remote session dropped, a local
@@ -928,22 +929,26 @@ void tst_Exits::displayLossEndsInOrder_data()
 // asks, not by a crash. Where the display goes while a request of the
 // window's own waits for its reply, that request will never go on: the end
 // takes its turn on the line over once the reply has come, and lets go of a
-// loop that the request itself may have fixed.
+// loop that the request itself may have fixed; in a trim it takes the
+// device out of its metrology mode first.
 void tst_Exits::displayLossEndsInOrder()
 {
     QFETCH(QString, work);
     QFETCH(QString, language);
     const bool archives = work.startsWith("archives");
     const bool english = language == "en_US";
-    // The request that the display's loss cuts short: the set's, or a
-    // command of the read that the device's check does not send.
-    const int slowCommand = work == "set" ? 40 : 14;
+    const bool trim = work == "trim";
+    const int address = WindowDriver::addressFor(work);
+    // The request that the display's loss cuts short: the one that fixes
+    // the loop, or a command of the read that the device's check does not
+    // send.
+    const int slowCommand = work == "set" || trim ? 40 : 14;
     QProcess xServer;
     const QString display = startXServer(xServer);
     if (display.isEmpty())
         QSKIP("No X server can start here (Xvfb): the end without a display is not tried.");
     if (!archives)
-        m_sim->injectFault(GeneralAddress, QJsonObject { { "command", slowCommand }, { "reply_delay_ms", SlowReplyMs } });
+        m_sim->injectFault(address, QJsonObject { { "command", slowCommand }, { "reply_delay_ms", SlowReplyMs } });
     QProcess program;
     ChildStart start;
     startWithoutArchives(program, start, work, QJsonObject { { "language", language } }, archives,
@@ -967,6 +972,7 @@ void tst_Exits::displayLossEndsInOrder()
     timer.start();
     xServer.terminate();
     verifyEndedSoon(program, timer, 1);
+    xServer.waitForFinished(EndWithinMs);
     if (QTest::currentTestFailed())
         return;
     printed += program.readAllStandardOutput();
@@ -977,8 +983,12 @@ void tst_Exits::displayLossEndsInOrder()
             : QStringLiteral("Связь с дисплеем потеряна. Программа завершается: сначала освобождается ток петли, "
                              "если она его зафиксировала. Подождите.");
     QVERIFY(start.readUntil(ending.toUtf8(), EndWithinMs));
-    QVERIFY(!m_sim->device(GeneralAddress).contains("fixed_current"));
+    QVERIFY(!m_sim->device(address).contains("fixed_current"));
     QCOMPARE(sent(40), (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));
+    if (trim) {
+        QCOMPARE(sent(AccessCodeCommand), (QList<QByteArray> { floatHex(AccessCode), floatHex(0.0f) }));
+        QVERIFY(commandsSent().lastIndexOf(AccessCodeCommand) < commandsSent().lastIndexOf(40));
+    }
     QVERIFY(!serialLockExists(m_sim->slavePath()));
     if (!archives)
         return;
@@ -1017,6 +1027,7 @@ void tst_Exits::displayGoesDuringTheEndOnASignal()
     QTRY_VERIFY_WITH_TIMEOUT(sent(40).contains(floatHex(0.0f)), EndWithinMs);
     xServer.terminate();
     verifyEndedSoon(program, timer, 0);
+    xServer.waitForFinished(EndWithinMs);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(!m_sim->device(GeneralAddress).contains("fixed_current"));

@@ -786,8 +786,7 @@ void MainDeviceWidget::leaveMetrologyQuietly()
         return;
     const AdjustMode mode = m_adjustMode;
     m_adjustMode = NoAdjust;
-    Port *port = m_device->port();
-    if (isActiveTransaction() || !port || !port->m_transactionLock.isFree()) {
+    if (!mayEndOnLine()) {
         DQ_WARN << "the line is busy: the device may stay in metrology mode" << mode << "or with its loop fixed";
         return;
     }
@@ -797,6 +796,19 @@ void MainDeviceWidget::leaveMetrologyQuietly()
     const QSignalBlocker blocker(m_device);
     if (!sendMetrologyEnd(mode))
         DQ_WARN << "the device did not confirm the end of its metrology mode" << mode << "or its loop release";
+}
+
+// While the window runs, an editor that goes away can neither wait for a
+// busy line nor cut into its own operation. Once the window's events have
+// stopped for good only the program's end runs: it may wait for the line,
+// and an operation of the editor that the display's loss left on the stack
+// will never go on - the end takes its turn over (LineTurn).
+bool MainDeviceWidget::mayEndOnLine() const
+{
+    const Port *port = m_device->port();
+    if (!port)
+        return false;
+    return EventPump::hasStopped() || (!isActiveTransaction() && port->m_transactionLock.isFree());
 }
 
 // The completion code of a procedure and the release of a fixed loop,

@@ -125,8 +125,8 @@ public:
     void leaveMetrology();
     // The same where nobody can be asked and nothing shown: the editor goes
     // away, or the program ends on a signal or without its display. The
-    // completion and the release are sent when the line is free; a line in
-    // use is not waited for.
+    // completion and the release are sent when the line is free; while the
+    // window runs, a line in use is not waited for (see mayEndOnLine()).
     void leaveMetrologyQuietly();
 
     // The editor holds nothing the user would lose with it: no operation,
@@ -271,6 +271,7 @@ private:
     void leaveAfterOperation();
     bool releaseLoop();
     bool holdsDevice() const;
+    bool mayEndOnLine() const;
     bool sendMetrologyEnd(AdjustMode mode);
     void endMetrologyProcedure();
     void showFixedLoop();
