@@ -9,6 +9,7 @@
 #include "fieldsim.h"
 #include "fulldisk.h"
 #include "measure/measurewidget.h"
+#include "service/finddevicedialog.h"
 #include "shell/application.h"
 #include "shell/appsettings.h"
 #include "shell/exitguard.h"
@@ -28,10 +29,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -71,6 +74,9 @@ const int ResponseTimeoutMs = 5000;
 const int EndWithinMs = 10000;
 const int GeneralAddress = 0;
 const int PressureAddress = 2;
+const int AnalyserAddress = 3;
+// What the analyser's metrology page reads while it measures.
+const int LiveReadingCommand = 33;
 // The trim's access code: the code that starts it, and 0 that completes it.
 const int AccessCodeCommand = 170;
 const float AccessCode = 1234;
@@ -140,13 +146,15 @@ QJsonObject deviceRecord(const QString &name, int pollingAddress, const QString 
 }
 
 // The data folder of the program: its configuration names the simulated
-// line (the generic transmitter and the pressure transmitter on it), a
+// line (the generic transmitter, the pressure transmitter and the analyser
+// on it), a
 // tests folder with the loop test and the settings of app.
 void prepareDataFolder(const QString &dataDir, const QString &serialName, QJsonObject app = {},
                        bool archives = false)
 {
     const QJsonArray devices { deviceRecord("General", GeneralAddress, dataDir, archives),
-                               deviceRecord("Brisa-1C", PressureAddress, dataDir, archives) };
+                               deviceRecord("Brisa-1C", PressureAddress, dataDir, archives),
+                               deviceRecord("Quell-7", AnalyserAddress, dataDir, false) };
     const QJsonObject port { { "name", "Sim" }, { "serial_name", serialName }, { "baudrate", 1200 },
                              { "parity", 79 },  { "databits", 8 },             { "stopbits", 1 },
                              { "response_timeout", ResponseTimeoutMs },        { "devices", devices } };
@@ -178,6 +186,11 @@ public:
     }
 
     QTreeWidget *tree() const { return child<QTreeWidget>(m_window, "treeWidget"); }
+
+    Port *port() const
+    {
+        return qobject_cast<Port *>(tree()->topLevelItem(0)->child(0)->data(0, Qt::UserRole).value<ServerItem *>());
+    }
 
     QTreeWidgetItem *item(int pollingAddress) const
     {
@@ -240,6 +253,18 @@ void runLoopTest(QDialog *dialog)
 {
     auto *templates = child<QComboBox>(dialog, "cmbTemplates");
     templates->setCurrentIndex(templates->findText("Loop 4 mA"));
+    child<QPushButton>(dialog, "btnStart")->click();
+}
+
+// The search as the user starts it on the serial device given, for the
+// generic transmitter's address, waiting long for a reply.
+void runSearch(FindDeviceDialog *dialog, const QString &serialName)
+{
+    dialog->setSerialDevices({ serialName });
+    child<QListWidget>(dialog, "lstPorts")->item(0)->setSelected(true);
+    child<QSpinBox>(dialog, "spnResponseTimeout")->setValue(ResponseTimeoutMs);
+    child<QSpinBox>(dialog, "spnAddrFrom")->setValue(GeneralAddress);
+    child<QSpinBox>(dialog, "spnAddrTo")->setValue(GeneralAddress);
     child<QPushButton>(dialog, "btnStart")->click();
 }
 
@@ -376,18 +401,30 @@ QMap<QString, int> lostArchiveLines(const QByteArray &errors, const QString &end
 // filled ("archives"), with "then set" followed by the loop fixed on the
 // generic transmitter, and with "polled" the pressure transmitter polling on
 // into its archive meanwhile; or the loop fixed on the generic transmitter
-// and then its configuration read ("set then read"). On standard output,
-// what the editor's status line says once the first operation has run.
+// and then its configuration read ("set then read"); or the analyser's live
+// readings of its metrology page started and then the loop fixed ("live
+// then set"); or a device search ("find"). On standard
+// output, what the editor's status line says once the first operation has
+// run.
 void runUserWork(MainWindow *window, const QString &operation)
 {
+    if (operation == "find") {
+        window->find();
+        return;
+    }
     const bool archives = operation.startsWith("archives");
     if (archives) {
         fillArchivesUntilFull(window, operation.contains("polled") ? PressureAddress : -1);
         if (!operation.endsWith("then set"))
             return;
     }
-    const QString run = archives || operation == "set then read" ? QStringLiteral("set") : operation;
     WindowDriver driver(window);
+    if (operation.startsWith("live")) {
+        MainDeviceWidget *editor = driver.selectIdentified(AnalyserAddress);
+        child<QPushButton>(editor, "btnAdjustMeasurement")->click();
+    }
+    const QString run = operation.endsWith("then set") || operation == "set then read" ? QStringLiteral("set")
+                                                                                          : operation;
     MainDeviceWidget *editor = driver.selectIdentified(WindowDriver::addressFor(run));
     driver.run(run, editor);
     printLine("operation: " + editor->findChild<StatusWidget *>()->lbError->text());
@@ -410,12 +447,16 @@ int runProgram(int argc, char *argv[], const QString &operation)
     Application::loadTranslations(QStringLiteral(":/lang"));
     FakeUserDialogs user;
     user.answers = { QMessageBox::Yes };
-    user.onExec = [](QDialog *dialog) {
-        QTimer::singleShot(0, dialog, [dialog] { runLoopTest(dialog); });
-        return dialog->exec();
-    };
 
     MainWindow window;
+    user.onExec = [&window](QDialog *dialog) {
+        if (auto *search = qobject_cast<FindDeviceDialog *>(dialog)) {
+            const QString serialName = WindowDriver(&window).port()->serialName();
+            QTimer::singleShot(0, search, [search, serialName] { runSearch(search, serialName); });
+        } else
+            QTimer::singleShot(0, dialog, [dialog] { runLoopTest(dialog); });
+        return dialog->exec();
+    };
     QObject::connect(&signalWatcher, &SignalWatcher::endRequested, &window, &MainWindow::showProgramEnding);
     QObject::connect(&signalWatcher, &SignalWatcher::endRequested, &window, [&window] {
         printLine("status line: " + window.statusBar()->currentMessage());
@@ -917,6 +958,8 @@ void tst_Exits::displayLossEndsInOrder_data()
     QTest::newRow("loop fixed, a read on its line waiting for its reply") << "set then read" << "ru_RU";
     QTest::newRow("the request that fixes the loop waiting for its reply, in English") << "set" << "en_US";
     QTest::newRow("in a trim, its request that fixes the loop waiting for its reply") << "trim" << "ru_RU";
+    QTest::newRow("loop fixed, live readings on its line, in English") << "live then set" << "en_US";
+    QTest::newRow("a search waiting for a reply on its own line") << "find" << "ru_RU";
 }
 
 // The X server ends under the program (a remote session dropped, a local
@@ -930,7 +973,8 @@ void tst_Exits::displayLossEndsInOrder_data()
 // window's own waits for its reply, that request will never go on: the end
 // takes its turn on the line over once the reply has come, and lets go of a
 // loop that the request itself may have fixed; in a trim it takes the
-// device out of its metrology mode first.
+// device out of its metrology mode first. Every serial line closes, also
+// one that a page's live readings poll or that a search opened for itself.
 void tst_Exits::displayLossEndsInOrder()
 {
     QFETCH(QString, work);
@@ -938,16 +982,18 @@ void tst_Exits::displayLossEndsInOrder()
     const bool archives = work.startsWith("archives");
     const bool english = language == "en_US";
     const bool trim = work == "trim";
+    const bool search = work == "find";
     const int address = WindowDriver::addressFor(work);
-    // The request that the display's loss cuts short: the one that fixes
-    // the loop, or a command of the read that the device's check does not
-    // send.
-    const int slowCommand = work == "set" || trim ? 40 : 14;
+    // The request that the display's loss cuts short, if any: the one that
+    // fixes the loop, a command of the read that the device's check does
+    // not send, or the search's first.
+    const QMap<QString, int> slowCommands { { "set", 40 }, { "trim", 40 }, { "set then read", 14 }, { "find", 0 } };
+    const int slowCommand = slowCommands.value(work, -1);
     QProcess xServer;
     const QString display = startXServer(xServer);
     if (display.isEmpty())
         QSKIP("No X server can start here (Xvfb): the end without a display is not tried.");
-    if (!archives)
+    if (slowCommand >= 0)
         m_sim->injectFault(address, QJsonObject { { "command", slowCommand }, { "reply_delay_ms", SlowReplyMs } });
     QProcess program;
     ChildStart start;
@@ -960,13 +1006,17 @@ void tst_Exits::displayLossEndsInOrder()
     };
     if (slowCommand == 40) {
         QTRY_COMPARE_WITH_TIMEOUT(sent(40), QList<QByteArray> { floatHex(4.0f) }, 60000);
-    } else {
+    } else if (!search) {
         QTRY_VERIFY_WITH_TIMEOUT(operationDone(), 90000);
         QVERIFY2(printed.contains("operation: <p style=\"color: green;\">"), printed.constData());
         QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
     }
-    if (!archives)
-        QTRY_VERIFY_WITH_TIMEOUT(commandsSent().contains(slowCommand), 30000);
+    if (slowCommand >= 0)
+        QTRY_VERIFY_WITH_TIMEOUT(commandsSent().contains(slowCommand), 60000);
+    if (work.startsWith("live")) {
+        const qsizetype readings = commandsSent().count(LiveReadingCommand);
+        QTRY_VERIFY_WITH_TIMEOUT(commandsSent().count(LiveReadingCommand) > readings, 30000);
+    }
 
     QElapsedTimer timer;
     timer.start();
@@ -984,7 +1034,8 @@ void tst_Exits::displayLossEndsInOrder()
                              "если она его зафиксировала. Подождите.");
     QVERIFY(start.readUntil(ending.toUtf8(), EndWithinMs));
     QVERIFY(!m_sim->device(address).contains("fixed_current"));
-    QCOMPARE(sent(40), (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));
+    const QList<QByteArray> loopRequests { floatHex(4.0f), floatHex(0.0f) };
+    QCOMPARE(sent(40), search ? QList<QByteArray>() : loopRequests);
     if (trim) {
         QCOMPARE(sent(AccessCodeCommand), (QList<QByteArray> { floatHex(AccessCode), floatHex(0.0f) }));
         QVERIFY(commandsSent().lastIndexOf(AccessCodeCommand) < commandsSent().lastIndexOf(40));

@@ -6,6 +6,8 @@
 #include "hartcomm/hartcommand.h"
 #include "hartcomm/hartframe.h"
 
+#include <QList>
+#include <QMutex>
 #include <QScopeGuard>
 #include <QTime>
 
@@ -34,6 +36,10 @@ QChar unpackedChar(quint8 code)
     return QChar((code & 0x20) ? code : (code | 0x40));
 }
 
+// Every channel there is, for closeEvery().
+QMutex s_channelsMutex;
+QList<HartPort *> s_channels;
+
 bool isIdentificationCommand(quint8 command)
 {
     return command == 11 || command == 21 || command == 73;
@@ -48,6 +54,8 @@ HartPort::HartPort(QObject *parent)
     setProperty("request_timeout", DefaultRequestTimeout);
     setProperty("response_timeout", DefaultResponseTimeout);
     setProperty("byte_timeout", DefaultByteTimeout);
+    const QMutexLocker locker(&s_channelsMutex);
+    s_channels.append(this);
 }
 
 HartPort::HartPort(QObject *parent, const QString &serialName)
@@ -60,6 +68,19 @@ HartPort::~HartPort()
 {
     DQ_INFO << "HartPort::~HartPort";
     close();
+    const QMutexLocker locker(&s_channelsMutex);
+    s_channels.removeOne(this);
+}
+
+void HartPort::closeEvery()
+{
+    QList<HartPort *> channels;
+    {
+        const QMutexLocker locker(&s_channelsMutex);
+        channels = s_channels;
+    }
+    for (HartPort *channel : channels)
+        channel->close();
 }
 
 void HartPort::setSerialName(const QString &name)

@@ -46,6 +46,11 @@ public:
     HartPort(QObject *parent, const QString &serialName);
     ~HartPort() override;
 
+    // Closes every channel of the program that is open: the end that skips
+    // the destructors (the display gone) leaves no lock file naming a serial
+    // device in use. Only the calling thread may drive a channel then.
+    static void closeEvery();
+
     void setSerialName(const QString &name);
     bool open();
     void close();

@@ -6,10 +6,33 @@
 #include "device/device.h"
 #include "tree/lineturn.h"
 
+#include <QList>
+
+namespace {
+
+// Every poll thread there is, for stopEvery(). Made and ended on the GUI
+// thread only.
+QList<PollThread *> s_pollers;
+
+} // namespace
+
 PollThread::PollThread(QObject *parent)
     : QThread(parent)
 {
     connect(&m_timer, &QTimer::timeout, this, &PollThread::timerPeriod);
+    s_pollers.append(this);
+}
+
+PollThread::~PollThread()
+{
+    s_pollers.removeOne(this);
+}
+
+void PollThread::stopEvery()
+{
+    const QList<PollThread *> pollers = s_pollers;
+    for (PollThread *poller : pollers)
+        poller->stopThread();
 }
 
 // A poll that the end of polling or of the program broke off measured

@@ -26,8 +26,13 @@ public:
     // given up. Releases the polled device.
     void stopThread();
 
+    // Stops every poll thread of the program: the end that skips the
+    // destructors (the display gone) leaves no poll to open a line again.
+    static void stopEvery();
+
 protected:
     explicit PollThread(QObject *parent = nullptr);
+    ~PollThread() override;
 
     // Starts or re-targets polling, with mutex held by the caller: the
     // timer restarts, and the thread starts, or polls at once when it was

@@ -14,6 +14,8 @@
 #include "core/utils.h"
 #include "models/defaultdevicewidget.h"
 #include "device/device.h"
+#include "hartcomm/hartport.h"
+#include "measure/pollthread.h"
 #include "shell/deviceadddialog.h"
 #include "service/factorynumberdialog.h"
 #include "service/finddevicedialog.h"
@@ -1010,18 +1012,19 @@ void MainWindow::showProgramEnding(int sig)
 }
 
 // Nothing can be shown any more: standard error alone says that the program
-// ends, and why. The process ends at once afterwards, without the ports'
-// destructors: the lines are closed here, so that no lock file names a
-// serial device in use after it.
+// ends, and why. The process ends at once afterwards, without the
+// destructors of the pollers and of the serial lines, wherever they belong
+// (the tree, a page's live readings, a search in progress): the pollers stop
+// and every line closes here, so that no lock file names a serial device in
+// use after it.
 void MainWindow::endWithoutDisplay()
 {
     StandardError::writeLine((tr("The connection to the display is lost.") + QLatin1Char(' ')
                               + programEndingText()).toUtf8());
     endUnasked();
     const QuitRequest::Exemption exemption;
-    const QList<Port *> portList = m_server->ports();
-    for (Port *port : portList)
-        port->closeLine();
+    PollThread::stopEvery();
+    HartPort::closeEvery();
 }
 
 // The text holds whether or not a loop is fixed: an exchange that fixes one
