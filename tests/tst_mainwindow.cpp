@@ -1561,30 +1561,38 @@ void tst_MainWindow::commandsRefusedBetweenExchanges_data()
     QTest::addColumn<QString>("node");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("button");
 
     const int none = Qt::NoModifier;
     const int control = Qt::ControlModifier;
     const int controlShift = Qt::ControlModifier | Qt::ShiftModifier;
-    QTest::newRow("factory identity, Ctrl+Shift+F") << "device" << int(Qt::Key_F) << controlShift;
-    QTest::newRow("save, Ctrl+S") << "device" << int(Qt::Key_S) << control;
-    QTest::newRow("save as, Ctrl+Shift+S") << "device" << int(Qt::Key_S) << controlShift;
-    QTest::newRow("help, F1") << "device" << int(Qt::Key_F1) << none;
-    QTest::newRow("add a device, Ins") << "port" << int(Qt::Key_Insert) << none;
-    QTest::newRow("add a port, Ins") << "top" << int(Qt::Key_Insert) << none;
+    QTest::newRow("factory identity, Ctrl+Shift+F") << "device" << int(Qt::Key_F) << controlShift << QString();
+    QTest::newRow("save, Ctrl+S") << "device" << int(Qt::Key_S) << control << QString();
+    QTest::newRow("save as, Ctrl+Shift+S") << "device" << int(Qt::Key_S) << controlShift << QString();
+    QTest::newRow("help, F1") << "device" << int(Qt::Key_F1) << none << QString();
+    QTest::newRow("add a device, Ins") << "port" << int(Qt::Key_Insert) << none << QString();
+    QTest::newRow("add a port, Ins") << "top" << int(Qt::Key_Insert) << none << QString();
+    QTest::newRow("another device's Check") << "other device" << 0 << none << "btnCheck";
+    QTest::newRow("another device's check by tag, no tag given") << "other device" << 0 << none << "btnCheckByTag";
+    QTest::newRow("the read's own check by tag, no tag given") << "device" << 0 << none << "btnCheckByTag";
+    QTest::newRow("another device's Check, by its key") << "other device" << int(Qt::Key_Space) << none << "btnCheck";
+    QTest::newRow("the port page's Check") << "port" << 0 << none << "b_check";
 }
 
-// The user presses a key of the window while the editor reads the device's
+// The user presses a key of the window, or clicks a button of the page in
+// front or presses its key, while the editor reads the device's
 // configuration: the event pump runs it between two exchanges of the read.
 // The command opens no dialog, nor a box, over the read and changes nothing
 // under it: it is refused in the status line as the structural changes are,
 // and the read's remaining commands go out as they would have, nothing
-// between them. With the node "port" or "top" the user has put that node in
-// front first.
+// between them. With the node "port", "top" or "other device" the user has
+// put that node in front first.
 void tst_MainWindow::commandsRefusedBetweenExchanges()
 {
     QFETCH(QString, node);
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(QString, button);
 
     FieldSim sim;
     sim.setQuiet(true);
@@ -1593,7 +1601,7 @@ void tst_MainWindow::commandsRefusedBetweenExchanges()
         "manufacturer_code": "0xE0", "device_type_code": "0x91", "device_id": "12 34 56",
         "factory_guard": "a5 5a 0f f0"}]})")),
              qPrintable(sim.errorString()));
-    const QJsonArray devices { deviceRecord("General", 0) };
+    const QJsonArray devices { deviceRecord("General", 0), deviceRecord("General", 1) };
     writeConfig("a.cfg", { { "srv", QJsonObject { { "ports", QJsonArray { portRecord("Port_0", sim.slavePath(),
                                                                                       devices) } } } } });
     startWith("a.cfg");
@@ -1601,6 +1609,8 @@ void tst_MainWindow::commandsRefusedBetweenExchanges()
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTreeWidgetItem *otherItem = item("Port_0/General_{1}");
+    select(otherItem);
     QTreeWidgetItem *deviceItem = item("Port_0/General_{0}");
     select(deviceItem);
     auto *editor = qobject_cast<DeviceWidget *>(currentPage());
@@ -1633,14 +1643,27 @@ void tst_MainWindow::commandsRefusedBetweenExchanges()
     };
     m_window->setWindowModified(true);
     m_window->updateActions();
-    QTreeWidgetItem *front = node == "port" ? item("Port_0") : node == "top" ? top() : deviceItem;
+    const QMap<QString, QTreeWidgetItem *> fronts {
+        { "port", item("Port_0") }, { "top", top() }, { "other device", otherItem }, { "device", deviceItem }
+    };
     int steps = 0;
     QObject pressing;
     connect(editor, &DeviceWidget::next_step, &pressing, [&] {
         if (++steps != 2)
             return;
-        select(front);
-        QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        select(fronts.value(node));
+        if (button.isEmpty()) {
+            QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            return;
+        }
+        auto *pressed = currentPage()->findChild<QPushButton *>(button);
+        QVERIFY(pressed && pressed->isEnabled());
+        if (key == 0) {
+            QTest::mouseClick(pressed, Qt::LeftButton);
+        } else {
+            pressed->setFocus();
+            QTest::keyClick(pressed, Qt::Key(key));
+        }
     });
     read->click();
 
@@ -1653,7 +1676,7 @@ void tst_MainWindow::commandsRefusedBetweenExchanges()
     QCOMPARE(commandsSent(), readCommands);
     QVERIFY2(editor->findChild<StatusWidget *>()->lbError->text().contains("completed successfully"),
              qPrintable(editor->findChild<StatusWidget *>()->lbError->text()));
-    QCOMPARE(countText(), QStringLiteral("ports: 1, devices: 1"));
+    QCOMPARE(countText(), QStringLiteral("ports: 1, devices: 2"));
 }
 
 void tst_MainWindow::leavingReleasesFixedLoops_data()

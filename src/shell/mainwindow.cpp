@@ -20,6 +20,7 @@
 #include "service/factorynumberdialog.h"
 #include "service/finddevicedialog.h"
 #include "shell/helpviewer.h"
+#include "shell/operationinputfilter.h"
 #include "tree/port.h"
 #include "models/quell7widget.h"
 #include "shell/rtuporteditor.h"
@@ -164,6 +165,9 @@ MainWindow::MainWindow(QWidget *parent)
     m_shelf = new QWidget(ui->stackedWidget->parentWidget());
     m_shelf->hide();
     connectActions();
+    auto *inputFilter = new OperationInputFilter(ui->stackedWidget, this);
+    connect(inputFilter, &OperationInputFilter::refused, this, &MainWindow::refusedDuringTransaction);
+    QCoreApplication::instance()->installEventFilter(inputFilter);
     createServer();
 
     ui->mainTabWidget->setCurrentIndex(0);
@@ -1070,7 +1074,9 @@ void MainWindow::showError(const QString &title, const QString &text)
 // the user reaches the window between the operation's exchanges, and a
 // modal dialog's own event loop would hold the operation until it closed.
 // Every command of the tool bar, its shortcuts and Ctrl+Shift+F ask here
-// first. The refusal, too, opens no box: the status line says it.
+// first, and so does every click and key that reaches the pages
+// (OperationInputFilter). The refusal, too, opens no box: the status line
+// says it.
 bool MainWindow::refusedDuringTransaction()
 {
     if (!DeviceWidget::anyActiveTransaction())
