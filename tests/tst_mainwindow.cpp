@@ -19,7 +19,9 @@
 #include "models/toron2widget.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -43,6 +45,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -1577,11 +1580,13 @@ void tst_MainWindow::commandsRefusedBetweenExchanges_data()
     QTest::newRow("the read's own check by tag, no tag given") << "device" << 0 << none << "btnCheckByTag";
     QTest::newRow("another device's Check, by its key") << "other device" << int(Qt::Key_Space) << none << "btnCheck";
     QTest::newRow("the port page's Check") << "port" << 0 << none << "b_check";
+    QTest::newRow("another device's tag field, its context menu")
+            << "other device" << int(Qt::Key_Menu) << none << "txtTag";
 }
 
 // The user presses a key of the window, or clicks a button of the page in
-// front or presses its key, while the editor reads the device's
-// configuration: the event pump runs it between two exchanges of the read.
+// front, presses its key or asks for a field's context menu, while the
+// editor reads the device's configuration: the event pump runs it between two exchanges of the read.
 // The command opens no dialog, nor a box, over the read and changes nothing
 // under it: it is refused in the status line as the structural changes are,
 // and the read's remaining commands go out as they would have, nothing
@@ -1656,10 +1661,18 @@ void tst_MainWindow::commandsRefusedBetweenExchanges()
             QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
             return;
         }
-        auto *pressed = currentPage()->findChild<QPushButton *>(button);
+        auto *pressed = currentPage()->findChild<QWidget *>(button);
         QVERIFY(pressed && pressed->isEnabled());
         if (key == 0) {
             QTest::mouseClick(pressed, Qt::LeftButton);
+        } else if (key == Qt::Key_Menu) {
+            // A menu that opened all the same is closed after a while.
+            QTimer::singleShot(3000, pressed, [] {
+                if (QWidget *menu = QApplication::activePopupWidget())
+                    menu->close();
+            });
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(2, 2));
+            QCoreApplication::sendEvent(pressed, &menu);
         } else {
             pressed->setFocus();
             QTest::keyClick(pressed, Qt::Key(key));

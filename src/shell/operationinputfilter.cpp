@@ -24,9 +24,11 @@ bool OperationInputFilter::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-// What starts something: a press of a mouse button or a key, and a wheel
-// turn, which steps a spin box or a list under the pointer. Releases do
-// nothing without their press.
+// What starts something: a press of a mouse button or a key; a wheel turn,
+// which steps a spin box or a list under the pointer; and the context menu
+// that the window system asks for beside a right press, whose own event
+// loop would hold the operation as a box does. Releases do nothing without
+// their press.
 bool OperationInputFilter::isUserAction(const QEvent *event)
 {
     switch (event->type()) {
@@ -34,6 +36,7 @@ bool OperationInputFilter::isUserAction(const QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
     case QEvent::Wheel:
+    case QEvent::ContextMenu:
         return true;
     default:
         return false;

@@ -7,8 +7,8 @@
 class QEvent;
 class QWidget;
 
-// The pages of the main window take no click, key or wheel turn while a
-// device operation runs. Between the exchanges of an operation the window's
+// The pages of the main window take no click, key, wheel turn or context
+// menu while a device operation runs. Between the exchanges of an operation the window's
 // events run, user input included (EventPump): what a page would start
 // there - a box of its own, another device's operation, a check of a port,
 // a field that moves its device - would run inside the running operation and
