@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QToolTip>
 
 namespace {
 
@@ -60,7 +59,7 @@ private slots:
     void sendChoices();
     void replyAndStatus_data();
     void replyAndStatus();
-    void sendRefusedDuringAnOperation();
+    void sendCountsAsAnOperation();
     void editsOnASelection();
     void addedValues_data();
     void addedValues();
@@ -278,19 +277,11 @@ void tst_CommandWidget::replyAndStatus()
     QVERIFY(field<QPushButton>(m_page.get(), "btnSendCustomCmd")->isEnabled());
 }
 
-// Send never nests into a running operation; its own exchange counts as
-// one, so that the window leaves the device alone meanwhile.
-void tst_CommandWidget::sendRefusedDuringAnOperation()
+// Send's own exchange counts as an operation: the window's input waits
+// for its end as for any other.
+void tst_CommandWidget::sendCountsAsAnOperation()
 {
-    DeviceWidget editor(nullptr, m_device);
-    QVERIFY(editor.initProgressBar(QStringLiteral("operation"), 1));
     choose(13, QStringLiteral("reading"));
-    send();
-    editor.showFinalMessage(1);
-    QVERIFY(m_sim.requestFrames().isEmpty());
-    QVERIFY(m_user->messages.isEmpty());
-    QCOMPARE(QToolTip::text(), QStringLiteral("A device operation is running. Try again when it has finished."));
-
     bool busyWhileSending = false;
     connect(m_device, &Device::modbusMessage, this,
             [&busyWhileSending] { busyWhileSending = DeviceWidget::anyActiveTransaction(); });

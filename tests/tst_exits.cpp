@@ -867,8 +867,8 @@ void tst_Exits::wayOutInTheMiddle()
 
 // A click on another device in the tree that comes while the fixed-current
 // request waits for its reply waits in the window system's queue: it takes
-// effect once the exchange is over (its port free again), and still within
-// the operation's end the editor that was left lets the loop go.
+// effect once the operation has ended (its port free again), and the editor
+// that was left lets the loop go.
 void tst_Exits::clickWaitsForTheExchange()
 {
     openWindow();
@@ -896,8 +896,8 @@ void tst_Exits::clickWaitsForTheExchange()
     });
     driver.run("set", editor);
 
-    QCOMPARE(portFreeAtSelection, 1);
-    QCOMPARE(driver.currentEditor() != editor, true);
+    QTRY_COMPARE(portFreeAtSelection, 1);
+    QVERIFY(driver.currentEditor() != editor);
     QTRY_VERIFY(!m_sim->device(GeneralAddress).contains("fixed_current"));
     QCOMPARE(sent(40),
              (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));

@@ -46,6 +46,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
+#include <QWindow>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -256,10 +258,9 @@ private slots:
     void removingPortRemovesDevicesAndPages();
     void removeRefusedWhilePolledOrArchived_data();
     void removeRefusedWhilePolledOrArchived();
-    void structuralChangesRefusedDuringTransaction_data();
-    void structuralChangesRefusedDuringTransaction();
-    void commandsRefusedBetweenExchanges_data();
-    void commandsRefusedBetweenExchanges();
+    void closeWaitsForTheOperation();
+    void inputDuringAnOperationWaits_data();
+    void inputDuringAnOperationWaits();
     void foundDevicesJoinPortOfTheirSerialDevice();
     void findAddsTickedDevicesOnce();
 
@@ -1488,23 +1489,13 @@ void tst_MainWindow::removeRefusedWhilePolledOrArchived()
     QVERIFY(action("actionRemove")->isEnabled());
 }
 
-void tst_MainWindow::structuralChangesRefusedDuringTransaction_data()
+// A close request reaches the window while an editor's device operation
+// runs (the window manager's close is no input that waits for the
+// operation): the window opens no box, which would hold the operation, and
+// changes nothing; the status line says that it closes once the operation
+// has ended, and then it asks as usual.
+void tst_MainWindow::closeWaitsForTheOperation()
 {
-    QTest::addColumn<QString>("command");
-    for (const char *command : { "remove", "new", "open", "find", "test", "settings", "close" })
-        QTest::newRow(command) << command;
-}
-
-// While an editor's device operation runs (the user reached the window
-// through the events its status line lets through), the tree, its pages and
-// the serial lines stay as they are. No command opens a box then, which
-// would hold the operation: the status line says that the command is
-// refused, or, for a close request, that the window closes once the
-// operation has ended, and then asks as usual.
-void tst_MainWindow::structuralChangesRefusedDuringTransaction()
-{
-    QFETCH(QString, command);
-
     loadSample();
     m_window->show();
     QPointer<Device> general = device("Port_1/General_{0}");
@@ -1514,97 +1505,79 @@ void tst_MainWindow::structuralChangesRefusedDuringTransaction()
     QSignalSpy closing(m_window.get(), &MainWindow::closeApplication);
     QVERIFY(editor->initProgressBar("Check", 1));
 
-    if (command == "remove")
-        m_window->deleteItem();
-    else if (command == "new")
-        m_window->newTree();
-    else if (command == "open")
-        m_window->open();
-    else if (command == "find")
-        m_window->find();
-    else if (command == "test")
-        m_window->testDevice();
-    else if (command == "settings")
-        m_window->changeSettings();
-    else
-        QVERIFY(!m_window->close());
-
-    if (command == "close") {
-        QVERIFY(m_user->messages.isEmpty());
-        QCOMPARE(m_window->statusBar()->currentMessage(),
-                 QStringLiteral("The window closes when the running device operation has finished."));
-    } else {
-        QVERIFY(m_user->messages.isEmpty());
-        QCOMPARE(m_window->statusBar()->currentMessage(),
-                 QStringLiteral("A device operation is running. Try again when it has finished."));
-    }
-    QVERIFY(m_user->executed.isEmpty());
-    QVERIFY(m_user->captions.isEmpty());
+    QVERIFY(!m_window->close());
+    QVERIFY(m_user->messages.isEmpty());
+    QCOMPARE(m_window->statusBar()->currentMessage(),
+             QStringLiteral("The window closes when the running device operation has finished."));
     QVERIFY(general);
     QCOMPARE(currentPage(), editor);
-    QCOMPARE(countText(), QStringLiteral("ports: 2, devices: 3"));
     QCOMPARE(closing.count(), 0);
     QVERIFY(m_window->isVisible());
 
     editor->showFinalMessage(1);
-    if (command == "close") {
-        // The user answers the usual question with Cancel.
-        QTRY_COMPARE(m_user->texts(), QStringList { "Are you sure you want to exit the application ?" });
-        QVERIFY(m_window->isVisible());
-        QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
-    }
-    m_user->messages.clear();
-    m_window->deleteItem();
-    QVERIFY(general.isNull());
-    QVERIFY(m_user->messages.isEmpty());
+    // The user answers the usual question with Cancel.
+    QTRY_COMPARE(m_user->texts(), QStringList { "Are you sure you want to exit the application ?" });
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
 }
 
-void tst_MainWindow::commandsRefusedBetweenExchanges_data()
+void tst_MainWindow::inputDuringAnOperationWaits_data()
 {
     QTest::addColumn<QString>("node");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("effect");
 
     const int none = Qt::NoModifier;
     const int control = Qt::ControlModifier;
     const int controlShift = Qt::ControlModifier | Qt::ShiftModifier;
-    QTest::newRow("factory identity, Ctrl+Shift+F") << "device" << int(Qt::Key_F) << controlShift << QString();
-    QTest::newRow("save, Ctrl+S") << "device" << int(Qt::Key_S) << control << QString();
-    QTest::newRow("save as, Ctrl+Shift+S") << "device" << int(Qt::Key_S) << controlShift << QString();
-    QTest::newRow("help, F1") << "device" << int(Qt::Key_F1) << none << QString();
-    QTest::newRow("add a device, Ins") << "port" << int(Qt::Key_Insert) << none << QString();
-    QTest::newRow("add a port, Ins") << "top" << int(Qt::Key_Insert) << none << QString();
-    QTest::newRow("another device's Check") << "other device" << 0 << none << "btnCheck";
-    QTest::newRow("another device's check by tag, no tag given") << "other device" << 0 << none << "btnCheckByTag";
-    QTest::newRow("the read's own check by tag, no tag given") << "device" << 0 << none << "btnCheckByTag";
-    QTest::newRow("another device's Check, by its key") << "other device" << int(Qt::Key_Space) << none << "btnCheck";
-    QTest::newRow("the port page's Check") << "port" << 0 << none << "b_check";
+    QTest::newRow("factory identity, Ctrl+Shift+F")
+            << "device" << int(Qt::Key_F) << controlShift << QString() << "dialog";
+    QTest::newRow("new, Ctrl+N") << "device" << int(Qt::Key_N) << control << QString() << "box";
+    QTest::newRow("open, Ctrl+O") << "device" << int(Qt::Key_O) << control << QString() << "box";
+    QTest::newRow("save, Ctrl+S") << "device" << int(Qt::Key_S) << control << QString() << "box";
+    QTest::newRow("save as, Ctrl+Shift+S") << "device" << int(Qt::Key_S) << controlShift << QString() << "file";
+    QTest::newRow("find, Ctrl+F") << "device" << int(Qt::Key_F) << control << QString() << "dialog";
+    QTest::newRow("test, Ctrl+T") << "device" << int(Qt::Key_T) << control << QString() << "dialog";
+    QTest::newRow("help, F1") << "device" << int(Qt::Key_F1) << none << QString() << "dialog";
+    QTest::newRow("settings, its tool button") << "device" << 0 << none << "actionSettings" << "dialog";
+    QTest::newRow("add a device, Ins") << "port" << int(Qt::Key_Insert) << none << QString() << "dialog";
+    QTest::newRow("add a port, Ins") << "top" << int(Qt::Key_Insert) << none << QString() << "ports";
+    QTest::newRow("remove another device, Del") << "other device" << int(Qt::Key_Delete) << none << QString()
+                                                << "devices";
+    QTest::newRow("another device's Check") << "other device" << 0 << none << "btnCheck" << "device";
+    QTest::newRow("another device's check by tag, no tag given")
+            << "other device" << 0 << none << "btnCheckByTag" << "box";
+    QTest::newRow("the read's own check by tag, no tag given") << "device" << 0 << none << "btnCheckByTag" << "box";
+    QTest::newRow("the port page's Check") << "port" << 0 << none << "b_check" << "port";
     QTest::newRow("another device's tag field, its context menu")
-            << "other device" << int(Qt::Key_Menu) << none << "txtTag";
+            << "other device" << int(Qt::Key_Menu) << none << "txtTag" << "menu";
 }
 
-// The user presses a key of the window, or clicks a button of the page in
-// front, presses its key or asks for a field's context menu, while the
-// editor reads the device's configuration: the event pump runs it between two exchanges of the read.
-// The command opens no dialog, nor a box, over the read and changes nothing
-// under it: it is refused in the status line as the structural changes are,
-// and the read's remaining commands go out as they would have, nothing
-// between them. With the node "port", "top" or "other device" the user has
-// put that node in front first.
-void tst_MainWindow::commandsRefusedBetweenExchanges()
+// While the editor reads the device's configuration, the user gives the
+// window a key of a command, or clicks a button of the page in front or
+// asks for a field's context menu - after putting another node in front
+// with a click in the tree, for the nodes "port", "top" and "other device".
+// It all comes between two exchanges of the read, through the window
+// system's path. Nothing of it runs inside the read: the read's commands go
+// out as they would have, nothing between them, and no dialog, box or menu
+// opens over it. Once the read has ended it runs, in the order given.
+void tst_MainWindow::inputDuringAnOperationWaits()
 {
     QFETCH(QString, node);
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, button);
+    QFETCH(QString, effect);
 
     FieldSim sim;
     sim.setQuiet(true);
     sim.setPacing(false);
     QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0, "tag": "FT1",
-        "manufacturer_code": "0xE0", "device_type_code": "0x91", "device_id": "12 34 56",
-        "factory_guard": "a5 5a 0f f0"}]})")),
+        "manufacturer_code": "0xE0", "device_type_code": "0x91", "device_id": "12 34 56"},
+        {"polling_address": 1, "tag": "FT2", "manufacturer_code": "0xE0", "device_type_code": "0x91",
+        "device_id": "12 34 57"}]})")),
              qPrintable(sim.errorString()));
     const QJsonArray devices { deviceRecord("General", 0), deviceRecord("General", 1) };
     writeConfig("a.cfg", { { "srv", QJsonObject { { "ports", QJsonArray { portRecord("Port_0", sim.slavePath(),
@@ -1614,13 +1587,35 @@ void tst_MainWindow::commandsRefusedBetweenExchanges()
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QTreeWidgetItem *otherItem = item("Port_0/General_{1}");
-    select(otherItem);
+    QWindow *window = m_window->windowHandle();
+    const QMap<QString, QTreeWidgetItem *> fronts {
+        { "port", item("Port_0") }, { "top", top() }, { "other device", item("Port_0/General_{1}") }
+    };
     QTreeWidgetItem *deviceItem = item("Port_0/General_{0}");
+    // Where the user clicks: the node in the tree, then the button of the
+    // page it puts in front, or of the tool bar.
+    QPoint nodePoint;
+    QPoint buttonPoint;
+    if (fronts.contains(node)) {
+        QTreeWidget *tree = m_window->findChild<QTreeWidget *>("treeWidget");
+        nodePoint = tree->viewport()->mapTo(m_window.get(), tree->visualItemRect(fronts.value(node)).center());
+    }
+    select(fronts.value(node, deviceItem));
+    if (button.startsWith("action")) {
+        QWidget *tool = m_window->findChild<QToolBar *>()->widgetForAction(action(qPrintable(button)));
+        buttonPoint = tool->mapTo(m_window.get(), tool->rect().center());
+    } else if (!button.isEmpty()) {
+        QTest::qWait(100);
+        auto *pressed = currentPage()->findChild<QWidget *>(button);
+        QVERIFY(pressed && pressed->isVisible());
+        buttonPoint = pressed->mapTo(m_window.get(), pressed->rect().center());
+    }
     select(deviceItem);
     auto *editor = qobject_cast<DeviceWidget *>(currentPage());
     QVERIFY(editor);
     identify(editor);
+    // No tag given for a check by tag.
+    editor->findChild<QLineEdit *>("txtTag")->clear();
     auto *read = editor->findChild<QPushButton *>("btnReadCfgFromDevice");
     const auto commandsSent = [&sim] {
         QList<int> commands;
@@ -1632,64 +1627,75 @@ void tst_MainWindow::commandsRefusedBetweenExchanges()
     read->click();
     const QList<int> readCommands = commandsSent();
     QVERIFY(readCommands.size() > 2);
+    const QByteArray readDevice = sim.requestFrames().first().deviceAddress();
     sim.clearRequests();
 
-    // Were the dialogs opened, the user would write a factory identity and
-    // otherwise close them.
     AppSettings::instance()->factoryGuard = QStringLiteral("A55A0FF0");
     const auto forgetGuard = qScopeGuard([] { AppSettings::instance()->factoryGuard.clear(); });
-    m_user->onExec = [this](QDialog *dialog) {
-        if (auto *number = dialog->findChild<QLineEdit *>("txtDeviceNumber")) {
-            number->setText("9");
-            m_user->answers = { QMessageBox::Yes };
-            dialog->findChild<QPushButton *>("btnSave")->click();
-        }
-        return int(QDialog::Rejected);
-    };
     m_window->setWindowModified(true);
     m_window->updateActions();
-    const QMap<QString, QTreeWidgetItem *> fronts {
-        { "port", item("Port_0") }, { "top", top() }, { "other device", otherItem }, { "device", deviceItem }
+    bool menuShown = false;
+    const auto happened = [&] {
+        if (effect == "dialog")
+            return !m_user->executed.isEmpty();
+        if (effect == "box")
+            return !m_user->messages.isEmpty();
+        if (effect == "file")
+            return !m_user->captions.isEmpty();
+        if (effect == "ports")
+            return countText() == QStringLiteral("ports: 2, devices: 2");
+        if (effect == "devices")
+            return countText() == QStringLiteral("ports: 1, devices: 1");
+        if (effect == "device")
+            return !sim.requestFrames().isEmpty() && sim.requestFrames().last().deviceAddress() != readDevice;
+        if (effect == "port") {
+            const auto *result = currentPage()->findChild<QLabel *>("resultLabel");
+            return result && result->text().contains("Success");
+        }
+        return menuShown;
     };
+    // A menu that opens is seen, and closed after a while.
+    QTimer closingMenus;
+    connect(&closingMenus, &QTimer::timeout, &closingMenus, [&menuShown] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            menuShown = true;
+            menu->close();
+        }
+    });
+    closingMenus.start(100);
+
+    // The test's hands on the read, for this row only.
+    QObject watching;
     int steps = 0;
-    QObject pressing;
-    connect(editor, &DeviceWidget::next_step, &pressing, [&] {
+    bool happenedDuringRead = true;
+    QList<int> commandsDuringRead;
+    QWidget *pageDuringRead = nullptr;
+    connect(editor, &DeviceWidget::show_final_message, &watching, [&] {
+        happenedDuringRead = happened();
+        commandsDuringRead = commandsSent();
+        pageDuringRead = currentPage();
+    });
+    connect(editor, &DeviceWidget::next_step, &watching, [&] {
         if (++steps != 2)
             return;
-        select(fronts.value(node));
-        if (button.isEmpty()) {
-            QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-            return;
-        }
-        auto *pressed = currentPage()->findChild<QWidget *>(button);
-        QVERIFY(pressed && pressed->isEnabled());
-        if (key == 0) {
-            QTest::mouseClick(pressed, Qt::LeftButton);
-        } else if (key == Qt::Key_Menu) {
-            // A menu that opened all the same is closed after a while.
-            QTimer::singleShot(3000, pressed, [] {
-                if (QWidget *menu = QApplication::activePopupWidget())
-                    menu->close();
-            });
-            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(2, 2));
-            QCoreApplication::sendEvent(pressed, &menu);
-        } else {
-            pressed->setFocus();
-            QTest::keyClick(pressed, Qt::Key(key));
-        }
+        if (fronts.contains(node))
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, nodePoint);
+        if (key == Qt::Key_Menu)
+            QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, buttonPoint);
+        else if (!button.isEmpty())
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, buttonPoint);
+        else
+            QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     });
     read->click();
 
     QVERIFY(steps > 2);
-    QVERIFY(m_user->messages.isEmpty());
-    QCOMPARE(m_window->statusBar()->currentMessage(),
-             QStringLiteral("A device operation is running. Try again when it has finished."));
-    QVERIFY(m_user->executed.isEmpty());
-    QVERIFY(m_user->captions.isEmpty());
-    QCOMPARE(commandsSent(), readCommands);
+    QVERIFY(!happenedDuringRead);
+    QCOMPARE(commandsDuringRead, readCommands);
+    QCOMPARE(pageDuringRead, editor);
     QVERIFY2(editor->findChild<StatusWidget *>()->lbError->text().contains("completed successfully"),
              qPrintable(editor->findChild<StatusWidget *>()->lbError->text()));
-    QCOMPARE(countText(), QStringLiteral("ports: 1, devices: 2"));
+    QTRY_VERIFY(happened());
 }
 
 void tst_MainWindow::leavingReleasesFixedLoops_data()

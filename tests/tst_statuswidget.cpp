@@ -187,7 +187,7 @@ void tst_StatusWidget::popsOnlyItsOwnCursor()
 {
     QVERIFY(m_editor->initProgressBar("Check", 1));
     QVERIFY(QApplication::overrideCursor());
-    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     m_editor->nextStep();
     m_editor->showFinalMessage(1);
     QCOMPARE(QApplication::overrideCursor(), nullptr);

@@ -435,10 +435,6 @@ Prev = %1 °C - Current = %2 °C</source>
         <translation>произвольная команда</translation>
     </message>
     <message>
-        <source>A device operation is running. Try again when it has finished.</source>
-        <translation>Выполняется операция с прибором. Повторите, когда она завершится.</translation>
-    </message>
-    <message>
         <source>Int value</source>
         <translation>Целое значение</translation>
     </message>
@@ -3450,8 +3446,8 @@ Do you want to save your changes?</source>
         <translation>Справка</translation>
     </message>
     <message>
-        <source>A device operation is running. Try again when it has finished.</source>
-        <translation>Выполняется операция с прибором. Повторите, когда она завершится.</translation>
+        <source>A device operation is running: what you type or click takes effect when it has finished.</source>
+        <translation>Выполняется операция с прибором: нажатые клавиши и щелчки сработают, когда она завершится.</translation>
     </message>
     <message>
         <source>The window closes when the running device operation has finished.</source>

@@ -1,7 +1,9 @@
 #include "core/eventpump.h"
 
+#include "core/inputhold.h"
 #include "core/quitrequest.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -24,7 +26,32 @@ QEventLoop::ProcessEventsFlags allowedEvents()
     return EventPump::inTransaction() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
 }
 
+bool onGuiThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+// Input that the window system kept is looked at with the next events,
+// not only once something else wakes the thread.
+void wakeUp()
+{
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+
 } // namespace
+
+EventPump::Operation::Operation()
+{
+    InputHold::instance()->operationStarted();
+}
+
+EventPump::Operation::~Operation()
+{
+    InputHold::instance()->operationEnded();
+    wakeUp();
+}
 
 EventPump::Transaction::Transaction()
 {
@@ -33,7 +60,8 @@ EventPump::Transaction::Transaction()
 
 EventPump::Transaction::~Transaction()
 {
-    --t_transactions;
+    if (--t_transactions == 0 && onGuiThread())
+        wakeUp();
 }
 
 void EventPump::process(int maxMs)
@@ -63,6 +91,24 @@ void EventPump::wait(int ms, const std::function<bool()> &ended)
 bool EventPump::inTransaction()
 {
     return t_transactions > 0;
+}
+
+bool EventPump::operationRuns()
+{
+    return onGuiThread() && InputHold::instance()->operationRuns();
+}
+
+void EventPump::holdInputOf(QWindow *window)
+{
+    InputHold::instance()->setWindow(window);
+}
+
+void EventPump::holdPendingInput()
+{
+    if (!operationRuns() || inTransaction() || hasStopped())
+        return;
+    wakeUp();
+    QCoreApplication::processEvents();
 }
 
 void EventPump::stopForGood()

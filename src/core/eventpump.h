@@ -3,44 +3,65 @@
 
 #include <functional>
 
+class QWindow;
+
 // The one rule for the places where work on the GUI thread lets the window's
-// pending events run before it goes on. An operation's status line, a poll
-// result shown, a device test between its steps, a device search between its
-// addresses and a device transaction waiting for its port or for its reply
-// go through process(); the pauses of an operation (a device test's delays,
-// the waits of a self-test and of a reset) go through wait(). Two other
-// places run pending events, outside a transaction only, where the rule lets
-// every event run anyway: a modal box or dialog, whose own event loop waits
-// for the user's answer, and the setValue() of a window-modal progress
-// dialog, in which Qt runs the pending events itself. The window's removal
-// of a device delivers that device's pending deletion alone
-// (sendPostedEvents() with DeferredDelete), which runs no other event.
+// pending events run before it goes on, and for what the user gives the
+// window meanwhile. An operation's status line, a poll result shown, a
+// device test between its steps, a device search between its addresses and
+// a device transaction waiting for its port or for its reply go through
+// process(); the pauses of an operation (a device test's delays, the waits
+// of a self-test and of a reset) go through wait(). Two other places run
+// pending events: a modal box or dialog, whose own event loop waits for the
+// user's answer, and the setValue() of a window-modal progress dialog, in
+// which Qt runs the pending events itself. The window's removal of a device
+// delivers that device's pending deletion alone (sendPostedEvents() with
+// DeferredDelete), which runs no other event.
 //
-// While a device transaction of the GUI thread is in progress - from the
-// wait for its turn on the port until its exchange is done with the port,
-// the wait for the reply included - the window paints and its timers,
-// queued signals and the window manager's requests run, but user input
-// waits: a click or a key takes effect once the exchange is over. What runs
-// meanwhile opens no modal box and starts no second transaction (LineTurn
-// refuses one). A line operation outside a device transaction (the port
-// page's check, say) counts as one here. Outside a transaction every
-// pending event runs, user input included - also between the exchanges of
-// an operation of several, which may keep its port for the next one
-// (TurnLock): a click or a key there runs inside the operation, and what it
-// starts must not disturb it (the editors refuse a second operation, the
-// window's commands refuse while one runs).
+// While a device operation of the window runs (an Operation lives: from an
+// editor's start of an operation to its final message, or a command page's
+// exchange), what the user types, clicks or turns in the window waits, and
+// runs once the operation has ended, in the order given (InputHold): nothing
+// of it runs inside the operation, whichever event loop runs meanwhile, and
+// nothing of it is lost - an entry typed across the operation lands whole,
+// after it. The pointer shows the busy cursor meanwhile. The window paints,
+// and its timers, queued signals and the window manager's requests run.
+// Windows of their own - the boxes and dialogs that the operation opens, a
+// device test, a search - take their own input; before such a window opens
+// in an operation, holdPendingInput() puts what the user gave the window
+// until then behind the hold, so that it cannot answer the new window.
 //
-// Once the program ends (stopForGood()) no event runs any more: process()
-// returns at once and wait() only sleeps. What the end still does - letting
-// the devices go, closing the archives - then paints nothing and takes no
-// input, and above all does not touch a display that may be gone.
+// During a device transaction of the GUI thread - from the wait for its
+// turn on the port until its exchange is done with the port, the wait for
+// the reply included - the window system keeps all user input, of every
+// window, until the exchange is over: a device test's or a search's Cancel
+// takes effect between exchanges. What runs meanwhile opens no modal box and
+// starts no second transaction (LineTurn refuses one). A line operation
+// outside a device transaction (the port page's check, say) counts as one
+// here.
+//
+// Once the program ends (stopForGood()) process() returns at once and wait()
+// only sleeps: what the end still does through them - letting the devices
+// go, closing the archives - paints nothing and takes no input, and above
+// all does not touch a display that may be gone. That stops the event loops
+// run here only: a modal box's own loop would still run, and the end opens
+// none.
 //
 // LineTurn marks its turn on a port's line with a Transaction for its
 // lifetime; any thread may use process() and wait(), and the mark counts
-// for the thread that set it.
+// for the thread that set it. Operations are the GUI thread's.
 class EventPump
 {
 public:
+    class Operation
+    {
+    public:
+        Operation();
+        ~Operation();
+        Operation(const Operation &) = delete;
+        Operation &operator=(const Operation &) = delete;
+    };
+
     class Transaction
     {
     public:
@@ -61,7 +82,16 @@ public:
     static void wait(int ms, const std::function<bool()> &ended = {});
     // A transaction of the calling thread is in progress.
     static bool inTransaction();
-    // The program ends: from now on no event runs, on any thread.
+    // A device operation of the window runs.
+    static bool operationRuns();
+    // The window whose input waits while an operation runs.
+    static void holdInputOf(QWindow *window);
+    // In an operation, outside a transaction: runs the pending events once,
+    // so that input the window system kept during the last exchange reaches
+    // the hold before a box or dialog of the operation opens.
+    static void holdPendingInput();
+    // The program ends: from now on process() and wait() run no event, on
+    // any thread.
     static void stopForGood();
     static bool hasStopped();
 };

@@ -10,7 +10,6 @@
 
 #include <QEvent>
 #include <QSignalBlocker>
-#include <QToolTip>
 
 namespace {
 
@@ -152,19 +151,13 @@ void CommandWidget::on_cmbCmdContext_currentIndexChanged(int index)
 
 // ---------------------------------------------------------------- sending
 
-// The exchange holds the port's transaction lock, and the window handles
-// input while it logs: it is counted as a running operation, and one that
-// another operation would nest into is refused. The refusal shows at the
-// button: a box would hold the running operation until it was answered.
+// The exchange holds the port's transaction lock, and the window runs its
+// events while it logs: it counts as a running operation, so the user's
+// input waits for its end as for any other.
 void CommandWidget::on_btnSendCustomCmd_clicked()
 {
     if (!m_device || m_sending)
         return;
-    if (DeviceWidget::anyActiveTransaction()) {
-        QToolTip::showText(btnSendCustomCmd->mapToGlobal(QPoint(0, btnSendCustomCmd->height())),
-                           tr("A device operation is running. Try again when it has finished."), btnSendCustomCmd);
-        return;
-    }
     const QPointer<CommandWidget> self(this);
     m_sending = true;
     btnSendCustomCmd->setEnabled(false);

@@ -12,7 +12,6 @@
 #include "shell/userdialogs.h"
 #include "tree/port.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLocale>
@@ -458,17 +457,12 @@ bool CommonWidget::checkDeviceIDs()
     const int manufacturer = deviceValue(QStringLiteral("manufacturer_code")).toInt() & 0xFF;
     const int deviceType = deviceValue(QStringLiteral("device_type_code")).toInt() & 0xFF;
 
-    const bool waiting = QApplication::overrideCursor() != nullptr;
-    if (waiting)
-        QApplication::restoreOverrideCursor();
     const QString text = tr("Wrong template %1 for\ndevice type code = 0x%2%3 !!!\n\nContinue ?")
                                  .arg(m_device->deviceTemplateName(),
                                       twoHexDigits(manufacturer).toUpper(), twoHexDigits(deviceType).toUpper());
     const QMessageBox::StandardButton answer = UserDialogs::instance()->warning(
             this, tr("Check device"), text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel,
             QMessageBox::Cancel);
-    if (waiting)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
     return answer != QMessageBox::Cancel;
 }
 

@@ -1,6 +1,7 @@
 #include "editor/devicewidget.h"
 
 #include "core/debugqt.h"
+#include "core/eventpump.h"
 #include "core/utils.h"
 #include "device/device.h"
 #include "editor/dateinput.h"
@@ -28,9 +29,6 @@
 #include <optional>
 
 namespace {
-
-// Operations running in all editors together; GUI thread only.
-int activeTransactions = 0;
 
 // The tab titles that follow the language; other keys stay as they are.
 const char *const TabTitles[] = {
@@ -107,7 +105,6 @@ DeviceWidget::DeviceWidget(QWidget *parent, Device *device)
     , m_device(device)
     , m_bIsModifyBlocking(false)
     , m_parentWidget(this)
-    , m_activeTransaction(false)
     , m_statusWidget(nullptr)
 {
 }
@@ -232,18 +229,17 @@ DeviceWidget *DeviceWidget::topEditor() const
     return m_parentWidget ? m_parentWidget.data() : const_cast<DeviceWidget *>(this);
 }
 
-// The flag is set before the start is announced: the status line lets the
-// window handle input while it shows the start, and an operation started
-// from there must find this one running.
+// The operation is marked before its start is announced: the status line
+// runs the window's events while it shows the start, and what runs there
+// must find this one running.
 bool DeviceWidget::initProgressBar(const QString &title, int steps)
 {
     DeviceWidget *top = topEditor();
-    if (top->m_activeTransaction) {
+    if (top->m_operation) {
         DQ_INFO << "refused:" << title;
         return false;
     }
-    top->m_activeTransaction = true;
-    ++activeTransactions;
+    top->m_operation.emplace();
     top->m_keptTurns.emplace();
     if (m_device)
         m_device->resetState();
@@ -285,10 +281,7 @@ void DeviceWidget::showFinalMessage(int steps)
 
 void DeviceWidget::endTransaction()
 {
-    if (!m_activeTransaction)
-        return;
-    m_activeTransaction = false;
-    --activeTransactions;
+    m_operation.reset();
 }
 
 void DeviceWidget::operationEnded()
@@ -297,23 +290,15 @@ void DeviceWidget::operationEnded()
 
 bool DeviceWidget::isActiveTransaction() const
 {
-    return topEditor()->m_activeTransaction;
+    return topEditor()->m_operation.has_value();
 }
 
 bool DeviceWidget::anyActiveTransaction()
 {
-    return activeTransactions > 0;
+    return EventPump::operationRuns();
 }
 
-DeviceWidget::ExchangeGuard::ExchangeGuard()
-{
-    ++activeTransactions;
-}
-
-DeviceWidget::ExchangeGuard::~ExchangeGuard()
-{
-    --activeTransactions;
-}
+DeviceWidget::ExchangeGuard::ExchangeGuard() = default;
 
 // ------------------------------------------------------------ field binding
 

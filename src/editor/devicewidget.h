@@ -1,6 +1,7 @@
 #ifndef DEVICEWIDGET_H
 #define DEVICEWIDGET_H
 
+#include "core/eventpump.h"
 #include "tree/turnlock.h"
 
 #include <QDate>
@@ -90,22 +91,21 @@ public:
     void nextStep();
     void showFinalMessage(int steps);
     bool isActiveTransaction() const;
-    // True while an operation of any editor runs: the window then leaves the
-    // tree, the pages and the serial lines alone.
+    // True while an operation of any editor runs: the user's input to the
+    // window waits meanwhile (EventPump), and the window keeps its pages.
     static bool anyActiveTransaction();
 
     // Counts an exchange that runs outside the transaction protocol (the
-    // command page's Send) as a running operation while it lives, which
-    // keeps its turn on the line as an operation does.
+    // command page's Send) as a running operation while it lives: the
+    // window's input waits, and it keeps its turn on the line as an
+    // operation does.
     class ExchangeGuard
     {
     public:
         ExchangeGuard();
-        ~ExchangeGuard();
-        ExchangeGuard(const ExchangeGuard &) = delete;
-        ExchangeGuard &operator=(const ExchangeGuard &) = delete;
 
     private:
+        EventPump::Operation m_operation;
         TurnLock::Keeping m_keeping;
     };
 
@@ -188,7 +188,8 @@ protected:
     bool m_bIsModifyBlocking;
     // The top editor; a page that was never attached is its own.
     QPointer<DeviceWidget> m_parentWidget;
-    bool m_activeTransaction;
+    // The running operation of the editor and its child pages.
+    std::optional<EventPump::Operation> m_operation;
     // The running operation keeps its turn on the line until its result is
     // shown: polls wait for it rather than it for each round of polls.
     std::optional<TurnLock::Keeping> m_keptTurns;

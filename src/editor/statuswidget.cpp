@@ -9,7 +9,6 @@
 #include "shell/userdialogs.h"
 #include "tree/port.h"
 
-#include <QApplication>
 #include <QEvent>
 
 namespace {
@@ -27,7 +26,6 @@ QString paragraph(const char *style, const QString &text)
 StatusWidget::StatusWidget(DeviceWidget *editor)
     : QWidget(editor)
     , m_busy(false)
-    , m_cursorPushed(false)
     , m_waitingForLine(false)
 {
     setupUi(this);
@@ -37,11 +35,6 @@ StatusWidget::StatusWidget(DeviceWidget *editor)
     connect(editor, &DeviceWidget::init_progress_bar, this, &StatusWidget::onInitProgressBar);
     connect(editor, &DeviceWidget::next_step, this, &StatusWidget::onNextStep);
     connect(editor, &DeviceWidget::show_final_message, this, &StatusWidget::onShowFinalMessage);
-}
-
-StatusWidget::~StatusWidget()
-{
-    releaseCursor();
 }
 
 void StatusWidget::changeEvent(QEvent *event)
@@ -56,14 +49,6 @@ void StatusWidget::changeEvent(QEvent *event)
 void StatusWidget::processEvents()
 {
     EventPump::process(EventProcessingMs);
-}
-
-void StatusWidget::releaseCursor()
-{
-    if (!m_cursorPushed)
-        return;
-    m_cursorPushed = false;
-    QApplication::restoreOverrideCursor();
 }
 
 void StatusWidget::onDeviceChanged(Device *device)
@@ -92,8 +77,6 @@ void StatusWidget::onInitProgressBar(const QString &title, int max)
         return;
     m_busy = true;
     m_title = title;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_cursorPushed = true;
     lbError->clear();
     lbStatus->clear();
     progressBar->setRange(0, max);
@@ -113,7 +96,6 @@ void StatusWidget::onShowFinalMessage(int steps)
     processEvents();
     if (!self)
         return;
-    releaseCursor();
     if (steps == 0)
         steps = progressBar->value();
     if (steps == progressBar->maximum()) {

@@ -15,8 +15,9 @@ class DeviceWidget;
 // the device's log lines, errors and the operation's result; an operation
 // that the program's end cut short is shown stopped, not failed. While an
 // operation runs on the GUI thread the strip lets the window handle pending
-// events for a moment at every step, log line and error, so that it stays
-// usable; inside a transaction user input waits (EventPump). An exchange
+// events for a moment at every step, log line and error, so that it paints
+// and polls; what the user gives the window meanwhile waits for the
+// operation's end (EventPump). An exchange
 // that waits longer than a moment for its turn on the line says so here
 // until it has the line.
 class StatusWidget : public QWidget, public Ui_StatusWidget
@@ -25,7 +26,6 @@ class StatusWidget : public QWidget, public Ui_StatusWidget
 
 public:
     explicit StatusWidget(DeviceWidget *editor);
-    ~StatusWidget() override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -47,13 +47,10 @@ private:
     void processEvents();
     void showMessage(const QString &html);
     void showFailure();
-    void releaseCursor();
 
     bool m_busy;
     QPointer<Device> m_device;
     QString m_title;
-    // The wait cursor that this strip pushed and has not popped yet.
-    bool m_cursorPushed;
     // An exchange of the window waits for its turn on the line: the message
     // cell says so, and the polls' lines shown meanwhile would hide it.
     bool m_waitingForLine;

@@ -5,6 +5,8 @@
 #include "shell/appsettings.h"
 #include "models/brisa1widget.h"
 #include "core/debugqt.h"
+#include "core/eventpump.h"
+#include "core/inputhold.h"
 #include "editor/devicewidget.h"
 #include "editor/loopcurrentrelease.h"
 #include "editor/maindevicewidget.h"
@@ -20,7 +22,6 @@
 #include "service/factorynumberdialog.h"
 #include "service/finddevicedialog.h"
 #include "shell/helpviewer.h"
-#include "shell/operationinputfilter.h"
 #include "tree/port.h"
 #include "models/quell7widget.h"
 #include "shell/rtuporteditor.h"
@@ -57,8 +58,6 @@ const char Version[] = "1.2.23";
 const char HelpFile[] = ":/doc/tessel.txt";
 // How often a close request that waits for the device operations looks again.
 const int CloseRetryMs = 100;
-// How long the status line says that a command was refused.
-const int RefusalShownMs = 5000;
 // The lines of a list that a box shows readably.
 const int MaxListedLines = 20;
 
@@ -165,9 +164,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_shelf = new QWidget(ui->stackedWidget->parentWidget());
     m_shelf->hide();
     connectActions();
-    auto *inputFilter = new OperationInputFilter(ui->stackedWidget, this);
-    connect(inputFilter, &OperationInputFilter::refused, this, &MainWindow::refusedDuringTransaction);
-    QCoreApplication::instance()->installEventFilter(inputFilter);
+    holdInputDuringOperations();
     createServer();
 
     ui->mainTabWidget->setCurrentIndex(0);
@@ -634,7 +631,7 @@ void MainWindow::setCurrentFile(const QString &fileName)
 void MainWindow::open()
 {
     DQ_INFO;
-    if (refusedDuringTransaction() || !okToContinue(false))
+    if (!okToContinue(false))
         return;
     const QString fileName = UserDialogs::instance()->openFileName(this, tr("Open cfg.."), AppSettings::cfg_dir());
     if (fileName.isEmpty())
@@ -683,8 +680,7 @@ bool MainWindow::loadConfigFile(const QString &fileName)
 
 void MainWindow::newTree()
 {
-    if (!refusedDuringTransaction())
-        newTree(false);
+    newTree(false);
 }
 
 // The current file stays: the next save writes the empty tree over it.
@@ -760,8 +756,6 @@ bool MainWindow::okToContinue(bool askExit)
 
 bool MainWindow::saveWithQuestion()
 {
-    if (refusedDuringTransaction())
-        return false;
     const QMessageBox::StandardButton answer = UserDialogs::instance()->message(
         this, QMessageBox::Warning, m_appName, tr("Do you want to save your configuration?"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Cancel);
@@ -791,8 +785,6 @@ bool MainWindow::save()
 bool MainWindow::saveAs()
 {
     DQ_INFO;
-    if (refusedDuringTransaction())
-        return false;
     const QString previous = AppSettings::cfg_fn();
     QString dir;
     if (!previous.isEmpty() && QFileInfo::exists(previous))
@@ -1068,22 +1060,23 @@ void MainWindow::showError(const QString &title, const QString &text)
     UserDialogs::instance()->message(this, QMessageBox::Critical, title, text);
 }
 
-// While an editor's device operation runs, the window keeps the tree, the
-// pages, the serial lines and the devices' identities as they are: the
-// operation is still using them. Nor does a command open its dialog then:
-// the user reaches the window between the operation's exchanges, and a
-// modal dialog's own event loop would hold the operation until it closed.
-// Every command of the tool bar, its shortcuts and Ctrl+Shift+F ask here
-// first, and so does every click and key that reaches the pages
-// (OperationInputFilter). The refusal, too, opens no box: the status line
-// says it.
-bool MainWindow::refusedDuringTransaction()
+// What the user gives the window while a device operation runs waits for
+// its end (EventPump); the status line says so once the user has given
+// something, until the operation has ended.
+void MainWindow::holdInputDuringOperations()
 {
-    if (!DeviceWidget::anyActiveTransaction())
-        return false;
-    statusBar()->showMessage(tr("A device operation is running. Try again when it has finished."),
-                             RefusalShownMs);
-    return true;
+    winId();
+    EventPump::holdInputOf(windowHandle());
+    connect(InputHold::instance(), &InputHold::inputWaiting, this, &MainWindow::showInputWaiting);
+}
+
+void MainWindow::showInputWaiting(bool waiting)
+{
+    const QString notice = tr("A device operation is running: what you type or click takes effect when it has finished.");
+    if (waiting)
+        statusBar()->showMessage(notice);
+    else if (statusBar()->currentMessage() == notice)
+        statusBar()->clearMessage();
 }
 
 // ---------------------------------------------------------------- commands
@@ -1132,8 +1125,6 @@ void MainWindow::updateActions()
 void MainWindow::addItem()
 {
     DQ_INFO;
-    if (refusedDuringTransaction())
-        return;
     ServerItem *node = currentNode();
     if (node && node->type() == ServerNode) {
         Port *port = m_server->addPort(QStringLiteral("Port %1").arg(m_server->portCount()), -1);
@@ -1156,7 +1147,7 @@ void MainWindow::addItem()
 void MainWindow::deleteItem()
 {
     ServerItem *node = currentNode();
-    if (!canRemove(node) || refusedDuringTransaction())
+    if (!canRemove(node))
         return;
     QList<QWidget *> pages { m_pages.value(node) };
     if (node->type() == PortNode) {
@@ -1289,8 +1280,6 @@ void MainWindow::deleteTreeItem(QTreeWidgetItem *item)
 void MainWindow::find()
 {
     DQ_INFO;
-    if (refusedDuringTransaction())
-        return;
     // The search drives the serial devices through a channel of its own; a
     // line that a polled device keeps open is not offered to it.
     QStringList busy;
@@ -1358,8 +1347,6 @@ QString MainWindow::freePortName(const QString &wanted) const
 
 void MainWindow::testDevice()
 {
-    if (refusedDuringTransaction())
-        return;
     ServerItem *node = currentNode();
     if (!node || node->type() != DeviceNode)
         return;
@@ -1378,7 +1365,7 @@ void MainWindow::testDevice()
 void MainWindow::saveFactoryNumber()
 {
     ServerItem *node = currentNode();
-    if (!node || node->type() != DeviceNode || refusedDuringTransaction())
+    if (!node || node->type() != DeviceNode)
         return;
     auto *device = static_cast<Device *>(node);
     const QByteArray longAddress = device->hartAddress();
@@ -1405,8 +1392,6 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 void MainWindow::changeSettings()
 {
     DQ_INFO;
-    if (refusedDuringTransaction())
-        return;
     SettingsDialog dialog(this);
     dialog.setFont(m_settings->font);
     dialog.setSettings(*m_settings);
@@ -1423,8 +1408,6 @@ void MainWindow::changeSettings()
 
 void MainWindow::help()
 {
-    if (refusedDuringTransaction())
-        return;
     HelpViewer viewer(nullptr, true);
     viewer.setContentFromFile(QString::fromLatin1(HelpFile));
     viewer.setFont(m_settings->font);

@@ -136,7 +136,8 @@ private:
     void closeAfterOperations();
     void retryClose();
     void showError(const QString &title, const QString &text);
-    bool refusedDuringTransaction();
+    void holdInputDuringOperations();
+    void showInputWaiting(bool waiting);
 
     void applyAppSettings();
     void retranslateUi();

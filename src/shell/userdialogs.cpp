@@ -1,15 +1,49 @@
 #include "shell/userdialogs.h"
 
+#include "core/eventpump.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QProgressDialog>
 
 namespace {
+
 UserDialogs interactiveDialogs;
 UserDialogs *currentDialogs = &interactiveDialogs;
-}
+
+// A box or dialog that a device operation opens for the user's answer: what
+// the user gave the window before it stays behind the hold instead of
+// answering it, and the pointer over it is the usual one while it stands,
+// not the operation's busy cursor.
+class AnswerInOperation
+{
+public:
+    AnswerInOperation()
+        : m_inOperation(EventPump::operationRuns())
+    {
+        if (!m_inOperation)
+            return;
+        EventPump::holdPendingInput();
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+
+    ~AnswerInOperation()
+    {
+        if (m_inOperation)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+    AnswerInOperation(const AnswerInOperation &) = delete;
+    AnswerInOperation &operator=(const AnswerInOperation &) = delete;
+
+private:
+    const bool m_inOperation;
+};
+
+} // namespace
 
 UserDialogs::~UserDialogs() = default;
 
@@ -36,6 +70,7 @@ QMessageBox::StandardButton UserDialogs::message(QWidget *parent, QMessageBox::I
         box.setDefaultButton(defaultButton);
     if (escapeButton != QMessageBox::NoButton)
         box.setEscapeButton(escapeButton);
+    const AnswerInOperation answer;
     return QMessageBox::StandardButton(box.exec());
 }
 
@@ -83,35 +118,41 @@ QMessageBox::StandardButton UserDialogs::critical(QWidget *parent, const QString
 double UserDialogs::getDouble(QWidget *parent, const QString &title, const QString &label, double value,
                               double minimum, double maximum, int decimals, bool *ok)
 {
+    const AnswerInOperation answer;
     return QInputDialog::getDouble(parent, title, label, value, minimum, maximum, decimals, ok);
 }
 
 QString UserDialogs::openFileName(QWidget *parent, const QString &caption, const QString &dir,
                                   const QString &filter)
 {
+    const AnswerInOperation answer;
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 QString UserDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                   const QString &filter)
 {
+    const AnswerInOperation answer;
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
 QString UserDialogs::appendFileName(QWidget *parent, const QString &caption, const QString &dir,
                                     const QString &filter)
 {
+    const AnswerInOperation answer;
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString UserDialogs::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
+    const AnswerInOperation answer;
     return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
 }
 
 QProgressDialog *UserDialogs::progressDialog(QWidget *parent, const QString &title,
                                              const QString &cancelText, int minimum, int maximum)
 {
+    EventPump::holdPendingInput();
     auto *dialog = new QProgressDialog(parent);
     dialog->setWindowTitle(title);
     dialog->setCancelButtonText(cancelText);
@@ -124,5 +165,6 @@ QProgressDialog *UserDialogs::progressDialog(QWidget *parent, const QString &tit
 
 int UserDialogs::exec(QDialog *dialog)
 {
+    const AnswerInOperation answer;
     return dialog->exec();
 }

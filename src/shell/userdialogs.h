@@ -12,7 +12,9 @@ class QWidget;
 // The questions, messages, inputs and file choices that the windows put to
 // the user, and the modal runs of their dialogs. They all go through the one
 // instance, so that a test can put a scripted user in place of the
-// interactive one.
+// interactive one. One that a device operation opens takes only what the
+// user gives it once it stands: what the user gave the window before waits
+// for the operation's end (EventPump).
 class UserDialogs
 {
 public:
