@@ -1255,25 +1255,30 @@ void tst_MainWindow::factoryIdentityReportedReachesEditor_data()
     QTest::addColumn<int>("icon");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("address");
+    // The editor's status list line that names the write's response code.
+    QTest::addColumn<QString>("codeLine");
 
     const int success = QMessageBox::Information;
-    QTest::newRow("taken") << 0 << "" << success << "Success!" << "2091000009";
+    QTest::newRow("taken") << 0 << "" << success << "Success!" << "2091000009" << "";
     QTest::newRow("taken under code 8")
         << 8 << "" << success << "Success!\nThe device answered the write with the response code 8."
-        << "2091000009";
+        << "2091000009" << "";
     QTest::newRow("taken under code 14")
         << 14 << "" << success << "Success!\nThe device answered the write with the response code 14."
-        << "2091000009";
+        << "2091000009" << "[0E 40] *** warning code: 14 hex: 0e";
     QTest::newRow("another identity reported")
         << 0 << "fe e0 91 05 07 01 01 08 00 00 00 08 05 01 00 00 00 00 e0 00 e0 01" << int(QMessageBox::Critical)
-        << "The device reports the long address 20 91 00 00 08 instead of 20 91 00 00 09." << "2091000008";
+        << "The device reports the long address 20 91 00 00 08 instead of 20 91 00 00 09." << "2091000008"
+        << "";
 }
 
 // A device that acts on a new factory identity, whatever it answers the
 // write with (a warning code too): the editor shows the identity the device
 // then reports, the one written or another, its next exchange reaches the
 // device there, and the configuration is to be saved. A write the device
-// took leaves no error in the editor's status list and reads as a success.
+// took leaves no error in the editor's status list and reads as a success;
+// the list names a warning code by what it means for the write, never by
+// another command's reason.
 void tst_MainWindow::factoryIdentityReportedReachesEditor()
 {
     QFETCH(int, responseCode);
@@ -1281,6 +1286,7 @@ void tst_MainWindow::factoryIdentityReportedReachesEditor()
     QFETCH(int, icon);
     QFETCH(QString, text);
     QFETCH(QString, address);
+    QFETCH(QString, codeLine);
 
     FieldSim sim;
     sim.setQuiet(true);
@@ -1315,6 +1321,9 @@ void tst_MainWindow::factoryIdentityReportedReachesEditor()
     QCOMPARE(m_user->messages.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     const QString statusList = editor->findChild<QPlainTextEdit *>("txtStatusText")->toPlainText();
     QVERIFY2(!statusList.contains("error"), qPrintable(statusList));
+    QVERIFY2(!statusList.contains("range"), qPrintable(statusList));
+    if (!codeLine.isEmpty())
+        QVERIFY2(statusList.split('\n').contains(codeLine), qPrintable(statusList));
     QCOMPARE(editor->findChild<QLineEdit *>("txtAddress")->text(), "0x" + address);
     QVERIFY(m_window->isWindowModified());
 

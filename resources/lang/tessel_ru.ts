@@ -2924,6 +2924,10 @@ New: %3</source>
         <translation>*** неизвестный код ошибки: %1 hex: %2</translation>
     </message>
     <message>
+        <source>*** warning code: %1 hex: %2</source>
+        <translation>*** код предупреждения: %1 hex: %2</translation>
+    </message>
+    <message>
         <source>*** wrong choice</source>
         <translation>*** неверный выбор</translation>
     </message>
@@ -3006,10 +3010,6 @@ New: %3</source>
     <message>
         <source>*** current output off - device in multidrop mode</source>
         <translation>*** токовый выход отключён - прибор в многоточечном режиме</translation>
-    </message>
-    <message>
-        <source>*** loop Current Not Active (Device in Multidrop Mode)</source>
-        <translation>*** ток петли неактивен (прибор в многоточечном режиме)</translation>
     </message>
     <message>
         <source>*** current output mode incorrect selection</source>
