@@ -449,6 +449,12 @@ void tst_MainWindow::showsLoadedConfiguration()
     select(item("Port_0/Toron-C_{TT1}"));
     QVERIFY(qobject_cast<Toron2Widget *>(currentPage()));
     QWidget *toronPage = currentPage();
+    // The page's texts and the tree's tab are the program's language.
+    QCOMPARE(toronPage->findChild<QPushButton *>("btnCheck")->toolTip(),
+             QStringLiteral("Check the connection and read the identity"));
+    QCOMPARE(toronPage->findChild<QPushButton *>("btnCheckByTag")->toolTip(),
+             QStringLiteral("Check the connection and read the identity by the tag"));
+    QCOMPARE(m_window->findChild<QTabWidget *>("mainTabWidget")->tabText(0), QStringLiteral("Devices"));
     select(item("Port_0/Mystery_{2}"));
     QCOMPARE(currentPage(), toronPage);
     select(item("Port_1/General_{0}"));
@@ -2612,6 +2618,10 @@ void tst_MainWindow::showsRussianTexts()
     // Only the item's text follows the language; the saved item is still found.
     QCOMPARE(tree()->currentItem(), item("Port_1"));
     QCOMPARE(currentPage()->findChild<QPushButton *>("b_check")->text(), QStringLiteral("Проверить"));
+    QCOMPARE(m_window->findChild<QTabWidget *>("mainTabWidget")->tabText(0), QStringLiteral("Приборы"));
+    select(item("Port_0/Toron-C_{TT1}"));
+    QCOMPARE(currentPage()->findChild<QPushButton *>("btnCheck")->toolTip(),
+             QStringLiteral("Проверить подключение и получить идентификатор"));
 
     // Qt's own texts and the dates follow the program's language.
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));

@@ -510,6 +510,10 @@ Prev = %1 °C - Current = %2 °C</source>
         <translation>Проверить</translation>
     </message>
     <message>
+        <source>Check the connection and read the identity</source>
+        <translation>Проверить подключение и получить идентификатор</translation>
+    </message>
+    <message>
         <source>Long address:</source>
         <translation>Длинный адрес:</translation>
     </message>
@@ -524,6 +528,10 @@ Prev = %1 °C - Current = %2 °C</source>
     <message>
         <source>Check by tag</source>
         <translation>Проверить по тегу</translation>
+    </message>
+    <message>
+        <source>Check the connection and read the identity by the tag</source>
+        <translation>Проверить подключение и получить идентификатор по тегу</translation>
     </message>
     <message>
         <source>Desc:</source>
@@ -3326,6 +3334,10 @@ as Upper Range Value ?</source>
         <translation>Порты и приборы</translation>
     </message>
     <message>
+        <source>Devices</source>
+        <translation>Приборы</translation>
+    </message>
+    <message>
         <source>Version: %1</source>
         <translation>Версия: %1</translation>
     </message>
@@ -4278,6 +4290,18 @@ the transaction</source>
 </context>
 <context>
     <name>SettingsDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки приложения</translation>
+    </message>
+    <message>
+        <source>Primary Master</source>
+        <translation>Первичный мастер</translation>
+    </message>
+    <message>
+        <source>Secondary Master</source>
+        <translation>Вторичный мастер</translation>
+    </message>
     <message>
         <source>Log flags</source>
         <translation>Флаги журналирования</translation>
