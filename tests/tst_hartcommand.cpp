@@ -314,7 +314,7 @@ void tst_HartCommand::checkStatus_data()
                                     "*** incorrect input signal type selected"
                                  << QStringList();
     QTest::newRow("0E 80 warning keeps malfunction")
-            << 3 << hex("0e80") << true << "Command error (error code 14): "
+            << 35 << hex("0e80") << true << "Command error (error code 14): "
             << QStringList { "*** the minimum range is too small - impaired accuracy", malfunction };
     QTest::newRow("02 40 error keeps device status")
             << 3 << hex("0240") << false << "Command error (error code 2): *** wrong choice"
@@ -362,6 +362,38 @@ void tst_HartCommand::checkStatus_data()
     QTest::newRow("12 cmd 192") << 192 << hex("0c00") << false
                                 << "Command error (error code 12): "
                                    "*** saved factory settings are missing"
+                                << QStringList();
+    // The range commands keep their meaning of code 14; a code that means
+    // something for other commands only is named by its number, and a
+    // warning stays one.
+    const QString configChanged = "*** Configuration changed";
+    for (const int command : { 36, 37 }) {
+        QTest::addRow("0E cmd %d", command)
+                << command << hex("0e00") << true << "Command error (error code 14): "
+                << QStringList { "*** the minimum range is too small - impaired accuracy" };
+    }
+    QTest::newRow("0E 40 cmd 253") << 253 << hex("0e40") << true << "Command error (error code 14): "
+                                   << QStringList { "*** warning code: 14 hex: 0e", configChanged };
+    QTest::newRow("0E cmd 3") << 3 << hex("0e00") << true << "Command error (error code 14): "
+                              << QStringList { "*** warning code: 14 hex: 0e" };
+    QTest::newRow("13 cmd 35") << 35 << hex("0d00") << false
+                               << "Command error (error code 13): "
+                                  "*** upper and lower conversion limits are out of permissible values"
+                               << QStringList();
+    QTest::newRow("13 cmd 253") << 253 << hex("0d00") << false
+                                << "Command error (error code 13): *** unknown error code: 13 hex: 0d"
+                                << QStringList();
+    QTest::newRow("11 cmd 40") << 40 << hex("0b00") << false
+                               << "Command error (error code 11): "
+                                  "*** current output off - device in multidrop mode"
+                               << QStringList();
+    QTest::newRow("11 cmd 253") << 253 << hex("0b00") << false
+                                << "Command error (error code 11): *** unknown error code: 11 hex: 0b"
+                                << QStringList();
+    QTest::newRow("29 cmd 35") << 35 << hex("1d00") << false
+                               << "Command error (error code 29): *** invalid range" << QStringList();
+    QTest::newRow("29 cmd 253") << 253 << hex("1d00") << false
+                                << "Command error (error code 29): *** unknown error code: 29 hex: 1d"
                                 << QStringList();
     QTest::newRow("64") << 3 << hex("4000") << false
                         << "Command error (error code 64): *** command not implemented"

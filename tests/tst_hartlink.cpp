@@ -437,8 +437,7 @@ void tst_HartLink::exchange_data()
     QTest::newRow("warning with malfunction")
             << QJsonObject { { "response_code", 14 }, { "device_status", 0x80 } } << 1 << true << 0
             << QString() << hex("0e80")
-            << QStringList { "*** the minimum range is too small - impaired accuracy",
-                             "*** Field device malfunction" };
+            << QStringList { "*** warning code: 14 hex: 0e", "*** Field device malfunction" };
 }
 
 void tst_HartLink::exchange()

@@ -450,6 +450,12 @@ void tst_MainWindow::showsLoadedConfiguration()
     select(item("Port_0/Toron-C_{TT1}"));
     QVERIFY(qobject_cast<Toron2Widget *>(currentPage()));
     QWidget *toronPage = currentPage();
+    // The page's texts and the tree's tab are the program's language.
+    QCOMPARE(toronPage->findChild<QPushButton *>("btnCheck")->toolTip(),
+             QStringLiteral("Check the connection and read the identity"));
+    QCOMPARE(toronPage->findChild<QPushButton *>("btnCheckByTag")->toolTip(),
+             QStringLiteral("Check the connection and read the identity by the tag"));
+    QCOMPARE(m_window->findChild<QTabWidget *>("mainTabWidget")->tabText(0), QStringLiteral("Devices"));
     select(item("Port_0/Mystery_{2}"));
     QCOMPARE(currentPage(), toronPage);
     select(item("Port_1/General_{0}"));
@@ -1256,25 +1262,30 @@ void tst_MainWindow::factoryIdentityReportedReachesEditor_data()
     QTest::addColumn<int>("icon");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("address");
+    // The editor's status list line that names the write's response code.
+    QTest::addColumn<QString>("codeLine");
 
     const int success = QMessageBox::Information;
-    QTest::newRow("taken") << 0 << "" << success << "Success!" << "2091000009";
+    QTest::newRow("taken") << 0 << "" << success << "Success!" << "2091000009" << "";
     QTest::newRow("taken under code 8")
         << 8 << "" << success << "Success!\nThe device answered the write with the response code 8."
-        << "2091000009";
+        << "2091000009" << "";
     QTest::newRow("taken under code 14")
         << 14 << "" << success << "Success!\nThe device answered the write with the response code 14."
-        << "2091000009";
+        << "2091000009" << "[0E 40] *** warning code: 14 hex: 0e";
     QTest::newRow("another identity reported")
         << 0 << "fe e0 91 05 07 01 01 08 00 00 00 08 05 01 00 00 00 00 e0 00 e0 01" << int(QMessageBox::Critical)
-        << "The device reports the long address 20 91 00 00 08 instead of 20 91 00 00 09." << "2091000008";
+        << "The device reports the long address 20 91 00 00 08 instead of 20 91 00 00 09." << "2091000008"
+        << "";
 }
 
 // A device that acts on a new factory identity, whatever it answers the
 // write with (a warning code too): the editor shows the identity the device
 // then reports, the one written or another, its next exchange reaches the
 // device there, and the configuration is to be saved. A write the device
-// took leaves no error in the editor's status list and reads as a success.
+// took leaves no error in the editor's status list and reads as a success;
+// the list names a warning code by what it means for the write, never by
+// another command's reason.
 void tst_MainWindow::factoryIdentityReportedReachesEditor()
 {
     QFETCH(int, responseCode);
@@ -1282,6 +1293,7 @@ void tst_MainWindow::factoryIdentityReportedReachesEditor()
     QFETCH(int, icon);
     QFETCH(QString, text);
     QFETCH(QString, address);
+    QFETCH(QString, codeLine);
 
     FieldSim sim;
     sim.setQuiet(true);
@@ -1316,6 +1328,9 @@ void tst_MainWindow::factoryIdentityReportedReachesEditor()
     QCOMPARE(m_user->messages.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     const QString statusList = editor->findChild<QPlainTextEdit *>("txtStatusText")->toPlainText();
     QVERIFY2(!statusList.contains("error"), qPrintable(statusList));
+    QVERIFY2(!statusList.contains("range"), qPrintable(statusList));
+    if (!codeLine.isEmpty())
+        QVERIFY2(statusList.split('\n').contains(codeLine), qPrintable(statusList));
     QCOMPARE(editor->findChild<QLineEdit *>("txtAddress")->text(), "0x" + address);
     QVERIFY(m_window->isWindowModified());
 
@@ -2609,6 +2624,10 @@ void tst_MainWindow::showsRussianTexts()
     // Only the item's text follows the language; the saved item is still found.
     QCOMPARE(tree()->currentItem(), item("Port_1"));
     QCOMPARE(currentPage()->findChild<QPushButton *>("b_check")->text(), QStringLiteral("Проверить"));
+    QCOMPARE(m_window->findChild<QTabWidget *>("mainTabWidget")->tabText(0), QStringLiteral("Приборы"));
+    select(item("Port_0/Toron-C_{TT1}"));
+    QCOMPARE(currentPage()->findChild<QPushButton *>("btnCheck")->toolTip(),
+             QStringLiteral("Проверить подключение и получить идентификатор"));
 
     // Qt's own texts and the dates follow the program's language.
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));

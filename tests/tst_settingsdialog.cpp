@@ -1,3 +1,4 @@
+#include "shell/application.h"
 #include "shell/settingsdialog.h"
 
 #include <QApplication>
@@ -8,16 +9,21 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
 // Editing a copy of the settings: the level buttons, the font, the master
-// role, and everything else passed through untouched.
+// role, and everything else passed through untouched; the dialog's texts in
+// the program's language.
 class tst_SettingsDialog : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void texts_data();
+    void texts();
     void logFlags_data();
     void logFlags();
     void otherSettingsPassThrough();
@@ -34,6 +40,41 @@ private:
         return dialog.findChild<T *>(name);
     }
 };
+
+void tst_SettingsDialog::initTestCase()
+{
+    Application::loadTranslations(QStringLiteral(":/lang"));
+}
+
+void tst_SettingsDialog::texts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("primary");
+    QTest::addColumn<QString>("secondary");
+
+    QTest::newRow("English") << "en_US" << "Settings" << "Primary Master" << "Secondary Master";
+    // The title names the settings as the tool bar's command does.
+    QTest::newRow("Russian") << "ru_RU" << "Настройки приложения" << "Первичный мастер"
+                             << "Вторичный мастер";
+}
+
+// The title and the master roles follow the program's language.
+void tst_SettingsDialog::texts()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    QFETCH(QString, primary);
+    QFETCH(QString, secondary);
+
+    Application::setLanguage(language);
+    // The English source texts again.
+    const auto restore = qScopeGuard([] { Application::setLanguage(QString()); });
+    SettingsDialog dialog;
+    QCOMPARE(dialog.windowTitle(), title);
+    QCOMPARE(child<QRadioButton>(dialog, "rbPrimaryMaster")->text(), primary);
+    QCOMPARE(child<QRadioButton>(dialog, "rbSecondaryMaster")->text(), secondary);
+}
 
 void tst_SettingsDialog::logFlags_data()
 {

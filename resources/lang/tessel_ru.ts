@@ -506,6 +506,10 @@ Prev = %1 °C - Current = %2 °C</source>
         <translation>Проверить</translation>
     </message>
     <message>
+        <source>Check the connection and read the identity</source>
+        <translation>Проверить подключение и получить идентификатор</translation>
+    </message>
+    <message>
         <source>Long address:</source>
         <translation>Длинный адрес:</translation>
     </message>
@@ -520,6 +524,10 @@ Prev = %1 °C - Current = %2 °C</source>
     <message>
         <source>Check by tag</source>
         <translation>Проверить по тегу</translation>
+    </message>
+    <message>
+        <source>Check the connection and read the identity by the tag</source>
+        <translation>Проверить подключение и получить идентификатор по тегу</translation>
     </message>
     <message>
         <source>Desc:</source>
@@ -2920,6 +2928,10 @@ New: %3</source>
         <translation>*** неизвестный код ошибки: %1 hex: %2</translation>
     </message>
     <message>
+        <source>*** warning code: %1 hex: %2</source>
+        <translation>*** код предупреждения: %1 hex: %2</translation>
+    </message>
+    <message>
         <source>*** wrong choice</source>
         <translation>*** неверный выбор</translation>
     </message>
@@ -3002,10 +3014,6 @@ New: %3</source>
     <message>
         <source>*** current output off - device in multidrop mode</source>
         <translation>*** токовый выход отключён - прибор в многоточечном режиме</translation>
-    </message>
-    <message>
-        <source>*** loop Current Not Active (Device in Multidrop Mode)</source>
-        <translation>*** ток петли неактивен (прибор в многоточечном режиме)</translation>
     </message>
     <message>
         <source>*** current output mode incorrect selection</source>
@@ -3320,6 +3328,10 @@ as Upper Range Value ?</source>
     <message>
         <source>Ports &amp; Devices</source>
         <translation>Порты и приборы</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Приборы</translation>
     </message>
     <message>
         <source>Version: %1</source>
@@ -4274,6 +4286,18 @@ the transaction</source>
 </context>
 <context>
     <name>SettingsDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки приложения</translation>
+    </message>
+    <message>
+        <source>Primary Master</source>
+        <translation>Первичный мастер</translation>
+    </message>
+    <message>
+        <source>Secondary Master</source>
+        <translation>Вторичный мастер</translation>
+    </message>
     <message>
         <source>Log flags</source>
         <translation>Флаги журналирования</translation>

@@ -24,7 +24,8 @@ bool isReplyDelimiter(quint8 byte)
 }
 
 // The text of a command response code in the reply to a command, and
-// whether the code is only a warning. Null for a code without a text.
+// whether the code is only a warning. Null for a code that has no meaning
+// for that command: it is named by its number then.
 struct ResponseCode
 {
     const char *text = nullptr;
@@ -32,6 +33,16 @@ struct ResponseCode
     const char *trace = nullptr;
 };
 
+// The commands that write the range: its limits (35), or one limit from
+// the present value (36, 37).
+bool isRangeCommand(quint8 command)
+{
+    return command == 35 || command == 36 || command == 37;
+}
+
+// Codes 8 to 15 and 29 mean what each command makes of them; a command
+// keeps the meaning of its own and gets no other command's. The other codes
+// mean the same for every command.
 ResponseCode responseCode(quint8 code, quint8 command)
 {
     switch (code) {
@@ -56,6 +67,8 @@ ResponseCode responseCode(quint8 code, quint8 command)
             return { QT_TRANSLATE_NOOP("HartCommand",
                                        "*** temperature is different from previous value at this point"),
                      true };
+        // Code 8 of any other command is taken for the input signal error
+        // of the maker's instruments.
         return { QT_TRANSLATE_NOOP("HartCommand", "*** incorrect input signal type selected") };
     case 9:
         if (command == 35)
@@ -84,8 +97,7 @@ ResponseCode responseCode(quint8 code, quint8 command)
         if (command == 40 || command == 45 || command == 46)
             return { QT_TRANSLATE_NOOP("HartCommand",
                                        "*** current output off - device in multidrop mode") };
-        return { QT_TRANSLATE_NOOP("HartCommand",
-                                   "*** loop Current Not Active (Device in Multidrop Mode)") };
+        return {};
     case 12:
         if (command == 6)
             return { QT_TRANSLATE_NOOP("HartCommand", "*** current output mode incorrect selection") };
@@ -96,18 +108,25 @@ ResponseCode responseCode(quint8 code, quint8 command)
             return { QT_TRANSLATE_NOOP("HartCommand", "*** saved factory settings are missing") };
         return { QT_TRANSLATE_NOOP("HartCommand", "*** unrecognized error 12"), false, "***  Error 12" };
     case 13:
-        return { QT_TRANSLATE_NOOP("HartCommand",
-                                   "*** upper and lower conversion limits are out of permissible values") };
+        if (command == 35)
+            return { QT_TRANSLATE_NOOP("HartCommand",
+                                       "*** upper and lower conversion limits are out of permissible values") };
+        return {};
     case 14:
-        return { QT_TRANSLATE_NOOP("HartCommand",
-                                   "*** the minimum range is too small - impaired accuracy"),
-                 true };
+        // A warning for every command: the device acted on the request.
+        if (isRangeCommand(command))
+            return { QT_TRANSLATE_NOOP("HartCommand",
+                                       "*** the minimum range is too small - impaired accuracy"),
+                     true };
+        return { nullptr, true };
     case 16:
         return { QT_TRANSLATE_NOOP("HartCommand", "*** restricted access") };
     case 18:
         return { QT_TRANSLATE_NOOP("HartCommand", "*** invalid unit code") };
     case 29:
-        return { QT_TRANSLATE_NOOP("HartCommand", "*** invalid range") };
+        if (isRangeCommand(command))
+            return { QT_TRANSLATE_NOOP("HartCommand", "*** invalid range") };
+        return {};
     case 32:
         return { QT_TRANSLATE_NOOP("HartCommand", "*** device is busy") };
     case 64:
@@ -574,6 +593,11 @@ bool HartCommand::checkStatus()
 bool HartCommand::checkCommandResponse(quint8 code)
 {
     const ResponseCode response = responseCode(code, m_commandNumber);
+    if (!response.text && response.warning) {
+        DQ_WARN << QStringLiteral("*** warning code: %1 hex: %2").arg(code).arg(byteToString(code));
+        m_statusText << tr("*** warning code: %1 hex: %2").arg(code).arg(byteToString(code));
+        return true;
+    }
     if (!response.text) {
         const QString text = QStringLiteral("*** unknown error code: %1 hex: %2")
                                      .arg(code)
