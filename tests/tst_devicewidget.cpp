@@ -192,6 +192,24 @@ QAbstractSpinBox *makeRangeField(double minimum, double maximum, int decimals)
 const float NotANumber = std::numeric_limits<float>::quiet_NaN();
 const float Infinity = std::numeric_limits<float>::infinity();
 
+// A page with one field of the kind bound to the device's "value" and
+// filled from it; what the field showed then.
+struct FilledField
+{
+    FilledField(Device *device, const QString &kind, const QVariant &value)
+        : page(nullptr, device)
+        , field(makeField(kind))
+    {
+        device->setDeviceInfo("value", value);
+        page.showDeviceInfoInField("value", field.get(), true);
+        filled = shownIn(field.get());
+    }
+
+    DeviceWidget page;
+    std::unique_ptr<QWidget> field;
+    QString filled;
+};
+
 } // namespace
 
 // The editor page base: the page tree, the transaction protocol with its
@@ -486,35 +504,33 @@ void tst_DeviceWidget::userEditMarksFieldOncePerChange()
     QFETCH(QString, kind);
     QFETCH(QVariant, value);
 
-    m_device->setDeviceInfo("value", value);
-    DeviceWidget page(nullptr, m_device);
-    std::unique_ptr<QWidget> field(makeField(kind));
-    page.showDeviceInfoInField("value", field.get(), true);
-    const QString filled = shownIn(field.get());
+    FilledField filledField(m_device, kind, value);
+    DeviceWidget &page = filledField.page;
+    QWidget *field = filledField.field.get();
     QSignalSpy changed(&page, &DeviceWidget::changed);
 
-    auto edit = [&field](int round) {
-        if (auto *combo = qobject_cast<QComboBox *>(field.get()))
+    auto edit = [field](int round) {
+        if (auto *combo = qobject_cast<QComboBox *>(field))
             combo->setCurrentIndex(round % 2 == 0 ? 0 : 2);
-        else if (auto *spin = qobject_cast<QSpinBox *>(field.get()))
+        else if (auto *spin = qobject_cast<QSpinBox *>(field))
             spin->stepUp();
-        else if (auto *spin = qobject_cast<QDoubleSpinBox *>(field.get()))
+        else if (auto *spin = qobject_cast<QDoubleSpinBox *>(field))
             spin->stepUp();
-        else if (auto *date = qobject_cast<QDateEdit *>(field.get()))
+        else if (auto *date = qobject_cast<QDateEdit *>(field))
             date->setDate(date->date().addDays(1));
         else
-            QTest::keyClick(field.get(), Qt::Key_1);
+            QTest::keyClick(field, Qt::Key_1);
     };
     edit(0);
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(textColour(field.get()), QColor(Qt::blue));
+    QCOMPARE(textColour(field), QColor(Qt::blue));
     QVERIFY(m_device->m_tagState & Device::StateChanged);
     edit(1);
     QCOMPARE(changed.count(), 2);
 
-    page.showDeviceInfoInField("value", field.get(), true);
-    QCOMPARE(shownIn(field.get()), filled);
-    QCOMPARE(textColour(field.get()), QColor(Qt::black));
+    page.showDeviceInfoInField("value", field, true);
+    QCOMPARE(shownIn(field), filledField.filled);
+    QCOMPARE(textColour(field), QColor(Qt::black));
     QCOMPARE(changed.count(), 2);
 }
 
@@ -532,31 +548,30 @@ void tst_DeviceWidget::userEditTakenBack()
     QFETCH(QString, kind);
     QFETCH(QVariant, value);
 
-    m_device->setDeviceInfo("value", value);
-    DeviceWidget page(nullptr, m_device);
-    std::unique_ptr<QWidget> field(makeField(kind));
-    page.showDeviceInfoInField("value", field.get(), true);
-    const QString filled = shownIn(field.get());
+    FilledField filledField(m_device, kind, value);
+    DeviceWidget &page = filledField.page;
+    QWidget *field = filledField.field.get();
+    const QString &filled = filledField.filled;
     QSignalSpy changed(&page, &DeviceWidget::changed);
 
-    auto *combo = qobject_cast<QComboBox *>(field.get());
+    auto *combo = qobject_cast<QComboBox *>(field);
     if (combo) {
         combo->setCurrentIndex(0);
         combo->setCurrentIndex(filled.toInt());
-    } else if (auto *date = qobject_cast<QDateEdit *>(field.get())) {
+    } else if (auto *date = qobject_cast<QDateEdit *>(field)) {
         date->setDate(date->date().addDays(1));
         date->setDate(date->date().addDays(-1));
-    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(field.get())) {
+    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(field)) {
         spin->stepUp();
         spin->stepDown();
     } else {
-        QTest::keyClick(field.get(), Qt::Key_1);
-        QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_1);
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     }
 
-    QCOMPARE(shownIn(field.get()), filled);
+    QCOMPARE(shownIn(field), filled);
     QVERIFY(!changed.isEmpty());
-    QCOMPARE(textColour(field.get()), QColor(combo ? Qt::blue : Qt::black));
+    QCOMPARE(textColour(field), QColor(combo ? Qt::blue : Qt::black));
     QCOMPARE(page.hasUnwrittenChanges(), combo != nullptr);
 }
 
