@@ -2,6 +2,7 @@
 #include "devicetest.h"
 #include "editor/dateinput.h"
 #include "editor/devicewidget.h"
+#include "editor/smallsymbolvalidator.h"
 #include "editor/statuswidget.h"
 #include "editor/unibaseinput.h"
 #include "fakeuserdialogs.h"
@@ -137,6 +138,11 @@ QWidget *makeField(const QString &kind)
     }
     if (kind == "QLineEdit")
         return new QLineEdit("keep");
+    if (kind == "packed text") {
+        auto *edit = new QLineEdit("KEEP");
+        edit->setValidator(new SmallSymbolValidator(edit));
+        return edit;
+    }
     if (kind == "DateInput") {
         auto *date = new DateInput;
         date->setDate(QDate(2001, 1, 1));
@@ -193,7 +199,7 @@ const float NotANumber = std::numeric_limits<float>::quiet_NaN();
 const float Infinity = std::numeric_limits<float>::infinity();
 
 // A page with one field of the kind bound to the device's "value" and
-// filled from it; what the field showed then.
+// filled from it, in the English program; what the field showed then.
 struct FilledField
 {
     FilledField(Device *device, const QString &kind, const QVariant &value)
@@ -201,6 +207,7 @@ struct FilledField
         , field(makeField(kind))
     {
         device->setDeviceInfo("value", value);
+        field->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         page.showDeviceInfoInField("value", field.get(), true);
         filled = shownIn(field.get());
     }
@@ -209,6 +216,16 @@ struct FilledField
     std::unique_ptr<QWidget> field;
     QString filled;
 };
+
+// Shows the field in a window of its own, with the keyboard focus.
+void focus(QWidget *field)
+{
+    field->show();
+    QApplication::setActiveWindow(field);
+    QVERIFY(QTest::qWaitForWindowActive(field));
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+}
 
 } // namespace
 
@@ -536,28 +553,58 @@ void tst_DeviceWidget::userEditMarksFieldOncePerChange()
 
 void tst_DeviceWidget::userEditTakenBack_data()
 {
-    userEditMarksFieldOncePerChange_data();
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVariant>("value");
+    // Typed over the field's whole text and undone with Ctrl+Z; empty: the
+    // value changed and changed back, a text field's typed at its end.
+    QTest::addColumn<QString>("typed");
+
+    const QVariant date(QDate(2023, 5, 17));
+    QTest::newRow("line edit") << "QLineEdit" << QVariant(QString("TT-101")) << "";
+    QTest::newRow("numeric field") << "UniBaseInput" << QVariant(12) << "";
+    QTest::newRow("combo box") << "QComboBox" << QVariant(1) << "";
+    QTest::newRow("spin box") << "QSpinBox" << QVariant(3) << "";
+    QTest::newRow("double spin box") << "QDoubleSpinBox" << QVariant(2.5) << "";
+    QTest::newRow("date") << "DateInput" << date << "";
+    QTest::newRow("line edit typed over") << "QLineEdit" << QVariant(QString("TT-101")) << "PT-7";
+    QTest::newRow("numeric field typed over") << "UniBaseInput" << QVariant(12) << "0x1F";
+    QTest::newRow("numeric field typed over, a key refused") << "UniBaseInput" << QVariant(12) << "1Fh";
+    QTest::newRow("packed text typed over in small letters") << "packed text" << QVariant(QString("TT-101"))
+                                                             << "pump 7";
+    QTest::newRow("spin box typed over") << "QSpinBox" << QVariant(3) << "120";
+    QTest::newRow("double spin box typed over") << "QDoubleSpinBox" << QVariant(2.5) << "95.5";
+    QTest::newRow("date typed over") << "DateInput" << date << "6/18/2023";
+    QTest::newRow("date typed over in part") << "DateInput" << date << "6/18/20";
+    QTest::newRow("the same date typed over") << "DateInput" << date << "5/17/2023";
 }
 
 // A field the user changes and brings back to what the fill showed (a text
-// typed and undone, a number or a date stepped back) is as the fill left
-// it: unmarked, with nothing to write. A list counts every choice of the
-// user, the one it was filled with too.
+// typed and undone, a number or a date stepped back, a date undone however
+// the spin box wrote its text meanwhile) is as the fill left it: unmarked,
+// with nothing to write. A list counts every choice of the user, the one it
+// was filled with too.
 void tst_DeviceWidget::userEditTakenBack()
 {
     QFETCH(QString, kind);
     QFETCH(QVariant, value);
+    QFETCH(QString, typed);
 
     FilledField filledField(m_device, kind, value);
     DeviceWidget &page = filledField.page;
     QWidget *field = filledField.field.get();
-    const QString &filled = filledField.filled;
     QSignalSpy changed(&page, &DeviceWidget::changed);
 
     auto *combo = qobject_cast<QComboBox *>(field);
-    if (combo) {
+    if (!typed.isEmpty()) {
+        focus(field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, typed);
+        QVERIFY(page.hasUnwrittenChanges());
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        field->clearFocus();
+    } else if (combo) {
         combo->setCurrentIndex(0);
-        combo->setCurrentIndex(filled.toInt());
+        combo->setCurrentIndex(filledField.filled.toInt());
     } else if (auto *date = qobject_cast<QDateEdit *>(field)) {
         date->setDate(date->date().addDays(1));
         date->setDate(date->date().addDays(-1));
@@ -569,7 +616,7 @@ void tst_DeviceWidget::userEditTakenBack()
         QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     }
 
-    QCOMPARE(shownIn(field), filled);
+    QCOMPARE(shownIn(field), filledField.filled);
     QVERIFY(!changed.isEmpty());
     QCOMPARE(textColour(field), QColor(combo ? Qt::blue : Qt::black));
     QCOMPARE(page.hasUnwrittenChanges(), combo != nullptr);

@@ -815,9 +815,12 @@ bool DeviceWidget::isBackToStanding(const QWidget *field, bool userText) const
             && comparedShown(field, userText) == stood->shown && !holdsUserEdit(field);
 }
 
-// The field's text holds an edit the user could still undo.
+// The field's text holds an edit the user could still undo; a date field
+// keeps that itself, as the spin box writes its text anew as the user types.
 bool DeviceWidget::holdsUserEdit(const QWidget *field)
 {
+    if (auto *dateEdit = qobject_cast<const DateInput *>(field))
+        return dateEdit->holdsTypedDate();
     const auto *edit = qobject_cast<const QLineEdit *>(field);
     if (!edit)
         edit = field->findChild<const QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
