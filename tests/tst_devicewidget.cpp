@@ -549,6 +549,7 @@ void tst_DeviceWidget::userEditMarksFieldOncePerChange()
     QCOMPARE(shownIn(field), filledField.filled);
     QCOMPARE(textColour(field), QColor(Qt::black));
     QCOMPARE(changed.count(), 2);
+    QCOMPARE(m_device->m_tagState & Device::StateChanged, 0);
 }
 
 void tst_DeviceWidget::userEditTakenBack_data()
@@ -581,8 +582,8 @@ void tst_DeviceWidget::userEditTakenBack_data()
 // A field the user changes and brings back to what the fill showed (a text
 // typed and undone, a number or a date stepped back, a date undone however
 // the spin box wrote its text meanwhile) is as the fill left it: unmarked,
-// with nothing to write. A list counts every choice of the user, the one it
-// was filled with too.
+// with nothing to write, and its device no longer marked changed. A list
+// counts every choice of the user, the one it was filled with too.
 void tst_DeviceWidget::userEditTakenBack()
 {
     QFETCH(QString, kind);
@@ -593,6 +594,7 @@ void tst_DeviceWidget::userEditTakenBack()
     DeviceWidget &page = filledField.page;
     QWidget *field = filledField.field.get();
     QSignalSpy changed(&page, &DeviceWidget::changed);
+    QSignalSpy markChanged(&page, &DeviceWidget::changeMarkChanged);
 
     auto *combo = qobject_cast<QComboBox *>(field);
     if (!typed.isEmpty()) {
@@ -620,6 +622,8 @@ void tst_DeviceWidget::userEditTakenBack()
     QVERIFY(!changed.isEmpty());
     QCOMPARE(textColour(field), QColor(combo ? Qt::blue : Qt::black));
     QCOMPARE(page.hasUnwrittenChanges(), combo != nullptr);
+    QCOMPARE(bool(m_device->m_tagState & Device::StateChanged), combo != nullptr);
+    QCOMPARE(markChanged.count(), combo ? 1 : 2);
 }
 
 void tst_DeviceWidget::valueBeyondRange_data()

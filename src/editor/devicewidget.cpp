@@ -736,14 +736,32 @@ void DeviceWidget::setFieldColorModified(QWidget *widget, bool modified)
         return;
     paintField(widget, modified);
     if (!modified) {
-        m_changedFields.remove(widget);
+        const bool wasChanged = m_changedFields.remove(widget);
         if (m_bIsModifyBlocking || widget->isEnabled())
             keepStanding(widget);
+        if (wasChanged)
+            topEditor()->followChangesLeftToWrite();
     } else if (m_device && !m_bIsModifyBlocking) {
         m_changedFields.insert(widget);
-        m_device->m_tagState |= Device::StateChanged;
+        topEditor()->followChangesLeftToWrite();
         emit changed();
     }
+}
+
+// The device carries the mark while some page of its editor holds a change
+// of the user; called on the top editor, which tells the window.
+void DeviceWidget::followChangesLeftToWrite()
+{
+    if (!m_device)
+        return;
+    const bool left = hasUnwrittenChanges();
+    if (left == bool(m_device->m_tagState & Device::StateChanged))
+        return;
+    if (left)
+        m_device->m_tagState |= Device::StateChanged;
+    else
+        m_device->m_tagState &= ~Device::StateChanged;
+    emit changeMarkChanged();
 }
 
 // The mark of a device value beyond the field's range goes before the

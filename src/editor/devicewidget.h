@@ -57,6 +57,12 @@ class UniBaseInput;
 // filled with too. A field the page has switched off keeps what it stood
 // at: nothing of it was written.
 //
+// The device carries the mark of a change (Device::StateChanged, the
+// tree's "*") while a field of some page of its editor counts as changed:
+// the editor sets it with the first such field and clears it as the last
+// one is unmarked (taken back, written, filled again, switched off), and
+// emits changeMarkChanged() each time; nothing else clears it.
+//
 // A spin box never shows a number other than the device's without a word.
 // A value beyond its range (or not a number) is held for the field, which
 // shows the nearest limit of its range (no number for NaN) in red with the
@@ -165,6 +171,9 @@ signals:
     void show_final_message(int steps);
     void resetWidget();
     void updateButtons(bool enabled);
+    // The device's mark of a change came or went (emitted by the top
+    // editor).
+    void changeMarkChanged();
 
 public slots:
     void onComboBoxCurrentIndexChanged(int index);
@@ -223,6 +232,7 @@ private:
     };
 
     DeviceWidget *topEditor() const;
+    void followChangesLeftToWrite();
     void endTransaction();
     QVariant deviceValue(const QString &name) const;
     bool registerField(const QString &name, QWidget *widget);
