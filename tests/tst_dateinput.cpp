@@ -1,12 +1,31 @@
 #include "editor/dateinput.h"
 
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QToolTip>
 #include <QtTest>
 
 namespace {
 
 const char Refusal[] = "Only a whole date from 01.01.1900 to 31.12.2155 can be entered here.";
+
+// Types the keys one by one; "\b" is Backspace, "\x7f" Delete, "^" the up
+// arrow.
+void typeKeys(QWidget *field, const QString &keys)
+{
+    for (const QChar key : keys) {
+        if (key == QLatin1Char('\b'))
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else if (key == QChar(0x7f))
+            QTest::keyClick(field, Qt::Key_Delete);
+        else if (key == QLatin1Char('^'))
+            QTest::keyClick(field, Qt::Key_Up);
+        else
+            QTest::keyClick(field, key.toLatin1());
+    }
+}
 
 } // namespace
 
@@ -35,6 +54,9 @@ private slots:
     void stepStopsAtFirstDate();
     void yearInFourDigits_data();
     void yearInFourDigits();
+    void undoBringsBackTheDateGiven_data();
+    void undoBringsBackTheDateGiven();
+    void menuUndoIsTheFieldsUndo();
 
 private:
     // The field in a window of its own, with the keyboard focus.
@@ -221,14 +243,7 @@ void tst_DateInput::tabLeavesField()
     QTRY_VERIFY(input->hasFocus());
 
     QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
-    for (const QChar key : typed) {
-        if (key == QLatin1Char('\b'))
-            QTest::keyClick(input, Qt::Key_Backspace);
-        else if (key == QChar(0x7f))
-            QTest::keyClick(input, Qt::Key_Delete);
-        else
-            QTest::keyClick(input, key.toLatin1());
-    }
+    typeKeys(input, typed);
     QCOMPARE(input->hasDate(), !leaves);
     if (backward)
         QTest::keyClick(input, Qt::Key_Backtab, Qt::ShiftModifier);
@@ -275,6 +290,95 @@ void tst_DateInput::yearInFourDigits()
     input.setLocale(locale);
     input.showDate(QDate(2015, 3, 4));
     QCOMPARE(input.text(), shown);
+}
+
+void tst_DateInput::undoBringsBackTheDateGiven_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QDate>("given"); // invalid: none
+    QTest::addColumn<QString>("typed"); // after Ctrl+A, as typeKeys() types it
+    QTest::addColumn<int>("undos");
+
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QDate date(2023, 5, 17);
+    QTest::newRow("a whole date typed over, English") << english << date << "6/18/2023" << 1;
+    QTest::newRow("a whole date typed over, undone twice") << english << date << "6/18/2023" << 2;
+    QTest::newRow("a whole date typed over") << russian << date << "18.06.2023" << 1;
+    QTest::newRow("a date typed in part") << russian << date << "18.06" << 1;
+    QTest::newRow("the same date typed") << russian << date << "17.05.2023" << 1;
+    QTest::newRow("a year typed over in part") << russian << date << "18.06.20" << 1;
+    QTest::newRow("erased") << russian << date << "\b" << 1;
+    QTest::newRow("typed, then stepped") << russian << date << "18.06.2023^" << 1;
+    QTest::newRow("typed into the empty field") << russian << QDate() << "18.06.2023" << 1;
+    QTest::newRow("nothing typed") << russian << date << "" << 1;
+}
+
+// The spin box writes the text anew as the user types: an undo brings back
+// the date the field was given, never a date made of the keys typed last,
+// and leaving the field keeps it. The binding hears of it last.
+void tst_DateInput::undoBringsBackTheDateGiven()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QDate, given);
+    QFETCH(QString, typed);
+    QFETCH(int, undos);
+
+    DateInput input;
+    input.setLocale(locale);
+    input.showDate(given);
+    const QString shown = input.text();
+    show(input);
+    QSignalSpy changed(&input, &QDateEdit::dateChanged);
+
+    QTest::keyClick(&input, Qt::Key_A, Qt::ControlModifier);
+    typeKeys(&input, typed);
+    for (int i = 0; i < undos; ++i)
+        QTest::keyClick(&input, Qt::Key_Z, Qt::ControlModifier);
+
+    QCOMPARE(input.text(), shown);
+    QCOMPARE(input.hasDate(), given.isValid());
+    QVERIFY(!input.holdsTypedDate());
+    if (given.isValid())
+        QCOMPARE(input.date(), given);
+    if (!changed.isEmpty())
+        QCOMPARE(changed.last().at(0).toDate(), input.date());
+    input.clearFocus();
+    QCOMPARE(input.text(), shown);
+    QVERIFY(QToolTip::text().isEmpty());
+}
+
+// Undo in the field's menu is the field's undo, not the line's.
+void tst_DateInput::menuUndoIsTheFieldsUndo()
+{
+    DateInput input;
+    input.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    input.showDate(QDate(2023, 5, 17));
+    show(input);
+    QTest::keyClick(&input, Qt::Key_A, Qt::ControlModifier);
+    typeKeys(&input, QStringLiteral("6/18/2023"));
+    QCOMPARE(input.date(), QDate(2023, 6, 18));
+
+    bool offered = false;
+    QTimer::singleShot(0, &input, [&offered] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        const QList<QAction *> actions = menu->actions();
+        for (QAction *action : actions) {
+            if (action->text().startsWith(QLatin1String("&Undo"))) {
+                offered = action->isEnabled();
+                action->trigger();
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), input.mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(&input, &event);
+
+    QVERIFY(offered);
+    QCOMPARE(input.date(), QDate(2023, 5, 17));
+    QCOMPARE(input.text(), QStringLiteral("5/17/2023"));
+    QVERIFY(!input.holdsTypedDate());
 }
 
 QTEST_MAIN(tst_DateInput)

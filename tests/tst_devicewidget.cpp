@@ -2,6 +2,7 @@
 #include "devicetest.h"
 #include "editor/dateinput.h"
 #include "editor/devicewidget.h"
+#include "editor/smallsymbolvalidator.h"
 #include "editor/statuswidget.h"
 #include "editor/unibaseinput.h"
 #include "fakeuserdialogs.h"
@@ -137,6 +138,11 @@ QWidget *makeField(const QString &kind)
     }
     if (kind == "QLineEdit")
         return new QLineEdit("keep");
+    if (kind == "packed text") {
+        auto *edit = new QLineEdit("KEEP");
+        edit->setValidator(new SmallSymbolValidator(edit));
+        return edit;
+    }
     if (kind == "DateInput") {
         auto *date = new DateInput;
         date->setDate(QDate(2001, 1, 1));
@@ -191,6 +197,35 @@ QAbstractSpinBox *makeRangeField(double minimum, double maximum, int decimals)
 
 const float NotANumber = std::numeric_limits<float>::quiet_NaN();
 const float Infinity = std::numeric_limits<float>::infinity();
+
+// A page with one field of the kind bound to the device's "value" and
+// filled from it, in the English program; what the field showed then.
+struct FilledField
+{
+    FilledField(Device *device, const QString &kind, const QVariant &value)
+        : page(nullptr, device)
+        , field(makeField(kind))
+    {
+        device->setDeviceInfo("value", value);
+        field->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        page.showDeviceInfoInField("value", field.get(), true);
+        filled = shownIn(field.get());
+    }
+
+    DeviceWidget page;
+    std::unique_ptr<QWidget> field;
+    QString filled;
+};
+
+// Shows the field in a window of its own, with the keyboard focus.
+void focus(QWidget *field)
+{
+    field->show();
+    QApplication::setActiveWindow(field);
+    QVERIFY(QTest::qWaitForWindowActive(field));
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+}
 
 } // namespace
 
@@ -486,78 +521,109 @@ void tst_DeviceWidget::userEditMarksFieldOncePerChange()
     QFETCH(QString, kind);
     QFETCH(QVariant, value);
 
-    m_device->setDeviceInfo("value", value);
-    DeviceWidget page(nullptr, m_device);
-    std::unique_ptr<QWidget> field(makeField(kind));
-    page.showDeviceInfoInField("value", field.get(), true);
-    const QString filled = shownIn(field.get());
+    FilledField filledField(m_device, kind, value);
+    DeviceWidget &page = filledField.page;
+    QWidget *field = filledField.field.get();
     QSignalSpy changed(&page, &DeviceWidget::changed);
 
-    auto edit = [&field](int round) {
-        if (auto *combo = qobject_cast<QComboBox *>(field.get()))
+    auto edit = [field](int round) {
+        if (auto *combo = qobject_cast<QComboBox *>(field))
             combo->setCurrentIndex(round % 2 == 0 ? 0 : 2);
-        else if (auto *spin = qobject_cast<QSpinBox *>(field.get()))
+        else if (auto *spin = qobject_cast<QSpinBox *>(field))
             spin->stepUp();
-        else if (auto *spin = qobject_cast<QDoubleSpinBox *>(field.get()))
+        else if (auto *spin = qobject_cast<QDoubleSpinBox *>(field))
             spin->stepUp();
-        else if (auto *date = qobject_cast<QDateEdit *>(field.get()))
+        else if (auto *date = qobject_cast<QDateEdit *>(field))
             date->setDate(date->date().addDays(1));
         else
-            QTest::keyClick(field.get(), Qt::Key_1);
+            QTest::keyClick(field, Qt::Key_1);
     };
     edit(0);
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(textColour(field.get()), QColor(Qt::blue));
+    QCOMPARE(textColour(field), QColor(Qt::blue));
     QVERIFY(m_device->m_tagState & Device::StateChanged);
     edit(1);
     QCOMPARE(changed.count(), 2);
 
-    page.showDeviceInfoInField("value", field.get(), true);
-    QCOMPARE(shownIn(field.get()), filled);
-    QCOMPARE(textColour(field.get()), QColor(Qt::black));
+    page.showDeviceInfoInField("value", field, true);
+    QCOMPARE(shownIn(field), filledField.filled);
+    QCOMPARE(textColour(field), QColor(Qt::black));
     QCOMPARE(changed.count(), 2);
+    QCOMPARE(m_device->m_tagState & Device::StateChanged, 0);
 }
 
 void tst_DeviceWidget::userEditTakenBack_data()
 {
-    userEditMarksFieldOncePerChange_data();
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVariant>("value");
+    // Typed over the field's whole text and undone with Ctrl+Z; empty: the
+    // value changed and changed back, a text field's typed at its end.
+    QTest::addColumn<QString>("typed");
+
+    const QVariant date(QDate(2023, 5, 17));
+    QTest::newRow("line edit") << "QLineEdit" << QVariant(QString("TT-101")) << "";
+    QTest::newRow("numeric field") << "UniBaseInput" << QVariant(12) << "";
+    QTest::newRow("combo box") << "QComboBox" << QVariant(1) << "";
+    QTest::newRow("spin box") << "QSpinBox" << QVariant(3) << "";
+    QTest::newRow("double spin box") << "QDoubleSpinBox" << QVariant(2.5) << "";
+    QTest::newRow("date") << "DateInput" << date << "";
+    QTest::newRow("line edit typed over") << "QLineEdit" << QVariant(QString("TT-101")) << "PT-7";
+    QTest::newRow("numeric field typed over") << "UniBaseInput" << QVariant(12) << "0x1F";
+    QTest::newRow("numeric field typed over, a key refused") << "UniBaseInput" << QVariant(12) << "1Fh";
+    QTest::newRow("packed text typed over in small letters") << "packed text" << QVariant(QString("TT-101"))
+                                                             << "pump 7";
+    QTest::newRow("spin box typed over") << "QSpinBox" << QVariant(3) << "120";
+    QTest::newRow("double spin box typed over") << "QDoubleSpinBox" << QVariant(2.5) << "95.5";
+    QTest::newRow("date typed over") << "DateInput" << date << "6/18/2023";
+    QTest::newRow("date typed over in part") << "DateInput" << date << "6/18/20";
+    QTest::newRow("the same date typed over") << "DateInput" << date << "5/17/2023";
 }
 
 // A field the user changes and brings back to what the fill showed (a text
-// typed and undone, a number or a date stepped back) is as the fill left
-// it: unmarked, with nothing to write. A list counts every choice of the
-// user, the one it was filled with too.
+// typed and undone, a number or a date stepped back, a date undone however
+// the spin box wrote its text meanwhile) is as the fill left it: unmarked,
+// with nothing to write, and its device no longer marked changed. A list
+// counts every choice of the user, the one it was filled with too.
 void tst_DeviceWidget::userEditTakenBack()
 {
     QFETCH(QString, kind);
     QFETCH(QVariant, value);
+    QFETCH(QString, typed);
 
-    m_device->setDeviceInfo("value", value);
-    DeviceWidget page(nullptr, m_device);
-    std::unique_ptr<QWidget> field(makeField(kind));
-    page.showDeviceInfoInField("value", field.get(), true);
-    const QString filled = shownIn(field.get());
+    FilledField filledField(m_device, kind, value);
+    DeviceWidget &page = filledField.page;
+    QWidget *field = filledField.field.get();
     QSignalSpy changed(&page, &DeviceWidget::changed);
+    QSignalSpy markChanged(&page, &DeviceWidget::changeMarkChanged);
 
-    auto *combo = qobject_cast<QComboBox *>(field.get());
-    if (combo) {
+    auto *combo = qobject_cast<QComboBox *>(field);
+    if (!typed.isEmpty()) {
+        focus(field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, typed);
+        QVERIFY(page.hasUnwrittenChanges());
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        field->clearFocus();
+    } else if (combo) {
         combo->setCurrentIndex(0);
-        combo->setCurrentIndex(filled.toInt());
-    } else if (auto *date = qobject_cast<QDateEdit *>(field.get())) {
+        combo->setCurrentIndex(filledField.filled.toInt());
+    } else if (auto *date = qobject_cast<QDateEdit *>(field)) {
         date->setDate(date->date().addDays(1));
         date->setDate(date->date().addDays(-1));
-    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(field.get())) {
+    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(field)) {
         spin->stepUp();
         spin->stepDown();
     } else {
-        QTest::keyClick(field.get(), Qt::Key_1);
-        QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_1);
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     }
 
-    QCOMPARE(shownIn(field.get()), filled);
+    QCOMPARE(shownIn(field), filledField.filled);
     QVERIFY(!changed.isEmpty());
-    QCOMPARE(textColour(field.get()), QColor(combo ? Qt::blue : Qt::black));
+    QCOMPARE(textColour(field), QColor(combo ? Qt::blue : Qt::black));
     QCOMPARE(page.hasUnwrittenChanges(), combo != nullptr);
+    QCOMPARE(bool(m_device->m_tagState & Device::StateChanged), combo != nullptr);
+    QCOMPARE(markChanged.count(), combo ? 1 : 2);
 }
 
 void tst_DeviceWidget::valueBeyondRange_data()

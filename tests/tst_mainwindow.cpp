@@ -4,6 +4,7 @@
 #include "models/brisa1widget.h"
 #include "models/defaultdevicewidget.h"
 #include "device/device.h"
+#include "editor/dateinput.h"
 #include "editor/statuswidget.h"
 #include "fakeuserdialogs.h"
 #include "fieldsim.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDirIterator>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -246,6 +248,8 @@ private slots:
     void selectsSavedItem();
     void deviceLabel_data();
     void deviceLabel();
+    void changeMarkFollowsWhatIsLeftToWrite_data();
+    void changeMarkFollowsWhatIsLeftToWrite();
     void identifiedDeviceIsBoldAndTestable();
     void factoryIdentityReportedReachesEditor_data();
     void factoryIdentityReportedReachesEditor();
@@ -1214,6 +1218,103 @@ void tst_MainWindow::deviceLabel()
     QCOMPARE(deviceItem->text(0), label);
     QCOMPARE(deviceItem->foreground(0).color(), color);
     QVERIFY(!deviceItem->font(0).bold());
+}
+
+void tst_MainWindow::changeMarkFollowsWhatIsLeftToWrite_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("marks"); // the device's marks in the tree at the end
+    QTest::addColumn<QString>("held"); // the date the device holds at the end
+
+    const QString date = "2023-05-17";
+    QTest::newRow("the descriptor typed") << QStringList { "descriptor" } << "[>*]" << date;
+    QTest::newRow("the descriptor typed and undone")
+            << QStringList { "descriptor", "undo descriptor" } << "[>]" << date;
+    QTest::newRow("the date typed and undone") << QStringList { "date", "undo date", "leave" } << "[>]" << date;
+    QTest::newRow("the date typed, undone and saved")
+            << QStringList { "date", "undo date", "leave", "save" } << "[><]" << date;
+    QTest::newRow("the date typed and saved") << QStringList { "date", "leave", "save" } << "[><]" << "2023-06-18";
+    QTest::newRow("the descriptor typed, then checked again")
+            << QStringList { "descriptor", "check" } << "[>]" << date;
+    QTest::newRow("a fixed current typed, then checked again")
+            << QStringList { "fixed current", "check" } << "[>*]" << date;
+    QTest::newRow("the descriptor typed, another device shown")
+            << QStringList { "descriptor", "other device" } << "[>*]" << date;
+    QTest::newRow("the descriptor typed, the configuration saved")
+            << QStringList { "descriptor", "save configuration" } << "[*]" << date;
+    QTest::newRow("the descriptor typed and undone, the configuration saved")
+            << QStringList { "descriptor", "undo descriptor", "save configuration" } << "" << date;
+}
+
+// The tree marks a device changed while its editor holds a change of the
+// user left to write: a field taken back, written or filled again leaves no
+// mark, whatever else the user did meanwhile; what a field holds is what
+// the device gets.
+void tst_MainWindow::changeMarkFollowsWhatIsLeftToWrite()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, marks);
+    QFETCH(QString, held);
+
+    FieldSim sim;
+    sim.setQuiet(true);
+    sim.setPacing(false);
+    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0, "tag": "FT1",
+        "descriptor": "FEED", "date": "2023-05-17"}]})")),
+             qPrintable(sim.errorString()));
+    const QJsonArray devices { deviceRecord("General", 0), deviceRecord("General", 1) };
+    writeConfig("a.cfg", { { "srv", QJsonObject { { "ports", QJsonArray { portRecord("Port_0", sim.slavePath(),
+                                                                                      devices) } } } } });
+    startWith("a.cfg");
+    m_window = openWindow();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTreeWidgetItem *otherItem = item("Port_0/General_{1}");
+    QTreeWidgetItem *deviceItem = item("Port_0/General_{0}");
+    select(deviceItem);
+    QWidget *editor = currentPage();
+    identify(editor);
+    auto *descriptor = editor->findChild<QLineEdit *>("txtDesc");
+    auto *date = editor->findChild<DateInput *>("dateDev");
+    QCOMPARE(date->date(), QDate(2023, 5, 17));
+
+    const auto typeOver = [](QWidget *field, const QString &text) {
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+    };
+    for (const QString &step : std::as_const(steps)) {
+        if (step == "descriptor") {
+            typeOver(descriptor, "pump 7");
+        } else if (step == "fixed current") {
+            typeOver(editor->findChild<QDoubleSpinBox *>("dspnFixedCurrent"), "12");
+        } else if (step == "date") {
+            typeOver(date, date->locale().toString(QDate(2023, 6, 18), date->displayFormat()));
+        } else if (step == "undo descriptor") {
+            QTest::keyClick(descriptor, Qt::Key_Z, Qt::ControlModifier);
+        } else if (step == "undo date") {
+            QTest::keyClick(date, Qt::Key_Z, Qt::ControlModifier);
+        } else if (step == "leave") {
+            descriptor->setFocus();
+            QTRY_VERIFY(descriptor->hasFocus());
+        } else if (step == "save") {
+            m_user->answers = { QMessageBox::Yes };
+            editor->findChild<QPushButton *>("btnSaveTagDescDate")->click();
+            QVERIFY(!DeviceWidget::anyActiveTransaction());
+        } else if (step == "check") {
+            identify(editor);
+        } else if (step == "other device") {
+            select(otherItem);
+            select(deviceItem);
+        } else {
+            QVERIFY(m_window->save());
+        }
+    }
+
+    QCOMPARE(deviceItem->text(0).section(' ', 1), marks);
+    QCOMPARE(sim.device(0).value("date").toString(), held);
 }
 
 void tst_MainWindow::identifiedDeviceIsBoldAndTestable()

@@ -622,7 +622,8 @@ QString Device::deviceTagsStateToLongString() const
 }
 
 // The identity stays in the parameter map, and so in the next save: only
-// an identification that succeeds replaces it.
+// an identification that succeeds replaces it. The mark of a change stays
+// with the editor's fields, which the check-off leaves as they are.
 void Device::checkOffDevice()
 {
     {
@@ -630,7 +631,7 @@ void Device::checkOffDevice()
         m_hartDeviceID.clear();
         m_hartAddress.clear();
     }
-    m_tagState = StateFromFile;
+    m_tagState = StateFromFile | (m_tagState & StateChanged);
     resetState();
 }
 

@@ -45,7 +45,9 @@ class Device : public ServerItem
     Q_OBJECT
 
 public:
-    // m_tagState bits
+    // m_tagState bits. StateChanged: a field of the device's editor holds
+    // a change of the user left to write; the editor alone sets and clears
+    // it (see DeviceWidget).
     enum TagState {
         StateFromFile = 0x01,
         StateChanged = 0x02,

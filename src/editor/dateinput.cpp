@@ -3,9 +3,11 @@
 #include "core/utils.h"
 #include "device/device.h"
 
+#include <QChildEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolTip>
 
 namespace {
@@ -41,15 +43,17 @@ DateInput::DateInput(QWidget *parent)
     // space reads as an empty field.
     setSpecialValueText(QStringLiteral(" "));
     clearDate();
+    // Edits of the line only: the spin box writes its text with the line's
+    // signals blocked.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_typedDate = true; });
+    lineEdit()->installEventFilter(this);
 }
 
 DateInput::~DateInput() = default;
 
-// A date set from outside ends any typing.
 void DateInput::clearDate()
 {
-    forgetTyping();
-    setDate(noDate());
+    giveDate(noDate());
 }
 
 bool DateInput::hasDate() const
@@ -59,11 +63,69 @@ bool DateInput::hasDate() const
 
 void DateInput::showDate(const QDate &date)
 {
-    forgetTyping();
     if (date.isValid() && date >= Device::firstDeviceDate() && date <= Device::lastDeviceDate())
-        setDate(date);
+        giveDate(date);
     else
         clearDate();
+}
+
+// A date set from outside ends any typing, and an undo brings it back.
+void DateInput::giveDate(const QDate &date)
+{
+    forgetTyping();
+    m_typedDate = false;
+    m_given = date;
+    setDate(date);
+}
+
+bool DateInput::holdsTypedDate() const
+{
+    return m_typedDate;
+}
+
+bool DateInput::isUndoAvailable() const
+{
+    return m_typedDate || m_typing || date() != m_given;
+}
+
+// The field's binding hears of a typed date taken back even when the date
+// is the one given: the field no longer holds the user's.
+void DateInput::undo()
+{
+    if (!isUndoAvailable())
+        return;
+    const bool sameDate = date() == m_given;
+    forgetTyping();
+    m_typedDate = false;
+    setDate(m_given);
+    if (sameDate)
+        emit dateChanged(m_given);
+}
+
+// The spin box opens the line's own menu, whose Undo goes through the
+// line's history; it is made the field's undo before the menu shows.
+bool DateInput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lineEdit() && event->type() == QEvent::ChildPolished) {
+        if (auto *menu = qobject_cast<QMenu *>(static_cast<QChildEvent *>(event)->child()))
+            takeOverUndo(menu);
+    }
+    return QDateEdit::eventFilter(watched, event);
+}
+
+// The menu's Undo is the action that undoes the line, connected by name or
+// by member, as the version of Qt has it.
+void DateInput::takeOverUndo(QMenu *menu)
+{
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        const bool undoesLine = disconnect(action, SIGNAL(triggered()), lineEdit(), SLOT(undo()))
+                || disconnect(action, &QAction::triggered, lineEdit(), &QLineEdit::undo);
+        if (!undoesLine)
+            continue;
+        connect(action, &QAction::triggered, this, &DateInput::undo);
+        action->setEnabled(isUndoAvailable());
+    }
 }
 
 bool DateInput::isEmpty() const
@@ -73,11 +135,12 @@ bool DateInput::isEmpty() const
 
 // No section can be stepped while the field is empty, and a step below the
 // first date stops there instead of emptying the field. A step ends a new
-// date: the field holds what it shows.
+// date: the field holds what it shows, a date of its own.
 void DateInput::stepBy(int steps)
 {
     m_sectionFilled = false;
     m_newDate = false;
+    m_typedDate = false;
     if (isEmpty()) {
         startFromToday();
         return;
@@ -105,6 +168,12 @@ void DateInput::changeEvent(QEvent *event)
 
 void DateInput::keyPressEvent(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::Undo)) {
+        m_sectionFilled = false;
+        undo();
+        event->accept();
+        return;
+    }
     const bool typed = isTyped(event);
     if (typed && event->text().at(0).isDigit()) {
         typeDigit(event);
@@ -171,6 +240,7 @@ void DateInput::startTyping()
         return;
     m_typing = true;
     m_beforeTyping = date();
+    m_typedBeforeTyping = m_typedDate;
 }
 
 void DateInput::typeDigit(QKeyEvent *event)
@@ -188,8 +258,7 @@ void DateInput::typeDigit(QKeyEvent *event)
 
     if (isEmpty()) {
         // The day before the first date a device keeps, the field's minimum.
-        forgetTyping();
-        setDate(m_beforeTyping);
+        takeTypingBack();
         refuse();
         return;
     }
@@ -211,12 +280,19 @@ bool DateInput::typingUnfinished() const
 // Unfinished typing gives the field back as it was before it.
 void DateInput::finishTyping()
 {
-    const bool unfinished = typingUnfinished();
-    forgetTyping();
-    if (!unfinished)
+    if (!typingUnfinished()) {
+        forgetTyping();
         return;
-    setDate(m_beforeTyping);
+    }
+    takeTypingBack();
     refuse();
+}
+
+void DateInput::takeTypingBack()
+{
+    forgetTyping();
+    m_typedDate = m_typedBeforeTyping;
+    setDate(m_beforeTyping);
 }
 
 void DateInput::forgetTyping()

@@ -5,6 +5,7 @@
 
 class QFocusEvent;
 class QKeyEvent;
+class QMenu;
 
 // A date field that can show no date and takes only the dates a HART device
 // keeps (Device::firstDeviceDate() to Device::lastDeviceDate()), so that what
@@ -29,6 +30,14 @@ class QKeyEvent;
 // Both say so in a tool tip that names the range. Tab and Shift+Tab move
 // between the sections of a whole date; from a text that makes no date they
 // leave the field, as a click elsewhere does.
+//
+// The spin box writes its text anew as the user types (a new date starts
+// from 1 January 2000, a filled section moves on), and each time the line
+// loses the history of its edits: its own undo would take back only the
+// last keys and leave a date nobody typed. Undo (Ctrl+Z, or Undo in the
+// field's menu) is the field's own: it brings back the date the field was
+// given (shown or cleared), ending any typing, and does nothing while the
+// field stands as given.
 class DateInput : public QDateEdit
 {
     Q_OBJECT
@@ -42,8 +51,16 @@ public:
     bool hasDate() const;
     // The date, or no date for one that is invalid or outside the range.
     void showDate(const QDate &date);
+    // A date the user typed, erased or pasted stands in the field, even
+    // when it is the date the field was given; a step, an undo and a date
+    // given end it, and typing given up brings back what stood before it.
+    bool holdsTypedDate() const;
 
     void stepBy(int steps) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void undo();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -53,6 +70,9 @@ protected:
     StepEnabled stepEnabled() const override;
 
 private:
+    void giveDate(const QDate &date);
+    bool isUndoAvailable() const;
+    void takeOverUndo(QMenu *menu);
     bool isEmpty() const;
     void startFromToday();
     void startTyping();
@@ -61,13 +81,19 @@ private:
     void typeDigit(QKeyEvent *event);
     bool typingUnfinished() const;
     void finishTyping();
+    void takeTypingBack();
     void forgetTyping();
     void refuse();
 
-    // Typing in progress, the date before it, and for a new date the
+    // The date given from outside, which an undo brings back, and whether
+    // a date the user typed stands in the field.
+    QDate m_given;
+    bool m_typedDate = false;
+    // Typing in progress, what stood before it, and for a new date the
     // sections typed so far.
     bool m_typing = false;
     QDate m_beforeTyping;
+    bool m_typedBeforeTyping = false;
     bool m_newDate = false;
     Sections m_typedSections;
     // The last digit filled its section and moved on to the next.

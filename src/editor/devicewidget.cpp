@@ -721,14 +721,32 @@ void DeviceWidget::setFieldColorModified(QWidget *widget, bool modified)
         return;
     paintField(widget, modified);
     if (!modified) {
-        m_changedFields.remove(widget);
+        const bool wasChanged = m_changedFields.remove(widget);
         if (m_bIsModifyBlocking || widget->isEnabled())
             keepStanding(widget);
+        if (wasChanged)
+            topEditor()->followChangesLeftToWrite();
     } else if (m_device && !m_bIsModifyBlocking) {
         m_changedFields.insert(widget);
-        m_device->m_tagState |= Device::StateChanged;
+        topEditor()->followChangesLeftToWrite();
         emit changed();
     }
+}
+
+// The device carries the mark while some page of its editor holds a change
+// of the user; called on the top editor, which tells the window.
+void DeviceWidget::followChangesLeftToWrite()
+{
+    if (!m_device)
+        return;
+    const bool left = hasUnwrittenChanges();
+    if (left == bool(m_device->m_tagState & Device::StateChanged))
+        return;
+    if (left)
+        m_device->m_tagState |= Device::StateChanged;
+    else
+        m_device->m_tagState &= ~Device::StateChanged;
+    emit changeMarkChanged();
 }
 
 // The mark of a device value beyond the field's range goes before the
@@ -800,9 +818,12 @@ bool DeviceWidget::isBackToStanding(const QWidget *field, bool userText) const
             && comparedShown(field, userText) == stood->shown && !holdsUserEdit(field);
 }
 
-// The field's text holds an edit the user could still undo.
+// The field's text holds an edit the user could still undo; a date field
+// keeps that itself, as the spin box writes its text anew as the user types.
 bool DeviceWidget::holdsUserEdit(const QWidget *field)
 {
+    if (auto *dateEdit = qobject_cast<const DateInput *>(field))
+        return dateEdit->holdsTypedDate();
     const auto *edit = qobject_cast<const QLineEdit *>(field);
     if (!edit)
         edit = field->findChild<const QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);

@@ -45,16 +45,24 @@ class UniBaseInput;
 // than it showed when it last stood as in the device (after a fill, or
 // after the page unmarked it once written), or while a text the user typed
 // or pasted stands in it, even the one the fill showed. A user who takes the
-// change back (undo up to the fill's text, a value stepped back) has the
+// change back (undo up to the fill's text, a value stepped back, an undo in
+// a date field, which brings back the date it was filled with) has the
 // field as it stood, with its mark of a value beyond the range if it had
 // one, and a write leaves it out. A spin box is compared by its number; one
 // that stood for a device value beyond its range by the text the user
 // edits, as a number typed or pasted there, confirmed with Return or
 // stepped to is the user's even when it is the limit shown. A date field
-// is compared by its date, a line edit and a numeric field by their text.
-// A list counts every choice of the user as a change, the one it was
+// is compared by its date (a date typed stands as a text does, see
+// DateInput::holdsTypedDate()), a line edit and a numeric field by their
+// text. A list counts every choice of the user as a change, the one it was
 // filled with too. A field the page has switched off keeps what it stood
 // at: nothing of it was written.
+//
+// The device carries the mark of a change (Device::StateChanged, the
+// tree's "*") while a field of some page of its editor counts as changed:
+// the editor sets it with the first such field and clears it as the last
+// one is unmarked (taken back, written, filled again, switched off), and
+// emits changeMarkChanged() each time; nothing else clears it.
 //
 // A spin box never shows a number other than the device's without a word.
 // A value beyond its range (or not a number) is held for the field, which
@@ -163,6 +171,9 @@ signals:
     void show_final_message(int steps);
     void resetWidget();
     void updateButtons(bool enabled);
+    // The device's mark of a change came or went (emitted by the top
+    // editor).
+    void changeMarkChanged();
 
 public slots:
     void onComboBoxCurrentIndexChanged(int index);
@@ -222,6 +233,7 @@ private:
     };
 
     DeviceWidget *topEditor() const;
+    void followChangesLeftToWrite();
     void endTransaction();
     QVariant deviceValue(const QString &name) const;
     bool registerField(const QString &name, QWidget *widget);

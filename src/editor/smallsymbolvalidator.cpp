@@ -1,5 +1,7 @@
 #include "editor/smallsymbolvalidator.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 
@@ -7,6 +9,7 @@ SmallSymbolValidator::SmallSymbolValidator(QLineEdit *lineEdit)
     : QValidator(lineEdit)
     , m_lineEdit(lineEdit)
 {
+    lineEdit->installEventFilter(this);
 }
 
 SmallSymbolValidator::~SmallSymbolValidator() = default;
@@ -32,4 +35,22 @@ QValidator::State SmallSymbolValidator::validate(QString &input, int &pos) const
     palette.setColor(QPalette::Window, carried ? Qt::white : Qt::magenta);
     m_lineEdit->setPalette(palette);
     return carried ? Acceptable : Invalid;
+}
+
+// A key with Ctrl, Alt or Meta is a shortcut, whatever its text.
+bool SmallSymbolValidator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_lineEdit || event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    QString capitals = key->text();
+    toPackedAsciiText(capitals);
+    if (capitals == key->text())
+        return false;
+    QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), capitals, key->isAutoRepeat(), key->count());
+    QCoreApplication::sendEvent(m_lineEdit, &typed);
+    event->setAccepted(typed.isAccepted());
+    return true;
 }

@@ -1,11 +1,11 @@
 #include "editor/unibaseinput.h"
 
 #include "editor/signalblocker.h"
+#include "editor/unibasevalidator.h"
 
 #include <QLocale>
 #include <QMouseEvent>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 
 #include <cmath>
 #include <cstring>
@@ -102,11 +102,11 @@ UniBaseInput::UniBaseInput(QWidget *parent)
     // A fraction takes the point, the comma (the keypad's decimal key gives
     // either) and the locale's own decimal point alike; the parse reads them
     // all as the decimal point.
-    const QString pattern = QStringLiteral("(0[xX][0-9a-fA-F]+)|([0-9a-fA-F]+[hH])|((0|1)+[bB])|"
-                                           "([+-]?[0-9]+)|([+-]?[0-9]+[\\.,%1][0-9]+)|")
-                                .arg(QRegularExpression::escape(QString(m_decimalDelimiter)));
-    setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), this));
+    setValidator(new UniBaseValidator(m_decimalDelimiter, this));
     connect(this, &QLineEdit::textChanged, this, &UniBaseInput::updateValue);
+    // Refused text clears the validity until the next accepted input, as a
+    // text set that is no number does.
+    connect(this, &QLineEdit::inputRejected, this, &UniBaseInput::forgetValidity);
 }
 
 UniBaseInput::~UniBaseInput() = default;
@@ -297,8 +297,7 @@ UniBaseInput::BaseState UniBaseInput::nextBase(const BaseState &state, int value
 void UniBaseInput::updateValue()
 {
     const Parsed parsed = parseText(text(), QLocale::system());
-    m_floatValueValid = false;
-    m_intValueValid = false;
+    forgetValidity();
     if (parsed.kind == Parsed::Invalid) {
         restorePreviousText();
         return;
@@ -327,6 +326,12 @@ void UniBaseInput::updateText()
     const SignalBlocker blocker(this);
     setText(hasValue() ? formatValue(m_value, m_currentBase, m_intSign, m_floatValueValid) : QString());
     m_prevText = text();
+}
+
+void UniBaseInput::forgetValidity()
+{
+    m_floatValueValid = false;
+    m_intValueValid = false;
 }
 
 void UniBaseInput::restorePreviousText()

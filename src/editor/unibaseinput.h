@@ -12,9 +12,11 @@ class QMouseEvent;
 // A one-line field for a 32-bit number. The user may type it in decimal
 // (signed, or unsigned up to 4294967295), in hexadecimal ("0x1F" or "1Fh"),
 // in binary ("101b") or as a fraction with a point or a comma, whatever the
-// locale; the program shows it in base 10, 16, 2 or 8. Text that is no
-// number is replaced at once by the last text accepted. A field that holds
-// no value (empty, or a lone sign) shows no number: it starts empty.
+// locale; the program shows it in base 10, 16, 2 or 8. A key or a paste
+// that would make a text that is no number is refused (UniBaseValidator);
+// a text set that is no number is replaced at once by the last text
+// accepted. A field that holds no value (empty, or a lone sign) shows no
+// number: it starts empty.
 // Ctrl and a double click switch an integer between decimal and hexadecimal,
 // and a negative one through its unsigned decimal form.
 class UniBaseInput : public QLineEdit
@@ -98,6 +100,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    void forgetValidity();
     void restorePreviousText();
 
     bool m_intSign;

@@ -301,6 +301,7 @@ QWidget *MainWindow::pageOf(ServerItem *node)
     editor->restoreView(m_releasedViews.take(device));
     // Connected only now: filling the editor reports no change.
     connect(editor, &DeviceWidget::changed, this, &MainWindow::onChanged);
+    connect(editor, &DeviceWidget::changeMarkChanged, this, [this, device] { updateDeviceStatusInTree(device); });
     connect(this, &MainWindow::closeApplication, editor, &MainDeviceWidget::closeApplication);
     return editor;
 }
@@ -826,6 +827,8 @@ bool MainWindow::saveConfigFile(const QString &fileName)
     return saved;
 }
 
+// What the editors' fields hold is no part of the file: a change left to
+// write keeps its mark.
 void MainWindow::resetAllDeviceStatusAfterSave()
 {
     const QList<Port *> portList = m_server->ports();
@@ -834,7 +837,7 @@ void MainWindow::resetAllDeviceStatusAfterSave()
         for (Device *device : deviceList) {
             device->clearFileData();
             device->m_tagState = Device::StateFromFile
-                | (device->m_tagState & (Device::StatePolled | Device::StateArchived));
+                | (device->m_tagState & (Device::StateChanged | Device::StatePolled | Device::StateArchived));
             updateDeviceStatusInTree(device);
         }
     }
