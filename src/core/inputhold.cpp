@@ -139,11 +139,15 @@ bool InputHold::asksForSomething(const QEvent *event)
 }
 
 // A press that a double click follows reaches the window as the double
-// click alone.
+// click alone. Of the pointer's moves in a row only the last counts, as the
+// window system itself folds them: what is kept grows with the user's
+// presses and keys, not with the time the operation takes.
 void InputHold::hold(QWindow *window, const QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick && !m_held.empty()
-        && m_held.back().type == QEvent::MouseButtonPress) {
+    const QEvent::Type last = m_held.empty() || m_held.back().window != window ? QEvent::None
+                                                                                 : m_held.back().type;
+    if ((event->type() == QEvent::MouseButtonDblClick && last == QEvent::MouseButtonPress)
+        || (event->type() == QEvent::MouseMove && last == QEvent::MouseMove)) {
         m_held.pop_back();
     }
     m_held.push_back({ window, event->type(), makerOf(event) });

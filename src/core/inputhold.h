@@ -26,7 +26,9 @@ class QWindow;
 // key goes through the shortcuts when it is given back. Windows of their
 // own - a box or dialog, a device test, a search - are modal: their input
 // is theirs and never kept. While a modal window stands, nothing is given
-// back to the window it blocks: the rest waits until it has gone.
+// back to the window it blocks: the rest waits until it has gone. What is
+// kept costs a small record an event; the pointer's moves in a row fold
+// into their last, so it grows with the user's presses and keys only.
 //
 // While an operation runs the pointer shows the toolkit's busy cursor, and
 // inputWaiting() tells when the user first gives input that waits and when
