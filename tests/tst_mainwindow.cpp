@@ -309,6 +309,7 @@ private:
     void startWith(const QString &name);
     std::unique_ptr<MainWindow> openWindow();
     void loadSample(const QString &currentItem = QString());
+    void openOnLine(FieldSim &sim, const char *simulatedDevices);
     void loadLongPort(FieldSim &sim, int answering = 1);
     void showTheOthers();
     QPointer<QWidget> showEditor(const QString &path);
@@ -374,6 +375,23 @@ void tst_MainWindow::loadSample(const QString &currentItem)
     writeConfig("a.cfg", sampleConfig(currentItem));
     startWith("a.cfg");
     m_window = openWindow();
+}
+
+// Two generic devices, at addresses 0 and 1, on the simulated line that
+// answers at once as the devices describe; the window active.
+void tst_MainWindow::openOnLine(FieldSim &sim, const char *simulatedDevices)
+{
+    sim.setQuiet(true);
+    sim.setPacing(false);
+    QVERIFY2(sim.start(QString::fromLatin1(simulatedDevices)), qPrintable(sim.errorString()));
+    const QJsonArray devices { deviceRecord("General", 0), deviceRecord("General", 1) };
+    writeConfig("a.cfg", { { "srv", QJsonObject { { "ports", QJsonArray { portRecord("Port_0", sim.slavePath(),
+                                                                                      devices) } } } } });
+    startWith("a.cfg");
+    m_window = openWindow();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
 
 QTreeWidgetItem *tst_MainWindow::item(const QString &path) const
@@ -1257,19 +1275,9 @@ void tst_MainWindow::changeMarkFollowsWhatIsLeftToWrite()
     QFETCH(QString, held);
 
     FieldSim sim;
-    sim.setQuiet(true);
-    sim.setPacing(false);
-    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0, "tag": "FT1",
-        "descriptor": "FEED", "date": "2023-05-17"}]})")),
-             qPrintable(sim.errorString()));
-    const QJsonArray devices { deviceRecord("General", 0), deviceRecord("General", 1) };
-    writeConfig("a.cfg", { { "srv", QJsonObject { { "ports", QJsonArray { portRecord("Port_0", sim.slavePath(),
-                                                                                      devices) } } } } });
-    startWith("a.cfg");
-    m_window = openWindow();
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    openOnLine(sim, R"({"devices": [{"polling_address": 0, "tag": "FT1", "descriptor": "FEED",
+                                     "date": "2023-05-17"}]})");
+    QVERIFY(!QTest::currentTestFailed());
     QTreeWidgetItem *otherItem = item("Port_0/General_{1}");
     QTreeWidgetItem *deviceItem = item("Port_0/General_{0}");
     select(deviceItem);
@@ -1688,21 +1696,11 @@ void tst_MainWindow::inputDuringAnOperationWaits()
     QFETCH(QString, effect);
 
     FieldSim sim;
-    sim.setQuiet(true);
-    sim.setPacing(false);
-    QVERIFY2(sim.start(QStringLiteral(R"({"devices": [{"polling_address": 0, "tag": "FT1",
-        "manufacturer_code": "0xE0", "device_type_code": "0x91", "device_id": "12 34 56"},
-        {"polling_address": 1, "tag": "FT2", "manufacturer_code": "0xE0", "device_type_code": "0x91",
-        "device_id": "12 34 57"}]})")),
-             qPrintable(sim.errorString()));
-    const QJsonArray devices { deviceRecord("General", 0), deviceRecord("General", 1) };
-    writeConfig("a.cfg", { { "srv", QJsonObject { { "ports", QJsonArray { portRecord("Port_0", sim.slavePath(),
-                                                                                      devices) } } } } });
-    startWith("a.cfg");
-    m_window = openWindow();
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    openOnLine(sim, R"({"devices": [{"polling_address": 0, "tag": "FT1", "manufacturer_code": "0xE0",
+                                     "device_type_code": "0x91", "device_id": "12 34 56"},
+                                    {"polling_address": 1, "tag": "FT2", "manufacturer_code": "0xE0",
+                                     "device_type_code": "0x91", "device_id": "12 34 57"}]})");
+    QVERIFY(!QTest::currentTestFailed());
     QWindow *window = m_window->windowHandle();
     const QMap<QString, QTreeWidgetItem *> fronts {
         { "port", item("Port_0") }, { "top", top() }, { "other device", item("Port_0/General_{1}") }
