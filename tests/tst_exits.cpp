@@ -15,6 +15,7 @@
 #include "shell/exitguard.h"
 #include "shell/mainwindow.h"
 #include "shell/signalwatcher.h"
+#include "shell/userdialogs.h"
 #include "tree/port.h"
 
 #include <QCheckBox>
@@ -481,10 +482,11 @@ QMap<QString, int> lostArchiveLines(const QByteArray &errors, const QString &end
 // into its archive meanwhile; or the loop fixed on the generic transmitter
 // and then its configuration read ("set then read"); or the analyser's live
 // readings of its metrology page started and then the loop fixed ("live
-// then set"); or a device search ("find"). On standard
-// output, what the editor's status line says once the first operation has
-// run.
-void runUserWork(MainWindow *window, const QString &operation)
+// then set"); or a device search ("find"). With "then close", the window's
+// close follows, to which the user agrees to lose the archive lines and
+// does not save the configuration. On standard output, what the editor's
+// status line says once the first operation has run.
+void runUserWork(MainWindow *window, FakeUserDialogs *user, const QString &operation)
 {
     if (operation == "find") {
         window->find();
@@ -493,7 +495,7 @@ void runUserWork(MainWindow *window, const QString &operation)
     const bool archives = operation.startsWith("archives");
     if (archives) {
         fillArchivesUntilFull(window, operation.contains("polled") ? PressureAddress : -1);
-        if (!operation.endsWith("then set"))
+        if (!operation.contains("then set"))
             return;
     }
     WindowDriver driver(window);
@@ -501,18 +503,41 @@ void runUserWork(MainWindow *window, const QString &operation)
         MainDeviceWidget *editor = driver.selectIdentified(AnalyserAddress);
         child<QPushButton>(editor, "btnAdjustMeasurement")->click();
     }
-    const QString run = operation.endsWith("then set") || operation == "set then read" ? QStringLiteral("set")
+    const QString run = operation.contains("then set") || operation == "set then read" ? QStringLiteral("set")
                                                                                           : operation;
     MainDeviceWidget *editor = driver.selectIdentified(WindowDriver::addressFor(run));
     driver.run(run, editor);
     printLine("operation: " + editor->findChild<StatusWidget *>()->lbError->text());
     if (operation.endsWith("then read"))
         child<QPushButton>(editor, "btnReadCfgFromDevice")->click();
+    if (operation.endsWith("then close")) {
+        user->answers = { QMessageBox::Yes, QMessageBox::No };
+        QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
+    }
 }
+
+// The scripted user, who leaves the box that lists the archive lines lost
+// unread: that box stands, a real one, until its event loop ends. On
+// standard output "box: " and its title once it stands.
+class UserLeavingLostLinesUnread : public FakeUserDialogs
+{
+public:
+    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                        const QString &text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton,
+                                        QMessageBox::StandardButton escapeButton) override
+    {
+        if (title != QCoreApplication::translate("MainWindow", "Archive lines lost"))
+            return FakeUserDialogs::message(parent, icon, title, text, buttons, defaultButton, escapeButton);
+        QTimer::singleShot(0, parent, [title] { printLine("box: " + title); });
+        return UserDialogs::message(parent, icon, title, text, buttons, defaultButton, escapeButton);
+    }
+};
 
 // The program as main() runs it, in the data folder it is started in, with
 // a user who does the work named (runUserWork()) and says yes to the first
-// question (the device test's writes). On standard output also what the
+// question (the device test's writes), and leaves a box of archive lines
+// lost unread. On standard output also what the
 // window's status line says as the program ends on a signal.
 int runProgram(int argc, char *argv[], const QString &operation)
 {
@@ -523,7 +548,7 @@ int runProgram(int argc, char *argv[], const QString &operation)
     Application app(argc, argv);
     SignalWatcher signalWatcher;
     Application::loadTranslations(QStringLiteral(":/lang"));
-    FakeUserDialogs user;
+    UserLeavingLostLinesUnread user;
     user.answers = { QMessageBox::Yes };
 
     MainWindow window;
@@ -545,7 +570,7 @@ int runProgram(int argc, char *argv[], const QString &operation)
     });
     const ExitGuard exitGuard([&window] { window.endWithoutDisplay(); });
     window.show();
-    QTimer::singleShot(0, &window, [&window, operation] { runUserWork(&window, operation); });
+    QTimer::singleShot(0, &window, [&window, &user, operation] { runUserWork(&window, &user, operation); });
     const int status = app.exec();
     EventPump::stopForGood();
     return status;
@@ -1087,30 +1112,36 @@ void tst_Exits::clickWaitsForTheExchange()
 
 void tst_Exits::signalNamesLostArchiveLines_data()
 {
+    QTest::addColumn<QString>("work");
     QTest::addColumn<int>("sig");
     QTest::addColumn<QString>("language");
 
-    QTest::newRow("SIGTERM") << int(SIGTERM) << "ru_RU";
-    QTest::newRow("SIGHUP, in English") << int(SIGHUP) << "en_US";
+    QTest::newRow("SIGTERM") << "archives" << int(SIGTERM) << "ru_RU";
+    QTest::newRow("SIGHUP, in English") << "archives" << int(SIGHUP) << "en_US";
+    QTest::newRow("SIGTERM while the box of the lines lost at the close stands")
+            << "archives then set then close" << int(SIGTERM) << "ru_RU";
 }
 
 // Two archives hold lines that a full disk did not take, polling stopped,
 // and a signal ends the program, which cannot ask: standard error names
 // each file with the lines it lost, after the line that says the program
-// is ending, with the default trace levels (none) too.
+// is ending, with the default trace levels (none) too. So it does when the
+// window's close had closed the archives and the box that lists the lines
+// lost stands unread as the signal comes: the end takes the box away.
 void tst_Exits::signalNamesLostArchiveLines()
 {
+    QFETCH(QString, work);
     QFETCH(int, sig);
     QFETCH(QString, language);
     QProcess program;
     ChildStart start;
-    startWithoutArchives(program, start, "archives", QJsonObject { { "language", language } }, true);
+    startWithoutArchives(program, start, work, QJsonObject { { "language", language } }, true);
     QByteArray printed;
-    const auto waitingCount = [&program, &printed] {
+    const auto ready = [&program, &printed, work] {
         printed += program.readAllStandardOutput();
-        return printed.count("waiting: ");
+        return printed.count("waiting: ") == 2 && (work == "archives" || printed.contains("box: "));
     };
-    QTRY_COMPARE_WITH_TIMEOUT(waitingCount(), 2, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(ready(), 90000);
     QVERIFY(signalProgram(program, sig));
     QVERIFY(program.waitForFinished(EndWithinMs));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -1143,6 +1174,8 @@ void tst_Exits::displayLossEndsInOrder_data()
     QTest::newRow("loop fixed, archive lines held") << "archives then set" << "ru_RU" << false;
     QTest::newRow("loop fixed, archive lines held, another device polling, in English")
             << "archives polled then set" << "en_US" << false;
+    QTest::newRow("loop released by the close, the box of the archive lines it lost standing")
+            << "archives then set then close" << "ru_RU" << false;
     QTest::newRow("loop fixed, a read on its line waiting for its reply") << "set then read" << "ru_RU" << false;
     QTest::newRow("the request that fixes the loop waiting for its reply, in English") << "set" << "en_US" << false;
     QTest::newRow("in a trim, its request that fixes the loop waiting for its reply") << "trim" << "ru_RU" << false;
@@ -1163,6 +1196,9 @@ void tst_Exits::displayLossEndsInOrder_data()
 // loop that the request itself may have fixed; in a trim it takes the
 // device out of its metrology mode first. Every serial line closes, also
 // one that a page's live readings poll or that a search opened for itself.
+// Where the window's close had let the loop go and closed the archives, and
+// the box that lists the lines they lost stands unread as the display goes,
+// standard error names them all the same.
 void tst_Exits::displayLossEndsInOrder()
 {
     QFETCH(QString, work);
@@ -1207,16 +1243,20 @@ void tst_Exits::displayLossEndsInOrder()
         startWithoutArchives(program, start, work, QJsonObject { { "language", language } }, archives,
                              onDisplay(display));
     }
-    const auto operationDone = [&program, &printed] {
+    // The copy of main() says when its operation has run, and when the box
+    // of the archive lines lost stands.
+    const QByteArray awaited = work.endsWith("then close") ? "box: " : "operation: ";
+    const auto operationDone = [&program, &printed, &awaited] {
         printed += program.readAllStandardOutput();
-        return printed.contains("operation: ");
+        return printed.contains(awaited);
     };
     if (slowCommand == 40) {
         QTRY_COMPARE_WITH_TIMEOUT(sent(40), QList<QByteArray> { floatHex(4.0f) }, 60000);
     } else if (!search && !itself) {
         QTRY_VERIFY_WITH_TIMEOUT(operationDone(), 90000);
         QVERIFY2(printed.contains("operation: <p style=\"color: green;\">"), printed.constData());
-        QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
+        // The close has let the loop go before its box.
+        QCOMPARE(sent(40), work.endsWith("then close") ? loopRequests : QList<QByteArray> { floatHex(4.0f) });
     }
     if (slowCommand >= 0)
         QTRY_VERIFY_WITH_TIMEOUT(commandsSent().contains(slowCommand), 60000);
