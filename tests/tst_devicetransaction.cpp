@@ -421,8 +421,7 @@ void tst_DeviceTransaction::unwrittenRequestIsNoSilence()
         m_sim->stop();
 
     const bool ok = command == 0 ? m_device->readDevice(0)
-            : m_device->checkHartDeviceBy73(search ? Device::FindBinding::TakeAnswering
-                                                    : Device::FindBinding::KeepIdentity);
+            : m_device->checkHartDeviceBy73(search ? Device::ArmedBy::User : Device::ArmedBy::Nobody);
     QVERIFY(!ok);
     const QString where = command == 0
             ? QStringLiteral("No device answered at polling address 0 on port COM1 (%1).")

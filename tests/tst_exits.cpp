@@ -15,6 +15,7 @@
 #include "shell/exitguard.h"
 #include "shell/mainwindow.h"
 #include "shell/signalwatcher.h"
+#include "shell/userdialogs.h"
 #include "tree/port.h"
 
 #include <QCheckBox>
@@ -38,6 +39,8 @@
 #include <QStandardPaths>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -60,11 +63,16 @@
 // arriving while a request waits for its slow reply (about 3 s, as a slow
 // line gives it). What counts is what the simulated instrument saw and holds
 // afterwards (its fixed loop current, the command 40 frames in order) and
-// what the user sees.
+// what the user sees. A program started as a process is the test's own
+// copy of main() (runProgram()), whose scripted user works in-process; the
+// end without a display is tried on the built program itself as well, with
+// the user's clicks coming through the X server.
 
 namespace {
 
 const char ChildVariable[] = "TESSEL_EXITS_CHILD";
+// Set: the child lays the window out and says where the user clicks.
+const char LayoutVariable[] = "TESSEL_EXITS_LAYOUT";
 // Set: the window manager's close comes soon after the signal.
 const char CloseVariable[] = "TESSEL_EXITS_CLOSE";
 const int SlowReplyMs = 3000;
@@ -366,6 +374,77 @@ QProcessEnvironment onDisplay(const QString &display)
     return environment;
 }
 
+// Where the program's window shows what the user clicks to fix the generic
+// transmitter's loop at 4 mA, from the window's top left corner: the device
+// in the tree, its Check, the page with the fixed current and its Set.
+struct LoopClicks
+{
+    bool isComplete() const { return !device.isNull() && !check.isNull() && !page.isNull() && !set.isNull(); }
+
+    QPoint device;
+    QPoint check;
+    QPoint page;
+    QPoint set;
+};
+
+// The user's mouse on the program's window, moved and clicked through the X
+// server (xdotool) as a real mouse is, from outside the program.
+class XMouse
+{
+public:
+    explicit XMouse(const QString &display)
+        : m_environment(onDisplay(display))
+    {
+    }
+
+    static bool isInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(); }
+
+    // Waits until the program's window shows on the display.
+    bool findWindow(qint64 pid)
+    {
+        QString windows;
+        if (!run({ "search", "--sync", "--onlyvisible", "--pid", QString::number(pid) }, &windows))
+            return false;
+        m_window = windows.section('\n', 0, 0);
+        return !m_window.isEmpty();
+    }
+
+    // A click of the left button at that point of the window.
+    bool click(const QPoint &at)
+    {
+        return run({ "mousemove", "--window", m_window, QString::number(at.x()), QString::number(at.y()), "click",
+                     "1" });
+    }
+
+    // Empty when it cannot be read.
+    QString windowTitle()
+    {
+        QString title;
+        run({ "getwindowname", m_window }, &title);
+        return title;
+    }
+
+private:
+    // True when xdotool did it; output takes what it printed, trimmed.
+    bool run(const QStringList &arguments, QString *output = nullptr)
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(m_environment);
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        if (!xdotool.waitForFinished(60000)) {
+            xdotool.kill();
+            xdotool.waitForFinished();
+            return false;
+        }
+        if (output)
+            *output = QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+        return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    }
+
+    QProcessEnvironment m_environment;
+    QString m_window;
+};
+
 // The archives the program said it waits for (fillArchivesUntilFull()):
 // each file with the lines it still waits for.
 QMap<QString, int> waitingArchives(const QByteArray &printed)
@@ -403,10 +482,11 @@ QMap<QString, int> lostArchiveLines(const QByteArray &errors, const QString &end
 // into its archive meanwhile; or the loop fixed on the generic transmitter
 // and then its configuration read ("set then read"); or the analyser's live
 // readings of its metrology page started and then the loop fixed ("live
-// then set"); or a device search ("find"). On standard
-// output, what the editor's status line says once the first operation has
-// run.
-void runUserWork(MainWindow *window, const QString &operation)
+// then set"); or a device search ("find"). With "then close", the window's
+// close follows, to which the user agrees to lose the archive lines and
+// does not save the configuration. On standard output, what the editor's
+// status line says once the first operation has run.
+void runUserWork(MainWindow *window, FakeUserDialogs *user, const QString &operation)
 {
     if (operation == "find") {
         window->find();
@@ -415,7 +495,7 @@ void runUserWork(MainWindow *window, const QString &operation)
     const bool archives = operation.startsWith("archives");
     if (archives) {
         fillArchivesUntilFull(window, operation.contains("polled") ? PressureAddress : -1);
-        if (!operation.endsWith("then set"))
+        if (!operation.contains("then set"))
             return;
     }
     WindowDriver driver(window);
@@ -423,18 +503,41 @@ void runUserWork(MainWindow *window, const QString &operation)
         MainDeviceWidget *editor = driver.selectIdentified(AnalyserAddress);
         child<QPushButton>(editor, "btnAdjustMeasurement")->click();
     }
-    const QString run = operation.endsWith("then set") || operation == "set then read" ? QStringLiteral("set")
+    const QString run = operation.contains("then set") || operation == "set then read" ? QStringLiteral("set")
                                                                                           : operation;
     MainDeviceWidget *editor = driver.selectIdentified(WindowDriver::addressFor(run));
     driver.run(run, editor);
     printLine("operation: " + editor->findChild<StatusWidget *>()->lbError->text());
     if (operation.endsWith("then read"))
         child<QPushButton>(editor, "btnReadCfgFromDevice")->click();
+    if (operation.endsWith("then close")) {
+        user->answers = { QMessageBox::Yes, QMessageBox::No };
+        QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
+    }
 }
+
+// The scripted user, who leaves the box that lists the archive lines lost
+// unread: that box stands, a real one, until its event loop ends. On
+// standard output "box: " and its title once it stands.
+class UserLeavingLostLinesUnread : public FakeUserDialogs
+{
+public:
+    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                        const QString &text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton,
+                                        QMessageBox::StandardButton escapeButton) override
+    {
+        if (title != QCoreApplication::translate("MainWindow", "Archive lines lost"))
+            return FakeUserDialogs::message(parent, icon, title, text, buttons, defaultButton, escapeButton);
+        QTimer::singleShot(0, parent, [title] { printLine("box: " + title); });
+        return UserDialogs::message(parent, icon, title, text, buttons, defaultButton, escapeButton);
+    }
+};
 
 // The program as main() runs it, in the data folder it is started in, with
 // a user who does the work named (runUserWork()) and says yes to the first
-// question (the device test's writes). On standard output also what the
+// question (the device test's writes), and leaves a box of archive lines
+// lost unread. On standard output also what the
 // window's status line says as the program ends on a signal.
 int runProgram(int argc, char *argv[], const QString &operation)
 {
@@ -445,7 +548,7 @@ int runProgram(int argc, char *argv[], const QString &operation)
     Application app(argc, argv);
     SignalWatcher signalWatcher;
     Application::loadTranslations(QStringLiteral(":/lang"));
-    FakeUserDialogs user;
+    UserLeavingLostLinesUnread user;
     user.answers = { QMessageBox::Yes };
 
     MainWindow window;
@@ -467,10 +570,42 @@ int runProgram(int argc, char *argv[], const QString &operation)
     });
     const ExitGuard exitGuard([&window] { window.endWithoutDisplay(); });
     window.show();
-    QTimer::singleShot(0, &window, [&window, operation] { runUserWork(&window, operation); });
+    QTimer::singleShot(0, &window, [&window, &user, operation] { runUserWork(&window, &user, operation); });
     const int status = app.exec();
     EventPump::stopForGood();
     return status;
+}
+
+// The window as the program lays it out, in the data folder it is started
+// in and in its language, with its generic transmitter checked. On standard
+// output the places, from the window's top left corner, of what the user
+// clicks to fix that device's loop (LoopClicks), a name and a place a line.
+int printLoopClicks(int argc, char *argv[])
+{
+    DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    AppSettings::instance()->load();
+    Application app(argc, argv);
+    Application::loadTranslations(QStringLiteral(":/lang"));
+    FakeUserDialogs user;
+    MainWindow window;
+    window.show();
+    const auto print = [&window](const char *name, QWidget *widget, const QRect &rect) {
+        const QPoint at = widget->mapTo(&window, rect.center());
+        printLine(QStringLiteral("%1 %2 %3").arg(QLatin1String(name)).arg(at.x()).arg(at.y()));
+    };
+    WindowDriver driver(&window);
+    QTreeWidget *tree = driver.tree();
+    print("device", tree->viewport(), tree->visualItemRect(driver.item(GeneralAddress)));
+    MainDeviceWidget *editor = driver.selectIdentified(GeneralAddress);
+    auto *check = child<QPushButton>(editor->findChild<CommonWidget *>(), "btnCheck");
+    print("check", check, check->rect());
+    auto *pages = child<QTabWidget>(editor, "tabMainWidget");
+    auto *page = child<QWidget>(editor, "tabInputConfig");
+    print("page", pages->tabBar(), pages->tabBar()->tabRect(pages->indexOf(page)));
+    pages->setCurrentWidget(page);
+    auto *set = child<QPushButton>(editor, "btnSetFixedCurrent");
+    print("set", set, set->rect());
+    return 0;
 }
 
 } // namespace
@@ -496,6 +631,7 @@ private slots:
     void signalNamesLostArchiveLines();
     void displayLossEndsInOrder_data();
     void displayLossEndsInOrder();
+    void displayGoesDuringTheEndOnASignal_data();
     void displayGoesDuringTheEndOnASignal();
 
 private:
@@ -504,6 +640,9 @@ private:
                       const QProcessEnvironment &more = {});
     void startWithoutArchives(QProcess &program, ChildStart &start, const QString &work, const QJsonObject &app,
                               bool archives, const QProcessEnvironment &more = {});
+    void startBuiltProgram(QProcess &program, ChildStart &start, const QString &display);
+    LoopClicks measureLoopClicks(const QString &display);
+    void fixLoopFromOutside(XMouse &mouse, const LoopClicks &clicks);
     void endOnSignal();
     void openWindow();
     QList<int> commandsSent() const;
@@ -677,6 +816,74 @@ void tst_Exits::startWithoutArchives(QProcess &program, ChildStart &start, const
         QVERIFY(QDir(m_dir.filePath(archiveFolder(address))).removeRecursively());
     QVERIFY(start.pipeOutput(false, ChildStart::Reads));
     startProgram(program, start, work, false, more);
+}
+
+// The program itself, as the user starts it in the data folder, on that X
+// server; the pipe that start reads takes its standard error.
+void tst_Exits::startBuiltProgram(QProcess &program, ChildStart &start, const QString &display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(onDisplay(display));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(m_dir.path());
+    QVERIFY(start.pipeOutput(false, ChildStart::Reads));
+    start.start(program, QStringLiteral(TESSEL_PROGRAM));
+    QVERIFY(program.waitForStarted());
+}
+
+// The places of the clicks, from the window that a copy of the program lays
+// out on that X server, as the program does: from the same data folder and
+// in the same language, its device checked.
+LoopClicks tst_Exits::measureLoopClicks(const QString &display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(onDisplay(display));
+    environment.insert(LayoutVariable, "1");
+    QProcess layout;
+    layout.setProcessEnvironment(environment);
+    layout.setWorkingDirectory(m_dir.path());
+    layout.start(QCoreApplication::applicationFilePath());
+    LoopClicks clicks;
+    if (!layout.waitForFinished(60000)) {
+        layout.kill();
+        layout.waitForFinished();
+        return clicks;
+    }
+    const QMap<QString, QPoint *> named { { "device", &clicks.device },
+                                          { "check", &clicks.check },
+                                          { "page", &clicks.page },
+                                          { "set", &clicks.set } };
+    const QStringList lines = QString::fromUtf8(layout.readAllStandardOutput()).split('\n');
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(' ');
+        if (QPoint *place = fields.size() == 3 ? named.value(fields.at(0)) : nullptr)
+            *place = QPoint(fields.at(1).toInt(), fields.at(2).toInt());
+    }
+    m_sim->clearRequests();
+    return clicks;
+}
+
+// The user fixes the generic transmitter's loop at 4 mA in the program's
+// window: picks the device, checks it - the window's title then marks the
+// configuration changed -, opens the page with the fixed current and sets
+// it. A Set that the window refused (the check still ending) is clicked
+// again.
+void tst_Exits::fixLoopFromOutside(XMouse &mouse, const LoopClicks &clicks)
+{
+    QVERIFY2(clicks.isComplete(), "The window's layout gave no place to click.");
+    const QString title = mouse.windowTitle();
+    QVERIFY(!title.isEmpty());
+    QVERIFY(mouse.click(clicks.device));
+    QVERIFY(mouse.click(clicks.check));
+    QTRY_VERIFY2_WITH_TIMEOUT(commandsSent().contains(0), "the click on Check reached no Check", 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(mouse.windowTitle() != title, 60000);
+    for (int tries = 0; tries < 3 && sent(40).isEmpty(); ++tries) {
+        QVERIFY(mouse.click(clicks.page));
+        QVERIFY(mouse.click(clicks.set));
+        if (QTest::qWaitFor([this] { return !sent(40).isEmpty(); }, 10000))
+            break;
+    }
+    QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
 }
 
 // The program, started as a process, gets the signal while the request that
@@ -905,30 +1112,36 @@ void tst_Exits::clickWaitsForTheExchange()
 
 void tst_Exits::signalNamesLostArchiveLines_data()
 {
+    QTest::addColumn<QString>("work");
     QTest::addColumn<int>("sig");
     QTest::addColumn<QString>("language");
 
-    QTest::newRow("SIGTERM") << int(SIGTERM) << "ru_RU";
-    QTest::newRow("SIGHUP, in English") << int(SIGHUP) << "en_US";
+    QTest::newRow("SIGTERM") << "archives" << int(SIGTERM) << "ru_RU";
+    QTest::newRow("SIGHUP, in English") << "archives" << int(SIGHUP) << "en_US";
+    QTest::newRow("SIGTERM while the box of the lines lost at the close stands")
+            << "archives then set then close" << int(SIGTERM) << "ru_RU";
 }
 
 // Two archives hold lines that a full disk did not take, polling stopped,
 // and a signal ends the program, which cannot ask: standard error names
 // each file with the lines it lost, after the line that says the program
-// is ending, with the default trace levels (none) too.
+// is ending, with the default trace levels (none) too. So it does when the
+// window's close had closed the archives and the box that lists the lines
+// lost stands unread as the signal comes: the end takes the box away.
 void tst_Exits::signalNamesLostArchiveLines()
 {
+    QFETCH(QString, work);
     QFETCH(int, sig);
     QFETCH(QString, language);
     QProcess program;
     ChildStart start;
-    startWithoutArchives(program, start, "archives", QJsonObject { { "language", language } }, true);
+    startWithoutArchives(program, start, work, QJsonObject { { "language", language } }, true);
     QByteArray printed;
-    const auto waitingCount = [&program, &printed] {
+    const auto ready = [&program, &printed, work] {
         printed += program.readAllStandardOutput();
-        return printed.count("waiting: ");
+        return printed.count("waiting: ") == 2 && (work == "archives" || printed.contains("box: "));
     };
-    QTRY_COMPARE_WITH_TIMEOUT(waitingCount(), 2, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(ready(), 90000);
     QVERIFY(signalProgram(program, sig));
     QVERIFY(program.waitForFinished(EndWithinMs));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -951,15 +1164,23 @@ void tst_Exits::displayLossEndsInOrder_data()
 {
     QTest::addColumn<QString>("work");
     QTest::addColumn<QString>("language");
+    // The built program itself, which the user drives through the X server;
+    // else the test's copy of main(), which does the work in-process.
+    QTest::addColumn<bool>("itself");
 
-    QTest::newRow("loop fixed, archive lines held") << "archives then set" << "ru_RU";
+    QTest::newRow("the program itself, loop fixed") << "loop fixed" << "ru_RU" << true;
+    QTest::newRow("the program itself, the request that fixes the loop waiting for its reply, in English")
+            << "set" << "en_US" << true;
+    QTest::newRow("loop fixed, archive lines held") << "archives then set" << "ru_RU" << false;
     QTest::newRow("loop fixed, archive lines held, another device polling, in English")
-            << "archives polled then set" << "en_US";
-    QTest::newRow("loop fixed, a read on its line waiting for its reply") << "set then read" << "ru_RU";
-    QTest::newRow("the request that fixes the loop waiting for its reply, in English") << "set" << "en_US";
-    QTest::newRow("in a trim, its request that fixes the loop waiting for its reply") << "trim" << "ru_RU";
-    QTest::newRow("loop fixed, live readings on its line, in English") << "live then set" << "en_US";
-    QTest::newRow("a search waiting for a reply on its own line") << "find" << "ru_RU";
+            << "archives polled then set" << "en_US" << false;
+    QTest::newRow("loop released by the close, the box of the archive lines it lost standing")
+            << "archives then set then close" << "ru_RU" << false;
+    QTest::newRow("loop fixed, a read on its line waiting for its reply") << "set then read" << "ru_RU" << false;
+    QTest::newRow("the request that fixes the loop waiting for its reply, in English") << "set" << "en_US" << false;
+    QTest::newRow("in a trim, its request that fixes the loop waiting for its reply") << "trim" << "ru_RU" << false;
+    QTest::newRow("loop fixed, live readings on its line, in English") << "live then set" << "en_US" << false;
+    QTest::newRow("a search waiting for a reply on its own line") << "find" << "ru_RU" << false;
 }
 
 // The X server ends under the program (a remote session dropped, a local
@@ -975,10 +1196,14 @@ void tst_Exits::displayLossEndsInOrder_data()
 // loop that the request itself may have fixed; in a trim it takes the
 // device out of its metrology mode first. Every serial line closes, also
 // one that a page's live readings poll or that a search opened for itself.
+// Where the window's close had let the loop go and closed the archives, and
+// the box that lists the lines they lost stands unread as the display goes,
+// standard error names them all the same.
 void tst_Exits::displayLossEndsInOrder()
 {
     QFETCH(QString, work);
     QFETCH(QString, language);
+    QFETCH(bool, itself);
     const bool archives = work.startsWith("archives");
     const bool english = language == "en_US";
     const bool trim = work == "trim";
@@ -989,27 +1214,49 @@ void tst_Exits::displayLossEndsInOrder()
     // not send, or the search's first.
     const QMap<QString, int> slowCommands { { "set", 40 }, { "trim", 40 }, { "set then read", 14 }, { "find", 0 } };
     const int slowCommand = slowCommands.value(work, -1);
+    const QList<QByteArray> loopRequests { floatHex(4.0f), floatHex(0.0f) };
     QProcess xServer;
     const QString display = startXServer(xServer);
     if (display.isEmpty())
         QSKIP("No X server can start here (Xvfb): the end without a display is not tried.");
-    if (slowCommand >= 0)
-        m_sim->injectFault(address, QJsonObject { { "command", slowCommand }, { "reply_delay_ms", SlowReplyMs } });
+    if (itself && !XMouse::isInstalled())
+        QSKIP("No xdotool here: the program itself is not driven through the X server.");
     QProcess program;
     ChildStart start;
-    startWithoutArchives(program, start, work, QJsonObject { { "language", language } }, archives,
-                         onDisplay(display));
     QByteArray printed;
-    const auto operationDone = [&program, &printed] {
+    if (itself) {
+        prepareDataFolder(m_dir.path(), m_sim->slavePath(), QJsonObject { { "language", language } });
+        const LoopClicks clicks = measureLoopClicks(display);
+        if (slowCommand >= 0)
+            m_sim->injectFault(address, QJsonObject { { "command", slowCommand }, { "reply_delay_ms", SlowReplyMs } });
+        startBuiltProgram(program, start, display);
+        XMouse mouse(display);
+        QVERIFY(mouse.findWindow(program.processId()));
+        fixLoopFromOutside(mouse, clicks);
+        if (QTest::currentTestFailed())
+            return;
+        if (slowCommand < 0)
+            QTRY_VERIFY_WITH_TIMEOUT(m_sim->device(address).contains("fixed_current"), 30000);
+    } else {
+        if (slowCommand >= 0)
+            m_sim->injectFault(address, QJsonObject { { "command", slowCommand }, { "reply_delay_ms", SlowReplyMs } });
+        startWithoutArchives(program, start, work, QJsonObject { { "language", language } }, archives,
+                             onDisplay(display));
+    }
+    // The copy of main() says when its operation has run, and when the box
+    // of the archive lines lost stands.
+    const QByteArray awaited = work.endsWith("then close") ? "box: " : "operation: ";
+    const auto operationDone = [&program, &printed, &awaited] {
         printed += program.readAllStandardOutput();
-        return printed.contains("operation: ");
+        return printed.contains(awaited);
     };
     if (slowCommand == 40) {
         QTRY_COMPARE_WITH_TIMEOUT(sent(40), QList<QByteArray> { floatHex(4.0f) }, 60000);
-    } else if (!search) {
+    } else if (!search && !itself) {
         QTRY_VERIFY_WITH_TIMEOUT(operationDone(), 90000);
         QVERIFY2(printed.contains("operation: <p style=\"color: green;\">"), printed.constData());
-        QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
+        // The close has let the loop go before its box.
+        QCOMPARE(sent(40), work.endsWith("then close") ? loopRequests : QList<QByteArray> { floatHex(4.0f) });
     }
     if (slowCommand >= 0)
         QTRY_VERIFY_WITH_TIMEOUT(commandsSent().contains(slowCommand), 60000);
@@ -1032,10 +1279,9 @@ void tst_Exits::displayLossEndsInOrder()
                              "any loop current it fixed. Please wait.")
             : QStringLiteral("Связь с дисплеем потеряна. Программа завершается: сначала освобождается ток петли, "
                              "если она его зафиксировала. Подождите.");
-    QVERIFY(start.readUntil(ending.toUtf8(), EndWithinMs));
     QVERIFY(!m_sim->device(address).contains("fixed_current"));
-    const QList<QByteArray> loopRequests { floatHex(4.0f), floatHex(0.0f) };
     QCOMPARE(sent(40), search ? QList<QByteArray>() : loopRequests);
+    QVERIFY(start.readUntil(ending.toUtf8(), EndWithinMs));
     if (trim) {
         QCOMPARE(sent(AccessCodeCommand), (QList<QByteArray> { floatHex(AccessCode), floatHex(0.0f) }));
         QVERIFY(commandsSent().lastIndexOf(AccessCodeCommand) < commandsSent().lastIndexOf(40));
@@ -1052,38 +1298,64 @@ void tst_Exits::displayLossEndsInOrder()
         QVERIFY2(lost.value(file.key()) >= file.value(), qPrintable(file.key()));
 }
 
-// A session that drops sends SIGHUP and takes the display away at once. The
-// display goes while the end on the signal waits for the device to let its
-// loop go: that end goes on undisturbed, as it runs no window events any
-// more, and the program ends with 0 as on the signal alone.
+void tst_Exits::displayGoesDuringTheEndOnASignal_data()
+{
+    QTest::addColumn<bool>("displayFirst");
+
+    QTest::newRow("SIGHUP, the display gone while the loop is let go") << false;
+    QTest::newRow("the display gone, SIGHUP while the loop is let go") << true;
+}
+
+// A session that drops sends SIGHUP and takes the display away at once, in
+// either order. The program itself, its loop fixed by the user through the
+// X server: the second comes while the end that the first began waits for
+// the device to let its loop go. That end goes on undisturbed, as it runs
+// no window events any more, and the program ends as on the first alone -
+// with 0 on the signal, with 1 as the window system asks on the display's
+// loss -, its loop free and its line closed.
 void tst_Exits::displayGoesDuringTheEndOnASignal()
 {
+    QFETCH(bool, displayFirst);
     QProcess xServer;
     const QString display = startXServer(xServer);
     if (display.isEmpty())
         QSKIP("No X server can start here (Xvfb): the end without a display is not tried.");
+    if (!XMouse::isInstalled())
+        QSKIP("No xdotool here: the program itself is not driven through the X server.");
     prepareDataFolder(m_dir.path(), m_sim->slavePath(), QJsonObject { { "language", "en_US" } });
+    const LoopClicks clicks = measureLoopClicks(display);
 
     QProcess program;
     ChildStart start;
-    QVERIFY(start.pipeOutput(false, ChildStart::Reads));
-    startProgram(program, start, "set", false, onDisplay(display));
-    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine() || program.waitForReadyRead(100), 90000);
-    QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
+    startBuiltProgram(program, start, display);
+    XMouse mouse(display);
+    QVERIFY(mouse.findWindow(program.processId()));
+    fixLoopFromOutside(mouse, clicks);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->device(GeneralAddress).contains("fixed_current"), 30000);
     m_sim->injectFault(GeneralAddress, QJsonObject { { "command", 40 }, { "reply_delay_ms", ReleaseReplyMs } });
 
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(signalProgram(program, SIGHUP));
+    if (displayFirst)
+        xServer.terminate();
+    else
+        QVERIFY(signalProgram(program, SIGHUP));
     QTRY_VERIFY_WITH_TIMEOUT(sent(40).contains(floatHex(0.0f)), EndWithinMs);
-    xServer.terminate();
-    verifyEndedSoon(program, timer, 0);
+    if (displayFirst)
+        QVERIFY(signalProgram(program, SIGHUP));
+    else
+        xServer.terminate();
+    verifyEndedSoon(program, timer, displayFirst ? 1 : 0);
     xServer.waitForFinished(EndWithinMs);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(!m_sim->device(GeneralAddress).contains("fixed_current"));
     QCOMPARE(sent(40), (QList<QByteArray> { floatHex(4.0f), floatHex(0.0f) }));
-    QVERIFY(start.readUntil("SIGHUP: The program is ending: it first releases any loop current it fixed. Please wait.\n",
+    QVERIFY(!serialLockExists(m_sim->slavePath()));
+    const QByteArray ending = "The program is ending: it first releases any loop current it fixed. Please wait.\n";
+    QVERIFY(start.readUntil(displayFirst ? "The connection to the display is lost. " + ending : "SIGHUP: " + ending,
                             EndWithinMs));
 }
 
@@ -1092,6 +1364,8 @@ int main(int argc, char *argv[])
     const QByteArray operation = qgetenv(ChildVariable);
     if (!operation.isEmpty())
         return runProgram(argc, argv, QString::fromLatin1(operation));
+    if (qEnvironmentVariableIsSet(LayoutVariable))
+        return printLoopClicks(argc, argv);
 
     QApplication app(argc, argv);
     tst_Exits test;

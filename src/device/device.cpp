@@ -1381,7 +1381,7 @@ bool Device::checkHartDevice(const QString &tag, const QString &longTag, bool cl
     return outcome.ok;
 }
 
-bool Device::checkHartDeviceBy73(FindBinding binding)
+bool Device::checkHartDeviceBy73(ArmedBy armedBy)
 {
     resetState();
     if (refusedAtProgramEnd())
@@ -1400,7 +1400,7 @@ bool Device::checkHartDeviceBy73(FindBinding binding)
     m_processingTime = 0;
     QElapsedTimer timer;
     timer.start();
-    const QByteArray ownAddress = binding == FindBinding::KeepIdentity ? hartAddress() : QByteArray();
+    const QByteArray ownAddress = hartAddress();
     sendModbusMessage(tr("Try to check %1 via %3 ...").arg(m_name, port->configName()));
     Identification outcome = identify(port, 73, [port](QVariantMap &identity) {
         return port->findHartDeviceBy73(identity);
@@ -1411,7 +1411,7 @@ bool Device::checkHartDeviceBy73(FindBinding binding)
     // line is broken. A request that never got onto the line says nothing
     // about the instruments.
     if (outcome.unanswered || outcome.lineFailed) {
-        const QString hint = binding == FindBinding::TakeAnswering || outcome.lineFailed
+        const QString hint = armedBy == ArmedBy::User || outcome.lineFailed
                 ? modemHint()
                 : tr("No instrument on the line is armed for \"find device\": an instrument answers "
                      "command 73 only while it is armed, for example after two buttons were pressed on it.");

@@ -226,17 +226,16 @@ public:
     bool checkHartDevice(const QString &tag, const QString &longTag, bool clearInfo);
     // Command 73 goes to the broadcast address, and whichever instrument of
     // the line is armed for "find device" answers, not necessarily this
-    // device's. Who takes the identity of the instrument that answers:
-    //   - a device not identified (not yet, or checked off) takes it whatever
-    //     the binding;
-    //   - an identified device takes it only with TakeAnswering, the user's
-    //     search, in which the user has just armed an instrument (there, a
-    //     search that nobody answers points at the modem);
-    //   - with KeepIdentity (as readDevice(73) asks) an answer of another
-    //     instrument fails the call and names that instrument; the device
-    //     keeps its long address and map.
-    enum class FindBinding { KeepIdentity, TakeAnswering };
-    bool checkHartDeviceBy73(FindBinding binding = FindBinding::KeepIdentity);
+    // device's. A device not identified (not yet, or checked off, as the
+    // user's search does first) takes the identity of the instrument that
+    // answers; an identified one keeps its own: an answer of another
+    // instrument fails the call and names that instrument, and the device
+    // keeps its long address and map. Who armed an instrument tells what a
+    // request that went out and got no answer points at: with Nobody (as
+    // readDevice(73) asks) at the instruments, none of which is armed; with
+    // User, the user's search right after arming one, at the modem.
+    enum class ArmedBy { Nobody, User };
+    bool checkHartDeviceBy73(ArmedBy armedBy = ArmedBy::Nobody);
     // What an answer must hold for its exchange to count as a success: the
     // reason it does not, or an empty text when it does. A transaction
     // judges the answer that passed the link layer's checks before it logs,

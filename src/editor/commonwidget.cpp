@@ -419,9 +419,9 @@ void CommonWidget::on_btnFindDeviceBy73_clicked()
         return;
     forgetConfirmedIdentity();
 
-    // The user has just armed the instrument that is to answer; who takes
-    // its identity: Device::FindBinding.
-    if (!m_device->checkHartDeviceBy73(Device::FindBinding::TakeAnswering)) {
+    // The user has just armed the instrument that is to answer; the device,
+    // checked off, takes its identity (Device::checkHartDeviceBy73()).
+    if (!m_device->checkHartDeviceBy73(Device::ArmedBy::User)) {
         showFinalMessage(0);
         return;
     }

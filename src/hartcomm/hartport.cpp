@@ -36,7 +36,11 @@ QChar unpackedChar(quint8 code)
     return QChar((code & 0x20) ? code : (code | 0x40));
 }
 
-// Every channel there is, for closeEvery().
+// Every channel there is, for closeEvery(). Under a mutex, unlike the list
+// of poll threads (pollthread.cpp): the communication library binds a
+// channel to no thread, and any thread may make or end one. The program
+// makes and ends its own (a port's of the tree, the search's) on the GUI
+// thread.
 QMutex s_channelsMutex;
 QList<HartPort *> s_channels;
 

@@ -10,8 +10,10 @@
 
 namespace {
 
-// Every poll thread there is, for stopEvery(). Made and ended on the GUI
-// thread only.
+// Every poll thread there is, for stopEvery(). Without a mutex: a poll
+// thread is a page's member, made and ended with its page on the GUI thread,
+// where stopEvery() runs as well; the threads that poll never touch the
+// list.
 QList<PollThread *> s_pollers;
 
 } // namespace

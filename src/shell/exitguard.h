@@ -18,9 +18,17 @@
 // (QuitRequest) as a signal asks it; the ending runs; and the process ends
 // at once with status 1, as the library asked, without the static
 // destructors, which would pull objects from under the threads that still
-// run. What the ending uses on the GUI thread therefore keeps no state in a
-// thread_local with a destructor, which may be gone by then; QThreadStorage
-// serves instead.
+// run.
+//
+// exit() destroys the thread_local objects in the reverse order of their
+// making: every one that the GUI thread made after the guard - most are
+// made on their first use, once the window runs - is gone when the ending
+// runs. What the ending uses on the GUI thread therefore keeps no state in
+// a thread_local with a destructor; QThreadStorage serves instead (the
+// turns a thread holds and keeps, the watch on its event loop's sleep, the
+// devices whose write-back it runs). Qt keeps its animation timers in such
+// a thread_local of its own, which is gone too: the ending shows nothing,
+// as no window event runs any more, and starts no animation.
 //
 // Create it on the GUI thread once the window stands; it covers that thread
 // alone.

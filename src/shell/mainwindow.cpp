@@ -52,6 +52,8 @@
 
 #include <string.h>
 
+#include <utility>
+
 namespace {
 
 const char Version[] = "1.2.23";
@@ -1008,6 +1010,7 @@ void MainWindow::showProgramEnding(int sig)
     statusBar()->repaint();
     const QByteArray start = StandardError::isTerminal() ? "\nSIG" : "SIG";
     StandardError::writeLine(start + sigabbrev_np(sig) + ": " + text.toUtf8());
+    writeUnreadLostLines();
 }
 
 // Nothing can be shown any more: standard error alone says that the program
@@ -1020,6 +1023,7 @@ void MainWindow::endWithoutDisplay()
 {
     StandardError::writeLine((tr("The connection to the display is lost.") + QLatin1Char(' ')
                               + programEndingText()).toUtf8());
+    writeUnreadLostLines();
     endUnasked();
     const QuitRequest::Exemption exemption;
     PollThread::stopEvery();
@@ -1264,11 +1268,24 @@ QStringList MainWindow::deletePage(QWidget *page)
     return lost;
 }
 
-// Every file with the lines it lost, in a box that shows them whole.
+// Every file with the lines it lost, in a box that shows them whole. An end
+// that takes the box away unread (a signal, the display gone) names them on
+// standard error instead: the archives are closed, and its own look finds
+// nothing left to name.
 void MainWindow::reportLostArchiveLines(const QStringList &reports)
 {
-    if (!reports.isEmpty())
-        UserDialogs::instance()->warning(this, tr("Archive lines lost"), reports.join(QStringLiteral("\n\n")));
+    if (reports.isEmpty())
+        return;
+    m_unreadLostLines = reports;
+    UserDialogs::instance()->warning(this, tr("Archive lines lost"), reports.join(QStringLiteral("\n\n")));
+    m_unreadLostLines.clear();
+}
+
+void MainWindow::writeUnreadLostLines()
+{
+    const QStringList reports = std::exchange(m_unreadLostLines, {});
+    for (const QString &report : reports)
+        StandardError::writeLine(report.toUtf8());
 }
 
 void MainWindow::deleteTreeItem(QTreeWidgetItem *item)

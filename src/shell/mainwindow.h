@@ -118,6 +118,7 @@ private:
     QStringList removePage(ServerItem *node);
     QStringList deletePage(QWidget *page);
     void reportLostArchiveLines(const QStringList &reports);
+    void writeUnreadLostLines();
     QStringList removeAllPorts();
     void deleteTreeItem(QTreeWidgetItem *item);
 
@@ -170,6 +171,8 @@ private:
     QString m_backupOf;
     // A close request waits for the device operations to end.
     bool m_closePending = false;
+    // The reports of lost archive lines in the box that stands now.
+    QStringList m_unreadLostLines;
 };
 
 #endif // MAINWINDOW_H

@@ -24,7 +24,18 @@ class Port;
 //     the program's end, which exit() may have started on the stack of a
 //     transaction that will never go on (ExitGuard): the end takes that
 //     transaction's turn over - the port's I/O thread carries out the pass
-//     in progress first - and waits for the other ports as any thread;
+//     in progress first - and waits for the other ports as any thread.
+//     A turn marks its port as the thread's from the moment it asks, before
+//     the turn has come: where exit() came while the GUI thread still
+//     waited for its turn, the end takes that port over all the same,
+//     without the lock. It goes on at once while the lock's holder, a poll
+//     thread, may still exchange on the line; the port's I/O thread carries
+//     out one pass at a time, so their exchanges alternate, each reply
+//     going to its own request, until the end stops the poll threads (those
+//     of the measurement pages first, the others as it ends). The wait left
+//     behind keeps its place in the line, and the lock, once it comes to
+//     that place, stays there: a later waiter of another thread on that
+//     port waits until the process ends, a poll thread until its quit flag;
 //   - a poll thread waits in slices and gives up, leaving its place, once it
 //     is asked to quit (setQuitFlag()): its stop may come from an operation
 //     of the GUI thread that runs events while it holds the same port;

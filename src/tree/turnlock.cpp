@@ -11,13 +11,14 @@
 namespace {
 
 // The locks this thread keeps, the operations that keep them, and the
-// watch on its event loop's sleep while one runs. The locks kept are in
-// thread storage rather than a thread_local: the program's end that exit()
-// runs on the GUI thread takes turns after that thread's thread_local
-// objects are gone (ExitGuard).
+// watch on its event loop's sleep while one runs. The locks kept and the
+// watch are in thread storage rather than a thread_local: the program's end
+// that exit() runs on the GUI thread takes turns, maybe in an operation,
+// after that thread's thread_local objects are gone (ExitGuard). The count
+// has no destructor and stays.
 QThreadStorage<QList<TurnLock *>> s_kept;
 thread_local int t_keepings = 0;
-thread_local QMetaObject::Connection t_sleepWatch;
+QThreadStorage<QMetaObject::Connection> s_sleepWatch;
 
 } // namespace
 
@@ -130,12 +131,13 @@ TurnLock::Keeping::Keeping()
     if (t_keepings++ > 0)
         return;
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-        t_sleepWatch = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &TurnLock::releaseKept);
+        s_sleepWatch.setLocalData(
+                QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &TurnLock::releaseKept));
 }
 
 TurnLock::Keeping::~Keeping()
 {
     if (--t_keepings == 0)
-        QObject::disconnect(t_sleepWatch);
+        QObject::disconnect(s_sleepWatch.localData());
     releaseKept();
 }
