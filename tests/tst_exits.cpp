@@ -866,8 +866,7 @@ LoopClicks tst_Exits::measureLoopClicks(const QString &display)
 // The user fixes the generic transmitter's loop at 4 mA in the program's
 // window: picks the device, checks it - the window's title then marks the
 // configuration changed -, opens the page with the fixed current and sets
-// it. A Set that the window refused (the check still ending) is clicked
-// again.
+// it.
 void tst_Exits::fixLoopFromOutside(XMouse &mouse, const LoopClicks &clicks)
 {
     QVERIFY2(clicks.isComplete(), "The window's layout gave no place to click.");
@@ -877,12 +876,9 @@ void tst_Exits::fixLoopFromOutside(XMouse &mouse, const LoopClicks &clicks)
     QVERIFY(mouse.click(clicks.check));
     QTRY_VERIFY2_WITH_TIMEOUT(commandsSent().contains(0), "the click on Check reached no Check", 30000);
     QTRY_VERIFY_WITH_TIMEOUT(mouse.windowTitle() != title, 60000);
-    for (int tries = 0; tries < 3 && sent(40).isEmpty(); ++tries) {
-        QVERIFY(mouse.click(clicks.page));
-        QVERIFY(mouse.click(clicks.set));
-        if (QTest::qWaitFor([this] { return !sent(40).isEmpty(); }, 10000))
-            break;
-    }
+    QVERIFY(mouse.click(clicks.page));
+    QVERIFY(mouse.click(clicks.set));
+    QTRY_VERIFY_WITH_TIMEOUT(!sent(40).isEmpty(), 30000);
     QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
 }
 
