@@ -46,6 +46,9 @@ const int AnalyserAddress = 3;
 // runs meanwhile, so that the typing goes on across its end.
 const char Typed[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
 const int KeyDelayMs = 160;
+// A device that does not answer keeps its operation this long: what the
+// user gives meanwhile comes well before the operation's end.
+const int ResponseTimeoutMs = 3000;
 const char Notice[] = "A device operation is running: what you type or click takes effect when it has finished.";
 
 template<class T>
@@ -142,7 +145,7 @@ void tst_InputHold::init()
     }
     const QJsonObject port { { "name", "Sim" },   { "serial_name", m_sim->slavePath() }, { "baudrate", 1200 },
                              { "parity", 79 },    { "databits", 8 },                     { "stopbits", 1 },
-                             { "devices", devices } };
+                             { "response_timeout", ResponseTimeoutMs },                  { "devices", devices } };
     QVERIFY(QDir().mkpath("cfg"));
     QVERIFY(writeJson("cfg/input.cfg", { { "srv", QJsonObject { { "ports", QJsonArray { port } } } },
                                          { "app", QJsonObject { { "language", "en_US" } } } }));
