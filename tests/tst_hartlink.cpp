@@ -81,6 +81,7 @@ private:
     void setPV(int pollingAddress, double value);
     bool readPV(int pollingAddress, QByteArray &data);
     void addBurstingNeighbour(const QJsonArray &gap);
+    int linkCollisions() const;
 
     std::unique_ptr<FieldSim> m_sim;
     std::unique_ptr<HartPort> m_port;
@@ -187,6 +188,17 @@ void tst_HartLink::addBurstingNeighbour(const QJsonArray &gap)
                                               { "burst_command", 3 }, { "burst_gap_ms", gap } }));
     m_sim->setPacing(true);
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->burstFrames() > 0, 3000);
+}
+
+// The requests the link sent into a burst frame begun in its turn. A frame
+// that began after its link grant time, because the simulator's thread ran
+// late on a loaded machine, was the simulator's fault, not the link's.
+int tst_HartLink::linkCollisions() const
+{
+    if (m_sim->lateFrames() > 0)
+        qInfo("the simulator ran late for %d burst frames, met by %d requests", m_sim->lateFrames(),
+              m_sim->lateCollisions());
+    return m_sim->collisions() - m_sim->lateCollisions();
 }
 
 void tst_HartLink::commandZeroRoundTrip()
@@ -946,7 +958,7 @@ void tst_HartLink::readsBesideBurst()
     port->setByteTimeout(byteTimeout);
     addBurstingNeighbour(QJsonArray { gap });
     const int burstsBefore = m_sim->burstFrames();
-    const int collisionsBefore = m_sim->collisions();
+    const int collisionsBefore = linkCollisions();
     float value = 2.5f;
     for (int round = 0; round < 2; ++round) {
         for (const int address : { 0, 1, 2 }) {
@@ -960,7 +972,7 @@ void tst_HartLink::readsBesideBurst()
     }
     const int bursts = m_sim->burstFrames() - burstsBefore;
     QVERIFY2(bursts >= 5, qPrintable(QString::number(bursts)));
-    QCOMPARE(m_sim->collisions(), collisionsBefore);
+    QCOMPARE(linkCollisions(), collisionsBefore);
 }
 
 // A port that closes after each operation opens its line again for the
@@ -976,11 +988,11 @@ void tst_HartLink::burstingDeviceKnownAfterReopen()
         QVERIFY(port->open());
         QByteArray data;
         QVERIFY2(readPV(0, data), qPrintable(port->m_errorString));
-        const int collisions = m_sim->collisions();
+        const int collisions = linkCollisions();
         setPV(0, value);
         QVERIFY2(readPV(0, data), qPrintable(port->m_errorString));
         QCOMPARE(data, pvData(value));
-        QCOMPARE(m_sim->collisions(), collisions);
+        QCOMPARE(linkCollisions(), collisions);
     }
 }
 

@@ -37,6 +37,10 @@ constexpr int KeptRequests = 10000;
 // The pause between burst frames when the device gives none.
 constexpr int DefaultBurstGapMs = 75;
 
+// A device in burst mode begins its burst frame within the link grant time
+// after a reply, 8 characters; a master may take the line after it.
+constexpr double LinkGrantMs = 8 * CharacterMs;
+
 // A serial port's lock file (the uucp "LCK.." convention) for the slave
 // name, in any of the folders where the serial port layer keeps them.
 bool hasSerialLock(const char *slavePath)
@@ -169,6 +173,8 @@ bool FieldSim::load(const QJsonValue &config)
     m_requests.clear();
     m_burstFrames = 0;
     m_collisions = 0;
+    m_lateFrames = 0;
+    m_lateCollisions = 0;
     if (config.isObject() && config.toObject().contains(QLatin1String("pacing")))
         m_pacing = config.toObject().value(QLatin1String("pacing")).toBool(true);
     return true;
@@ -404,6 +410,18 @@ int FieldSim::collisions() const
     return m_collisions;
 }
 
+int FieldSim::lateFrames() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_lateFrames;
+}
+
+int FieldSim::lateCollisions() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_lateCollisions;
+}
+
 void FieldSim::serve()
 {
     m_reader = RequestReader();
@@ -505,6 +523,10 @@ bool FieldSim::planBurst(bool afterReply, ReplyPlan &plan, int &pollingAddress)
     plan.paced = behaviour.value(QLatin1String("pacing")).toBool(m_pacing);
     plan.burst = true;
     plan.startMs = qMax(now(), m_lineFreeMs);
+    if (afterReply) {
+        plan.turnEndsMs = m_lineFreeMs + qint64(LinkGrantMs);
+        plan.startMs += qMax(0, toInt(device.state().value(QLatin1String("burst_late_ms")), 0));
+    }
     log(QStringLiteral("~> %1 (%2, burst of command %3)").arg(toHex(plan.bytes), device.name()).arg(command));
     return true;
 }
@@ -513,9 +535,8 @@ void FieldSim::sendBurst(bool afterReply)
 {
     ReplyPlan plan;
     int pollingAddress = -1;
-    if (!planBurst(afterReply, plan, pollingAddress))
+    if (!planBurst(afterReply, plan, pollingAddress) || !send(plan))
         return;
-    send(plan);
     QMutexLocker locker(&m_mutex);
     ++m_burstFrames;
     const int index = deviceIndex(pollingAddress);
@@ -678,11 +699,25 @@ FieldSim::ReplyPlan FieldSim::plan(const Request &request, const SimDevice &devi
     return reply;
 }
 
-void FieldSim::send(const ReplyPlan &reply)
+// A request that began before a burst frame goes first, as a device hears
+// the carrier and keeps its frame: on a free line, and after a reply once
+// the link grant time has passed. Within the grant time the master has
+// taken the device's turn: the frame goes, and the request meets it.
+// False when nothing was sent.
+bool FieldSim::send(const ReplyPlan &reply)
 {
     if (!waitUntil(reply.startMs))
-        return;
+        return false;
+    const qint64 firstByteMs = now();
+    const bool late = reply.turnEndsMs >= 0 && firstByteMs > reply.turnEndsMs;
     bool met = false;
+    if (reply.burst && hearRequestMeetingBurst()) {
+        if (reply.turnEndsMs < 0 || late) {
+            holdBurst(reply);
+            return false;
+        }
+        met = true;
+    }
     int sent = 0;
     for (int chunk = 0; sent < reply.bytes.size(); ++chunk) {
         const int size = chunk < reply.chunks.size() ? qMax(reply.chunks.at(chunk), 1) : int(reply.bytes.size());
@@ -691,7 +726,7 @@ void FieldSim::send(const ReplyPlan &reply)
             const qint64 begin = now();
             for (int i = 0; i < part.size(); ++i) {
                 if (!waitUntil(begin + qint64(i * CharacterMs)))
-                    return;
+                    return false;
                 if (reply.burst)
                     met = hearRequestMeetingBurst() || met;
                 writeToLine(part.mid(i, 1));
@@ -706,15 +741,35 @@ void FieldSim::send(const ReplyPlan &reply)
             // When paced, the last byte of the chunk is still on the wire.
             const int gap = reply.gaps.at(qMin(chunk, int(reply.gaps.size()) - 1));
             if (!waitUntil(now() + (reply.paced ? qint64(CharacterMs) : 0) + gap))
-                return;
+                return false;
         }
     }
     m_lineFreeMs = now() + (reply.paced ? qint64(CharacterMs) : 0);
+    QMutexLocker locker(&m_mutex);
+    if (late) {
+        ++m_lateFrames;
+        log(QStringLiteral("   the burst frame began %1 ms after its link grant time: the simulator ran late")
+                    .arg(firstByteMs - reply.turnEndsMs));
+    }
     if (met) {
-        QMutexLocker locker(&m_mutex);
         ++m_collisions;
+        m_lateCollisions += late ? 1 : 0;
         log(QStringLiteral("   a request met the burst frame on the line"));
     }
+    return true;
+}
+
+void FieldSim::holdBurst(const ReplyPlan &reply)
+{
+    if (reply.turnEndsMs < 0) {
+        log(QStringLiteral("   a request came first; the burst frame waits"));
+        return;
+    }
+    QMutexLocker locker(&m_mutex);
+    ++m_lateFrames;
+    log(QStringLiteral("   the link grant time passed %1 ms before the burst frame could begin (the simulator "
+                       "ran late); a request came first, the frame waits")
+                .arg(now() - reply.turnEndsMs));
 }
 
 void FieldSim::writeToLine(const QByteArray &bytes)

@@ -59,6 +59,14 @@ public:
     int burstFrames() const;
     // Of those, the ones that a master's request met on the line.
     int collisions() const;
+    // The burst frames after a reply that began after the link grant time,
+    // because the simulator's thread ran late (or the device's
+    // "burst_late_ms" made it late): a master that took the line after the
+    // grant was right to. Such a frame that a request came before is held
+    // back; one a request met on the line counts in lateCollisions() as
+    // well as in collisions().
+    int lateFrames() const;
+    int lateCollisions() const;
 
 private:
     struct Fault
@@ -78,6 +86,10 @@ private:
         bool paced = true;
         // A burst frame: a request sent meanwhile meets it on the line.
         bool burst = false;
+        // Of a burst frame after a reply: the end of its link grant time,
+        // the latest moment it may begin and keep its turn. -1 on a free
+        // line, where the frame has no turn to keep.
+        qint64 turnEndsMs = -1;
     };
 
     bool load(const QJsonValue &config);
@@ -93,7 +105,8 @@ private:
     int faultIndex(int pollingAddress, int command) const;
     ReplyPlan plan(const fieldsim::Request &request, const fieldsim::SimDevice &device,
                    const QJsonObject &behaviour, const fieldsim::Answer &answer) const;
-    void send(const ReplyPlan &plan);
+    bool send(const ReplyPlan &plan);
+    void holdBurst(const ReplyPlan &plan);
     qint64 nextBurstMs();
     bool planBurst(bool afterReply, ReplyPlan &plan, int &pollingAddress);
     void sendBurst(bool afterReply);
@@ -118,6 +131,8 @@ private:
     QRandomGenerator m_burstRandom{1};
     int m_burstFrames = 0;
     int m_collisions = 0;
+    int m_lateFrames = 0;
+    int m_lateCollisions = 0;
     // What the line thread has heard of the requests.
     fieldsim::RequestReader m_reader;
 

@@ -194,6 +194,8 @@ private slots:
     void pacing();
     void burstMode();
     void burstFollowsEachTransaction();
+    void lateBurstLetsTheRequestGo_data();
+    void lateBurstLetsTheRequestGo();
     void clientMayCloseAndReopen();
     void lockedLineIsNotReused();
     void program();
@@ -617,6 +619,8 @@ void tst_FieldSim::burstFollowsEachTransaction()
     QVERIFY(m_line->write(hex(Cmd1Request)));
     const QByteArray expected = reply + burstFrame + reply + burstFrame;
     readThrough(bytes, expected);
+    if (m_sim->lateFrames() > 0)
+        QSKIP("The simulator's thread ran late, past the burst frame's turn: the turn was not tried.");
     QCOMPARE(bytes.toHex(' '), expected.toHex(' '));
     // The request's 14 bytes and the four frames of 21 bytes take 0.9 s; a
     // burst frame after a pause would have added 0.5 s.
@@ -624,6 +628,7 @@ void tst_FieldSim::burstFollowsEachTransaction()
     QCOMPARE(m_sim->requests().size(), 2);
     QCOMPARE(m_sim->burstFrames(), 3);
     QCOMPARE(m_sim->collisions(), 1);
+    QCOMPARE(m_sim->lateCollisions(), 0);
 
     // In the pause after it, a request meets nothing.
     QVERIFY(m_line->write(hex(Cmd1Request)));
@@ -633,6 +638,42 @@ void tst_FieldSim::burstFollowsEachTransaction()
     QCOMPARE(m_sim->requests().size(), 3);
     QCOMPARE(m_sim->collisions(), 1);
 
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", -1}}));
+}
+
+void tst_FieldSim::lateBurstLetsTheRequestGo_data()
+{
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<int>("requestAfterMs");
+
+    // The grant time is 8 characters, 73 ms; the burst frame takes 193 ms.
+    QTest::newRow("request before the late frame") << 300 << 0;
+    QTest::newRow("request into the late frame") << 100 << 150;
+}
+
+// A burst frame that begins after its link grant time (here the device is
+// made late; under load the simulator's thread can be) is no fault of a
+// master that took the line: the simulator counts it as late, a request that
+// came first goes first, and a request that meets the late frame counts in
+// lateCollisions() as well. Either way the request is answered.
+void tst_FieldSim::lateBurstLetsTheRequestGo()
+{
+    QFETCH(int, lateMs);
+    QFETCH(int, requestAfterMs);
+
+    const QByteArray reply = hex(Cmd1Reply);
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", 1}, {"burst_gap_ms", 2000},
+                                                         {"burst_late_ms", lateMs}}));
+    QCOMPARE(m_line->exchange(hex(Cmd1Request)), reply);
+    QTest::qWait(requestAfterMs);
+    QVERIFY(m_line->write(hex(Cmd1Request)));
+    QByteArray bytes;
+    for (QByteArray more = m_line->read(); !more.isEmpty(); more = m_line->read())
+        bytes += more;
+    QVERIFY2(bytes.contains(reply), qPrintable(bytes.toHex(' ')));
+    QCOMPARE(m_sim->requests().size(), 2);
+    QVERIFY(m_sim->lateFrames() >= 1);
+    QCOMPARE(m_sim->collisions(), m_sim->lateCollisions());
     QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", -1}}));
 }
 
