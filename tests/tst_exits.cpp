@@ -56,6 +56,7 @@
 #include <string.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 // Every way out in the middle of an exchange: the program's end on a signal,
@@ -643,6 +644,8 @@ private:
     void startBuiltProgram(QProcess &program, ChildStart &start, const QString &display);
     LoopClicks measureLoopClicks(const QString &display);
     void fixLoopFromOutside(XMouse &mouse, const LoopClicks &clicks);
+    void startItselfFixingLoop(QProcess &program, ChildStart &start, const QString &display,
+                               const QString &language, const std::function<void()> &beforeStart = {});
     void endOnSignal();
     void openWindow();
     QList<int> commandsSent() const;
@@ -880,6 +883,22 @@ void tst_Exits::fixLoopFromOutside(XMouse &mouse, const LoopClicks &clicks)
     QVERIFY(mouse.click(clicks.set));
     QTRY_VERIFY_WITH_TIMEOUT(!sent(40).isEmpty(), 30000);
     QCOMPARE(sent(40), QList<QByteArray> { floatHex(4.0f) });
+}
+
+// The program itself in that language, on that X server, in the data folder,
+// and the user fixing its loop; beforeStart runs once the window's layout
+// is known, before the program starts.
+void tst_Exits::startItselfFixingLoop(QProcess &program, ChildStart &start, const QString &display,
+                                      const QString &language, const std::function<void()> &beforeStart)
+{
+    prepareDataFolder(m_dir.path(), m_sim->slavePath(), QJsonObject { { "language", language } });
+    const LoopClicks clicks = measureLoopClicks(display);
+    if (beforeStart)
+        beforeStart();
+    startBuiltProgram(program, start, display);
+    XMouse mouse(display);
+    QVERIFY(mouse.findWindow(program.processId()));
+    fixLoopFromOutside(mouse, clicks);
 }
 
 // The program, started as a process, gets the signal while the request that
@@ -1221,14 +1240,10 @@ void tst_Exits::displayLossEndsInOrder()
     ChildStart start;
     QByteArray printed;
     if (itself) {
-        prepareDataFolder(m_dir.path(), m_sim->slavePath(), QJsonObject { { "language", language } });
-        const LoopClicks clicks = measureLoopClicks(display);
-        if (slowCommand >= 0)
-            m_sim->injectFault(address, QJsonObject { { "command", slowCommand }, { "reply_delay_ms", SlowReplyMs } });
-        startBuiltProgram(program, start, display);
-        XMouse mouse(display);
-        QVERIFY(mouse.findWindow(program.processId()));
-        fixLoopFromOutside(mouse, clicks);
+        startItselfFixingLoop(program, start, display, language, [&] {
+            if (slowCommand >= 0)
+                m_sim->injectFault(address, QJsonObject { { "command", slowCommand }, { "reply_delay_ms", SlowReplyMs } });
+        });
         if (QTest::currentTestFailed())
             return;
         if (slowCommand < 0)
@@ -1318,15 +1333,9 @@ void tst_Exits::displayGoesDuringTheEndOnASignal()
         QSKIP("No X server can start here (Xvfb): the end without a display is not tried.");
     if (!XMouse::isInstalled())
         QSKIP("No xdotool here: the program itself is not driven through the X server.");
-    prepareDataFolder(m_dir.path(), m_sim->slavePath(), QJsonObject { { "language", "en_US" } });
-    const LoopClicks clicks = measureLoopClicks(display);
-
     QProcess program;
     ChildStart start;
-    startBuiltProgram(program, start, display);
-    XMouse mouse(display);
-    QVERIFY(mouse.findWindow(program.processId()));
-    fixLoopFromOutside(mouse, clicks);
+    startItselfFixingLoop(program, start, display, QStringLiteral("en_US"));
     if (QTest::currentTestFailed())
         return;
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->device(GeneralAddress).contains("fixed_current"), 30000);
