@@ -31,6 +31,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cstdio>
+
 // What the user gives the real window through the window system (an X
 // server of the test's own, xdotool's synthetic input) while a device
 // operation runs against the simulated line: it waits, and runs once the
@@ -75,6 +77,19 @@ bool writeJson(const QString &fileName, const QJsonObject &object)
 {
     QFile file(fileName);
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) > 0;
+}
+
+// The keys held through the operation land one right after another once it
+// has ended; those typed later at the user's pace. Prints how many were
+// held and how soon after the end the last of them had landed.
+void reportCatchUp(const QList<QPair<qint64, qsizetype>> &landed)
+{
+    qsizetype at = 0;
+    while (at + 1 < landed.size() && landed.at(at + 1).first - landed.at(at).first < KeyDelayMs / 2)
+        ++at;
+    if (!landed.isEmpty())
+        std::printf("%lld keys held through the operation had landed %lld ms after its end\n",
+                    qint64(landed.at(at).second), landed.at(at).first);
 }
 
 } // namespace
@@ -281,7 +296,16 @@ void tst_InputHold::typedTextLandsWhole()
     QWidget *pageAtEnd = nullptr;
     QString noticeAtEnd;
     Qt::CursorShape cursorAtEnd = Qt::ArrowCursor;
+    // Each change of the field after the check's end: when, and how long
+    // the text was then.
+    QElapsedTimer sinceEnd;
+    QList<QPair<qint64, qsizetype>> landed;
+    connect(message, &QLineEdit::textChanged, this, [&](const QString &text) {
+        if (sinceEnd.isValid())
+            landed.append({ sinceEnd.elapsed(), text.size() });
+    });
     connect(general->findChild<CommonWidget *>(), &DeviceWidget::show_final_message, this, [&] {
+        sinceEnd.start();
         textAtEnd = message->text();
         pageAtEnd = currentEditor();
         noticeAtEnd = m_window->statusBar()->currentMessage();
@@ -298,6 +322,7 @@ void tst_InputHold::typedTextLandsWhole()
     QCOMPARE(noticeAtEnd, QString::fromLatin1(Notice));
     QCOMPARE(cursorAtEnd, Qt::BusyCursor);
     QTRY_COMPARE(message->text(), QString::fromLatin1(Typed));
+    reportCatchUp(landed);
     QCOMPARE(currentEditor(), temperature);
     QVERIFY(message->hasFocus());
     QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
