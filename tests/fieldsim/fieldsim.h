@@ -1,6 +1,7 @@
 #ifndef FIELDSIM_FIELDSIM_H
 #define FIELDSIM_FIELDSIM_H
 
+#include "linklock.h"
 #include "requestreader.h"
 #include "simdevice.h"
 
@@ -82,6 +83,7 @@ private:
 
     bool load(const QJsonValue &config);
     bool openPty(const QString &linkPath);
+    bool publishSlave(const QString &linkPath);
     void closePty();
     void serve();
     void dropUnreadReplies();
@@ -132,6 +134,7 @@ private:
     int m_watchFd = -1;
     QString m_slavePath;
     QString m_linkPath;
+    LinkLock m_linkLock;
     QString m_errorString;
 };
 
