@@ -666,7 +666,9 @@ void tst_FieldSim::burstFollowsEachTransaction()
     QByteArray bytes;
     readThrough(bytes, burstFrame);
     QCOMPARE(bytes.toHex(' '), burstFrame.toHex(' '));
-    QCOMPARE(m_sim->burstFrames(), 1);
+    // A burst frame is counted once its last byte has gone out, a moment
+    // after the client may have read it.
+    QTRY_COMPARE(m_sim->burstFrames(), 1);
 
     // In the pause: the reply, the burst frame right after it, and the
     // answer to the request sent at once after the reply, again followed
@@ -684,7 +686,7 @@ void tst_FieldSim::burstFollowsEachTransaction()
     // burst frame after a pause would have added 0.5 s.
     QVERIFY2(timer.elapsed() < 1300, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(m_sim->requests().size(), 2);
-    QCOMPARE(m_sim->burstFrames(), 3);
+    QTRY_COMPARE(m_sim->burstFrames(), 3);
     QCOMPARE(m_sim->collisions(), 1);
 
     // In the pause after it, a request meets nothing.
