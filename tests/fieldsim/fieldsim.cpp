@@ -182,6 +182,16 @@ bool FieldSim::load(const QJsonValue &config)
 
 bool FieldSim::openPty(const QString &linkPath)
 {
+    // A link that a running simulator serves stays its own; its lock file
+    // lives beside it.
+    if (!linkPath.isEmpty()) {
+        QDir().mkpath(QFileInfo(linkPath).absolutePath());
+        if (!m_linkLock.acquire(linkPath)) {
+            m_errorString = m_linkLock.errorString();
+            return false;
+        }
+    }
+
     char name[128];
     m_masterFd = openUnlockedMaster(name, sizeof name);
     if (m_masterFd < 0) {
@@ -222,22 +232,9 @@ bool FieldSim::openPty(const QString &linkPath)
         m_watchFd = -1;
     }
 
-    if (!linkPath.isEmpty()) {
-        const QByteArray link = QFile::encodeName(linkPath);
-        struct stat info;
-        if (lstat(link.constData(), &info) == 0 && !S_ISLNK(info.st_mode)) {
-            m_errorString = QStringLiteral("%1 exists and is no symbolic link").arg(linkPath);
-            closePty();
-            return false;
-        }
-        QDir().mkpath(QFileInfo(linkPath).absolutePath());
-        ::unlink(link.constData());
-        if (::symlink(name, link.constData()) != 0) {
-            m_errorString = systemError(QStringLiteral("cannot create the link %1").arg(linkPath));
-            closePty();
-            return false;
-        }
-        m_linkPath = linkPath;
+    if (!linkPath.isEmpty() && !publishSlave(linkPath)) {
+        closePty();
+        return false;
     }
 
     m_stopping = false;
@@ -246,6 +243,25 @@ bool FieldSim::openPty(const QString &linkPath)
     m_thread->start();
     log(QStringLiteral("serving %1 device(s) on %2%3").arg(m_devices.size()).arg(m_slavePath,
             m_linkPath.isEmpty() ? QString() : QStringLiteral(" (link %1)").arg(m_linkPath)));
+    return true;
+}
+
+// The link names the slave; a stale one, of a simulator that died, is
+// replaced. The caller holds the link's lock.
+bool FieldSim::publishSlave(const QString &linkPath)
+{
+    const QByteArray link = QFile::encodeName(linkPath);
+    struct stat info;
+    if (lstat(link.constData(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+        m_errorString = QStringLiteral("%1 exists and is no symbolic link").arg(linkPath);
+        return false;
+    }
+    ::unlink(link.constData());
+    if (::symlink(QFile::encodeName(m_slavePath).constData(), link.constData()) != 0) {
+        m_errorString = systemError(QStringLiteral("cannot create the link %1").arg(linkPath));
+        return false;
+    }
+    m_linkPath = linkPath;
     return true;
 }
 
@@ -268,6 +284,7 @@ void FieldSim::closePty()
             ::unlink(QFile::encodeName(m_linkPath).constData());
         m_linkPath.clear();
     }
+    m_linkLock.release();
     for (int *fd : {&m_masterFd, &m_slaveFd, &m_wakeFds[0], &m_wakeFds[1], &m_watchFd}) {
         if (*fd >= 0)
             ::close(*fd);

@@ -1,6 +1,7 @@
 #ifndef FIELDSIM_FIELDSIM_H
 #define FIELDSIM_FIELDSIM_H
 
+#include "linklock.h"
 #include "requestreader.h"
 #include "simdevice.h"
 
@@ -94,6 +95,7 @@ private:
 
     bool load(const QJsonValue &config);
     bool openPty(const QString &linkPath);
+    bool publishSlave(const QString &linkPath);
     void closePty();
     void serve();
     void dropUnreadReplies();
@@ -147,6 +149,7 @@ private:
     int m_watchFd = -1;
     QString m_slavePath;
     QString m_linkPath;
+    LinkLock m_linkLock;
     QString m_errorString;
 };
 

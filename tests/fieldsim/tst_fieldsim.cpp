@@ -160,6 +160,66 @@ QByteArray replyData(const QByteArray &frame, quint8 command)
     return frame.mid(countAt + 3, checksumAt - countAt - 3);
 }
 
+// One simulator on a link: a FieldSim of this process, or the fieldsim
+// program in a process of its own.
+class LinkedSim
+{
+public:
+    explicit LinkedSim(bool program) : m_program(program) { m_sim.setQuiet(true); }
+    ~LinkedSim() { stop(); }
+
+    // False when it did not serve; errorString() then says why, as the
+    // program writes it on standard error.
+    bool start(const QString &link)
+    {
+        m_error.clear();
+        if (!m_program) {
+            if (!m_sim.start(QString::fromLatin1(TestDevices), link))
+                m_error = m_sim.errorString();
+            m_slavePath = m_sim.slavePath();
+            return m_error.isEmpty();
+        }
+        m_process.start(FIELDSIM_PROGRAM, {"--link", link, "--quiet", "--no-pacing", FIELDSIM_DEVICES});
+        // The program prints its slave's path once it serves.
+        if (m_process.waitForReadyRead(5000)) {
+            m_slavePath = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+            return true;
+        }
+        m_process.waitForFinished(5000);
+        m_error = QString::fromLocal8Bit(m_process.readAllStandardError());
+        return false;
+    }
+
+    void stop()
+    {
+        if (!m_program) {
+            m_sim.stop();
+        } else if (m_process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_process.processId()), SIGTERM);
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // As a crash leaves it: no clean-up of the link.
+    void kill()
+    {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(5000);
+    }
+
+    qint64 pid() const { return m_program ? m_process.processId() : QCoreApplication::applicationPid(); }
+    QString slavePath() const { return m_slavePath; }
+    QString errorString() const { return m_error; }
+    int exitCode() const { return m_process.exitCode(); }
+
+private:
+    bool m_program;
+    FieldSim m_sim;
+    QProcess m_process;
+    QString m_slavePath;
+    QString m_error;
+};
+
 qint64 cpuTimeMs()
 {
     rusage usage;
@@ -199,6 +259,8 @@ private slots:
     void clientMayCloseAndReopen();
     void lockedLineIsNotReused();
     void program();
+    void oneSimulatorOnALink_data();
+    void oneSimulatorOnALink();
 
 private:
     std::unique_ptr<FieldSim> m_sim;
@@ -606,7 +668,9 @@ void tst_FieldSim::burstFollowsEachTransaction()
     QByteArray bytes;
     readThrough(bytes, burstFrame);
     QCOMPARE(bytes.toHex(' '), burstFrame.toHex(' '));
-    QCOMPARE(m_sim->burstFrames(), 1);
+    // A burst frame is counted once its last byte has gone out, a moment
+    // after the client may have read it.
+    QTRY_COMPARE(m_sim->burstFrames(), 1);
 
     // In the pause: the reply, the burst frame right after it, and the
     // answer to the request sent at once after the reply, again followed
@@ -626,7 +690,7 @@ void tst_FieldSim::burstFollowsEachTransaction()
     // burst frame after a pause would have added 0.5 s.
     QVERIFY2(timer.elapsed() < 1300, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(m_sim->requests().size(), 2);
-    QCOMPARE(m_sim->burstFrames(), 3);
+    QTRY_COMPARE(m_sim->burstFrames(), 3);
     QCOMPARE(m_sim->collisions(), 1);
     QCOMPARE(m_sim->lateCollisions(), 0);
 
@@ -761,6 +825,73 @@ void tst_FieldSim::program()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void tst_FieldSim::oneSimulatorOnALink_data()
+{
+    QTest::addColumn<bool>("firstIsProgram");
+    QTest::addColumn<bool>("firstIsKilled");
+    QTest::addColumn<bool>("secondIsProgram");
+
+    QTest::newRow("object, then object") << false << false << false;
+    QTest::newRow("object, then program") << false << false << true;
+    QTest::newRow("program, then object") << true << false << false;
+    QTest::newRow("program, then program") << true << false << true;
+    QTest::newRow("killed program, then object") << true << true << false;
+    QTest::newRow("killed program, then program") << true << true << true;
+}
+
+// A second simulator on a link that a running one serves is refused and
+// says by whom; the link is free again once the first has stopped, or has
+// died without removing it.
+void tst_FieldSim::oneSimulatorOnALink()
+{
+    QFETCH(bool, firstIsProgram);
+    QFETCH(bool, firstIsKilled);
+    QFETCH(bool, secondIsProgram);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath("ttyHART0");
+    const auto files = [&dir] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const auto answers = [&link] {
+        LineClient line(link);
+        return line.isOpen() && !replyData(line.exchange(hex(Cmd0Request)), 0).isEmpty();
+    };
+
+    LinkedSim first(firstIsProgram);
+    QVERIFY2(first.start(link), qPrintable(first.errorString()));
+    const QString firstSlave = first.slavePath();
+    QCOMPARE(QFileInfo(link).symLinkTarget(), firstSlave);
+
+    LinkedSim second(secondIsProgram);
+    QVERIFY(!second.start(link));
+    const QString refusal = QStringLiteral("%1 is served by another simulator (process %2); "
+                                           "stop it or give another --link").arg(link).arg(first.pid());
+    if (secondIsProgram) {
+        QCOMPARE(second.errorString(), QStringLiteral("fieldsim: %1\n").arg(refusal));
+        QCOMPARE(second.exitCode(), 1);
+    } else {
+        QCOMPARE(second.errorString(), refusal);
+    }
+    QCOMPARE(QFileInfo(link).symLinkTarget(), firstSlave);
+    QVERIFY(answers());
+
+    if (firstIsKilled) {
+        first.kill();
+        QVERIFY(QFileInfo(link).isSymLink());
+    } else {
+        first.stop();
+        QCOMPARE(files(), QStringList());
+    }
+
+    QVERIFY2(second.start(link), qPrintable(second.errorString()));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), second.slavePath());
+    QVERIFY(answers());
+    second.stop();
+    QCOMPARE(files(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_FieldSim)
