@@ -727,6 +727,8 @@ bool FieldSim::send(const ReplyPlan &reply)
         return false;
     const qint64 firstByteMs = now();
     const bool late = reply.turnEndsMs >= 0 && firstByteMs > reply.turnEndsMs;
+    // How much later than its time a character went out, at the most.
+    qint64 lagMs = firstByteMs - reply.startMs;
     bool met = false;
     if (reply.burst && hearRequestMeetingBurst()) {
         if (reply.turnEndsMs < 0 || late) {
@@ -744,6 +746,7 @@ bool FieldSim::send(const ReplyPlan &reply)
             for (int i = 0; i < part.size(); ++i) {
                 if (!waitUntil(begin + qint64(i * CharacterMs)))
                     return false;
+                lagMs = qMax(lagMs, now() - begin - qint64(i * CharacterMs));
                 if (reply.burst)
                     met = hearRequestMeetingBurst() || met;
                 writeToLine(part.mid(i, 1));
@@ -767,6 +770,9 @@ bool FieldSim::send(const ReplyPlan &reply)
         ++m_lateFrames;
         log(QStringLiteral("   the burst frame began %1 ms after its link grant time: the simulator ran late")
                     .arg(firstByteMs - reply.turnEndsMs));
+    } else if (lagMs > qint64(CharacterMs)) {
+        ++m_lateFrames;
+        log(QStringLiteral("   a character went out %1 ms after its time: the simulator ran late").arg(lagMs));
     }
     if (met) {
         ++m_collisions;

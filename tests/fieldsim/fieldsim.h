@@ -60,12 +60,14 @@ public:
     int burstFrames() const;
     // Of those, the ones that a master's request met on the line.
     int collisions() const;
-    // The burst frames after a reply that began after the link grant time,
-    // because the simulator's thread ran late (or the device's
-    // "burst_late_ms" made it late): a master that took the line after the
-    // grant was right to. Such a frame that a request came before is held
-    // back; one a request met on the line counts in lateCollisions() as
-    // well as in collisions().
+    // The frames the simulator sent later than the line allows, because its
+    // thread ran late on a loaded machine: a character more than a
+    // character's time after its own, or a burst frame after a reply begun
+    // after the link grant time (the device's "burst_late_ms" makes it so).
+    // A master that gave up on such a frame, or took the line after the
+    // grant, was right to. A late burst frame that a request came before is
+    // held back; one a request met on the line counts in lateCollisions()
+    // as well as in collisions().
     int lateFrames() const;
     int lateCollisions() const;
 

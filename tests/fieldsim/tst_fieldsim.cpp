@@ -683,16 +683,18 @@ void tst_FieldSim::burstFollowsEachTransaction()
     QVERIFY(m_line->write(hex(Cmd1Request)));
     const QByteArray expected = reply + burstFrame + reply + burstFrame;
     readThrough(bytes, expected);
-    if (m_sim->lateFrames() > 0)
+    if (bytes != expected && m_sim->lateFrames() > 0)
         QSKIP("The simulator's thread ran late, past the burst frame's turn: the turn was not tried.");
     QCOMPARE(bytes.toHex(' '), expected.toHex(' '));
     // The request's 14 bytes and the four frames of 21 bytes take 0.9 s; a
     // burst frame after a pause would have added 0.5 s.
-    QVERIFY2(timer.elapsed() < 1300, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 1300 || m_sim->lateFrames() > 0, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(m_sim->requests().size(), 2);
     QTRY_COMPARE(m_sim->burstFrames(), 3);
     QCOMPARE(m_sim->collisions(), 1);
-    QCOMPARE(m_sim->lateCollisions(), 0);
+    // The request met a frame begun in its turn, unless the simulator ran late.
+    if (m_sim->lateFrames() == 0)
+        QCOMPARE(m_sim->lateCollisions(), 0);
 
     // In the pause after it, a request meets nothing.
     QVERIFY(m_line->write(hex(Cmd1Request)));
