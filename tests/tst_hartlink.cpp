@@ -964,8 +964,11 @@ void tst_HartLink::readsBesideBurst()
         for (const int address : { 0, 1, 2 }) {
             setPV(address, value);
             QByteArray data;
-            QVERIFY2(readPV(address, data),
-                     qPrintable(QStringLiteral("device %1: %2").arg(address).arg(port->m_errorString)));
+            const int late = m_sim->lateFrames();
+            const bool read = readPV(address, data);
+            if (!read && m_sim->lateFrames() > late)
+                QSKIP("The simulator's thread ran late on a loaded machine: the line broke its timing, not the link.");
+            QVERIFY2(read, qPrintable(QStringLiteral("device %1: %2").arg(address).arg(port->m_errorString)));
             QCOMPARE(data, pvData(value));
             value += 1;
         }
