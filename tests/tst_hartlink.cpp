@@ -87,16 +87,23 @@ private:
     std::unique_ptr<HartPort> m_port;
 };
 
-// An exchange that failed while the simulator ran late (its thread was not
-// scheduled in time on a loaded machine, and a character went out later than
-// the line allows) says nothing of the link: the row is skipped. Any other
-// failure fails it.
-#define VERIFY_EXCHANGE(exchanged, port)                                                                   \
+// An exchange that failed while the simulator ran late during it (its
+// thread was not scheduled in time on a loaded machine, and a character went
+// out later than the line allows) says nothing of the link: the row is
+// skipped. Any other failure fails it. `late` is the simulator's count of
+// late frames before the exchange.
+#define VERIFY_EXCHANGE_SINCE(exchanged, port, late)                                                       \
     do {                                                                                                   \
-        const bool ok_ = (exchanged);                                                                      \
-        if (!ok_ && m_sim->lateFrames() > 0)                                                               \
+        if (!(exchanged) && m_sim->lateFrames() > (late))                                                  \
             QSKIP("The simulator's thread ran late on a loaded machine: the line broke its timing, not the link."); \
-        QVERIFY2(ok_, qPrintable((port)->m_errorString));                                                  \
+        QVERIFY2((exchanged), qPrintable((port)->m_errorString));                                          \
+    } while (false)
+
+#define VERIFY_EXCHANGE(exchange, port)                                                                    \
+    do {                                                                                                   \
+        const int late_ = m_sim->lateFrames();                                                             \
+        const bool exchanged_ = (exchange);                                                                \
+        VERIFY_EXCHANGE_SINCE(exchanged_, port, late_);                                                    \
     } while (false)
 
 namespace {
@@ -580,9 +587,10 @@ void tst_HartLink::secretDataStaysOutOfTrace()
 
     port->m_secretDataLength = 4;
     QByteArray reply;
+    const int late = m_sim->lateFrames();
     const bool ok = port->sendCommand(longAddress, 130, hex("a55ac33c01"), reply, true);
 
-    VERIFY_EXCHANGE(ok, port);
+    VERIFY_EXCHANGE_SINCE(ok, port, late);
     QCOMPARE(reply, hex("a55ac33c01"));
     QCOMPARE(port->m_secretDataLength, 0);
     QVERIFY2(port->m_txLog.endsWith("a5 5a c3 3c 01 d9"), qPrintable(port->m_txLog));
@@ -1041,10 +1049,11 @@ void tst_HartLink::failedReadBesideBurst()
             setPV(0, value);
         QElapsedTimer timer;
         timer.start();
+        const int late = m_sim->lateFrames();
         const bool ok = readPV(address, data);
         const qint64 cost = timer.elapsed();
         if (address == 0) {
-            VERIFY_EXCHANGE(ok, m_port);
+            VERIFY_EXCHANGE_SINCE(ok, m_port, late);
             QCOMPARE(data, pvData(value));
         } else {
             QVERIFY(!ok);
@@ -1157,10 +1166,11 @@ void tst_HartLink::longAnswerBegunInTimeIsTaken()
                                         { "chunks", chunks },
                                         { "chunk_gap_ms", chunks.isEmpty() ? 0 : 40 } });
     QByteArray reply;
+    const int late = m_sim->lateFrames();
     const bool ok = longAddress ? port->sendCommand(::longAddress, 1, QByteArray(), reply, true)
                                 : port->sendCommand(quint8(0), 1, QByteArray(), reply, true);
     if (errorText.isEmpty()) {
-        VERIFY_EXCHANGE(ok, port);
+        VERIFY_EXCHANGE_SINCE(ok, port, late);
         QCOMPARE(reply, data);
         return;
     }

@@ -60,14 +60,14 @@ public:
     int burstFrames() const;
     // Of those, the ones that a master's request met on the line.
     int collisions() const;
-    // The frames the simulator sent later than the line allows, because its
-    // thread ran late on a loaded machine: a character more than a
-    // character's time after its own, or a burst frame after a reply begun
-    // after the link grant time (the device's "burst_late_ms" makes it so).
-    // A master that gave up on such a frame, or took the line after the
-    // grant, was right to. A late burst frame that a request came before is
-    // held back; one a request met on the line counts in lateCollisions()
-    // as well as in collisions().
+    // The frames the simulator sent, or held back, later than the line
+    // allows, because its thread ran late on a loaded machine: a character
+    // more than a character's time after its own, or a burst frame after a
+    // reply begun after the link grant time (the device's "burst_late_ms"
+    // makes it so). A master that gave up on such a frame, or took the line
+    // after the grant, was right to. A late burst frame that a request came
+    // before is held back (and counted each time); one a request met on the
+    // line counts in lateCollisions() as well as in collisions().
     int lateFrames() const;
     int lateCollisions() const;
 
