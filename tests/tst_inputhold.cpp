@@ -1,4 +1,5 @@
 #include "core/debugqt.h"
+#include "core/eventpump.h"
 #include "device/device.h"
 #include "editor/commonwidget.h"
 #include "editor/devicewidget.h"
@@ -8,10 +9,12 @@
 #include "measure/measurewidget.h"
 #include "shell/appsettings.h"
 #include "shell/mainwindow.h"
+#include "shell/userdialogs.h"
 #include "xserver.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,15 +22,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBox>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -52,6 +58,11 @@ const int KeyDelayMs = 160;
 // user gives meanwhile comes well before the operation's end.
 const int ResponseTimeoutMs = 3000;
 const char Notice[] = "A device operation is running: what you type or click takes effect when it has finished.";
+const char NotTaken[] = "What you typed or clicked during the device operation was not taken: the control it was "
+                        "meant for had changed or could not take it. Repeat it if needed.";
+const char Discarded[] = "Escape: what you typed or clicked during the device operation is discarded.";
+// A user reads a box this long before answering it.
+const int ReadingMs = 1500;
 
 template<class T>
 T *child(QObject *parent, const char *name)
@@ -71,6 +82,26 @@ QString globalPoint(const QWidget *widget, const QPoint &local)
 QString centreOf(const QWidget *widget)
 {
     return globalPoint(widget, widget->rect().center());
+}
+
+// The keys that type the text, for xdotool's "key".
+QStringList keysOf(const QString &text)
+{
+    QStringList keys;
+    for (const QChar c : text) {
+        if (c == QLatin1Char(' '))
+            keys.append(QStringLiteral("space"));
+        else if (c == QLatin1Char('.'))
+            keys.append(QStringLiteral("period"));
+        else
+            keys.append(c);
+    }
+    return keys;
+}
+
+QString typed(const QString &text, int delayMs)
+{
+    return QStringLiteral("key --delay %1 %2").arg(delayMs).arg(keysOf(text).join(QLatin1Char(' ')));
 }
 
 bool writeJson(const QString &fileName, const QJsonObject &object)
@@ -113,6 +144,16 @@ private slots:
     void typedTextLandsWhole();
     void clickOnAnotherCheckRunsAfterTheRead();
     void keyBeforeABoxDoesNotAnswerIt();
+    void inputKeptDuringTheLastExchangeWaitsForTheBox();
+    void menuOfKeptClickTakesWhatFollows();
+    void boxTakesNothingOfTheTypingGoingOn();
+    void wheelOverAListTheReadFillsIsNotTaken();
+    void clickOnAGreyedButtonIsNotTaken();
+    void repeatOfTheRunningOperationRunsOnce_data();
+    void repeatOfTheRunningOperationRunsOnce();
+    void escapeDropsWhatWaits();
+    void inputAfterACloseWaitsForIt_data();
+    void inputAfterACloseWaitsForIt();
 
 private:
     QTreeWidgetItem *item(int pollingAddress) const;
@@ -124,6 +165,10 @@ private:
     void give(const QStringList &actions);
     bool waitForInput();
     QList<QByteArray> addressesSent() const;
+    int checksOf(int pollingAddress) const;
+    bool waitForOperationEnd(DeviceWidget *editor, int timeoutMs = 60000);
+    void readBoxes();
+    QString statusMessage() const;
     static void showTabOf(QWidget *widget);
 
     QString m_display;
@@ -131,6 +176,12 @@ private:
     std::unique_ptr<FieldSim> m_sim;
     std::unique_ptr<MainWindow> m_window;
     QProcess m_input;
+    // Boxes read by the user: how long the last one stood, and whether the
+    // user's input was still being given when it opened.
+    QTimer m_reading;
+    QElapsedTimer m_boxShown;
+    qint64 m_boxStoodMs = -1;
+    bool m_boxOpenedDuringInput = false;
 };
 
 void tst_InputHold::initTestCase()
@@ -140,6 +191,8 @@ void tst_InputHold::initTestCase()
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool is missing: no input can be given through the window system.");
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
+    // A row closes the window; the test goes on.
+    QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir::setCurrent(m_dir.path()));
 }
@@ -176,6 +229,11 @@ void tst_InputHold::init()
 
 void tst_InputHold::cleanup()
 {
+    m_reading.stop();
+    m_reading.disconnect();
+    m_boxShown.invalidate();
+    m_boxStoodMs = -1;
+    m_boxOpenedDuringInput = false;
     if (m_input.state() != QProcess::NotRunning) {
         m_input.kill();
         m_input.waitForFinished();
@@ -251,6 +309,50 @@ QList<QByteArray> tst_InputHold::addressesSent() const
     for (const fieldsim::Request &request : m_sim->requestFrames())
         addresses.append(request.deviceAddress());
     return addresses;
+}
+
+// The checks the line carried to a device: command 0 at its polling
+// address.
+int tst_InputHold::checksOf(int pollingAddress) const
+{
+    int checks = 0;
+    for (const fieldsim::Request &request : m_sim->requestFrames()) {
+        if (request.command == 0 && !request.isLong() && request.deviceAddress() == QByteArray(1, char(pollingAddress)))
+            ++checks;
+    }
+    return checks;
+}
+
+bool tst_InputHold::waitForOperationEnd(DeviceWidget *editor, int timeoutMs)
+{
+    QSignalSpy ended(editor, &DeviceWidget::show_final_message);
+    return ended.wait(timeoutMs);
+}
+
+// The user reads each box: once it has stood for a while and all input
+// given before has been given, Return through the window system answers it.
+void tst_InputHold::readBoxes()
+{
+    connect(&m_reading, &QTimer::timeout, this, [this] {
+        if (!qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            if (m_boxShown.isValid() && m_boxStoodMs < 0)
+                m_boxStoodMs = m_boxShown.elapsed();
+            return;
+        }
+        if (!m_boxShown.isValid()) {
+            m_boxShown.start();
+            m_boxOpenedDuringInput = m_input.state() != QProcess::NotRunning;
+        } else if (m_boxShown.elapsed() >= ReadingMs && m_input.state() == QProcess::NotRunning
+                   && m_boxStoodMs < 0) {
+            give({ "sleep 1", "key Return" });
+        }
+    });
+    m_reading.start(50);
+}
+
+QString tst_InputHold::statusMessage() const
+{
+    return m_window->statusBar()->currentMessage();
 }
 
 void tst_InputHold::showTabOf(QWidget *widget)
@@ -358,10 +460,11 @@ void tst_InputHold::clickOnAnotherCheckRunsAfterTheRead()
 }
 
 // The generic device does not answer its check: the operation ends with a
-// box that names the fault. What the user gave meanwhile - a click into
-// the message field, a digit and a Return - does not answer that box: it
-// stands until the user answers it, a second later, and then the digit
-// lands in the field.
+// box that names the fault. What the user gave during the exchange whose
+// failure opens the box - a click into the message field, a digit and a
+// Return - reaches nothing before the operation's end and does not answer
+// the box: it stands until the user answers it, a while later, and then the
+// digit lands in the field.
 void tst_InputHold::keyBeforeABoxDoesNotAnswerIt()
 {
     MainDeviceWidget *general = select(GeneralAddress);
@@ -369,27 +472,284 @@ void tst_InputHold::keyBeforeABoxDoesNotAnswerIt()
     auto *message = child<QLineEdit>(general, "txtMessage");
     message->clear();
     m_sim->injectFault(GeneralAddress, QJsonObject { { "no_reply", true } }, 100);
-    QElapsedTimer boxShown;
-    qint64 boxStoodMs = -1;
-    QTimer answering;
-    connect(&answering, &QTimer::timeout, this, [&] {
-        if (!qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            if (boxShown.isValid() && boxStoodMs < 0)
-                boxStoodMs = boxShown.elapsed();
-            return;
-        }
-        if (!boxShown.isValid())
-            boxShown.start();
-        else if (boxShown.elapsed() >= 1000 && m_input.state() == QProcess::NotRunning)
-            give({ "key Return" });
-    });
-    answering.start(50);
+    QString textAtEnd = QStringLiteral("(operation running)");
+    connect(general->findChild<CommonWidget *>(), &DeviceWidget::show_final_message, this,
+            [&] { textAtEnd = message->text(); });
+    readBoxes();
 
     give({ "mousemove", centreOf(check), "click 1", "sleep 0.3", "mousemove", centreOf(message), "click 1",
            "key 7 Return" });
-    QTRY_VERIFY_WITH_TIMEOUT(boxStoodMs >= 0, 60000);
-    QVERIFY2(boxStoodMs >= 1000, qPrintable(QString::number(boxStoodMs)));
+    QTRY_VERIFY_WITH_TIMEOUT(m_boxStoodMs >= 0, 60000);
+    QVERIFY2(m_boxStoodMs >= ReadingMs, qPrintable(QString::number(m_boxStoodMs)));
+    QCOMPARE(textAtEnd, QString());
+    QTRY_VERIFY2(message->text() == QStringLiteral("7"), qPrintable(message->text() + " / " + statusMessage()));
+}
+
+// A box of an operation that opens right after an exchange, nothing
+// between them running the pending events: what the user gave during the
+// exchange, which the window system kept meanwhile, goes behind the hold
+// before the box opens. It neither answers the box nor is lost to the
+// window the box blocks, and lands once the operation has ended.
+void tst_InputHold::inputKeptDuringTheLastExchangeWaitsForTheBox()
+{
+    MainDeviceWidget *general = select(GeneralAddress);
+    auto *message = child<QLineEdit>(general, "txtMessage");
+    message->clear();
+    QString textAtEnd = QStringLiteral("(operation running)");
+    readBoxes();
+    {
+        const EventPump::Operation operation;
+        {
+            const EventPump::Transaction exchange;
+            give({ "mousemove", centreOf(message), "click 1", "key 7 Return" });
+            QVERIFY(m_input.waitForFinished(10000));
+            EventPump::wait(500);
+        }
+        UserDialogs::instance()->warning(m_window.get(), QStringLiteral("Check"),
+                                         QStringLiteral("The device did not answer."));
+        textAtEnd = message->text();
+    }
+    QTRY_VERIFY(m_boxStoodMs >= 0);
+    QVERIFY2(m_boxStoodMs >= ReadingMs, qPrintable(QString::number(m_boxStoodMs)));
+    QCOMPARE(textAtEnd, QString());
     QTRY_COMPARE(message->text(), QStringLiteral("7"));
+}
+
+// While the check runs, a right click into a spin box of the page: once
+// the check has ended it opens the field's menu, which then takes the
+// user's Escape, and the window takes the typing that follows. The menu
+// runs a loop of its own, under which the test waits: the user acts from
+// a timer, and a menu still open long after is closed so that the row
+// fails rather than hangs.
+void tst_InputHold::menuOfKeptClickTakesWhatFollows()
+{
+    MainDeviceWidget *general = select(GeneralAddress);
+    auto *check = child<QPushButton>(general->findChild<CommonWidget *>(), "btnCheck");
+    auto *address = child<QSpinBox>(general, "spnPollingAddress");
+    auto *message = child<QLineEdit>(general, "txtMessage");
+    QElapsedTimer menuShown;
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (menu && !menuShown.isValid()) {
+            menuShown.start();
+            give({ "sleep 0.3", "key Escape", "sleep 0.3", "mousemove", centreOf(message), "click 1", "key ctrl+a",
+                   typed("42", 50) });
+        } else if (menu && menuShown.elapsed() > 20000) {
+            menu->close();
+        }
+    });
+    user.start(50);
+
+    give({ "mousemove", centreOf(check), "click 1", "sleep 0.3", "mousemove", centreOf(address), "click 3" });
+    QTRY_VERIFY_WITH_TIMEOUT(menuShown.isValid(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(message->text(), QStringLiteral("42"), 30000);
+    QVERIFY(menuShown.elapsed() < 20000);
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+// The generic device does not answer its check; the user clicks into the
+// message field and types on at 200 ms a key, across the opening of the box
+// that names the fault, a space and a Return among the keys. The box takes
+// none of it and stands until the user, having read it, answers it; the
+// text then lands whole in the field, and not before.
+void tst_InputHold::boxTakesNothingOfTheTypingGoingOn()
+{
+    const QString text = QStringLiteral("HELLO WORLD AGAIN AND AGAIN 90.5");
+    MainDeviceWidget *general = select(GeneralAddress);
+    auto *check = child<QPushButton>(general->findChild<CommonWidget *>(), "btnCheck");
+    auto *message = child<QLineEdit>(general, "txtMessage");
+    message->setText("BEFORE");
+    m_sim->injectFault(GeneralAddress, QJsonObject { { "no_reply", true } }, 100);
+    QStringList textsWhileBoxStood;
+    connect(&m_reading, &QTimer::timeout, this, [&] {
+        if (QApplication::activeModalWidget())
+            textsWhileBoxStood.append(message->text());
+    });
+    readBoxes();
+
+    give({ "mousemove", centreOf(check), "click 1", "sleep 0.3", "mousemove", centreOf(message), "click 1",
+           "key ctrl+a", typed(text, 200), "key Return" });
+    QTRY_VERIFY_WITH_TIMEOUT(m_boxStoodMs >= 0, 60000);
+    QVERIFY2(m_boxOpenedDuringInput, "the box opened after the typing");
+    QVERIFY2(m_boxStoodMs >= ReadingMs, qPrintable(QString::number(m_boxStoodMs)));
+    QCOMPARE(textsWhileBoxStood.filter(QStringLiteral("BEFORE")).size(), textsWhileBoxStood.size());
+    QTRY_COMPARE(message->text(), text);
+}
+
+// The generic device's configuration was never read: its transfer
+// function list is empty. During the read the user turns the wheel over the
+// list; the read fills it, and the turn, given before, changes nothing: the
+// list shows what the device holds, nothing is marked to write, and the
+// status line says that the input was not taken.
+void tst_InputHold::wheelOverAListTheReadFillsIsNotTaken()
+{
+    MainDeviceWidget *general = selectIdentified(GeneralAddress);
+    const auto *device = qobject_cast<Device *>(item(GeneralAddress)->data(0, Qt::UserRole).value<ServerItem *>());
+    QTRY_VERIFY(!device->hartDeviceID().isEmpty());
+    auto *read = child<QPushButton>(general, "btnReadCfgFromDevice");
+    auto *function = child<QComboBox>(general, "cmbTransferFunction");
+    showTabOf(read);
+    QTest::qWait(200);
+    QCOMPARE(function->currentIndex(), -1);
+    QString filled;
+    connect(general, &DeviceWidget::show_final_message, this, [&] { filled = function->currentText(); });
+
+    give({ "mousemove", centreOf(read), "click 1", "sleep 0.3", "mousemove", centreOf(function), "click 5",
+           "sleep 0.1", "click 5" });
+    QVERIFY(waitForInput());
+    QTRY_VERIFY_WITH_TIMEOUT(!filled.isEmpty(), 30000);
+    QTRY_COMPARE(statusMessage(), QString::fromLatin1(NotTaken));
+    QCOMPARE(function->currentText(), filled);
+    QVERIFY(!general->hasUnwrittenChanges());
+}
+
+// The generic device was never checked: the Read of its assembly number is
+// greyed. A click on it during the check, which turns it into Save, asks
+// nothing and writes nothing after the check.
+void tst_InputHold::clickOnAGreyedButtonIsNotTaken()
+{
+    MainDeviceWidget *general = select(GeneralAddress);
+    auto *check = child<QPushButton>(general->findChild<CommonWidget *>(), "btnCheck");
+    auto *assembly = child<QPushButton>(general, "btnSaveAssemblyNumber");
+    child<QToolBox>(general, "toolBox")->setCurrentWidget(child<QWidget>(general, "pageAssemblyNumber"));
+    QTest::qWait(200);
+    QVERIFY(!assembly->isEnabled());
+    bool asked = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            asked = true;
+            box->close();
+        }
+    });
+    watch.start(50);
+
+    give({ "mousemove", centreOf(check), "click 1", "sleep 0.4", "mousemove", centreOf(assembly), "click 1" });
+    QVERIFY(waitForOperationEnd(general->findChild<CommonWidget *>()));
+    QVERIFY(waitForInput());
+    QTRY_COMPARE(statusMessage(), QString::fromLatin1(NotTaken));
+    QTest::qWait(1000);
+    QVERIFY(assembly->isEnabled());
+    QVERIFY(!asked);
+}
+
+void tst_InputHold::repeatOfTheRunningOperationRunsOnce_data()
+{
+    QTest::addColumn<QStringList>("repeat");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("clicks on its button") << QStringList { "click 1", "sleep 1", "click 1", "sleep 1", "click 1" }
+                                          << false;
+    QTest::newRow("space on its button") << QStringList { "key space" } << false;
+    QTest::newRow("another device's check at the same place")
+            << QStringList { "mousemove", "%tree", "click 1", "sleep 0.2", "mousemove", "%check", "click 1" } << true;
+}
+
+// The generic device answers each request 1.5 s late; the user gives its
+// check again while it runs: the check runs once, and the status line says
+// the repeat was not taken. A check asked of another device at the same
+// place of its page runs after it.
+void tst_InputHold::repeatOfTheRunningOperationRunsOnce()
+{
+    QFETCH(QStringList, repeat);
+    QFETCH(bool, taken);
+
+    MainDeviceWidget *general = select(GeneralAddress);
+    auto *check = child<QPushButton>(general->findChild<CommonWidget *>(), "btnCheck");
+    m_sim->injectFault(GeneralAddress, QJsonObject { { "reply_delay_ms", 1500 } }, 100);
+    repeat.replaceInStrings(QStringLiteral("%tree"), treePoint(TemperatureAddress));
+    repeat.replaceInStrings(QStringLiteral("%check"), centreOf(check));
+    m_sim->clearRequests();
+
+    give(QStringList { "mousemove", centreOf(check), "click 1", "sleep 0.5" } + repeat);
+    QVERIFY(waitForOperationEnd(general->findChild<CommonWidget *>()));
+    QVERIFY(waitForInput());
+    if (taken) {
+        QTRY_VERIFY_WITH_TIMEOUT(checksOf(TemperatureAddress) == 1, 30000);
+    } else {
+        QTRY_COMPARE(statusMessage(), QString::fromLatin1(NotTaken));
+        QTest::qWait(2000);
+        QCOMPARE(checksOf(TemperatureAddress), 0);
+    }
+    QCOMPARE(checksOf(GeneralAddress), 1);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// During the check the user clicks into the message field and types, then
+// presses Escape: nothing of it lands, and the status line says so.
+void tst_InputHold::escapeDropsWhatWaits()
+{
+    MainDeviceWidget *temperature = select(TemperatureAddress);
+    auto *message = child<QLineEdit>(temperature, "txtMessage");
+    message->setText("BEFORE");
+    MainDeviceWidget *general = select(GeneralAddress);
+    auto *check = child<QPushButton>(general->findChild<CommonWidget *>(), "btnCheck");
+    QString noticeAtEnd;
+    connect(general->findChild<CommonWidget *>(), &DeviceWidget::show_final_message, this,
+            [&] { noticeAtEnd = statusMessage(); });
+
+    give({ "mousemove", centreOf(check), "click 1", "sleep 0.2", "mousemove", treePoint(TemperatureAddress),
+           "click 1", "sleep 0.2", "mousemove", centreOf(message), "click 1", typed("ABC", 100), "key Escape" });
+    QVERIFY(waitForInput());
+    QTRY_VERIFY_WITH_TIMEOUT(!noticeAtEnd.isEmpty(), 30000);
+    QCOMPARE(noticeAtEnd, QString::fromLatin1(Discarded));
+    QTest::qWait(1000);
+    QCOMPARE(currentEditor(), general);
+    QCOMPARE(message->text(), QStringLiteral("BEFORE"));
+}
+
+void tst_InputHold::inputAfterACloseWaitsForIt_data()
+{
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("the user stays") << false;
+    QTest::newRow("the user closes") << true;
+}
+
+// A close asked during the generic device's configuration read, then a
+// check asked of another device: the close's question comes once the read
+// has ended, before the other device is even shown; staying runs the
+// check, closing drops it.
+void tst_InputHold::inputAfterACloseWaitsForIt()
+{
+    QFETCH(bool, closes);
+
+    MainDeviceWidget *temperature = select(TemperatureAddress);
+    const QString checkPoint = centreOf(child<QPushButton>(temperature->findChild<CommonWidget *>(), "btnCheck"));
+    MainDeviceWidget *general = selectIdentified(GeneralAddress);
+    const auto *device = qobject_cast<Device *>(item(GeneralAddress)->data(0, Qt::UserRole).value<ServerItem *>());
+    QTRY_VERIFY(!device->hartDeviceID().isEmpty());
+    auto *read = child<QPushButton>(general, "btnReadCfgFromDevice");
+    showTabOf(read);
+    m_sim->clearRequests();
+    int checksWhenAsked = -1;
+    QWidget *pageWhenAsked = nullptr;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || checksWhenAsked >= 0)
+            return;
+        checksWhenAsked = checksOf(TemperatureAddress);
+        pageWhenAsked = currentEditor();
+        box->button(closes ? QMessageBox::Yes : QMessageBox::Cancel)->click();
+    });
+    answer.start(50);
+    QTimer::singleShot(600, m_window.get(), &QWidget::close);
+
+    give({ "mousemove", centreOf(read), "click 1", "sleep 1", "mousemove", treePoint(TemperatureAddress), "click 1",
+           "sleep 0.2", "mousemove", checkPoint, "click 1" });
+    QVERIFY(waitForInput());
+    QTRY_VERIFY_WITH_TIMEOUT(checksWhenAsked >= 0, 30000);
+    QCOMPARE(checksWhenAsked, 0);
+    QCOMPARE(pageWhenAsked, general);
+    if (closes) {
+        QTRY_VERIFY(!m_window->isVisible());
+        QTest::qWait(2000);
+        QCOMPARE(checksOf(TemperatureAddress), 0);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(checksOf(TemperatureAddress) == 1, 30000);
+    }
 }
 
 // The X server comes before the application, whose windows live on it.

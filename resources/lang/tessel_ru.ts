@@ -3539,6 +3539,14 @@ Closing the window now loses them. Close all the same?</source>
         <source>The connection to the display is lost.</source>
         <translation>Связь с дисплеем потеряна.</translation>
     </message>
+    <message>
+        <source>What you typed or clicked during the device operation was not taken: the control it was meant for had changed or could not take it. Repeat it if needed.</source>
+        <translation>Ввод во время операции с прибором не принят: элемент окна, которому он предназначался, изменился или был недоступен. При необходимости повторите его.</translation>
+    </message>
+    <message>
+        <source>Escape: what you typed or clicked during the device operation is discarded.</source>
+        <translation>Escape: ввод во время операции с прибором отменён.</translation>
+    </message>
 </context>
 <context>
     <name>PVWidget</name>

@@ -11,9 +11,10 @@ class QWindow;
 // device test between its steps, a device search between its addresses and
 // a device transaction waiting for its port or for its reply go through
 // process(); the pauses of an operation (a device test's delays, the waits
-// of a self-test and of a reset) go through wait(). Two other places run
-// pending events: a modal box or dialog, whose own event loop waits for the
-// user's answer, and the setValue() of a window-modal progress dialog, in
+// of a self-test and of a reset) go through wait(). Three other places run
+// pending events: holdPendingInput(), before every box or dialog that an
+// operation opens; a modal box or dialog, whose own event loop waits for the
+// user's answer; and the setValue() of a window-modal progress dialog, in
 // which Qt runs the pending events itself. The window's removal of a device
 // delivers that device's pending deletion alone (sendPostedEvents() with
 // DeferredDelete), which runs no other event.
@@ -22,14 +23,20 @@ class QWindow;
 // editor's start of an operation to its final message, or a command page's
 // exchange), what the user types, clicks or turns in the window waits, and
 // runs once the operation has ended, in the order given (InputHold): nothing
-// of it runs inside the operation, whichever event loop runs meanwhile, and
-// nothing of it is lost - an entry typed across the operation lands whole,
-// after it. The pointer shows the busy cursor meanwhile. The window paints,
-// and its timers, queued signals and the window manager's requests run.
-// Windows of their own - the boxes and dialogs that the operation opens, a
-// device test, a search - take their own input; before such a window opens
-// in an operation, holdPendingInput() puts what the user gave the window
-// until then behind the hold, so that it cannot answer the new window.
+// of it runs inside the operation, whichever event loop runs meanwhile. It
+// runs only where it still acts on what the user saw when they gave it - the
+// same control, showing the same, one that could take it then - and is
+// dropped otherwise, with the rest the user gave during that operation, and
+// the user told: an entry typed across the operation lands whole, after it,
+// or not at all. A click or key on the control of the running operation
+// counts as one on a greyed control, and Escape drops what waits. The
+// pointer shows the busy cursor meanwhile. The window paints, and its
+// timers, queued signals and the window manager's requests run. Windows of
+// their own - the boxes and dialogs that the operation opens, a device test,
+// a search - take their own input; before such a window opens in an
+// operation, holdPendingInput() puts what the user gave the window until
+// then behind the hold, so that it cannot answer the new window, and a box's
+// first moment takes nothing of the typing that goes on from before it.
 //
 // During a device transaction of the GUI thread - from the wait for its
 // turn on the port until its exchange is done with the port, the wait for

@@ -30,7 +30,9 @@
 #include "service/testdevicedialog.h"
 #include "models/toron2widget.h"
 #include "shell/userdialogs.h"
+#include "shell/widgetjudge.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -60,6 +62,8 @@ const char Version[] = "1.2.23";
 const char HelpFile[] = ":/doc/tessel.txt";
 // How often a close request that waits for the device operations looks again.
 const int CloseRetryMs = 100;
+// How long the status line says that input was not taken.
+const int InputNoticeMs = 15000;
 // The lines of a list that a box shows readably.
 const int MaxListedLines = 20;
 
@@ -939,7 +943,10 @@ void MainWindow::onChanged()
 // A close request that comes while a device operation runs (the window
 // manager's close reaches the window even inside a transaction) opens no box:
 // a box would hold the operation, and every poller of its line, until it is
-// answered. The window says it closes afterwards, and then asks as usual.
+// answered. The window says it closes afterwards, and then asks as usual,
+// once what the user gave before the request has run and no box of it
+// stands; what the user gives after the request waits for the answer and
+// goes if the window closes (InputHold).
 //
 // Archive lines that could not be written are asked about before the
 // configuration: the default keeps the window, so a technician who goes to
@@ -955,7 +962,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     const QStringList backlog = archiveBacklog(m_pages.values());
-    if (!archiveBacklogMayGo(backlog, Leaving::Closing) || !okToContinue(backlog.isEmpty())) {
+    const bool closes = archiveBacklogMayGo(backlog, Leaving::Closing) && okToContinue(backlog.isEmpty());
+    InputHold::instance()->closeSettled(closes);
+    if (!closes) {
         event->ignore();
         return;
     }
@@ -970,13 +979,15 @@ void MainWindow::closeAfterOperations()
     if (m_closePending)
         return;
     m_closePending = true;
+    InputHold::instance()->closeAsked();
     statusBar()->showMessage(tr("The window closes when the running device operation has finished."));
     QTimer::singleShot(CloseRetryMs, this, &MainWindow::retryClose);
 }
 
 void MainWindow::retryClose()
 {
-    if (DeviceWidget::anyActiveTransaction()) {
+    if (DeviceWidget::anyActiveTransaction() || InputHold::instance()->holdsInputBeforeClose()
+        || QApplication::activeModalWidget()) {
         QTimer::singleShot(CloseRetryMs, this, &MainWindow::retryClose);
         return;
     }
@@ -1068,22 +1079,41 @@ void MainWindow::showError(const QString &title, const QString &text)
 }
 
 // What the user gives the window while a device operation runs waits for
-// its end (EventPump); the status line says so once the user has given
-// something, until the operation has ended.
+// its end (EventPump), and runs then if it still acts on what the user saw
+// (WidgetJudge tells). The status line says that input waits once the user
+// has given something, until the operation has ended, and for a while when
+// input was not taken or was dropped with Escape.
 void MainWindow::holdInputDuringOperations()
 {
     winId();
     EventPump::holdInputOf(windowHandle());
-    connect(InputHold::instance(), &InputHold::inputWaiting, this, &MainWindow::showInputWaiting);
+    static const WidgetJudge judge;
+    InputHold::instance()->setJudge(&judge);
+    connect(InputHold::instance(), &InputHold::notice, this, &MainWindow::showInputNotice);
 }
 
-void MainWindow::showInputWaiting(bool waiting)
+void MainWindow::showInputNotice(InputHold::Notice notice)
 {
-    const QString notice = tr("A device operation is running: what you type or click takes effect when it has finished.");
-    if (waiting)
-        statusBar()->showMessage(notice);
-    else if (statusBar()->currentMessage() == notice)
-        statusBar()->clearMessage();
+    const QString waiting = tr("A device operation is running: what you type or click takes effect when it has finished.");
+    switch (notice) {
+    case InputHold::Notice::InputWaits:
+        statusBar()->showMessage(waiting);
+        break;
+    case InputHold::Notice::InputNotTaken:
+        statusBar()->showMessage(tr("What you typed or clicked during the device operation was not taken: the "
+                                    "control it was meant for had changed or could not take it. Repeat it if "
+                                    "needed."),
+                                 InputNoticeMs);
+        break;
+    case InputHold::Notice::InputDiscarded:
+        statusBar()->showMessage(tr("Escape: what you typed or clicked during the device operation is discarded."),
+                                 InputNoticeMs);
+        break;
+    case InputHold::Notice::None:
+        if (statusBar()->currentMessage() == waiting)
+            statusBar()->clearMessage();
+        break;
+    }
 }
 
 // ---------------------------------------------------------------- commands

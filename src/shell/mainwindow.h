@@ -1,6 +1,8 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "core/inputhold.h"
+
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -138,7 +140,7 @@ private:
     void retryClose();
     void showError(const QString &title, const QString &text);
     void holdInputDuringOperations();
-    void showInputWaiting(bool waiting);
+    void showInputNotice(InputHold::Notice notice);
 
     void applyAppSettings();
     void retranslateUi();

@@ -1,6 +1,7 @@
 #include "shell/userdialogs.h"
 
 #include "core/eventpump.h"
+#include "core/inputhold.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -14,30 +15,34 @@ namespace {
 UserDialogs interactiveDialogs;
 UserDialogs *currentDialogs = &interactiveDialogs;
 
-// A box or dialog that a device operation opens for the user's answer: what
+// A box or dialog put to the user. One that a device operation opens: what
 // the user gave the window before it stays behind the hold instead of
 // answering it, and the pointer over it is the usual one while it stands,
-// not the operation's busy cursor.
-class AnswerInOperation
+// not the operation's busy cursor. Any box takes nothing of the typing that
+// goes on from before it while input given during an operation waits
+// (InputHold).
+class Answer
 {
 public:
-    AnswerInOperation()
+    Answer()
         : m_inOperation(EventPump::operationRuns())
     {
-        if (!m_inOperation)
-            return;
-        EventPump::holdPendingInput();
-        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        if (m_inOperation) {
+            EventPump::holdPendingInput();
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        }
+        InputHold::instance()->boxOpened();
     }
 
-    ~AnswerInOperation()
+    ~Answer()
     {
+        InputHold::instance()->boxClosed();
         if (m_inOperation)
             QGuiApplication::restoreOverrideCursor();
     }
 
-    AnswerInOperation(const AnswerInOperation &) = delete;
-    AnswerInOperation &operator=(const AnswerInOperation &) = delete;
+    Answer(const Answer &) = delete;
+    Answer &operator=(const Answer &) = delete;
 
 private:
     const bool m_inOperation;
@@ -70,7 +75,7 @@ QMessageBox::StandardButton UserDialogs::message(QWidget *parent, QMessageBox::I
         box.setDefaultButton(defaultButton);
     if (escapeButton != QMessageBox::NoButton)
         box.setEscapeButton(escapeButton);
-    const AnswerInOperation answer;
+    const Answer answer;
     return QMessageBox::StandardButton(box.exec());
 }
 
@@ -118,34 +123,34 @@ QMessageBox::StandardButton UserDialogs::critical(QWidget *parent, const QString
 double UserDialogs::getDouble(QWidget *parent, const QString &title, const QString &label, double value,
                               double minimum, double maximum, int decimals, bool *ok)
 {
-    const AnswerInOperation answer;
+    const Answer answer;
     return QInputDialog::getDouble(parent, title, label, value, minimum, maximum, decimals, ok);
 }
 
 QString UserDialogs::openFileName(QWidget *parent, const QString &caption, const QString &dir,
                                   const QString &filter)
 {
-    const AnswerInOperation answer;
+    const Answer answer;
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 QString UserDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                   const QString &filter)
 {
-    const AnswerInOperation answer;
+    const Answer answer;
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
 QString UserDialogs::appendFileName(QWidget *parent, const QString &caption, const QString &dir,
                                     const QString &filter)
 {
-    const AnswerInOperation answer;
+    const Answer answer;
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString UserDialogs::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
-    const AnswerInOperation answer;
+    const Answer answer;
     return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
 }
 
@@ -165,6 +170,6 @@ QProgressDialog *UserDialogs::progressDialog(QWidget *parent, const QString &tit
 
 int UserDialogs::exec(QDialog *dialog)
 {
-    const AnswerInOperation answer;
+    const Answer answer;
     return dialog->exec();
 }

@@ -1,0 +1,5 @@
+#include "core/inputjudge.h"
+
+InputJudge::View::~View() = default;
+
+InputJudge::~InputJudge() = default;
