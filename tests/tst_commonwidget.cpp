@@ -104,6 +104,7 @@ private slots:
     void dampingTime();
     void typedDate_data();
     void typedDate();
+    void undoAfterWriteKeepsWrittenDate();
     void shortAnswerIsNoRead();
     void writeProtectedDeviceGetsNoWrite();
     void writeProtection_data();
@@ -969,6 +970,38 @@ void tst_CommonWidget::typedDate()
     QCOMPARE(m_fixture->commands(), QList<int> { 18 });
     QCOMPARE(m_fixture->lastRequest().data.right(3), sent);
     QCOMPARE(date->date(), QDate::fromString(shown, QStringLiteral("dd.MM.yyyy")));
+    QVERIFY2(m_fixture->completed(), qPrintable(m_fixture->finalText()));
+}
+
+// After a write the date written is the one the field stands at: an undo
+// in the field leaves it, unmarked, and the next write sends it again.
+void tst_CommonWidget::undoAfterWriteKeepsWrittenDate()
+{
+    identify(false);
+    auto *date = field<DateInput>(m_page, "dateDev");
+    date->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_fixture->device->setDeviceInfo("date", QDate(2023, 5, 17));
+    m_page->showDeviceInfoInFields();
+    QCOMPARE(date->text(), QStringLiteral("5/17/2023"));
+    field<QLineEdit>(m_page, "txtTag")->setText("TT-100");
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, "6/18/2023");
+    m_fixture->user.answers = { QMessageBox::Yes };
+    field<QPushButton>(m_page, "btnSaveTagDescDate")->click();
+    QCOMPARE(m_fixture->commands(), QList<int> { 18 });
+    QCOMPARE(m_fixture->lastRequest().data.right(3), QByteArray::fromHex("12067b"));
+
+    QTest::keyClick(date, Qt::Key_Z, Qt::ControlModifier);
+    date->clearFocus();
+
+    QCOMPARE(date->text(), QStringLiteral("6/18/2023"));
+    QCOMPARE(textColour(date), QColor(Qt::black));
+    QVERIFY(!(m_fixture->device->m_tagState & Device::StateChanged));
+    m_fixture->sim().clearRequests();
+    m_fixture->user.answers = { QMessageBox::Yes };
+    field<QPushButton>(m_page, "btnSaveTagDescDate")->click();
+    QCOMPARE(m_fixture->commands(), QList<int> { 18 });
+    QCOMPARE(m_fixture->lastRequest().data.right(3), QByteArray::fromHex("12067b"));
     QVERIFY2(m_fixture->completed(), qPrintable(m_fixture->finalText()));
 }
 

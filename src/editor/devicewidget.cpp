@@ -795,8 +795,11 @@ QVariant DeviceWidget::comparedShown(const QWidget *field, bool asText)
     return QVariant();
 }
 
+// A date field's undo comes back to the date it stands at now.
 void DeviceWidget::keepStanding(QWidget *field)
 {
+    if (auto *dateEdit = qobject_cast<DateInput *>(field))
+        dateEdit->keepShownDate();
     const QVariant beyondRange =
             showsValueBeyondRange(field) ? m_beyondRange.value(field).value : QVariant();
     const QVariant shown = comparedShown(field, beyondRange.isValid());

@@ -46,7 +46,7 @@ class UniBaseInput;
 // after the page unmarked it once written), or while a text the user typed
 // or pasted stands in it, even the one the fill showed. A user who takes the
 // change back (undo up to the fill's text, a value stepped back, an undo in
-// a date field, which brings back the date it was filled with) has the
+// a date field, which brings back the date it last stood at) has the
 // field as it stood, with its mark of a value beyond the range if it had
 // one, and a write leaves it out. A spin box is compared by its number; one
 // that stood for a device value beyond its range by the text the user
