@@ -785,8 +785,9 @@ void tst_Quell7Widget::pollingHoldsWriting_data()
     QTest::newRow("nothing changed") << false << false;
 }
 
-// While the device is polled nothing is written and the metrology tab is
-// held; after the stop the write button follows the fields.
+// While the device is polled nothing is written, the write button's tool
+// tip says why, and the metrology tab is held; after the stop the write
+// button follows the fields, with its own tool tip.
 void tst_Quell7Widget::pollingHoldsWriting()
 {
     QFETCH(bool, changedBefore);
@@ -797,8 +798,11 @@ void tst_Quell7Widget::pollingHoldsWriting()
         widget<QDoubleSpinBox>("dspnEi")->setValue(-20);
     QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
 
+    const QString ownToolTip = button("btnWriteCfgInDevice")->toolTip();
+
     m_editor->onStartPeriod(false);
     QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+    QCOMPARE(button("btnWriteCfgInDevice")->toolTip(), pollingHoldsWriteHint());
     QVERIFY(!widget<QWidget>("tabAdjust")->isEnabled());
     QVERIFY(button("btnReadCfgFromDevice")->isEnabled());
     QVERIFY(button("btnSaveMinByPV")->isEnabled());
@@ -810,6 +814,7 @@ void tst_Quell7Widget::pollingHoldsWriting()
     m_editor->onStartPeriod(true);
     QVERIFY(widget<QWidget>("tabAdjust")->isEnabled());
     QCOMPARE(button("btnWriteCfgInDevice")->isEnabled(), changedBefore || changedDuring);
+    QCOMPARE(button("btnWriteCfgInDevice")->toolTip(), ownToolTip);
     QVERIFY(changed.count() >= 2);
 }
 

@@ -3788,6 +3788,13 @@ Closing the window now loses them. Close all the same?</source>
     </message>
 </context>
 <context>
+    <name>PollingHint</name>
+    <message>
+        <source>Writing waits while the device is polled: press Stop on the Measurement page.</source>
+        <translation>Запись ждёт окончания опроса прибора: нажмите «Стоп» на вкладке «Измерения».</translation>
+    </message>
+</context>
+<context>
     <name>Port</name>
     <message>
         <source>Can&apos;t open %1!

@@ -2,6 +2,7 @@
 
 #include "device/device.h"
 #include "editor/commonwidget.h"
+#include "editor/pollinghint.h"
 #include "editor/pvwidget.h"
 #include "editor/signalblocker.h"
 #include "measure/measurewidget.h"
@@ -141,6 +142,7 @@ Brisa1Widget::Brisa1Widget(QWidget *parent)
     : MainDeviceWidget(parent, nullptr)
 {
     setupUi(this);
+    m_writeHint = new PollingHint(btnWriteCfgInDevice);
     m_bIsModifyBlocking = false;
     initWidget();
 
@@ -360,6 +362,7 @@ void Brisa1Widget::onResetWidget()
 
 void Brisa1Widget::onStartPeriod(bool stopped)
 {
+    m_writeHint->setHeld(!stopped);
     followPolling(stopped, tabAdjust);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+class PollingHint;
 class QComboBox;
 class QDoubleSpinBox;
 class QTableWidgetItem;
@@ -122,6 +123,9 @@ private:
 
     void setSensorParameters();
     void showSensorParameters();
+
+    // Why the write button waits while the measurement page polls.
+    PollingHint *m_writeHint;
 };
 
 #endif // BRISA1WIDGET_H

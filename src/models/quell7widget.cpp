@@ -3,6 +3,7 @@
 #include "core/debugqt.h"
 #include "device/device.h"
 #include "editor/commonwidget.h"
+#include "editor/pollinghint.h"
 #include "editor/pvwidget.h"
 #include "measure/measurewidget.h"
 #include "shell/userdialogs.h"
@@ -108,6 +109,7 @@ Quell7Widget::Quell7Widget(QWidget *parent)
     : MainDeviceWidget(parent, nullptr)
 {
     setupUi(this);
+    m_writeHint = new PollingHint(btnWriteCfgInDevice);
     m_bIsModifyBlocking = false;
     initWidget();
 
@@ -419,6 +421,7 @@ bool Quell7Widget::isIdle() const
 void Quell7Widget::onStartPeriod(bool stopped)
 {
     m_measurePolled = !stopped;
+    m_writeHint->setHeld(m_measurePolled);
     followPollers();
 }
 
