@@ -114,6 +114,7 @@ private:
     bool hasValidLinePointsCount() const;
     bool readLinePoint(int point);
     QString calibrateUnitText() const;
+    void showCalibrateUnit();
     void setPointRow(int row, const QString &value);
     void resetPointPressure();
 
