@@ -136,6 +136,7 @@ private:
     void showSensorInfo();
     void showRangeInfo();
     void showAnalogInputInfo();
+    void showThresholdUnit();
     void updateWriteButton() override;
 
     void setFieldColor(QWidget *widget, Qt::GlobalColor color);
