@@ -49,6 +49,13 @@ inline void showRussianNumbers()
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
 
+// The tool tip of an editor's write button while the measurement page
+// polls its device.
+inline QString pollingHoldsWriteHint()
+{
+    return QStringLiteral("Writing waits while the device is polled: press Stop on the Measurement page.");
+}
+
 // A float as a request or a reply carries it.
 inline QByteArray floatBytes(float value)
 {

@@ -485,8 +485,9 @@ void tst_Brisa1Widget::pollingHoldsWriting_data()
     QTest::newRow("a field edited while polled") << false << true;
 }
 
-// While the device is polled nothing is written and no metrology starts;
-// afterwards the write button follows the fields again.
+// While the device is polled nothing is written, the write button's tool
+// tip says why, and no metrology starts; afterwards the write button
+// follows the fields again, with its own tool tip.
 void tst_Brisa1Widget::pollingHoldsWriting()
 {
     QFETCH(bool, writable);
@@ -498,9 +499,12 @@ void tst_Brisa1Widget::pollingHoldsWriting()
     QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
     auto *metrology = widget<QWidget>("tabAdjust");
 
+    const QString ownToolTip = button("btnWriteCfgInDevice")->toolTip();
+
     m_device->beginPolling();
     m_editor->onStartPeriod(false);
     QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+    QCOMPARE(button("btnWriteCfgInDevice")->toolTip(), pollingHoldsWriteHint());
     QVERIFY(!metrology->isEnabled());
     if (editWhilePolled) {
         widget<QDoubleSpinBox>("dspnRangeMax")->setValue(1.0);
@@ -510,6 +514,7 @@ void tst_Brisa1Widget::pollingHoldsWriting()
     m_editor->onStartPeriod(true);
 
     QCOMPARE(button("btnWriteCfgInDevice")->isEnabled(), writable || editWhilePolled);
+    QCOMPARE(button("btnWriteCfgInDevice")->toolTip(), ownToolTip);
     QVERIFY(metrology->isEnabled());
     QVERIFY(changed.count() >= 2);
 }

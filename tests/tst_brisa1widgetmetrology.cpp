@@ -1,6 +1,7 @@
 #include "brisa1widgettest.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -244,18 +245,25 @@ void tst_Brisa1WidgetMetrology::countAndUnits()
     QVERIFY2(completed(), qPrintable(finalText()));
     QVERIFY(!marked(points));
 
+    // The rows and the free conversion range follow the units written.
+    auto *freeRange = widget<QGroupBox>("grpbFreeRange");
+    QCOMPARE(freeRange->title(), QStringLiteral("MPa"));
     units->setCurrentIndex(1);
     QVERIFY(marked(units));
     button("btnSetCalibrateUnits")->click();
     QCOMPARE(lastData(136), QByteArray::fromHex("0c"));
     QVERIFY(!marked(units));
     QCOMPARE(table()->rowCount(), 4);
+    QCOMPARE(rowText(3), QStringLiteral("   0,0\tkPa"));
+    QCOMPARE(freeRange->title(), QStringLiteral("kPa"));
 
-    // A failed write keeps the mark; a list without a choice sends nothing.
+    // A failed write keeps the mark and the units; a list without a choice
+    // sends nothing.
     units->setCurrentIndex(2);
     m_sim.injectFault(Address, QJsonObject { { "command", 136 }, { "response_code", 6 } });
     button("btnSetCalibrateUnits")->click();
     QVERIFY(marked(units));
+    QCOMPARE(rowText(3), QStringLiteral("   0,0\tkPa"));
     units->setCurrentIndex(-1);
     m_sim.clearRequests();
     button("btnSetCalibrateUnits")->click();

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTranslator>
@@ -82,6 +83,8 @@ private slots:
     void onlyTheSearchMovesTheDevice();
     void failedIdentificationKeepsStoredIdentity_data();
     void failedIdentificationKeepsStoredIdentity();
+    void portHeldByAnotherProgram_data();
+    void portHeldByAnotherProgram();
     void refusedPollingAddressIsNeverAsked_data();
     void refusedPollingAddressIsNeverAsked();
     void emptyTagsAreRefused_data();
@@ -104,6 +107,7 @@ private slots:
     void dampingTime();
     void typedDate_data();
     void typedDate();
+    void undoAfterWriteKeepsWrittenDate();
     void shortAnswerIsNoRead();
     void writeProtectedDeviceGetsNoWrite();
     void writeProtection_data();
@@ -466,6 +470,46 @@ void tst_CommonWidget::failedIdentificationKeepsStoredIdentity()
         QCOMPARE(kept.value(key), identified.value(key));
     QVERIFY(device->hartAddress().isEmpty());
     QVERIFY(!field<QPushButton>(m_page, "btnSaveTagDescDate")->isEnabled());
+}
+
+void tst_CommonWidget::portHeldByAnotherProgram_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<QString>("text"); // %1: the port's serial device
+
+    QTest::newRow("English") << false
+                             << "Can't open %1!\n error code: 2 - no access to the device, or another program holds "
+                                "it\nThe port %1 is in use by another program.";
+    QTest::newRow("in Russian") << true
+                                << QString::fromUtf8("Не удалось открыть %1!\n код ошибки: 2 - нет доступа к "
+                                                     "устройству, или его заняла другая программа\nПорт %1 занят "
+                                                     "другой программой.");
+}
+
+// A port that another program holds (a second copy of this one) fails the
+// check with the reason in the program's language, not in the serial
+// library's English.
+void tst_CommonWidget::portHeldByAnotherProgram()
+{
+    QFETCH(bool, russian);
+    QFETCH(QString, text);
+
+    const QString portDevice = m_fixture->port()->serialName();
+    m_fixture->port()->closeHart();
+    QSerialPort other(portDevice);
+    QVERIFY2(other.open(QIODevice::ReadWrite), qPrintable(other.errorString()));
+    QTranslator translator;
+    if (russian) {
+        QVERIFY(translator.load(":/lang/ru_ru.qm"));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const auto keepEnglish = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+
+    field<QPushButton>(m_page, "btnCheck")->click();
+
+    QVERIFY(!m_fixture->completed());
+    QCOMPARE(m_fixture->user.messages.last().text, text.arg(portDevice));
+    QVERIFY(m_fixture->commands().isEmpty());
 }
 
 void tst_CommonWidget::refusedPollingAddressIsNeverAsked_data()
@@ -969,6 +1013,38 @@ void tst_CommonWidget::typedDate()
     QCOMPARE(m_fixture->commands(), QList<int> { 18 });
     QCOMPARE(m_fixture->lastRequest().data.right(3), sent);
     QCOMPARE(date->date(), QDate::fromString(shown, QStringLiteral("dd.MM.yyyy")));
+    QVERIFY2(m_fixture->completed(), qPrintable(m_fixture->finalText()));
+}
+
+// After a write the date written is the one the field stands at: an undo
+// in the field leaves it, unmarked, and the next write sends it again.
+void tst_CommonWidget::undoAfterWriteKeepsWrittenDate()
+{
+    identify(false);
+    auto *date = field<DateInput>(m_page, "dateDev");
+    date->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_fixture->device->setDeviceInfo("date", QDate(2023, 5, 17));
+    m_page->showDeviceInfoInFields();
+    QCOMPARE(date->text(), QStringLiteral("5/17/2023"));
+    field<QLineEdit>(m_page, "txtTag")->setText("TT-100");
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, "6/18/2023");
+    m_fixture->user.answers = { QMessageBox::Yes };
+    field<QPushButton>(m_page, "btnSaveTagDescDate")->click();
+    QCOMPARE(m_fixture->commands(), QList<int> { 18 });
+    QCOMPARE(m_fixture->lastRequest().data.right(3), QByteArray::fromHex("12067b"));
+
+    QTest::keyClick(date, Qt::Key_Z, Qt::ControlModifier);
+    date->clearFocus();
+
+    QCOMPARE(date->text(), QStringLiteral("6/18/2023"));
+    QCOMPARE(textColour(date), QColor(Qt::black));
+    QVERIFY(!(m_fixture->device->m_tagState & Device::StateChanged));
+    m_fixture->sim().clearRequests();
+    m_fixture->user.answers = { QMessageBox::Yes };
+    field<QPushButton>(m_page, "btnSaveTagDescDate")->click();
+    QCOMPARE(m_fixture->commands(), QList<int> { 18 });
+    QCOMPARE(m_fixture->lastRequest().data.right(3), QByteArray::fromHex("12067b"));
     QVERIFY2(m_fixture->completed(), qPrintable(m_fixture->finalText()));
 }
 

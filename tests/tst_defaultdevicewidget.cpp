@@ -610,8 +610,9 @@ void tst_DefaultDeviceWidget::pollingKeepsWriteButton_data()
     QTest::newRow("a change read back while polled") << true << false << true << false;
 }
 
-// Polling disables the Write button, also for a field edited meanwhile;
-// afterwards the button follows the fields as they are then.
+// Polling disables the Write button, also for a field edited meanwhile,
+// and its tool tip says why; afterwards the button follows the fields as
+// they are then, with its own tool tip.
 void tst_DefaultDeviceWidget::pollingKeepsWriteButton()
 {
     QFETCH(bool, changedBefore);
@@ -630,9 +631,11 @@ void tst_DefaultDeviceWidget::pollingKeepsWriteButton()
     QCOMPARE(write->isEnabled(), changedBefore);
     auto *measure = m_editor->findChild<MeasureWidget *>();
     QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
+    const QString ownToolTip = write->toolTip();
 
     emit measure->startPeriod(false);
     QVERIFY(!write->isEnabled());
+    QCOMPARE(write->toolTip(), pollingHoldsWriteHint());
     QVERIFY(widget<QPushButton>("btnReadCfgFromDevice")->isEnabled());
     if (editWhilePolled)
         function->setCurrentIndex(2);
@@ -642,6 +645,7 @@ void tst_DefaultDeviceWidget::pollingKeepsWriteButton()
     const int changes = changed.size();
     emit measure->startPeriod(true);
     QCOMPARE(write->isEnabled(), enabledAfter);
+    QCOMPARE(write->toolTip(), ownToolTip);
     QCOMPARE(changed.size(), changes + 1);
 }
 

@@ -559,50 +559,74 @@ void tst_DeviceWidget::userEditTakenBack_data()
     // Typed over the field's whole text and undone with Ctrl+Z; empty: the
     // value changed and changed back, a text field's typed at its end.
     QTest::addColumn<QString>("typed");
+    // The keys typed bring the text back by hand: no undo.
+    QTest::addColumn<bool>("byHand");
+    // Written after the typing, as a write unmarks the field, then undone:
+    // the field stands at what was written.
+    QTest::addColumn<bool>("written");
 
     const QVariant date(QDate(2023, 5, 17));
-    QTest::newRow("line edit") << "QLineEdit" << QVariant(QString("TT-101")) << "";
-    QTest::newRow("numeric field") << "UniBaseInput" << QVariant(12) << "";
-    QTest::newRow("combo box") << "QComboBox" << QVariant(1) << "";
-    QTest::newRow("spin box") << "QSpinBox" << QVariant(3) << "";
-    QTest::newRow("double spin box") << "QDoubleSpinBox" << QVariant(2.5) << "";
-    QTest::newRow("date") << "DateInput" << date << "";
-    QTest::newRow("line edit typed over") << "QLineEdit" << QVariant(QString("TT-101")) << "PT-7";
-    QTest::newRow("numeric field typed over") << "UniBaseInput" << QVariant(12) << "0x1F";
-    QTest::newRow("numeric field typed over, a key refused") << "UniBaseInput" << QVariant(12) << "1Fh";
-    QTest::newRow("packed text typed over in small letters") << "packed text" << QVariant(QString("TT-101"))
-                                                             << "pump 7";
-    QTest::newRow("spin box typed over") << "QSpinBox" << QVariant(3) << "120";
-    QTest::newRow("double spin box typed over") << "QDoubleSpinBox" << QVariant(2.5) << "95.5";
-    QTest::newRow("date typed over") << "DateInput" << date << "6/18/2023";
-    QTest::newRow("date typed over in part") << "DateInput" << date << "6/18/20";
-    QTest::newRow("the same date typed over") << "DateInput" << date << "5/17/2023";
+    const QVariant tag(QString("TT-101"));
+    QTest::newRow("line edit") << "QLineEdit" << tag << "" << false << false;
+    QTest::newRow("numeric field") << "UniBaseInput" << QVariant(12) << "" << false << false;
+    QTest::newRow("combo box") << "QComboBox" << QVariant(1) << "" << false << false;
+    QTest::newRow("spin box") << "QSpinBox" << QVariant(3) << "" << false << false;
+    QTest::newRow("double spin box") << "QDoubleSpinBox" << QVariant(2.5) << "" << false << false;
+    QTest::newRow("date") << "DateInput" << date << "" << false << false;
+    QTest::newRow("line edit typed over") << "QLineEdit" << tag << "PT-7" << false << false;
+    QTest::newRow("numeric field typed over") << "UniBaseInput" << QVariant(12) << "0x1F" << false << false;
+    QTest::newRow("numeric field typed over, a key refused") << "UniBaseInput" << QVariant(12) << "1Fh" << false
+                                                             << false;
+    QTest::newRow("packed text typed over in small letters") << "packed text" << tag << "pump 7" << false << false;
+    QTest::newRow("spin box typed over") << "QSpinBox" << QVariant(3) << "120" << false << false;
+    QTest::newRow("double spin box typed over") << "QDoubleSpinBox" << QVariant(2.5) << "95.5" << false << false;
+    QTest::newRow("date typed over") << "DateInput" << date << "6/18/2023" << false << false;
+    QTest::newRow("date typed over in part") << "DateInput" << date << "6/18/20" << false << false;
+    QTest::newRow("the same date typed over") << "DateInput" << date << "5/17/2023" << false << false;
+    QTest::newRow("empty packed text, a letter typed and erased") << "packed text" << QVariant(QString()) << "x\b"
+                                                                  << true << false;
+    QTest::newRow("line edit, its own text typed over") << "QLineEdit" << tag << "TT-101" << true << false;
+    QTest::newRow("numeric field, its own number typed over") << "UniBaseInput" << QVariant(12) << "12" << true
+                                                              << false;
+    QTest::newRow("date typed over, written") << "DateInput" << date << "6/18/2023" << false << true;
 }
 
-// A field the user changes and brings back to what the fill showed (a text
-// typed and undone, a number or a date stepped back, a date undone however
-// the spin box wrote its text meanwhile) is as the fill left it: unmarked,
-// with nothing to write, and its device no longer marked changed. A list
-// counts every choice of the user, the one it was filled with too.
+// A field the user changes and brings back to what it last stood at (a
+// text typed and undone or erased, a number or a date stepped back, a date
+// undone however the spin box wrote its text meanwhile, back to the date
+// written last) is as it stood: unmarked, with nothing to write, and its
+// device no longer marked changed. A list counts every choice of the user,
+// the one it was filled with too.
 void tst_DeviceWidget::userEditTakenBack()
 {
     QFETCH(QString, kind);
     QFETCH(QVariant, value);
     QFETCH(QString, typed);
+    QFETCH(bool, byHand);
+    QFETCH(bool, written);
 
     FilledField filledField(m_device, kind, value);
     DeviceWidget &page = filledField.page;
     QWidget *field = filledField.field.get();
     QSignalSpy changed(&page, &DeviceWidget::changed);
     QSignalSpy markChanged(&page, &DeviceWidget::changeMarkChanged);
+    QString stood = filledField.filled;
 
     auto *combo = qobject_cast<QComboBox *>(field);
     if (!typed.isEmpty()) {
         focus(field);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, typed);
-        QVERIFY(page.hasUnwrittenChanges());
-        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        if (written) {
+            field->clearFocus();
+            page.setFieldColorModified(field, false);
+            stood = shownIn(field);
+            focus(field);
+        }
+        if (!byHand) {
+            QCOMPARE(page.hasUnwrittenChanges(), !written);
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        }
         field->clearFocus();
     } else if (combo) {
         combo->setCurrentIndex(0);
@@ -618,7 +642,7 @@ void tst_DeviceWidget::userEditTakenBack()
         QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     }
 
-    QCOMPARE(shownIn(field), filledField.filled);
+    QCOMPARE(shownIn(field), stood);
     QVERIFY(!changed.isEmpty());
     QCOMPARE(textColour(field), QColor(combo ? Qt::blue : Qt::black));
     QCOMPARE(page.hasUnwrittenChanges(), combo != nullptr);

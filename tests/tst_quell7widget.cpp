@@ -334,23 +334,30 @@ void tst_Quell7Widget::showFields_data()
     QTest::addColumn<QString>("resistor");
     QTest::addColumn<QString>("sensorUnit");
     QTest::addColumn<QString>("protection");
+    QTest::addColumn<QString>("thresholdUnit");
 
     QTest::newRow("P, pH sensor") << QVariantMap { { "ts_type", 0 }, { "sensor_unit_code", 59 } }
-                                  << "P (W=1,385)" << "pH" << "";
+                                  << "P (W=1,385)" << "pH" << "" << "";
     QTest::newRow("Pt, mV sensor, write-protected")
             << QVariantMap { { "ts_type", 1 }, { "sensor_unit_code", 36 }, { "write_protection", 1 } }
-            << "Pt (W=1,391)" << "mV" << "write protection is enabled";
-    QTest::newRow("nothing read yet") << QVariantMap() << "" << "?" << "";
+            << "Pt (W=1,391)" << "mV" << "write protection is enabled" << "";
+    QTest::newRow("nothing read yet") << QVariantMap() << "" << "?" << "" << "";
+    QTest::newRow("the range unit read") << QVariantMap { { "range_unit_code", 36 } } << "" << "?" << "" << " mV";
+    QTest::newRow("the PV unit read") << QVariantMap { { "PV_unit_code", 59 }, { "range_unit_code", 36 } } << ""
+                                      << "?" << "" << " pH";
 }
 
 // Filling marks nothing and never warns; keys the device never sent stay
-// absent from its parameters.
+// absent from its parameters. The big signal threshold of the pH channel
+// is in the unit of the primary variable, or of its range, if the device
+// gave one.
 void tst_Quell7Widget::showFields()
 {
     QFETCH(QVariantMap, values);
     QFETCH(QString, resistor);
     QFETCH(QString, sensorUnit);
     QFETCH(QString, protection);
+    QFETCH(QString, thresholdUnit);
 
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         m_device->setDeviceInfo(it.key(), it.value());
@@ -364,6 +371,7 @@ void tst_Quell7Widget::showFields()
     QCOMPARE(widget<QLabel>("lbWriteProtection")->text(), protection);
     QCOMPARE(widget<QComboBox>("cmbElectrodeDiag")->currentIndex(), 1);
     QCOMPARE(widget<QDoubleSpinBox>("dspnGrdS")->value(), 101.5);
+    QCOMPARE(widget<QDoubleSpinBox>("dspnBigSignalThreshold_pH")->suffix(), thresholdUnit);
     QVERIFY(m_user->messages.isEmpty());
     QVERIFY(m_editor->m_writeParameters.isEmpty());
     for (const char *key : { "sensor_unit_code", "write_protection", "PV_unit_code", "range_unit_code" })
@@ -505,6 +513,7 @@ void tst_Quell7Widget::readConfiguration()
     QCOMPARE(widget<QComboBox>("cmbCompensationMode")->currentIndex(), 1);
     QCOMPARE(widget<QLabel>("lbSensorRangeMax")->text(), QStringLiteral("14"));
     QCOMPARE(widget<QDoubleSpinBox>("dspnRangeMax")->value(), 14.0);
+    QCOMPARE(widget<QDoubleSpinBox>("dspnBigSignalThreshold_pH")->suffix(), QStringLiteral(" pH"));
     // The device's diagnostics on is shown without the warning.
     QCOMPARE(widget<QComboBox>("cmbElectrodeDiag")->currentIndex(), failing == 130 ? 0 : 1);
     QCOMPARE(m_user->messages.size(), failing ? 1 : 0);
@@ -785,8 +794,9 @@ void tst_Quell7Widget::pollingHoldsWriting_data()
     QTest::newRow("nothing changed") << false << false;
 }
 
-// While the device is polled nothing is written and the metrology tab is
-// held; after the stop the write button follows the fields.
+// While the device is polled nothing is written, the write button's tool
+// tip says why, and the metrology tab is held; after the stop the write
+// button follows the fields, with its own tool tip.
 void tst_Quell7Widget::pollingHoldsWriting()
 {
     QFETCH(bool, changedBefore);
@@ -797,8 +807,11 @@ void tst_Quell7Widget::pollingHoldsWriting()
         widget<QDoubleSpinBox>("dspnEi")->setValue(-20);
     QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
 
+    const QString ownToolTip = button("btnWriteCfgInDevice")->toolTip();
+
     m_editor->onStartPeriod(false);
     QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+    QCOMPARE(button("btnWriteCfgInDevice")->toolTip(), pollingHoldsWriteHint());
     QVERIFY(!widget<QWidget>("tabAdjust")->isEnabled());
     QVERIFY(button("btnReadCfgFromDevice")->isEnabled());
     QVERIFY(button("btnSaveMinByPV")->isEnabled());
@@ -810,6 +823,7 @@ void tst_Quell7Widget::pollingHoldsWriting()
     m_editor->onStartPeriod(true);
     QVERIFY(widget<QWidget>("tabAdjust")->isEnabled());
     QCOMPARE(button("btnWriteCfgInDevice")->isEnabled(), changedBefore || changedDuring);
+    QCOMPARE(button("btnWriteCfgInDevice")->toolTip(), ownToolTip);
     QVERIFY(changed.count() >= 2);
 }
 

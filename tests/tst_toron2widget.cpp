@@ -522,39 +522,64 @@ void tst_Toron2Widget::pollingHoldsWriting_data()
     QTest::addColumn<bool>("editWhilePolled");
     QTest::addColumn<bool>("refillWhilePolled");
     QTest::addColumn<bool>("writable");
+    // The program turns Russian while the device is polled.
+    QTest::addColumn<bool>("russian");
 
-    QTest::newRow("write button enabled") << true << false << false << true;
-    QTest::newRow("write button disabled") << false << false << false << false;
-    QTest::newRow("a field edited while polled") << false << true << false << true;
-    QTest::newRow("a change refilled while polled") << true << false << true << false;
+    QTest::newRow("write button enabled") << true << false << false << true << false;
+    QTest::newRow("write button disabled") << false << false << false << false << false;
+    QTest::newRow("a field edited while polled") << false << true << false << true << false;
+    QTest::newRow("a change refilled while polled") << true << false << true << false << false;
+    QTest::newRow("in Russian") << true << false << false << true << true;
 }
 
-// While the device is polled nothing is written and no metrology starts;
-// afterwards the write button follows the fields as they are then.
+// While the device is polled nothing is written, the write button's tool
+// tip says why, in the program's language, and no metrology starts;
+// afterwards the write button follows the fields as they are then, with
+// its own tool tip.
 void tst_Toron2Widget::pollingHoldsWriting()
 {
     QFETCH(bool, changedBefore);
     QFETCH(bool, editWhilePolled);
     QFETCH(bool, refillWhilePolled);
     QFETCH(bool, writable);
+    QFETCH(bool, russian);
 
     configure(0);
     if (changedBefore)
         widget<QSpinBox>("spnAverageCount")->setValue(9);
     QSignalSpy changed(m_editor.get(), &DeviceWidget::changed);
     auto *metrology = widget<QWidget>("tabAdjust");
+    auto *write = button("btnWriteCfgInDevice");
+    const QString ownToolTip = write->toolTip();
+    QTranslator translator;
+    const auto keepEnglish = qScopeGuard([this, &translator] {
+        if (QCoreApplication::removeTranslator(&translator)) {
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(m_editor.get(), &change);
+        }
+    });
 
     m_editor->onStartPeriod(false);
-    QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+    QVERIFY(!write->isEnabled());
+    QCOMPARE(write->toolTip(), pollingHoldsWriteHint());
     QVERIFY(!metrology->isEnabled());
+    if (russian) {
+        QVERIFY(translator.load(":/lang/ru_ru.qm"));
+        QCoreApplication::installTranslator(&translator);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(m_editor.get(), &change);
+        QCOMPARE(write->toolTip(),
+                 QString::fromUtf8("Запись ждёт окончания опроса прибора: нажмите «Стоп» на вкладке «Измерения»."));
+    }
     if (editWhilePolled)
         widget<QSpinBox>("spnAverageCount")->setValue(7);
     if (refillWhilePolled)
         m_editor->showDeviceInfoInFields();
-    QVERIFY(!button("btnWriteCfgInDevice")->isEnabled());
+    QVERIFY(!write->isEnabled());
     const int changes = changed.count();
     m_editor->onStartPeriod(true);
-    QCOMPARE(button("btnWriteCfgInDevice")->isEnabled(), writable);
+    QCOMPARE(write->isEnabled(), writable);
+    QCOMPARE(write->toolTip(), ownToolTip);
     QVERIFY(metrology->isEnabled());
     QCOMPARE(changed.count(), changes + 1);
 }

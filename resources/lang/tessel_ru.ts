@@ -3796,6 +3796,13 @@ Closing the window now loses them. Close all the same?</source>
     </message>
 </context>
 <context>
+    <name>PollingHint</name>
+    <message>
+        <source>Writing waits while the device is polled: press Stop on the Measurement page.</source>
+        <translation>Запись ждёт окончания опроса прибора: нажмите «Стоп» на вкладке «Измерения».</translation>
+    </message>
+</context>
+<context>
     <name>Port</name>
     <message>
         <source>Can&apos;t open %1!
@@ -3877,6 +3884,30 @@ Closing the window now loses them. Close all the same?</source>
     <message>
         <source>The line is busy: bytes keep coming after a failed exchange. The request was not sent.</source>
         <translation>Линия занята: после неудачного обмена по ней всё ещё идут данные. Запрос не отправлен.</translation>
+    </message>
+    <message>
+        <source>the device does not exist</source>
+        <translation>устройство не найдено</translation>
+    </message>
+    <message>
+        <source>no access to the device, or another program holds it</source>
+        <translation>нет доступа к устройству, или его заняла другая программа</translation>
+    </message>
+    <message>
+        <source>the device is already open</source>
+        <translation>устройство уже открыто</translation>
+    </message>
+    <message>
+        <source>the device is no longer available</source>
+        <translation>устройство больше недоступно</translation>
+    </message>
+    <message>
+        <source>the device does not take the line settings</source>
+        <translation>устройство не принимает параметры линии</translation>
+    </message>
+    <message>
+        <source>the system refused to open the device</source>
+        <translation>система не дала открыть устройство</translation>
     </message>
 </context>
 <context>

@@ -69,6 +69,12 @@ void DateInput::showDate(const QDate &date)
         clearDate();
 }
 
+void DateInput::keepShownDate()
+{
+    if (!typingUnfinished())
+        giveDate(date());
+}
+
 // A date set from outside ends any typing, and an undo brings it back.
 void DateInput::giveDate(const QDate &date)
 {

@@ -36,8 +36,8 @@ class QMenu;
 // loses the history of its edits: its own undo would take back only the
 // last keys and leave a date nobody typed. Undo (Ctrl+Z, or Undo in the
 // field's menu) is the field's own: it brings back the date the field was
-// given (shown or cleared), ending any typing, and does nothing while the
-// field stands as given.
+// given (shown, cleared, or kept as it stands once written), ending any
+// typing, and does nothing while the field stands as given.
 class DateInput : public QDateEdit
 {
     Q_OBJECT
@@ -51,6 +51,10 @@ public:
     bool hasDate() const;
     // The date, or no date for one that is invalid or outside the range.
     void showDate(const QDate &date);
+    // The date shown is given anew, as a write leaves it: an undo brings it
+    // back, and it is no longer the user's. Unfinished typing holds no
+    // date and keeps what it had.
+    void keepShownDate();
     // A date the user typed, erased or pasted stands in the field, even
     // when it is the date the field was given; a step, an undo and a date
     // given end it, and typing given up brings back what stood before it.

@@ -795,8 +795,11 @@ QVariant DeviceWidget::comparedShown(const QWidget *field, bool asText)
     return QVariant();
 }
 
+// A date field's undo comes back to the date it stands at now.
 void DeviceWidget::keepStanding(QWidget *field)
 {
+    if (auto *dateEdit = qobject_cast<DateInput *>(field))
+        dateEdit->keepShownDate();
     const QVariant beyondRange =
             showsValueBeyondRange(field) ? m_beyondRange.value(field).value : QVariant();
     const QVariant shown = comparedShown(field, beyondRange.isValid());
@@ -809,8 +812,9 @@ void DeviceWidget::keepStanding(QWidget *field)
 // A field that stood for a device value beyond its range is compared by the
 // text the user edits: a number confirmed or stepped to is the user's,
 // even when the spin box then writes it as the fill did. A text the user
-// typed or pasted is the user's while it stands, even the fill's own; the
-// field is back only once the user's edits are taken back.
+// typed or pasted in a spin box or a date field is the user's while it
+// stands, even the fill's own; the field is back only once the user's
+// edits are taken back.
 bool DeviceWidget::isBackToStanding(const QWidget *field, bool userText) const
 {
     const auto stood = m_standing.constFind(const_cast<QWidget *>(field));
@@ -818,15 +822,17 @@ bool DeviceWidget::isBackToStanding(const QWidget *field, bool userText) const
             && comparedShown(field, userText) == stood->shown && !holdsUserEdit(field);
 }
 
-// The field's text holds an edit the user could still undo; a date field
-// keeps that itself, as the spin box writes its text anew as the user types.
+// The spin box's text holds an edit the user could still undo; a date
+// field keeps that itself, as the spin box writes its text anew as the user
+// types. A line edit holds nothing beyond its text, which is what a write
+// takes however the user came to it.
 bool DeviceWidget::holdsUserEdit(const QWidget *field)
 {
     if (auto *dateEdit = qobject_cast<const DateInput *>(field))
         return dateEdit->holdsTypedDate();
-    const auto *edit = qobject_cast<const QLineEdit *>(field);
-    if (!edit)
-        edit = field->findChild<const QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    if (qobject_cast<const QLineEdit *>(field))
+        return false;
+    const auto *edit = field->findChild<const QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
     return edit && edit->isUndoAvailable();
 }
 

@@ -297,6 +297,26 @@ bool PortThread::carryOut(QSerialPort &serial, const Work &work)
     return true;
 }
 
+// The serial library words its errors in English: the user is told the
+// reason in the program's language, the trace keeps the library's text.
+QString PortThread::openErrorText(int error)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return tr("the device does not exist");
+    case QSerialPort::PermissionError:
+        return tr("no access to the device, or another program holds it");
+    case QSerialPort::OpenError:
+        return tr("the device is already open");
+    case QSerialPort::ResourceError:
+        return tr("the device is no longer available");
+    case QSerialPort::UnsupportedOperationError:
+        return tr("the device does not take the line settings");
+    default:
+        return tr("the system refused to open the device");
+    }
+}
+
 void PortThread::closePort(QSerialPort &serial)
 {
     if (serial.isOpen()) {
@@ -312,7 +332,7 @@ bool PortThread::openPort(QSerialPort &serial)
     if (!serial.open(QIODevice::ReadWrite)) {
         DQ_INFO << "*** Serial port" << m_currentName << "open error - " << serial.errorString();
         m_error = serial.error();
-        m_errorString = serial.errorString();
+        m_errorString = openErrorText(m_error);
         // The next transaction with the same name tries the device again.
         m_currentName.clear();
         return false;

@@ -115,6 +115,7 @@ private:
     bool carryOut(QSerialPort &serial, const Work &work);
     void closePort(QSerialPort &serial);
     bool openPort(QSerialPort &serial);
+    static QString openErrorText(int error);
     void clearExchange();
     void requestPass(QSerialPort &serial, const Work &work);
     void exchange(QSerialPort &serial, const Work &work);

@@ -2,6 +2,7 @@
 
 #include "device/device.h"
 #include "editor/commonwidget.h"
+#include "editor/pollinghint.h"
 #include "editor/pvwidget.h"
 #include "editor/signalblocker.h"
 #include "measure/measurewidget.h"
@@ -141,6 +142,7 @@ Brisa1Widget::Brisa1Widget(QWidget *parent)
     : MainDeviceWidget(parent, nullptr)
 {
     setupUi(this);
+    m_writeHint = new PollingHint(btnWriteCfgInDevice);
     m_bIsModifyBlocking = false;
     initWidget();
 
@@ -299,9 +301,7 @@ void Brisa1Widget::showAnalogInputInfo()
     showDeviceInfoInField(QStringLiteral("indicate_range_max"), dspnMaxIndication, true);
     showDeviceInfoInField(QStringLiteral("free_range_min"), dspnMinInputForIndication, true);
     showDeviceInfoInField(QStringLiteral("free_range_max"), dspnMaxInputForIndication, true);
-    const QString unit = storedUnitText(QStringLiteral("calibrate_unit_code"));
-    if (!unit.isNull())
-        grpbFreeRange->setTitle(unit);
+    showCalibrateUnit();
 }
 
 // The text of a unit code the device reported; a null text when it reported
@@ -360,6 +360,7 @@ void Brisa1Widget::onResetWidget()
 
 void Brisa1Widget::onStartPeriod(bool stopped)
 {
+    m_writeHint->setHeld(!stopped);
     followPolling(stopped, tabAdjust);
 }
 
@@ -701,6 +702,21 @@ QString Brisa1Widget::calibrateUnitText() const
     return storedUnitText(QStringLiteral("calibrate_unit_code"));
 }
 
+// The free conversion range and the rows of the table are given in the
+// calibration units the device holds, and follow them when they change.
+void Brisa1Widget::showCalibrateUnit()
+{
+    const QString unit = calibrateUnitText();
+    if (unit.isNull())
+        return;
+    grpbFreeRange->setTitle(unit);
+    for (int row = 0; row < tableWidgetPoints->rowCount(); ++row) {
+        QTableWidgetItem *item = tableWidgetPoints->item(row, 0);
+        if (item && !item->text().isEmpty())
+            item->setText(pointRowText(item->text().section(QLatin1Char('\t'), 0, 0).trimmed(), unit));
+    }
+}
+
 // Point after point, each in an exchange of its own. A point that does not
 // come leaves its row empty and locks the units, and a count the table can
 // have, until a loading in which every point arrives. A count the table
@@ -810,6 +826,7 @@ void Brisa1Widget::on_btnSetCalibrateUnits_clicked()
     m_device->setDeviceInfo(QStringLiteral("calibrate_unit_code"), cmbCalibrateUnits->currentData().toInt());
     if (m_device->writeDevice(CalibrateUnitsCommand)) {
         setFieldColorModified(cmbCalibrateUnits, false);
+        showCalibrateUnit();
         nextStep();
     }
     showFinalMessage(0);

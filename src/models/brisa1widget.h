@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+class PollingHint;
 class QComboBox;
 class QDoubleSpinBox;
 class QTableWidgetItem;
@@ -113,6 +114,7 @@ private:
     bool hasValidLinePointsCount() const;
     bool readLinePoint(int point);
     QString calibrateUnitText() const;
+    void showCalibrateUnit();
     void setPointRow(int row, const QString &value);
     void resetPointPressure();
 
@@ -122,6 +124,9 @@ private:
 
     void setSensorParameters();
     void showSensorParameters();
+
+    // Why the write button waits while the measurement page polls.
+    PollingHint *m_writeHint;
 };
 
 #endif // BRISA1WIDGET_H

@@ -4,6 +4,7 @@
 #include "device/device.h"
 #include "device/hartunits.h"
 #include "editor/commonwidget.h"
+#include "editor/pollinghint.h"
 #include "editor/pvwidget.h"
 #include "measure/measurewidget.h"
 #include "shell/userdialogs.h"
@@ -139,6 +140,7 @@ DefaultDeviceWidget::DefaultDeviceWidget(QWidget *parent)
     // the loop current, so leaving it fixed needs no code.
     m_hasAccessCode = false;
     setupUi(this);
+    m_writeHint = new PollingHint(btnWriteCfgInDevice);
     connectForm();
     initWidget();
 
@@ -430,6 +432,7 @@ void DefaultDeviceWidget::onResetWidget()
 // No writing while the device is polled.
 void DefaultDeviceWidget::onStartPeriod(bool stopped)
 {
+    m_writeHint->setHeld(!stopped);
     followPolling(stopped, nullptr);
 }
 

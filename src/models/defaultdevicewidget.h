@@ -7,6 +7,7 @@
 #include <QList>
 #include <QVariantList>
 
+class PollingHint;
 class QComboBox;
 class QTableWidgetItem;
 
@@ -108,6 +109,8 @@ private:
     bool m_cmd54Supported;
     // The commands of the last write, in the order written.
     QList<int> m_lastWriteFunctions;
+    // Why the write button waits while the measurement page polls.
+    PollingHint *m_writeHint;
 };
 
 #endif // DEFAULTDEVICEWIDGET_H

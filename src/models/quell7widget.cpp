@@ -3,6 +3,7 @@
 #include "core/debugqt.h"
 #include "device/device.h"
 #include "editor/commonwidget.h"
+#include "editor/pollinghint.h"
 #include "editor/pvwidget.h"
 #include "measure/measurewidget.h"
 #include "shell/userdialogs.h"
@@ -108,6 +109,7 @@ Quell7Widget::Quell7Widget(QWidget *parent)
     : MainDeviceWidget(parent, nullptr)
 {
     setupUi(this);
+    m_writeHint = new PollingHint(btnWriteCfgInDevice);
     m_bIsModifyBlocking = false;
     initWidget();
 
@@ -341,12 +343,24 @@ void Quell7Widget::showAnalogInputInfo()
     showDeviceInfoInField(QStringLiteral("average_time_small_sig_ph"), spnAvTimeSmallSignal_pH, true);
     showDeviceInfoInField(QStringLiteral("average_time_big_sig_ph"), spnAvTimeBigSignal_pH, true);
     showDeviceInfoInField(QStringLiteral("big_sig_threshold_ph"), dspnBigSignalThreshold_pH, true);
-    const QString pvUnit = Device::getUnitCodeText(storedByte(QStringLiteral("PV_unit_code")),
-                                                   storedByte(QStringLiteral("PV_class_code")));
-    dspnBigSignalThreshold_pH->setSuffix(QLatin1Char(' ') + pvUnit);
+    showThresholdUnit();
     showDeviceInfoInField(QStringLiteral("average_time_small_sig_t"), spnAvTimeSmallSignal_T, true);
     showDeviceInfoInField(QStringLiteral("average_time_big_sig_t"), spnAvTimeBigSignal_T, true);
     showDeviceInfoInField(QStringLiteral("big_sig_threshold_t"), dspnBigSignalThreshold_T, true);
+}
+
+// The big signal threshold is given in the unit of the primary variable,
+// which its range shares; a device that reported neither gives it none.
+void Quell7Widget::showThresholdUnit()
+{
+    const QString pvKey = QStringLiteral("PV_unit_code");
+    const QString rangeKey = QStringLiteral("range_unit_code");
+    QString unit;
+    if (m_device && m_device->hasDeviceInfoParam(pvKey))
+        unit = Device::getUnitCodeText(storedByte(pvKey), storedByte(QStringLiteral("PV_class_code")));
+    else if (m_device && m_device->hasDeviceInfoParam(rangeKey))
+        unit = Device::getUnitCodeText(storedByte(rangeKey), 0);
+    dspnBigSignalThreshold_pH->setSuffix(unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
 }
 
 void Quell7Widget::setFieldColorModified(QWidget *widget, bool modified)
@@ -419,6 +433,7 @@ bool Quell7Widget::isIdle() const
 void Quell7Widget::onStartPeriod(bool stopped)
 {
     m_measurePolled = !stopped;
+    m_writeHint->setHeld(m_measurePolled);
     followPollers();
 }
 
@@ -490,6 +505,7 @@ void Quell7Widget::on_btnReadCfgFromDevice_clicked()
     if (m_device->readDevice(RangeReadCommand)) {
         ++count;
         showRangeInfo();
+        showThresholdUnit();
     }
     nextStep();
     showFinalMessage(count);

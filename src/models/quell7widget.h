@@ -15,6 +15,7 @@
 #include <optional>
 
 class CommonWidget;
+class PollingHint;
 
 // The editor of the pH analyser (template "Quell-7"): the measuring mode
 // with the electrode, thermometer, filter, indication and output range
@@ -135,6 +136,7 @@ private:
     void showSensorInfo();
     void showRangeInfo();
     void showAnalogInputInfo();
+    void showThresholdUnit();
     void updateWriteButton() override;
 
     void setFieldColor(QWidget *widget, Qt::GlobalColor color);
@@ -185,6 +187,8 @@ private:
     QMap<QPushButton *, bool> m_liveToggleStates;
     // The measurement page polls the device.
     bool m_measurePolled = false;
+    // Why the write button waits meanwhile.
+    PollingHint *m_writeHint = nullptr;
     bool m_graduating = false;
     // The buffer point whose readings run or whose value is saved; 0: none.
     int m_bufferPoint = 0;

@@ -2,6 +2,7 @@
 
 #include "device/device.h"
 #include "editor/commonwidget.h"
+#include "editor/pollinghint.h"
 #include "editor/pvwidget.h"
 #include "editor/signalblocker.h"
 #include "measure/measurewidget.h"
@@ -51,6 +52,7 @@ Toron2Widget::Toron2Widget(QWidget *parent)
     : MainDeviceWidget(parent, nullptr)
 {
     setupUi(this);
+    m_writeHint = new PollingHint(btnWriteCfgInDevice);
     m_bIsModifyBlocking = false;
     initWidget();
 
@@ -269,6 +271,7 @@ void Toron2Widget::onResetWidget()
 
 void Toron2Widget::onStartPeriod(bool stopped)
 {
+    m_writeHint->setHeld(!stopped);
     followPolling(stopped, tabAdjust);
 }
 

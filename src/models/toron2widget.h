@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class PollingHint;
 class QDoubleSpinBox;
 class QLabel;
 
@@ -114,6 +115,8 @@ private:
     void adjustParameter();
 
     QString m_promptText;
+    // Why the write button waits while the measurement page polls.
+    PollingHint *m_writeHint;
 };
 
 #endif // TORON2WIDGET_H
