@@ -1,5 +1,7 @@
 #include "core/inputhold.h"
 
+#include "core/eventpump.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
@@ -14,9 +16,11 @@ namespace {
 // How often the window looks whether the modal window that blocks it has
 // gone, while input waits to be given back.
 constexpr int ModalRetryMs = 50;
-// A pause this long ends the typing that a box's first moment, or the
-// loss of an entry's start, holds.
+// A pause this long ends the typing that a box waits for, or that goes on
+// into an entry whose start was lost.
 constexpr qint64 TypingPauseMs = 1000;
+// A box waits no longer for the typing to pause.
+constexpr int MaxTypingWaitMs = 30000;
 
 QPointer<InputHold> s_instance;
 
@@ -86,17 +90,25 @@ bool InputHold::operationRuns() const
 }
 
 // A box that opens during an operation, or while input given during one
-// waits, takes no input that the typing going on as it opened gives it.
+// waits, waits itself while the user types on, so that it takes nothing of
+// that typing; the longest wait gives way to a key held down. Nothing kept
+// is given back while a box stands or waits to.
 void InputHold::boxOpened()
 {
-    if (m_boxes++ == 0)
-        m_boxAnswerable = m_operations == 0 && m_held.empty();
+    ++m_boxes;
+    if (m_operations > 0 || !m_held.empty())
+        EventPump::wait(MaxTypingWaitMs, [this] { return !typingGoesOn(); });
 }
 
 void InputHold::boxClosed()
 {
-    if (m_boxes > 0 && --m_boxes == 0)
-        m_boxAnswerable = true;
+    if (m_boxes > 0)
+        --m_boxes;
+}
+
+bool InputHold::typingGoesOn() const
+{
+    return m_sinceLastPress.isValid() && m_sinceLastPress.elapsed() < TypingPauseMs;
 }
 
 void InputHold::closeAsked()
@@ -131,8 +143,11 @@ bool InputHold::eventFilter(QObject *watched, QEvent *event)
 {
     if (event == m_givingBack || !isUserInput(event))
         return false;
-    if (!isHeldWindow(watched))
-        return isBox(watched) && filterBox(event);
+    if (!isHeldWindow(watched)) {
+        if (watched->isWindowType() && isPress(event))
+            notePress(event);
+        return false;
+    }
     auto *window = static_cast<QWindow *>(watched);
     if (dropsTypingOn(event)) {
         event->accept();
@@ -188,41 +203,6 @@ bool InputHold::dropsTypingOn(const QEvent *event)
     return false;
 }
 
-// A box of an operation in its first moment: what the typing that goes on
-// from before it gives the box goes to the window, where it was given; the
-// first input after a pause answers the box.
-bool InputHold::filterBox(QEvent *event)
-{
-    if (m_boxAnswerable || !m_window)
-        return false;
-    if (isPress(event)) {
-        const qint64 pause = pauseBefore(event);
-        notePress(event);
-        if (pause >= TypingPauseMs) {
-            m_boxAnswerable = true;
-            return false;
-        }
-    }
-    if (event->type() == QEvent::ShortcutOverride)
-        event->accept();
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        hold(m_window, event);
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-        hold(m_window, seenBy(m_window, event).get());
-        break;
-    default:
-        break;
-    }
-    return true;
-}
-
 // How long the user paused before this press, by the window system's
 // clock where the events carry it.
 qint64 InputHold::pauseBefore(const QEvent *event) const
@@ -262,19 +242,6 @@ bool InputHold::isHeldWindow(QObject *watched) const
             return true;
         if (window->modality() != Qt::NonModal)
             return false;
-    }
-    return false;
-}
-
-// The modal window that stands while a box of an operation is open.
-bool InputHold::isBox(QObject *watched) const
-{
-    if (m_boxes == 0 || !watched->isWindowType() || !isGuiApplication())
-        return false;
-    QWindow *modal = QGuiApplication::modalWindow();
-    for (auto *window = static_cast<QWindow *>(watched); window; window = window->transientParent()) {
-        if (window == modal)
-            return true;
     }
     return false;
 }
@@ -449,28 +416,6 @@ InputHold::Maker InputHold::makerOf(const QEvent *event)
     }
 }
 
-// A pointer event given to a box, as the window beneath it would have had
-// it at the same place of the screen.
-std::unique_ptr<QEvent> InputHold::seenBy(QWindow *window, const QEvent *event)
-{
-    if (event->type() == QEvent::Wheel) {
-        const auto *wheel = static_cast<const QWheelEvent *>(event);
-        const QPointF local = window->mapFromGlobal(wheel->globalPosition());
-        auto made = std::make_unique<QWheelEvent>(local, wheel->globalPosition(), wheel->pixelDelta(),
-                                                  wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
-                                                  wheel->phase(), wheel->inverted(), Qt::MouseEventNotSynthesized,
-                                                  wheel->pointingDevice());
-        made->setTimestamp(wheel->timestamp());
-        return made;
-    }
-    const auto *mouse = static_cast<const QMouseEvent *>(event);
-    const QPointF local = window->mapFromGlobal(mouse->globalPosition());
-    auto made = std::make_unique<QMouseEvent>(mouse->type(), local, local, mouse->globalPosition(), mouse->button(),
-                                              mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
-    made->setTimestamp(mouse->timestamp());
-    return made;
-}
-
 // The release that ends a press where it was given.
 InputHold::Maker InputHold::releaseMakerOf(const QEvent *event)
 {
@@ -496,7 +441,7 @@ void InputHold::giveBackNext()
 {
     if (m_operations > 0 || m_held.empty() || m_held.front().afterClose)
         return;
-    if (isGuiApplication() && QGuiApplication::modalWindow()) {
+    if (m_boxes > 0 || (isGuiApplication() && QGuiApplication::modalWindow())) {
         m_giveBackTimer.start(ModalRetryMs);
         return;
     }

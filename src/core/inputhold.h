@@ -48,18 +48,17 @@ class QWindow;
 //
 // A box or dialog put to the user (boxOpened() to boxClosed()) during an
 // operation, or while input given during one waits, is answered only on
-// purpose: while the typing that began before it goes on without a pause of
-// a second, what the user gives it goes to the window, where it was given -
-// a click to the place of the window beneath - and waits there with the
-// rest. The user's next input after such a pause answers the box.
+// purpose: it opens once the typing that went on as it was asked for has
+// paused for a second, and that typing waits for the window, where it was
+// given, with the rest. The user's next input, after that pause, answers
+// the box.
 //
 // A close of the window asked while input is kept (closeAsked()) is settled
 // before what the user gives after it: that waits until closeSettled(), and
 // goes if the window closes.
 //
 // Windows of their own - a box or dialog, a device test, a search - are
-// modal: their input is theirs and, but for a box's first moment, never
-// kept. While a modal window stands, nothing is given back to the window it
+// modal: their input is theirs and never kept. While a modal window stands, nothing is given back to the window it
 // blocks: the rest waits until it has gone. A press whose release the modal
 // window took is given back with a release of its own, so that it is a
 // whole click.
@@ -119,7 +118,6 @@ private:
 
     explicit InputHold(QObject *parent);
     bool isHeldWindow(QObject *watched) const;
-    bool isBox(QObject *watched) const;
     static bool isUserInput(const QEvent *event);
     static bool isPress(const QEvent *event);
     static bool isPointerPress(const QEvent *event);
@@ -127,12 +125,11 @@ private:
     static bool activatesButton(const QEvent *event);
     static Maker makerOf(const QEvent *event);
     static Maker releaseMakerOf(const QEvent *event);
-    static std::unique_ptr<QEvent> seenBy(QWindow *window, const QEvent *event);
     bool holdsAll() const;
     bool filterLive(QWindow *window, QEvent *event);
-    bool filterBox(QEvent *event);
     bool dropsTypingOn(const QEvent *event);
     qint64 pauseBefore(const QEvent *event) const;
+    bool typingGoesOn() const;
     void notePress(const QEvent *event);
     void noteDelivered(QWindow *window, const QEvent *event);
     void hold(QWindow *window, const QEvent *event);
@@ -164,8 +161,8 @@ private:
     // clock and by ours.
     ulong m_lastPressTime = 0;
     QElapsedTimer m_sinceLastPress;
+    // Boxes that stand or wait to open.
     int m_boxes = 0;
-    bool m_boxAnswerable = true;
     bool m_closeAsked = false;
 };
 

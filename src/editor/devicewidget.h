@@ -100,9 +100,14 @@ public:
     bool initProgressBar(const QString &title, int steps);
     void nextStep();
     void showFinalMessage(int steps);
+    // A "transaction" of these two is a whole operation, from
+    // initProgressBar() to showFinalMessage(), as the status line shows it:
+    // not an EventPump::Transaction, which is one exchange on the line.
+    // An operation of this editor or of its child pages runs.
     bool isActiveTransaction() const;
-    // True while an operation of any editor runs: the user's input to the
-    // window waits meanwhile (EventPump), and the window keeps its pages.
+    // True while an operation of any editor (or a command page's exchange)
+    // runs: the user's input to the window waits meanwhile (EventPump), and
+    // the window keeps its pages.
     static bool anyActiveTransaction();
 
     // Counts an exchange that runs outside the transaction protocol (the

@@ -18,20 +18,20 @@ UserDialogs *currentDialogs = &interactiveDialogs;
 // A box or dialog put to the user. One that a device operation opens: what
 // the user gave the window before it stays behind the hold instead of
 // answering it, and the pointer over it is the usual one while it stands,
-// not the operation's busy cursor. Any box takes nothing of the typing that
-// goes on from before it while input given during an operation waits
-// (InputHold).
+// not the operation's busy cursor. One that opens during an operation or
+// while input given during one waits opens once the user's typing has
+// paused, and takes nothing of it (InputHold).
 class Answer
 {
 public:
     Answer()
         : m_inOperation(EventPump::operationRuns())
     {
-        if (m_inOperation) {
+        if (m_inOperation)
             EventPump::holdPendingInput();
-            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-        }
         InputHold::instance()->boxOpened();
+        if (m_inOperation)
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     }
 
     ~Answer()
