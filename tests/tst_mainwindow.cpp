@@ -4,6 +4,7 @@
 #include "models/brisa1widget.h"
 #include "models/defaultdevicewidget.h"
 #include "device/device.h"
+#include "editor/commonwidget.h"
 #include "editor/dateinput.h"
 #include "editor/statuswidget.h"
 #include "fakeuserdialogs.h"
@@ -65,6 +66,20 @@
 #include <thread>
 
 namespace {
+
+// A poll that holds the line: the simulator sends its answer a byte at a
+// time, each SlowPollGapMs after the one before (about a second for the
+// answer), within the port's byte time-out.
+constexpr int SlowPollGapMs = 40;
+constexpr int SlowPollByteTimeoutMs = 200;
+
+QJsonObject slowPollAnswer()
+{
+    QJsonArray chunks;
+    for (int i = 0; i < 25; ++i)
+        chunks.append(1);
+    return { { "command", 3 }, { "chunks", chunks }, { "chunk_gap_ms", SlowPollGapMs } };
+}
 
 QJsonObject portRecord(const QString &name, const QString &serialName, const QJsonArray &devices)
 {
@@ -294,6 +309,8 @@ private slots:
     void closeAsksBeforeExit();
     void leavingReleasesFixedLoops_data();
     void leavingReleasesFixedLoops();
+    void procedureEndsBeforeTheEditorGoes_data();
+    void procedureEndsBeforeTheEditorGoes();
     void newTreeKeepsCurrentFile();
     void openBadFileKeepsEverything_data();
     void openBadFileKeepsEverything();
@@ -311,9 +328,11 @@ private:
     void loadSample(const QString &currentItem = QString());
     void openOnLine(FieldSim &sim, const char *simulatedDevices);
     void loadLongPort(FieldSim &sim, int answering = 1);
+    void startProcedure(FieldSim &sim, const char *startButton, bool polled, QPointer<QWidget> *editor);
     void showTheOthers();
     QPointer<QWidget> showEditor(const QString &path);
     void identify(QWidget *editor);
+    void markIdentified(QWidget *editor, const QString &path);
     void pressStart(QWidget *editor);
     static int rows(QWidget *editor);
 
@@ -595,6 +614,14 @@ void tst_MainWindow::identify(QWidget *editor)
 {
     editor->findChild<QPushButton *>("btnCheck")->click();
     QVERIFY(editor->findChild<QPushButton *>("btnReadCfgFromDevice")->isEnabled());
+}
+
+// The device identified, and its editor's buttons enabled as a Check
+// leaves them, without the Check's reads.
+void tst_MainWindow::markIdentified(QWidget *editor, const QString &path)
+{
+    QVERIFY(device(path)->checkHartDevice(QString(), QString(), false));
+    emit editor->findChild<CommonWidget *>()->updateButtons(true);
 }
 
 void tst_MainWindow::pressStart(QWidget *editor)
@@ -1876,6 +1903,155 @@ void tst_MainWindow::leavingReleasesFixedLoops()
     QCOMPARE(sent.first().data, QByteArray(4, '\0'));
     QCOMPARE(m_user->messages.size(), boxes);
     m_window.reset();
+}
+
+// The Brisa-1C of the example devices in a metrology procedure, opened by
+// its start button and the access code 1234, with the loop fixed at 4 mA
+// for the current trim. With polled, the generic device on the same line
+// is polled at 1 s from its own editor, and from then on every poll is
+// answered slowly: a poll holds the line whenever the Brisa-1C's editor
+// asks for it.
+void tst_MainWindow::startProcedure(FieldSim &sim, const char *startButton, bool polled, QPointer<QWidget> *editor)
+{
+    sim.setQuiet(true);
+    QVERIFY2(sim.start(QStringLiteral(FIELDSIM_DEVICES)), qPrintable(sim.errorString()));
+    // The file's devices answer at once.
+    sim.setPacing(false);
+    QJsonObject port = portRecord("Port_0", sim.slavePath(),
+                                  { deviceRecord("General", 0), deviceRecord("Brisa-1C", 2) });
+    port.insert("byte_timeout", SlowPollByteTimeoutMs);
+    writeConfig("a.cfg", { { "srv", QJsonObject { { "ports", QJsonArray { port } } } } });
+    startWith("a.cfg");
+    m_window = openWindow();
+
+    if (polled) {
+        const QPointer<QWidget> poller = showEditor("Port_0/General_{0}");
+        markIdentified(poller, "Port_0/General_{0}");
+        pressStart(poller);
+    }
+    *editor = showEditor("Port_0/Brisa-1C_{2}");
+    QVERIFY(qobject_cast<Brisa1Widget *>(*editor));
+    markIdentified(*editor, "Port_0/Brisa-1C_{2}");
+    (*editor)->findChild<QPushButton *>(startButton)->click();
+    (*editor)->findChild<QDoubleSpinBox *>("dspnAdjustCode")->setValue(1234);
+    (*editor)->findChild<QPushButton *>("btnCheckCode")->click();
+    QVERIFY((*editor)->findChild<QStackedWidget *>("stackedWidgetAdjust")->currentIndex() > 1);
+    if (qstrcmp(startButton, "btnStartAdjust") == 0) {
+        (*editor)->findChild<QPushButton *>("btnSet4mA")->click();
+        QCOMPARE(sim.device(2).value("fixed_current").toDouble(), 4.0);
+    }
+    m_user->messages.clear();
+    if (polled)
+        sim.injectFault(0, slowPollAnswer(), 1000);
+    sim.clearRequests();
+    QTRY_VERIFY_WITH_TIMEOUT(!polled || !sim.requestFrames().isEmpty(), 10000);
+}
+
+void tst_MainWindow::procedureEndsBeforeTheEditorGoes_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QByteArray>("startButton");
+    QTest::addColumn<bool>("polled");
+    QTest::addColumn<bool>("answering");
+    QTest::addColumn<QList<int>>("end");
+
+    const QByteArray trim("btnStartAdjust");
+    const QList<int> trimEnd { 170, 40 };
+    QTest::newRow("device removed, current trim") << "device" << trim << true << true << trimEnd;
+    QTest::newRow("device removed, sensor parameters")
+            << "device" << QByteArray("btnStartSensorParam") << true << true << QList<int> { 170 };
+    QTest::newRow("device removed, nothing polled") << "device" << trim << false << true << trimEnd;
+    // A port whose device is polled cannot be removed.
+    QTest::newRow("port removed, current trim") << "port" << trim << false << true << trimEnd;
+    QTest::newRow("new tree, current trim") << "new tree" << trim << true << true << trimEnd;
+    QTest::newRow("another configuration opened, current trim") << "open" << trim << true << true << trimEnd;
+    QTest::newRow("window closed, current trim") << "close" << trim << true << true << trimEnd;
+    QTest::newRow("device removed, the device no longer answers") << "device" << trim << true << false << trimEnd;
+    QTest::newRow("new tree, the device no longer answers") << "new tree" << trim << true << false << trimEnd;
+    QTest::newRow("another configuration opened, the device no longer answers")
+            << "open" << trim << true << false << trimEnd;
+}
+
+// A device in a metrology procedure goes with its editor - removed, with
+// its port, with the tree, with the window - while another device of its
+// line is polled: before the editor goes, the device has been sent the
+// procedure's end, the completion code 0 (command 170) and then, for the
+// trim, the release of its loop (command 40 with 0), each behind the poll
+// that held the line. A device that does not answer them is named: the user
+// is told that it was left in metrology mode, and the device goes all the
+// same.
+void tst_MainWindow::procedureEndsBeforeTheEditorGoes()
+{
+    QFETCH(QString, way);
+    QFETCH(QByteArray, startButton);
+    QFETCH(bool, polled);
+    QFETCH(bool, answering);
+    QFETCH(QList<int>, end);
+
+    FieldSim sim;
+    QPointer<QWidget> editor;
+    startProcedure(sim, startButton.constData(), polled, &editor);
+    if (QTest::currentTestFailed())
+        return;
+    const QPointer<Device> brisa = device("Port_0/Brisa-1C_{2}");
+    const QString name = brisa->fullName();
+    if (!answering)
+        sim.injectFault(2, QJsonObject { { "no_reply", true } }, 100);
+    QList<fieldsim::Request> sentBefore;
+    const QObject watcher;
+    connect(editor, &QObject::destroyed, &watcher, [&] {
+        for (const fieldsim::Request &request : sim.requestFrames()) {
+            if (request.address.endsWith(QByteArray::fromHex("003001")))
+                sentBefore.append(request);
+        }
+    });
+    // Asked whether to save the modified configuration, the user says no.
+    const bool modified = m_window->isWindowModified();
+    if (modified)
+        m_user->answers = { QMessageBox::No };
+
+    if (way == "device") {
+        action("actionRemove")->trigger();
+    } else if (way == "port") {
+        select(item("Port_0"));
+        action("actionRemove")->trigger();
+    } else if (way == "new tree") {
+        action("actionNew")->trigger();
+    } else if (way == "open") {
+        const QJsonArray ports { portRecord("Line_A", "/dev/ttyTESSEL3", {}) };
+        writeConfig("b.cfg", { { "srv", QJsonObject { { "ports", ports } } } });
+        m_user->fileNames = { cfgPath("b.cfg") };
+        action("actionOpen")->trigger();
+    } else {
+        if (!modified)
+            m_user->answers = { QMessageBox::Yes };
+        QVERIFY(m_window->close());
+        m_window.reset();
+    }
+
+    QVERIFY(!editor);
+    QVERIFY(!brisa);
+    QList<int> commands;
+    for (const fieldsim::Request &request : std::as_const(sentBefore)) {
+        commands.append(request.command);
+        QCOMPARE(request.data, QByteArray(4, '\0'));
+    }
+    // A device that did not answer may be asked for its loop once more as
+    // the editor goes.
+    QCOMPARE(answering ? commands : commands.mid(0, end.size()), end);
+    QStringList told;
+    int loopNamed = 0;
+    for (const FakeUserDialogs::Message &message : std::as_const(m_user->messages)) {
+        if (message.title == QLatin1String("Adjustment"))
+            told.append(message.text);
+        loopNamed += message.title == QLatin1String("Loop current");
+    }
+    const QString left = QStringLiteral("The device %1 did not confirm the end of its metrology procedure: "
+                                        "the instrument was left in metrology mode.")
+                                 .arg(name);
+    QCOMPARE(told, answering ? QStringList() : QStringList { left });
+    // The loop that stays fixed is named once.
+    QCOMPARE(loopNamed, answering ? 0 : 1);
 }
 
 void tst_MainWindow::foundDevicesJoinPortOfTheirSerialDevice()

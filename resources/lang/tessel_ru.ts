@@ -3310,6 +3310,10 @@ as Upper Range Value ?</source>
         <source>Loop current fixed at %1 mA</source>
         <translation>Ток петли зафиксирован на %1 мА</translation>
     </message>
+    <message>
+        <source>The device %1 did not confirm the end of its metrology procedure: the instrument was left in metrology mode.</source>
+        <translation>Прибор %1 не подтвердил завершение метрологической процедуры: он остался в режиме метрологии.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -729,16 +729,38 @@ void MainDeviceWidget::leaveMetrology()
         return;
     }
     m_leftDuringOperation = false;
-    if (!holdsDevice())
+    if (holdsDevice())
+        leaveDevice();
+}
+
+// A box is the only place left to say it: the editor and its status line
+// go next.
+void MainDeviceWidget::leaveBeforeDeletion()
+{
+    if (!holdsDevice() || leaveDevice())
         return;
+    UserDialogs::instance()->warning(this, tr("Adjustment"),
+                                     tr("The device %1 did not confirm the end of its metrology procedure: "
+                                        "the instrument was left in metrology mode.")
+                                             .arg(m_device->fullName()));
+}
+
+// The completion code and the release of a fixed loop, each an operation
+// of the editor that waits for its turn on the line; the procedure ends
+// whatever the device answered. False when a procedure with an access code
+// ran and the device did not confirm its end.
+bool MainDeviceWidget::leaveDevice()
+{
     DQ_INFO << m_adjustMode;
-    if (m_adjustMode != NoAdjust && m_hasAccessCode
-        && !(sendAdjustCode(CompletionCode) && completionConfirmed()))
+    const bool confirmed = m_adjustMode == NoAdjust || !m_hasAccessCode
+            || (sendAdjustCode(CompletionCode) && completionConfirmed());
+    if (!confirmed)
         DQ_WARN << "the device did not confirm the end of its metrology mode" << m_adjustMode;
     if (!releaseLoop())
         LoopCurrentRelease::reportStillFixed(this, m_device);
     if (m_adjustMode != NoAdjust)
         endMetrologyProcedure();
+    return confirmed;
 }
 
 void MainDeviceWidget::showEvent(QShowEvent *event)

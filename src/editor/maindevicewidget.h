@@ -46,7 +46,8 @@ class QTabWidget;
 // takes the device out of its metrology mode here and lets go of a loop
 // current that this program fixed on it, which the device itself keeps
 // (Device::isLoopCurrentFixed()); a model editor learns of every end of its
-// procedure through metrologyLeft() (the editor going away excepted).
+// procedure through metrologyLeft() (the editor destroyed without the
+// window's leaveBeforeDeletion() excepted).
 class MainDeviceWidget : public DeviceWidget
 {
     Q_OBJECT
@@ -123,10 +124,17 @@ public:
     // operation of the editor runs, the editor does all this once the
     // operation has ended, unless it is shown again before.
     void leaveMetrology();
+    // The window is about to delete the editor (its device or port removed,
+    // the tree replaced): the same end as leaveMetrology(), each command
+    // waiting for its turn on the line behind a poll, before the editor
+    // goes. A device that did not confirm the end of its procedure is named
+    // in a box: the instrument was left in metrology mode.
+    void leaveBeforeDeletion();
     // The same where nobody can be asked and nothing shown: the editor goes
-    // away, or the program ends on a signal or without its display. The
-    // completion and the release are sent when the line is free; while the
-    // window runs, a line in use is not waited for (see mayEndOnLine()).
+    // away without the window's leave, or the program ends on a signal or
+    // without its display. The completion and the release are sent when the
+    // line is free; while the window runs, a line in use is not waited for
+    // (see mayEndOnLine()).
     void leaveMetrologyQuietly();
 
     // The editor holds nothing the user would lose with it: no operation,
@@ -268,6 +276,7 @@ private:
     void saveRangeByPV(const RangeOperation &operation);
 
     bool completionConfirmed();
+    bool leaveDevice();
     void leaveAfterOperation();
     bool releaseLoop();
     bool holdsDevice() const;

@@ -699,10 +699,13 @@ void MainWindow::newTree(bool noQuestion)
     if (!noQuestion
         && (!okToContinue(false) || !archiveBacklogMayGo(archiveBacklog(m_pages.values()), Leaving::Removal)))
         return;
+    // The pages go before the top item is put in front: the editor in
+    // front ends its work on its device as every editor that goes does.
+    const QStringList lost = removeAllPorts();
     QTreeWidgetItem *top = topItem();
     top->setSelected(true);
     ui->treeWidget->setCurrentItem(top);
-    reportLostArchiveLines(removeAllPorts());
+    reportLostArchiveLines(lost);
     serverModified();
     updateActions();
 }
@@ -1247,11 +1250,14 @@ QStringList MainWindow::removeDevice(ServerItem *node)
 {
     auto *device = static_cast<Device *>(node);
     DQ_INFO << device->m_name;
-    // The editor goes at once, joining its threads while the device exists.
+    const bool hadEditor = qobject_cast<MainDeviceWidget *>(m_pages.value(device));
+    // The editor goes first, joining its threads while the device exists;
+    // it lets go of the device's loop itself and names one that stays fixed.
     const QStringList lost = removePage(device);
-    // A loop the editor could not free, or one fixed without an editor, is
-    // not left fixed behind a device the tree no longer shows.
-    LoopCurrentRelease::release(this, device);
+    // A loop fixed without an editor is not left fixed behind a device the
+    // tree no longer shows.
+    if (!hadEditor)
+        LoopCurrentRelease::release(this, device);
     deleteTreeItem(m_treeItems.take(device));
     // The port defers the deletion; it is carried out here, so that no device
     // outlives the port it refers to when that port goes next.
@@ -1285,15 +1291,20 @@ QStringList MainWindow::removePage(ServerItem *node)
     QWidget *page = m_pages.take(node);
     if (!page)
         return QStringList();
-    ui->stackedWidget->removeWidget(page);
     disconnect(page, nullptr, this, nullptr);
     return deletePage(page);
 }
 
-// What the page's archive could not write, one report a file.
+// Every page the window drops goes here. An editor first ends its work on
+// its device as the user's leaving does, waiting for the line, while it may
+// still be in front; a device left in metrology mode is named then. What
+// the page's archive could not write is returned, one report a file.
 QStringList MainWindow::deletePage(QWidget *page)
 {
+    if (auto *editor = qobject_cast<MainDeviceWidget *>(page))
+        editor->leaveBeforeDeletion();
     const QStringList lost = closeArchives({ page });
+    ui->stackedWidget->removeWidget(page);
     delete page;
     return lost;
 }
