@@ -354,8 +354,9 @@ bool InputHold::holdsPress() const
     return false;
 }
 
-// Input that no longer acts on what the user saw: it goes, and with it
-// what waits behind it and the rest the user gives during the operation.
+// Input that no longer acts on what the user saw: it goes, and with it all
+// that waits behind it; the keys typed on into its entry go too
+// (dropsTypingOn()).
 void InputHold::drop()
 {
     m_held.clear();
