@@ -162,6 +162,9 @@ private:
     MainDeviceWidget *currentEditor() const;
     MainDeviceWidget *select(int pollingAddress);
     MainDeviceWidget *selectIdentified(int pollingAddress);
+    const Device *deviceAt(int pollingAddress) const;
+    QPushButton *configurationRead();
+    QString checkPointOf(int pollingAddress);
     void startPolling(int pollingAddress);
     QString treePoint(int pollingAddress) const;
     void give(const QStringList &actions);
@@ -274,6 +277,31 @@ MainDeviceWidget *tst_InputHold::selectIdentified(int pollingAddress)
     MainDeviceWidget *editor = select(pollingAddress);
     child<QPushButton>(editor->findChild<CommonWidget *>(), "btnCheck")->click();
     return editor;
+}
+
+const Device *tst_InputHold::deviceAt(int pollingAddress) const
+{
+    return qobject_cast<Device *>(item(pollingAddress)->data(0, Qt::UserRole).value<ServerItem *>());
+}
+
+// The generic device identified, its configuration page in front: the
+// page's Read from device, or none if the check failed.
+QPushButton *tst_InputHold::configurationRead()
+{
+    MainDeviceWidget *general = selectIdentified(GeneralAddress);
+    const Device *device = deviceAt(GeneralAddress);
+    if (!QTest::qWaitFor([device] { return !device->hartDeviceID().isEmpty(); }, 20000))
+        return nullptr;
+    auto *read = child<QPushButton>(general, "btnReadCfgFromDevice");
+    showTabOf(read);
+    QTest::qWait(200);
+    return read;
+}
+
+// Where the device's Check stands on its page.
+QString tst_InputHold::checkPointOf(int pollingAddress)
+{
+    return centreOf(child<QPushButton>(select(pollingAddress)->findChild<CommonWidget *>(), "btnCheck"));
 }
 
 // The device's measurement page polls it every second.
@@ -438,11 +466,10 @@ void tst_InputHold::typedTextLandsWhole()
 // has ended, not between the read's exchanges.
 void tst_InputHold::clickOnAnotherCheckRunsAfterTheRead()
 {
-    MainDeviceWidget *temperature = select(TemperatureAddress);
-    const QString checkPoint = centreOf(child<QPushButton>(temperature->findChild<CommonWidget *>(), "btnCheck"));
-    MainDeviceWidget *general = selectIdentified(GeneralAddress);
-    auto *read = child<QPushButton>(general, "btnReadCfgFromDevice");
-    showTabOf(read);
+    const QString checkPoint = checkPointOf(TemperatureAddress);
+    QPushButton *read = configurationRead();
+    QVERIFY(read);
+    MainDeviceWidget *general = currentEditor();
     int readRequests = -1;
     connect(general, &DeviceWidget::show_final_message, this, [&] { readRequests = int(m_sim->requests().size()); });
     m_sim->clearRequests();
@@ -452,7 +479,7 @@ void tst_InputHold::clickOnAnotherCheckRunsAfterTheRead()
 
     QVERIFY(waitForInput());
     QTRY_VERIFY(readRequests > 0);
-    const Device *other = qobject_cast<Device *>(item(TemperatureAddress)->data(0, Qt::UserRole).value<ServerItem *>());
+    const Device *other = deviceAt(TemperatureAddress);
     QTRY_VERIFY(!other->hartDeviceID().isEmpty());
     const QList<QByteArray> addresses = addressesSent();
     QVERIFY(addresses.size() > readRequests);
@@ -585,13 +612,10 @@ void tst_InputHold::boxTakesNothingOfTheTypingGoingOn()
 // status line says that the input was not taken.
 void tst_InputHold::wheelOverAListTheReadFillsIsNotTaken()
 {
-    MainDeviceWidget *general = selectIdentified(GeneralAddress);
-    const auto *device = qobject_cast<Device *>(item(GeneralAddress)->data(0, Qt::UserRole).value<ServerItem *>());
-    QTRY_VERIFY(!device->hartDeviceID().isEmpty());
-    auto *read = child<QPushButton>(general, "btnReadCfgFromDevice");
+    QPushButton *read = configurationRead();
+    QVERIFY(read);
+    MainDeviceWidget *general = currentEditor();
     auto *function = child<QComboBox>(general, "cmbTransferFunction");
-    showTabOf(read);
-    QTest::qWait(200);
     QCOMPARE(function->currentIndex(), -1);
     QString filled;
     connect(general, &DeviceWidget::show_final_message, this, [&] { filled = function->currentText(); });
@@ -718,13 +742,10 @@ void tst_InputHold::treeClickDuringAFailingReadShowsThePage()
 {
     QFETCH(bool, letGoOnTheBox);
 
-    MainDeviceWidget *temperature = select(TemperatureAddress);
-    const QString checkPoint = centreOf(child<QPushButton>(temperature->findChild<CommonWidget *>(), "btnCheck"));
-    MainDeviceWidget *general = selectIdentified(GeneralAddress);
-    const auto *device = qobject_cast<Device *>(item(GeneralAddress)->data(0, Qt::UserRole).value<ServerItem *>());
-    QTRY_VERIFY(!device->hartDeviceID().isEmpty());
-    auto *read = child<QPushButton>(general, "btnReadCfgFromDevice");
-    showTabOf(read);
+    const QString checkPoint = checkPointOf(TemperatureAddress);
+    MainDeviceWidget *temperature = currentEditor();
+    QPushButton *read = configurationRead();
+    QVERIFY(read);
     m_sim->injectFault(GeneralAddress, QJsonObject { { "no_reply", true } }, 100);
     m_sim->clearRequests();
     bool letGo = false;
@@ -767,13 +788,10 @@ void tst_InputHold::inputAfterACloseWaitsForIt()
 {
     QFETCH(bool, closes);
 
-    MainDeviceWidget *temperature = select(TemperatureAddress);
-    const QString checkPoint = centreOf(child<QPushButton>(temperature->findChild<CommonWidget *>(), "btnCheck"));
-    MainDeviceWidget *general = selectIdentified(GeneralAddress);
-    const auto *device = qobject_cast<Device *>(item(GeneralAddress)->data(0, Qt::UserRole).value<ServerItem *>());
-    QTRY_VERIFY(!device->hartDeviceID().isEmpty());
-    auto *read = child<QPushButton>(general, "btnReadCfgFromDevice");
-    showTabOf(read);
+    const QString checkPoint = checkPointOf(TemperatureAddress);
+    QPushButton *read = configurationRead();
+    QVERIFY(read);
+    MainDeviceWidget *general = currentEditor();
     m_sim->clearRequests();
     int checksWhenAsked = -1;
     QWidget *pageWhenAsked = nullptr;
