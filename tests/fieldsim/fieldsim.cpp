@@ -753,28 +753,13 @@ bool FieldSim::send(const ReplyPlan &reply)
     return sent;
 }
 
-// A request that began before a burst frame goes first, as a device hears
-// the carrier and keeps its frame: on a free line, and after a reply once
-// the link grant time has passed. Within the grant time the master has
-// taken the device's turn: the frame goes, and the request meets it.
-// False when nothing was sent.
+// False when nothing was sent: the simulator stops, or a burst frame waits
+// for a request that came first.
 bool FieldSim::sendFrame(const ReplyPlan &reply)
 {
     if (!waitUntil(reply.startMs))
         return false;
-    const qint64 firstByteMs = now();
-    const bool lateStart = reply.turnEndsMs >= 0 && firstByteMs > reply.turnEndsMs;
-    const bool requestFirst = reply.burst && hearRequestMeetingBurst();
-    if (requestFirst && (reply.turnEndsMs < 0 || lateStart)) {
-        holdBurst(reply);
-        return false;
-    }
     FrameProgress frame;
-    if (lateStart)
-        markLate(frame, QStringLiteral("the burst frame began %1 ms after its link grant time")
-                                .arg(firstByteMs - reply.turnEndsMs));
-    if (requestFirst)
-        meetBurst(frame);
     int sent = 0;
     double gapBeforeMs = 0;
     for (int chunk = 0; sent < reply.bytes.size(); ++chunk) {
@@ -811,9 +796,7 @@ bool FieldSim::sendChunk(const ReplyPlan &reply, const QByteArray &chunk, double
     return true;
 }
 
-// A gap before the bytes that the thread stretched to the late gap, where
-// a shorter one was meant, makes the frame late at once, before a request
-// heard now meets it: a master may have taken the line in that gap.
+// A request that a burst frame's bytes follow meets the frame on the line.
 bool FieldSim::putOnLine(const ReplyPlan &reply, const QByteArray &bytes, double plannedGapMs,
                          FrameProgress &frame)
 {
@@ -821,15 +804,48 @@ bool FieldSim::putOnLine(const ReplyPlan &reply, const QByteArray &bytes, double
     if (stall > 0 && !waitUntil(now() + stall))
         return false;
     const qint64 at = now();
-    const int lateGap = m_lateGapMs;
-    if (!frame.late && frame.lastBytesMs >= 0 && plannedGapMs < lateGap && at - frame.lastBytesMs >= lateGap)
-        markLate(frame, QStringLiteral("a character went out %1 ms after the one before")
-                                .arg(at - frame.lastBytesMs));
-    if (reply.burst && hearRequestMeetingBurst())
-        meetBurst(frame);
+    const bool heard = reply.burst && hearRequestMeetingBurst();
+    if (frame.lastBytesMs < 0) {
+        if (!beginFrame(reply, at, heard, frame))
+            return false;
+    } else {
+        judgeGap(at - frame.lastBytesMs, plannedGapMs, frame);
+        if (heard)
+            meetBurst(frame);
+    }
     writeToLine(bytes);
     frame.lastBytesMs = at;
     return true;
+}
+
+// A request that came before a burst frame's first byte goes first, as a
+// device hears the carrier and keeps its frame: on a free line, and after
+// a reply once the link grant time has passed. Within the grant time the
+// master has taken the device's turn: the frame goes, and the request
+// meets it. False when the frame waits.
+bool FieldSim::beginFrame(const ReplyPlan &reply, qint64 firstByteMs, bool requestFirst, FrameProgress &frame)
+{
+    const bool lateStart = reply.turnEndsMs >= 0 && firstByteMs > reply.turnEndsMs;
+    if (requestFirst && (reply.turnEndsMs < 0 || lateStart)) {
+        holdBurst(reply);
+        return false;
+    }
+    if (lateStart)
+        markLate(frame, QStringLiteral("the burst frame began %1 ms after its link grant time")
+                                .arg(firstByteMs - reply.turnEndsMs));
+    if (requestFirst)
+        meetBurst(frame);
+    return true;
+}
+
+// A gap that the thread stretched to the late gap, where a shorter one was
+// meant, makes the frame late at once, before a request heard now meets
+// it: a master may have taken the line in that gap.
+void FieldSim::judgeGap(qint64 gapMs, double plannedGapMs, FrameProgress &frame)
+{
+    const int lateGap = m_lateGapMs;
+    if (!frame.late && plannedGapMs < lateGap && gapMs >= lateGap)
+        markLate(frame, QStringLiteral("a character went out %1 ms after the one before").arg(gapMs));
 }
 
 void FieldSim::markLate(FrameProgress &frame, const QString &how)

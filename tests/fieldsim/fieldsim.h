@@ -138,6 +138,8 @@ private:
     bool sendFrame(const ReplyPlan &plan);
     bool sendChunk(const ReplyPlan &plan, const QByteArray &chunk, double gapBeforeMs, FrameProgress &frame);
     bool putOnLine(const ReplyPlan &plan, const QByteArray &bytes, double plannedGapMs, FrameProgress &frame);
+    bool beginFrame(const ReplyPlan &plan, qint64 firstByteMs, bool requestFirst, FrameProgress &frame);
+    void judgeGap(qint64 gapMs, double plannedGapMs, FrameProgress &frame);
     void markLate(FrameProgress &frame, const QString &how);
     void meetBurst(FrameProgress &frame);
     void holdBurst(const ReplyPlan &plan);

@@ -260,6 +260,7 @@ private slots:
     void stalledFrameIsLateAtOnce();
     void requestMeetsBurstFrame_data();
     void requestMeetsBurstFrame();
+    void requestBeforeStalledFrameGoesFirst();
     void clientMayCloseAndReopen();
     void lockedLineIsNotReused();
     void program();
@@ -851,6 +852,36 @@ void tst_FieldSim::requestMeetsBurstFrame()
     QCOMPARE(m_sim->collisions(), 1);
     QCOMPARE(m_sim->lateFrames(), late);
     QCOMPARE(m_sim->lateCollisions(), lateCollisions);
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", -1}}));
+}
+
+// A request that comes while the thread stalls before a burst frame's first
+// byte came before the frame: it goes first, and meets nothing.
+void tst_FieldSim::requestBeforeStalledFrameGoesFirst()
+{
+    const QByteArray burstFrame = hex("ff ff ff ff ff 81 e0 91 12 34 56 01 07 00 00 20 41 c8 00 00 2f");
+    const QByteArray reply = hex(Cmd1Reply);
+    m_sim->setPacing(true);
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", 1}, {"burst_gap_ms", 300}}));
+    QByteArray bytes;
+    while (bytes.size() < burstFrame.size()) {
+        const QByteArray more = m_line->read(2000, 0);
+        QVERIFY2(!more.isEmpty(), qPrintable(bytes.toHex(' ')));
+        bytes += more;
+    }
+    // The next frame is due 300 ms after this one; its first byte waits
+    // until 700 ms.
+    m_sim->stall(400);
+    QTest::qWait(450);
+    QVERIFY(m_line->write(hex(Cmd1Request)));
+    bytes.clear();
+    while (!bytes.contains(reply)) {
+        const QByteArray more = m_line->read(1000, 0);
+        QVERIFY2(!more.isEmpty(), qPrintable(bytes.toHex(' ')));
+        bytes += more;
+    }
+    QVERIFY2(bytes.startsWith(reply), qPrintable(bytes.toHex(' ')));
+    QCOMPARE(m_sim->collisions(), 0);
     QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", -1}}));
 }
 
