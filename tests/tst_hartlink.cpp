@@ -39,6 +39,8 @@ private slots:
     void gapEndsReply();
     void shortByteTimeoutKeepsReplyWhole_data();
     void shortByteTimeoutKeepsReplyWhole();
+    void stalledReplyIsTheSimulatorsFault_data();
+    void stalledReplyIsTheSimulatorsFault();
     void responseTimeout();
     void requestAfterRequestTimeoutIsSent();
     void failedOpenAndRetry();
@@ -82,26 +84,28 @@ private:
     bool readPV(int pollingAddress, QByteArray &data);
     void addBurstingNeighbour(const QJsonArray &gap);
     int linkCollisions() const;
+    int lateFramesBefore(const HartPort &port);
+    bool simulatorRanLate(int lateBefore) const;
 
     std::unique_ptr<FieldSim> m_sim;
     std::unique_ptr<HartPort> m_port;
 };
 
 // An exchange that failed while the simulator ran late during it (its
-// thread was not scheduled in time on a loaded machine, and a character went
-// out later than the line allows) says nothing of the link: the row is
-// skipped. Any other failure fails it. `late` is the simulator's count of
-// late frames before the exchange.
+// thread was not scheduled in time on a loaded machine: a gap within a
+// frame as long as the link's byte gap, or a burst frame begun past its
+// grant) says nothing of the link: the row is skipped. Any other failure
+// fails it. `late` is what lateFramesBefore() gave before the exchange.
 #define VERIFY_EXCHANGE_SINCE(exchanged, port, late)                                                       \
     do {                                                                                                   \
-        if (!(exchanged) && m_sim->lateFrames() > (late))                                                  \
+        if (!(exchanged) && simulatorRanLate(late))                                                        \
             QSKIP("The simulator's thread ran late on a loaded machine: the line broke its timing, not the link."); \
         QVERIFY2((exchanged), qPrintable((port)->m_errorString));                                          \
     } while (false)
 
 #define VERIFY_EXCHANGE(exchange, port)                                                                    \
     do {                                                                                                   \
-        const int late_ = m_sim->lateFrames();                                                             \
+        const int late_ = lateFramesBefore(*(port));                                                       \
         const bool exchanged_ = (exchange);                                                                \
         VERIFY_EXCHANGE_SINCE(exchanged_, port, late_);                                                    \
     } while (false)
@@ -209,15 +213,34 @@ void tst_HartLink::addBurstingNeighbour(const QJsonArray &gap)
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->burstFrames() > 0, 3000);
 }
 
-// The requests the link sent into a burst frame begun in its turn. A frame
-// that began after its link grant time, because the simulator's thread ran
-// late on a loaded machine, was the simulator's fault, not the link's.
+// The requests the link sent into a burst frame while it was on time. One
+// that met it after it ran late (it began after its link grant time, or
+// stalled as long as the link's byte gap), because the simulator's thread
+// was not scheduled on a loaded machine, was the simulator's fault.
 int tst_HartLink::linkCollisions() const
 {
     if (m_sim->lateFrames() > 0)
-        qInfo("the simulator ran late for %d burst frames, met by %d requests", m_sim->lateFrames(),
+        qInfo("the simulator ran late for %d frames, met by %d requests", m_sim->lateFrames(),
               m_sim->lateCollisions());
     return m_sim->collisions() - m_sim->lateCollisions();
+}
+
+// Makes the simulator judge its lateness by the gap at which the port's
+// link ends a reply: its byte time-out, but never less than 35 ms, the
+// link's shortest byte gap. Returns the count of late frames so far.
+int tst_HartLink::lateFramesBefore(const HartPort &port)
+{
+    m_sim->setLateGap(qMax(port.byteTimeout(), 35));
+    return m_sim->lateFrames();
+}
+
+// Whether the simulator ran late since the count was taken. A frame's
+// lateness may still be coming (the link gave up in a gap the simulator's
+// thread is still stalled in), so the frame on the line is awaited first;
+// no frame of these tests takes longer, with its delay.
+bool tst_HartLink::simulatorRanLate(int lateBefore) const
+{
+    return m_sim->waitForFrameEnd(10000) && m_sim->lateFrames() > lateBefore;
 }
 
 void tst_HartLink::commandZeroRoundTrip()
@@ -336,6 +359,48 @@ void tst_HartLink::shortByteTimeoutKeepsReplyWhole()
         VERIFY_EXCHANGE(port->sendCommand(quint8(0), 3, QByteArray(), reply, true), port);
         QCOMPARE(reply, whole);
     }
+}
+
+void tst_HartLink::stalledReplyIsTheSimulatorsFault_data()
+{
+    QTest::addColumn<int>("byteTimeout");
+    QTest::addColumn<int>("stallMs");
+    QTest::addColumn<bool>("taken");
+
+    // The gap is the stall and one character, 9.15 ms.
+    QTest::newRow("stall past the shortest gap, byte time-out 1 ms") << 1 << 80 << false;
+    QTest::newRow("stall past a byte time-out of 100 ms") << 100 << 150 << false;
+    QTest::newRow("stall within a byte time-out of 100 ms") << 100 << 40 << true;
+}
+
+// The simulator's thread stalls inside a reply, as on a loaded machine. A
+// gap as long as the link's byte gap ends the reply there, and once its
+// frame has ended the simulator owns up to it: such a failed exchange is
+// not held against the link. A shorter gap is bridged and is no lateness.
+void tst_HartLink::stalledReplyIsTheSimulatorsFault()
+{
+    QFETCH(int, byteTimeout);
+    QFETCH(int, stallMs);
+    QFETCH(bool, taken);
+
+    HartPort *port = openedPort();
+    port->setByteTimeout(byteTimeout);
+    m_sim->setPacing(true);
+    // With 20 preambles the reply takes 0.29 s; it begins 92 ms after the
+    // simulator has heard the request (the request's time on the line), and
+    // the stall comes 58 ms into it.
+    m_sim->injectFault(0, QJsonObject { { "preambles", 20 } });
+    std::thread staller([this, stallMs] {
+        m_sim->waitForRequests(1, 5000);
+        QThread::msleep(150);
+        m_sim->stall(stallMs);
+    });
+    const int late = lateFramesBefore(*port);
+    QByteArray data;
+    const bool ok = readPV(0, data);
+    staller.join();
+    QCOMPARE(ok, taken);
+    QCOMPARE(simulatorRanLate(late), !taken);
 }
 
 void tst_HartLink::responseTimeout()
@@ -587,7 +652,7 @@ void tst_HartLink::secretDataStaysOutOfTrace()
 
     port->m_secretDataLength = 4;
     QByteArray reply;
-    const int late = m_sim->lateFrames();
+    const int late = lateFramesBefore(*port);
     const bool ok = port->sendCommand(longAddress, 130, hex("a55ac33c01"), reply, true);
 
     VERIFY_EXCHANGE_SINCE(ok, port, late);
@@ -975,6 +1040,7 @@ void tst_HartLink::readsBesideBurst()
     port->setByteTimeout(byteTimeout);
     addBurstingNeighbour(QJsonArray { gap });
     const int burstsBefore = m_sim->burstFrames();
+    const int lateBefore = m_sim->lateFrames();
     const int collisionsBefore = linkCollisions();
     float value = 2.5f;
     for (int round = 0; round < 2; ++round) {
@@ -986,8 +1052,10 @@ void tst_HartLink::readsBesideBurst()
             value += 1;
         }
     }
+    // A burst frame that missed its turn, as the simulator's thread ran
+    // late, waits behind the request that took the line.
     const int bursts = m_sim->burstFrames() - burstsBefore;
-    QVERIFY2(bursts >= 5, qPrintable(QString::number(bursts)));
+    QVERIFY2(bursts >= 5 || m_sim->lateFrames() > lateBefore, qPrintable(QString::number(bursts)));
     QCOMPARE(linkCollisions(), collisionsBefore);
 }
 
@@ -1049,7 +1117,7 @@ void tst_HartLink::failedReadBesideBurst()
             setPV(0, value);
         QElapsedTimer timer;
         timer.start();
-        const int late = m_sim->lateFrames();
+        const int late = lateFramesBefore(*m_port);
         const bool ok = readPV(address, data);
         const qint64 cost = timer.elapsed();
         if (address == 0) {
@@ -1166,7 +1234,7 @@ void tst_HartLink::longAnswerBegunInTimeIsTaken()
                                         { "chunks", chunks },
                                         { "chunk_gap_ms", chunks.isEmpty() ? 0 : 40 } });
     QByteArray reply;
-    const int late = m_sim->lateFrames();
+    const int late = lateFramesBefore(*port);
     const bool ok = longAddress ? port->sendCommand(::longAddress, 1, QByteArray(), reply, true)
                                 : port->sendCommand(quint8(0), 1, QByteArray(), reply, true);
     if (errorText.isEmpty()) {

@@ -26,6 +26,9 @@ const int MaxPollers = 4;
 // The measurement page's smallest period.
 const int PollPeriodMs = 1000;
 const char WaitingText[] = "Waiting for the line to be free…";
+// The gap at which the line's link ends a reply: a port's default byte
+// time-out.
+const int LinkByteGapMs = 50;
 
 // The operated transmitter at polling address 0 and the polled ones at 1 to
 // 4, each answering command 3 with four variables: at 1200 baud a poll
@@ -143,6 +146,7 @@ void tst_LineTurns::initTestCase()
 {
     DebugQt::instance(DebugQt::LayoutFlags | DebugQt::Error);
     QVERIFY(startLine(lineDevices()));
+    m_sim.setLateGap(LinkByteGapMs);
     m_device = addIdentifiedDevice(QStringLiteral("General"), Operated);
     QVERIFY(m_device);
     for (int address = 1; address <= MaxPollers; ++address) {
@@ -313,7 +317,8 @@ void tst_LineTurns::operationTakesItsTurn()
     const QString figures = QStringLiteral("%1 polls before, %2 between %3 own exchanges; waited %4 ms, took %5 ms")
                                     .arg(line.pollsBefore).arg(line.pollsBetween).arg(line.own)
                                     .arg(waitMs).arg(operationMs);
-    if (!completed() && m_sim.lateFrames() > lateBefore)
+    // The lateness of the frame on the line may still be coming.
+    if (!completed() && m_sim.waitForFrameEnd(10000) && m_sim.lateFrames() > lateBefore)
         QSKIP("The simulator's thread ran late on a loaded machine: the line broke its timing, not the program.");
     QVERIFY2(completed(), qPrintable(finalText()));
     QVERIFY2(line.own >= 3, qPrintable(figures));

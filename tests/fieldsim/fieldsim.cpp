@@ -439,6 +439,28 @@ int FieldSim::lateCollisions() const
     return m_lateCollisions;
 }
 
+void FieldSim::setLateGap(int ms)
+{
+    m_lateGapMs = ms;
+}
+
+bool FieldSim::waitForFrameEnd(int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker locker(&m_mutex);
+    const quint64 ended = m_framesEnded;
+    while (m_sending && m_framesEnded == ended) {
+        if (!m_frameEnded.wait(&m_mutex, deadline))
+            break;
+    }
+    return !m_sending || m_framesEnded != ended;
+}
+
+void FieldSim::stall(int ms)
+{
+    m_stallMs = ms;
+}
+
 void FieldSim::serve()
 {
     m_reader = RequestReader();
@@ -716,70 +738,136 @@ FieldSim::ReplyPlan FieldSim::plan(const Request &request, const SimDevice &devi
     return reply;
 }
 
-// A request that began before a burst frame goes first, as a device hears
-// the carrier and keeps its frame: on a free line, and after a reply once
-// the link grant time has passed. Within the grant time the master has
-// taken the device's turn: the frame goes, and the request meets it.
-// False when nothing was sent.
+// Others may wait for the end of the frame (see waitForFrameEnd()).
 bool FieldSim::send(const ReplyPlan &reply)
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_sending = true;
+    }
+    const bool sent = sendFrame(reply);
+    QMutexLocker locker(&m_mutex);
+    m_sending = false;
+    ++m_framesEnded;
+    m_frameEnded.wakeAll();
+    return sent;
+}
+
+// False when nothing was sent: the simulator stops, or a burst frame waits
+// for a request that came first.
+bool FieldSim::sendFrame(const ReplyPlan &reply)
 {
     if (!waitUntil(reply.startMs))
         return false;
-    const qint64 firstByteMs = now();
-    const bool late = reply.turnEndsMs >= 0 && firstByteMs > reply.turnEndsMs;
-    // How much later than its time a character went out, at the most.
-    qint64 lagMs = firstByteMs - reply.startMs;
-    bool met = false;
-    if (reply.burst && hearRequestMeetingBurst()) {
-        if (reply.turnEndsMs < 0 || late) {
-            holdBurst(reply);
-            return false;
-        }
-        met = true;
-    }
+    FrameProgress frame;
     int sent = 0;
+    double gapBeforeMs = 0;
     for (int chunk = 0; sent < reply.bytes.size(); ++chunk) {
         const int size = chunk < reply.chunks.size() ? qMax(reply.chunks.at(chunk), 1) : int(reply.bytes.size());
         const QByteArray part = reply.bytes.mid(sent, size);
-        if (reply.paced) {
-            const qint64 begin = now();
-            for (int i = 0; i < part.size(); ++i) {
-                if (!waitUntil(begin + qint64(i * CharacterMs)))
-                    return false;
-                lagMs = qMax(lagMs, now() - begin - qint64(i * CharacterMs));
-                if (reply.burst)
-                    met = hearRequestMeetingBurst() || met;
-                writeToLine(part.mid(i, 1));
-            }
-        } else {
-            if (reply.burst)
-                met = hearRequestMeetingBurst() || met;
-            writeToLine(part);
-        }
+        if (!sendChunk(reply, part, gapBeforeMs, frame))
+            return false;
         sent += int(part.size());
         if (sent < reply.bytes.size() && !reply.gaps.isEmpty()) {
             // When paced, the last byte of the chunk is still on the wire.
             const int gap = reply.gaps.at(qMin(chunk, int(reply.gaps.size()) - 1));
-            if (!waitUntil(now() + (reply.paced ? qint64(CharacterMs) : 0) + gap))
+            gapBeforeMs = (reply.paced ? CharacterMs : 0) + gap;
+            if (!waitUntil(now() + qint64(gapBeforeMs)))
                 return false;
         }
     }
     m_lineFreeMs = now() + (reply.paced ? qint64(CharacterMs) : 0);
-    QMutexLocker locker(&m_mutex);
-    if (late) {
-        ++m_lateFrames;
-        log(QStringLiteral("   the burst frame began %1 ms after its link grant time: the simulator ran late")
-                    .arg(firstByteMs - reply.turnEndsMs));
-    } else if (lagMs > qint64(CharacterMs)) {
-        ++m_lateFrames;
-        log(QStringLiteral("   a character went out %1 ms after its time: the simulator ran late").arg(lagMs));
-    }
-    if (met) {
-        ++m_collisions;
-        m_lateCollisions += late ? 1 : 0;
-        log(QStringLiteral("   a request met the burst frame on the line"));
+    return true;
+}
+
+// A chunk of a frame, at the line's pace or at once; gapBeforeMs is the
+// pause meant before its first character.
+bool FieldSim::sendChunk(const ReplyPlan &reply, const QByteArray &chunk, double gapBeforeMs,
+                         FrameProgress &frame)
+{
+    if (!reply.paced)
+        return putOnLine(reply, chunk, gapBeforeMs, frame);
+    const qint64 begin = now();
+    for (int i = 0; i < chunk.size(); ++i) {
+        if (!waitUntil(begin + qint64(i * CharacterMs))
+                || !putOnLine(reply, chunk.mid(i, 1), i == 0 ? gapBeforeMs : CharacterMs, frame))
+            return false;
     }
     return true;
+}
+
+// A request that a burst frame's bytes follow meets the frame on the line.
+bool FieldSim::putOnLine(const ReplyPlan &reply, const QByteArray &bytes, double plannedGapMs,
+                         FrameProgress &frame)
+{
+    const int stall = m_stallMs.exchange(0);
+    if (stall > 0 && !waitUntil(now() + stall))
+        return false;
+    const qint64 at = now();
+    const bool heard = reply.burst && hearRequestMeetingBurst();
+    if (frame.lastBytesMs < 0) {
+        if (!beginFrame(reply, at, heard, frame))
+            return false;
+    } else {
+        judgeGap(at - frame.lastBytesMs, plannedGapMs, frame);
+        if (heard)
+            meetBurst(frame);
+    }
+    writeToLine(bytes);
+    frame.lastBytesMs = at;
+    return true;
+}
+
+// A request that came before a burst frame's first byte goes first, as a
+// device hears the carrier and keeps its frame: on a free line, and after
+// a reply once the link grant time has passed. Within the grant time the
+// master has taken the device's turn: the frame goes, and the request
+// meets it. False when the frame waits.
+bool FieldSim::beginFrame(const ReplyPlan &reply, qint64 firstByteMs, bool requestFirst, FrameProgress &frame)
+{
+    const bool lateStart = reply.turnEndsMs >= 0 && firstByteMs > reply.turnEndsMs;
+    if (requestFirst && (reply.turnEndsMs < 0 || lateStart)) {
+        holdBurst(reply);
+        return false;
+    }
+    if (lateStart)
+        markLate(frame, QStringLiteral("the burst frame began %1 ms after its link grant time")
+                                .arg(firstByteMs - reply.turnEndsMs));
+    if (requestFirst)
+        meetBurst(frame);
+    return true;
+}
+
+// A gap that the thread stretched to the late gap, where a shorter one was
+// meant, makes the frame late at once, before a request heard now meets
+// it: a master may have taken the line in that gap.
+void FieldSim::judgeGap(qint64 gapMs, double plannedGapMs, FrameProgress &frame)
+{
+    const int lateGap = m_lateGapMs;
+    if (!frame.late && plannedGapMs < lateGap && gapMs >= lateGap)
+        markLate(frame, QStringLiteral("a character went out %1 ms after the one before").arg(gapMs));
+}
+
+void FieldSim::markLate(FrameProgress &frame, const QString &how)
+{
+    frame.late = true;
+    QMutexLocker locker(&m_mutex);
+    ++m_lateFrames;
+    log(QStringLiteral("   %1: the simulator ran late").arg(how));
+}
+
+// A request met the burst frame on the line: the master's fault, unless
+// the frame had run late before.
+void FieldSim::meetBurst(FrameProgress &frame)
+{
+    if (frame.met)
+        return;
+    frame.met = true;
+    QMutexLocker locker(&m_mutex);
+    ++m_collisions;
+    m_lateCollisions += frame.late ? 1 : 0;
+    log(frame.late ? QStringLiteral("   a request met the burst frame on the line after it ran late")
+                   : QStringLiteral("   a request met the burst frame on the line"));
 }
 
 void FieldSim::holdBurst(const ReplyPlan &reply)

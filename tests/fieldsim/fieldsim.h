@@ -61,15 +61,30 @@ public:
     // Of those, the ones that a master's request met on the line.
     int collisions() const;
     // The frames the simulator sent, or held back, later than the line
-    // allows, because its thread ran late on a loaded machine: a character
-    // more than a character's time after its own, or a burst frame after a
-    // reply begun after the link grant time (the device's "burst_late_ms"
-    // makes it so). A master that gave up on such a frame, or took the line
-    // after the grant, was right to. A late burst frame that a request came
-    // before is held back (and counted each time); one a request met on the
-    // line counts in lateCollisions() as well as in collisions().
+    // allows, because its thread ran late on a loaded machine: a gap between
+    // two characters that reached the late gap (see setLateGap()) where a
+    // shorter one was meant, or a burst frame after a reply begun after the
+    // link grant time (the device's "burst_late_ms" makes it so). A frame
+    // counts the moment its lateness shows, while it is still being sent. A
+    // master that gave up on such a frame, or took the line after the grant
+    // or in such a gap, was right to. A late burst frame that a request came
+    // before is held back (and counted each time); a request that meets a
+    // burst frame on the line after it ran late counts in lateCollisions()
+    // as well as in collisions().
     int lateFrames() const;
     int lateCollisions() const;
+    // The gap between two characters of a frame at which a master may take
+    // the frame for ended (default 35 ms): a gap the thread stretched to
+    // this makes the frame late.
+    void setLateGap(int ms);
+    // Waits until the frame the simulator is sending, or waiting to send,
+    // has been sent or given up; its lateness is known then. True at once
+    // when there is none; false when it did not end in time.
+    bool waitForFrameEnd(int timeoutMs) const;
+    // A test aid: the line thread stops for this long before the next
+    // character it puts on the line, as a thread that a loaded machine does
+    // not schedule would.
+    void stall(int ms);
 
 private:
     struct Fault
@@ -95,6 +110,16 @@ private:
         qint64 turnEndsMs = -1;
     };
 
+    // What the line thread knows of the frame it is sending.
+    struct FrameProgress
+    {
+        // When the last bytes went out; -1 before the first.
+        qint64 lastBytesMs = -1;
+        bool late = false;
+        // A request met the frame on the line.
+        bool met = false;
+    };
+
     bool load(const QJsonValue &config);
     bool openPty(const QString &linkPath);
     bool publishSlave(const QString &linkPath);
@@ -110,6 +135,13 @@ private:
     ReplyPlan plan(const fieldsim::Request &request, const fieldsim::SimDevice &device,
                    const QJsonObject &behaviour, const fieldsim::Answer &answer) const;
     bool send(const ReplyPlan &plan);
+    bool sendFrame(const ReplyPlan &plan);
+    bool sendChunk(const ReplyPlan &plan, const QByteArray &chunk, double gapBeforeMs, FrameProgress &frame);
+    bool putOnLine(const ReplyPlan &plan, const QByteArray &bytes, double plannedGapMs, FrameProgress &frame);
+    bool beginFrame(const ReplyPlan &plan, qint64 firstByteMs, bool requestFirst, FrameProgress &frame);
+    void judgeGap(qint64 gapMs, double plannedGapMs, FrameProgress &frame);
+    void markLate(FrameProgress &frame, const QString &how);
+    void meetBurst(FrameProgress &frame);
     void holdBurst(const ReplyPlan &plan);
     qint64 nextBurstMs();
     bool planBurst(bool afterReply, ReplyPlan &plan, int &pollingAddress);
@@ -124,6 +156,7 @@ private:
 
     mutable QMutex m_mutex;
     mutable QWaitCondition m_requestArrived;
+    mutable QWaitCondition m_frameEnded;
     QList<fieldsim::SimDevice> m_devices;
     QList<Fault> m_faults;
     QList<QByteArray> m_requests;
@@ -137,12 +170,18 @@ private:
     int m_collisions = 0;
     int m_lateFrames = 0;
     int m_lateCollisions = 0;
+    // A frame is being sent, or waits for its time; and the frames that
+    // have ended so far.
+    bool m_sending = false;
+    quint64 m_framesEnded = 0;
     // What the line thread has heard of the requests.
     fieldsim::RequestReader m_reader;
 
     std::atomic<bool> m_quiet{false};
     std::atomic<bool> m_pacing{true};
     std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_lateGapMs{35};
+    std::atomic<int> m_stallMs{0};
     std::unique_ptr<QThread> m_thread;
     QElapsedTimer m_clock;
     int m_masterFd = -1;

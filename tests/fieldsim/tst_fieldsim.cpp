@@ -256,6 +256,11 @@ private slots:
     void burstFollowsEachTransaction();
     void lateBurstLetsTheRequestGo_data();
     void lateBurstLetsTheRequestGo();
+    void stalledFrameIsLateAtOnce_data();
+    void stalledFrameIsLateAtOnce();
+    void requestMeetsBurstFrame_data();
+    void requestMeetsBurstFrame();
+    void requestBeforeStalledFrameGoesFirst();
     void clientMayCloseAndReopen();
     void lockedLineIsNotReused();
     void program();
@@ -740,6 +745,143 @@ void tst_FieldSim::lateBurstLetsTheRequestGo()
     QCOMPARE(m_sim->requests().size(), 2);
     QVERIFY(m_sim->lateFrames() >= 1);
     QCOMPARE(m_sim->collisions(), m_sim->lateCollisions());
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", -1}}));
+}
+
+void tst_FieldSim::stalledFrameIsLateAtOnce_data()
+{
+    QTest::addColumn<int>("stallMs");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("late");
+
+    // The late gap is 100 ms; a character takes 9.17 ms.
+    QTest::newRow("stalled past the late gap") << 150 << QJsonObject() << 1;
+    QTest::newRow("stalled for less than the late gap") << 30 << QJsonObject() << 0;
+    QTest::newRow("a pause the device means")
+            << 0 << QJsonObject{{"chunks", QJsonArray{3}}, {"chunk_gap_ms", 150}} << 0;
+}
+
+// A frame whose thread stalled between two characters until a master may
+// take it for ended counts as late once the character after the stall is
+// out, while the rest of the frame is still to come; a shorter stall, or a
+// pause the device means, does not count. waitForFrameEnd() returns once
+// the frame has been sent, which the stall leaves unchanged on the line.
+void tst_FieldSim::stalledFrameIsLateAtOnce()
+{
+    QFETCH(int, stallMs);
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, late);
+
+    // The reply with 20 preambles, 49 bytes: 0.45 s at 1200 baud.
+    QJsonObject behaviour = fault;
+    behaviour.insert("preambles", 20);
+    const QByteArray reply = QByteArray(15, char(0xFF)) + hex(Cmd0Reply);
+    m_sim->setPacing(true);
+    m_sim->setLateGap(100);
+    m_sim->injectFault(TestAddress, behaviour);
+    QElapsedTimer sent;
+    sent.start();
+    QVERIFY(m_line->write(hex(Cmd0Request)));
+    QByteArray bytes = m_line->read(1000, 0);
+    QVERIFY(!bytes.isEmpty());
+
+    QElapsedTimer stalled;
+    stalled.start();
+    m_sim->stall(stallMs);
+    // Read on past the stall, and past the pause after the first 3 bytes.
+    while (bytes.size() <= 3 || stalled.elapsed() < stallMs) {
+        const QByteArray more = m_line->read(1000, 0);
+        QVERIFY2(!more.isEmpty(), qPrintable(bytes.toHex(' ')));
+        bytes += more;
+    }
+    QCOMPARE(m_sim->lateFrames(), late);
+
+    // The 10-byte request and the reply take 0.54 s on the line.
+    QVERIFY(m_sim->waitForFrameEnd(3000));
+    QVERIFY2(sent.elapsed() >= 530, qPrintable(QString::number(sent.elapsed())));
+    bytes += m_line->read(1000, 60);
+    QCOMPARE(bytes.toHex(' '), reply.toHex(' '));
+    QCOMPARE(m_sim->lateFrames(), late);
+}
+
+void tst_FieldSim::requestMeetsBurstFrame_data()
+{
+    QTest::addColumn<bool>("requestFirst");
+    QTest::addColumn<int>("stallMs");
+    QTest::addColumn<int>("late");
+    QTest::addColumn<int>("lateCollisions");
+
+    // The late gap is 100 ms; the burst frame takes 193 ms.
+    QTest::newRow("into the frame on time") << true << 0 << 0 << 0;
+    QTest::newRow("into a stall past the late gap") << false << 150 << 1 << 1;
+    QTest::newRow("before a stall past the late gap") << true << 150 << 1 << 0;
+}
+
+// A request that meets a burst frame on the line after the frame stalled
+// past the late gap is the simulator's fault: a master may have taken the
+// line in that gap. One that met it on time is the master's, whatever the
+// frame does afterwards. Either way the request is answered.
+void tst_FieldSim::requestMeetsBurstFrame()
+{
+    QFETCH(bool, requestFirst);
+    QFETCH(int, stallMs);
+    QFETCH(int, late);
+    QFETCH(int, lateCollisions);
+
+    const QByteArray reply = hex(Cmd1Reply);
+    m_sim->setPacing(true);
+    m_sim->setLateGap(100);
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", 1}, {"burst_gap_ms", 300}}));
+    QByteArray bytes = m_line->read(2000, 0);
+    QVERIFY(!bytes.isEmpty());
+    if (requestFirst) {
+        QVERIFY(m_line->write(hex(Cmd1Request)));
+        QTest::qWait(100);
+        m_sim->stall(stallMs);
+    } else {
+        m_sim->stall(stallMs);
+        QTest::qWait(120);
+        QVERIFY(m_line->write(hex(Cmd1Request)));
+    }
+    while (!bytes.contains(reply)) {
+        const QByteArray more = m_line->read(1000, 0);
+        QVERIFY2(!more.isEmpty(), qPrintable(bytes.toHex(' ')));
+        bytes += more;
+    }
+    QCOMPARE(m_sim->requests().size(), 1);
+    QCOMPARE(m_sim->collisions(), 1);
+    QCOMPARE(m_sim->lateFrames(), late);
+    QCOMPARE(m_sim->lateCollisions(), lateCollisions);
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", -1}}));
+}
+
+// A request that comes while the thread stalls before a burst frame's first
+// byte came before the frame: it goes first, and meets nothing.
+void tst_FieldSim::requestBeforeStalledFrameGoesFirst()
+{
+    const QByteArray burstFrame = hex("ff ff ff ff ff 81 e0 91 12 34 56 01 07 00 00 20 41 c8 00 00 2f");
+    const QByteArray reply = hex(Cmd1Reply);
+    m_sim->setPacing(true);
+    QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", 1}, {"burst_gap_ms", 300}}));
+    QByteArray bytes;
+    while (bytes.size() < burstFrame.size()) {
+        const QByteArray more = m_line->read(2000, 0);
+        QVERIFY2(!more.isEmpty(), qPrintable(bytes.toHex(' ')));
+        bytes += more;
+    }
+    // The next frame is due 300 ms after this one; its first byte waits
+    // until 700 ms.
+    m_sim->stall(400);
+    QTest::qWait(450);
+    QVERIFY(m_line->write(hex(Cmd1Request)));
+    bytes.clear();
+    while (!bytes.contains(reply)) {
+        const QByteArray more = m_line->read(1000, 0);
+        QVERIFY2(!more.isEmpty(), qPrintable(bytes.toHex(' ')));
+        bytes += more;
+    }
+    QVERIFY2(bytes.startsWith(reply), qPrintable(bytes.toHex(' ')));
+    QCOMPARE(m_sim->collisions(), 0);
     QVERIFY(m_sim->updateDevice(TestAddress, QJsonObject{{"burst_command", -1}}));
 }
 
