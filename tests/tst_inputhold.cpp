@@ -58,9 +58,10 @@ const int KeyDelayMs = 160;
 // user gives meanwhile comes well before the operation's end.
 const int ResponseTimeoutMs = 3000;
 const char Notice[] = "A device operation is running: what you type or click takes effect when it has finished.";
-const char NotTaken[] = "What you typed or clicked during the device operation was not taken: the control it was "
-                        "meant for had changed or could not take it. Repeat it if needed.";
-const char Discarded[] = "Escape: what you typed or clicked during the device operation is discarded.";
+const char NotTaken[] = "Input given during the operation was not taken: the window had changed or could not take it.";
+const char Discarded[] = "Escape: input given during the operation is discarded.";
+// The generic device's command that reads its range and transfer function.
+const int RangeCommand = 15;
 // A user reads a box this long before answering it.
 const int ReadingMs = 1500;
 
@@ -146,12 +147,16 @@ private slots:
     void keyBeforeABoxDoesNotAnswerIt();
     void inputKeptDuringTheLastExchangeWaitsForTheBox();
     void menuOfKeptClickTakesWhatFollows();
+    void boxTakesNothingOfTheTypingGoingOn_data();
     void boxTakesNothingOfTheTypingGoingOn();
+    void wheelOverAListTheReadFillsIsNotTaken_data();
     void wheelOverAListTheReadFillsIsNotTaken();
     void clickOnAGreyedButtonIsNotTaken();
     void repeatOfTheRunningOperationRunsOnce_data();
     void repeatOfTheRunningOperationRunsOnce();
     void escapeDropsWhatWaits();
+    void inputDuringASendOfTheCommandPageWaits_data();
+    void inputDuringASendOfTheCommandPageWaits();
     void treeClickDuringAFailingReadShowsThePage_data();
     void treeClickDuringAFailingReadShowsThePage();
     void inputAfterACloseWaitsForIt_data();
@@ -577,41 +582,72 @@ void tst_InputHold::menuOfKeptClickTakesWhatFollows()
     QVERIFY(!QApplication::activePopupWidget());
 }
 
+void tst_InputHold::boxTakesNothingOfTheTypingGoingOn_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("onTheBox");
+
+    QTest::newRow("typing on across the failure") << "HELLO WORLD AGAIN AND AGAIN 90.5" << QString();
+    QTest::newRow("typing taken up again as the box opens") << "HELLO" << " WORLD 90.5";
+}
+
 // The generic device does not answer its check; the user clicks into the
-// message field and types on at 200 ms a key, a space and a Return among
-// the keys, well past the check's failure. The box that names the fault
-// takes none of it and stands until the user, having read it, answers it;
-// the text then lands whole in the field, and not before.
+// message field and types at 200 ms a key, a space and a Return among the
+// keys: on across the check's failure, or a word, a pause and more as soon
+// as the box that names the fault opens. The box takes none of it and
+// stands until the user, having read it, answers it; the text then lands
+// whole in the field, and not before.
 void tst_InputHold::boxTakesNothingOfTheTypingGoingOn()
 {
-    const QString text = QStringLiteral("HELLO WORLD AGAIN AND AGAIN 90.5");
+    QFETCH(QString, before);
+    QFETCH(QString, onTheBox);
+
     MainDeviceWidget *general = select(GeneralAddress);
     auto *check = child<QPushButton>(general->findChild<CommonWidget *>(), "btnCheck");
     auto *message = child<QLineEdit>(general, "txtMessage");
     message->setText("BEFORE");
     m_sim->injectFault(GeneralAddress, QJsonObject { { "no_reply", true } }, 100);
     QStringList textsWhileBoxStood;
+    bool typedOn = false;
     connect(&m_reading, &QTimer::timeout, this, [&] {
-        if (QApplication::activeModalWidget())
-            textsWhileBoxStood.append(message->text());
+        if (!QApplication::activeModalWidget())
+            return;
+        textsWhileBoxStood.append(message->text());
+        if (!onTheBox.isEmpty() && !typedOn && m_input.state() == QProcess::NotRunning) {
+            typedOn = true;
+            give({ typed(onTheBox, 200), "key Return" });
+        }
     });
     readBoxes();
 
     give({ "mousemove", centreOf(check), "click 1", "sleep 0.3", "mousemove", centreOf(message), "click 1",
-           "key ctrl+a", typed(text, 200), "key Return" });
+           "key ctrl+a", typed(before, 200), onTheBox.isEmpty() ? "key Return" : "sleep 0" });
     QTRY_VERIFY_WITH_TIMEOUT(m_boxStoodMs >= 0, 60000);
     QVERIFY2(m_boxStoodMs >= ReadingMs, qPrintable(QString::number(m_boxStoodMs)));
+    QCOMPARE(typedOn, !onTheBox.isEmpty());
     QCOMPARE(textsWhileBoxStood.filter(QStringLiteral("BEFORE")).size(), textsWhileBoxStood.size());
-    QTRY_COMPARE(message->text(), text);
+    QTRY_COMPARE(message->text(), before + onTheBox);
+}
+
+void tst_InputHold::wheelOverAListTheReadFillsIsNotTaken_data()
+{
+    QTest::addColumn<bool>("inTheFillingExchange");
+
+    QTest::newRow("early in the read") << false;
+    QTest::newRow("in the exchange whose answer fills the list") << true;
 }
 
 // The generic device's configuration was never read: its transfer
 // function list is empty. During the read the user turns the wheel over the
-// list; the read fills it, and the turn, given before, changes nothing: the
-// list shows what the device holds, nothing is marked to write, and the
-// status line says that the input was not taken.
+// list - also while the exchange whose answer fills it goes on, so that the
+// window system keeps the turn until the list has been filled. The turn,
+// given before the list showed anything, changes nothing: the list shows
+// what the device holds, nothing is marked to write, and the status line
+// says that the input was not taken.
 void tst_InputHold::wheelOverAListTheReadFillsIsNotTaken()
 {
+    QFETCH(bool, inTheFillingExchange);
+
     QPushButton *read = configurationRead();
     QVERIFY(read);
     MainDeviceWidget *general = currentEditor();
@@ -619,11 +655,27 @@ void tst_InputHold::wheelOverAListTheReadFillsIsNotTaken()
     QCOMPARE(function->currentIndex(), -1);
     QString filled;
     connect(general, &DeviceWidget::show_final_message, this, [&] { filled = function->currentText(); });
-
-    give({ "mousemove", centreOf(read), "click 1", "sleep 0.3", "mousemove", centreOf(function), "click 5",
-           "sleep 0.1", "click 5" });
-    QVERIFY(waitForInput());
+    const QStringList turns { "mousemove", centreOf(function), "click 5", "sleep 0.1", "click 5" };
+    bool turned = false;
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        const QList<fieldsim::Request> requests = m_sim->requestFrames();
+        if (!turned && !requests.isEmpty() && requests.last().command == RangeCommand) {
+            turned = true;
+            give(turns);
+        }
+    });
+    m_sim->clearRequests();
+    if (inTheFillingExchange) {
+        m_sim->injectFault(GeneralAddress, QJsonObject { { "command", RangeCommand }, { "reply_delay_ms", 1500 } });
+        user.start(20);
+        give({ "mousemove", centreOf(read), "click 1" });
+    } else {
+        give(QStringList { "mousemove", centreOf(read), "click 1", "sleep 0.3" } + turns);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!filled.isEmpty(), 30000);
+    QVERIFY(waitForInput());
+    QCOMPARE(turned, inTheFillingExchange);
     QTRY_COMPARE(statusMessage(), QString::fromLatin1(NotTaken));
     QCOMPARE(function->currentText(), filled);
     QVERIFY(!general->hasUnwrittenChanges());
@@ -770,6 +822,44 @@ void tst_InputHold::treeClickDuringAFailingReadShowsThePage()
     QTRY_COMPARE(currentEditor(), temperature);
     if (letGoOnTheBox)
         QTRY_VERIFY_WITH_TIMEOUT(checksOf(TemperatureAddress) == 1, 30000);
+}
+
+void tst_InputHold::inputDuringASendOfTheCommandPageWaits_data()
+{
+    QTest::addColumn<bool>("escape");
+
+    QTest::newRow("Send clicked again") << false;
+    QTest::newRow("text typed, then Escape") << true;
+}
+
+// The command page sends command 0 to the generic device, which answers
+// 1.5 s late: a second click on Send meanwhile sends nothing more, and text
+// typed into the page's text field with an Escape after it lands nowhere;
+// the status line says which.
+void tst_InputHold::inputDuringASendOfTheCommandPageWaits()
+{
+    QFETCH(bool, escape);
+
+    MainDeviceWidget *general = selectIdentified(GeneralAddress);
+    auto *send = child<QPushButton>(general, "btnSendCustomCmd");
+    auto *ascii = child<QLineEdit>(general, "txtAscii");
+    QTRY_VERIFY(send->isEnabled());
+    showTabOf(send);
+    child<QSpinBox>(general, "spnCommandNumber")->setValue(0);
+    ascii->clear();
+    QTest::qWait(200);
+    m_sim->injectFault(GeneralAddress, QJsonObject { { "reply_delay_ms", 1500 } });
+    m_sim->clearRequests();
+    const QStringList again = escape ? QStringList { "mousemove", centreOf(ascii), "click 1", typed("QQ", 100),
+                                                     "key Escape" }
+                                     : QStringList { "click 1" };
+
+    give(QStringList { "mousemove", centreOf(send), "click 1", "sleep 0.4" } + again);
+    QVERIFY(waitForInput());
+    QTRY_COMPARE(statusMessage(), QString::fromLatin1(escape ? Discarded : NotTaken));
+    QTest::qWait(2500);
+    QCOMPARE(m_sim->requestFrames().size(), 1);
+    QCOMPARE(ascii->text(), QString());
 }
 
 void tst_InputHold::inputAfterACloseWaitsForIt_data()

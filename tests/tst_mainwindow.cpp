@@ -1978,8 +1978,8 @@ void tst_MainWindow::procedureEndsBeforeTheEditorGoes_data()
 // procedure's end, the completion code 0 (command 170) and then, for the
 // trim, the release of its loop (command 40 with 0), each behind the poll
 // that held the line. A device that does not answer them is named: the user
-// is told that it was left in metrology mode, and the device goes all the
-// same.
+// is told in one box that it was left in metrology mode with its loop fixed,
+// and the device goes all the same.
 void tst_MainWindow::procedureEndsBeforeTheEditorGoes()
 {
     QFETCH(QString, way);
@@ -2040,18 +2040,26 @@ void tst_MainWindow::procedureEndsBeforeTheEditorGoes()
     // the editor goes.
     QCOMPARE(answering ? commands : commands.mid(0, end.size()), end);
     QStringList told;
-    int loopNamed = 0;
+    int otherNotices = 0;
     for (const FakeUserDialogs::Message &message : std::as_const(m_user->messages)) {
         if (message.title == QLatin1String("Adjustment"))
             told.append(message.text);
-        loopNamed += message.title == QLatin1String("Loop current");
+        else if (message.buttons == QMessageBox::Ok)
+            ++otherNotices;
     }
     const QString left = QStringLiteral("The device %1 did not confirm the end of its metrology procedure: "
                                         "the instrument was left in metrology mode.")
                                  .arg(name);
-    QCOMPARE(told, answering ? QStringList() : QStringList { left });
-    // The loop that stays fixed is named once.
-    QCOMPARE(loopNamed, answering ? 0 : 1);
+    // One box says it all: the procedure left, the loop that stays fixed,
+    // and why.
+    QCOMPARE(otherNotices, 0);
+    if (answering) {
+        QCOMPARE(told, QStringList());
+    } else {
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(left + "\n\n"), qPrintable(told.first()));
+        QVERIFY2(told.first().contains(QStringLiteral("is still fixed at 4.000 mA")), qPrintable(told.first()));
+    }
 }
 
 void tst_MainWindow::foundDevicesJoinPortOfTheirSerialDevice()

@@ -3544,12 +3544,12 @@ Closing the window now loses them. Close all the same?</source>
         <translation>Связь с дисплеем потеряна.</translation>
     </message>
     <message>
-        <source>What you typed or clicked during the device operation was not taken: the control it was meant for had changed or could not take it. Repeat it if needed.</source>
-        <translation>Ввод во время операции с прибором не принят: элемент окна, которому он предназначался, изменился или был недоступен. При необходимости повторите его.</translation>
+        <source>Input given during the operation was not taken: the window had changed or could not take it.</source>
+        <translation>Ввод во время операции не принят: окно изменилось или не могло его принять.</translation>
     </message>
     <message>
-        <source>Escape: what you typed or clicked during the device operation is discarded.</source>
-        <translation>Escape: ввод во время операции с прибором отменён.</translation>
+        <source>Escape: input given during the operation is discarded.</source>
+        <translation>Escape: ввод во время операции отменён.</translation>
     </message>
 </context>
 <context>
@@ -3895,7 +3895,7 @@ Closing the window now loses them. Close all the same?</source>
     </message>
     <message>
         <source>no access to the device, or another program holds it</source>
-        <translation>нет доступа к устройству, или его заняла другая программа</translation>
+        <translation>нет доступа к устройству или его заняла другая программа</translation>
     </message>
     <message>
         <source>the device is already open</source>

@@ -47,8 +47,11 @@ EventPump::Operation::Operation()
     InputHold::instance()->operationStarted();
 }
 
+// What the window system kept during the operation's last exchange is
+// input given during the operation: it reaches the hold before the end.
 EventPump::Operation::~Operation()
 {
+    holdPendingInput();
     InputHold::instance()->operationEnded();
     wakeUp();
 }

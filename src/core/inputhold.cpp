@@ -21,6 +21,8 @@ constexpr int ModalRetryMs = 50;
 constexpr qint64 TypingPauseMs = 1000;
 // A box waits no longer for the typing to pause.
 constexpr int MaxTypingWaitMs = 30000;
+// Less than a user takes to see a box that opened and answer it.
+constexpr qint64 BoxFirstMomentMs = 800;
 
 QPointer<InputHold> s_instance;
 
@@ -65,6 +67,8 @@ void InputHold::operationStarted()
     if (m_operations++ > 0)
         return;
     m_operationControl = m_lastButton;
+    if (m_judge && m_window)
+        m_operationView = m_judge->viewOf(m_window, nullptr);
     if (isGuiApplication())
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
 }
@@ -76,6 +80,7 @@ void InputHold::operationEnded()
     if (isGuiApplication())
         QGuiApplication::restoreOverrideCursor();
     m_operationControl = nullptr;
+    m_operationView.reset();
     if (m_waitNoticed) {
         m_waitNoticed = false;
         emit notice(Notice::None);
@@ -95,15 +100,17 @@ bool InputHold::operationRuns() const
 // is given back while a box stands or waits to.
 void InputHold::boxOpened()
 {
-    ++m_boxes;
-    if (m_operations > 0 || !m_held.empty())
-        EventPump::wait(MaxTypingWaitMs, [this] { return !typingGoesOn(); });
+    if (m_boxes++ > 0 || (m_operations == 0 && m_held.empty()))
+        return;
+    EventPump::wait(MaxTypingWaitMs, [this] { return !typingGoesOn(); });
+    m_boxGuarded = true;
+    m_boxShown.start();
 }
 
 void InputHold::boxClosed()
 {
-    if (m_boxes > 0)
-        --m_boxes;
+    if (m_boxes > 0 && --m_boxes == 0)
+        m_boxGuarded = false;
 }
 
 bool InputHold::typingGoesOn() const
@@ -144,6 +151,8 @@ bool InputHold::eventFilter(QObject *watched, QEvent *event)
     if (event == m_givingBack || !isUserInput(event))
         return false;
     if (!isHeldWindow(watched)) {
+        if (m_boxGuarded && isBox(watched))
+            return filterBox(event);
         if (watched->isWindowType() && isPress(event))
             notePress(event);
         return false;
@@ -203,6 +212,43 @@ bool InputHold::dropsTypingOn(const QEvent *event)
     return false;
 }
 
+// A box in its first moment takes no input of a user who has not paused
+// since it showed: what they give it goes to the window, where it was
+// given, and waits there. A press once the box has stood a moment, after a
+// pause, answers it.
+bool InputHold::filterBox(QEvent *event)
+{
+    if (isPress(event)) {
+        const bool answers = m_boxShown.elapsed() >= BoxFirstMomentMs && pauseBefore(event) >= TypingPauseMs;
+        notePress(event);
+        if (answers) {
+            m_boxGuarded = false;
+            return false;
+        }
+    }
+    if (!m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        event->accept();
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        hold(m_window, event);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        hold(m_window, seenBy(m_window, event).get());
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 // How long the user paused before this press, by the window system's
 // clock where the events carry it.
 qint64 InputHold::pauseBefore(const QEvent *event) const
@@ -242,6 +288,19 @@ bool InputHold::isHeldWindow(QObject *watched) const
             return true;
         if (window->modality() != Qt::NonModal)
             return false;
+    }
+    return false;
+}
+
+// The box that stands, or a window of its own.
+bool InputHold::isBox(QObject *watched) const
+{
+    if (!watched->isWindowType() || !isGuiApplication())
+        return false;
+    const QWindow *modal = QGuiApplication::modalWindow();
+    for (auto *window = static_cast<QWindow *>(watched); window; window = window->transientParent()) {
+        if (window == modal)
+            return true;
     }
     return false;
 }
@@ -329,6 +388,7 @@ void InputHold::hold(QWindow *window, const QEvent *event)
     Held held { window, type, makerOf(event) };
     held.afterClose = m_closeAsked;
     held.operationControl = m_operationControl;
+    held.operationView = m_operationView;
     const bool startsWhatWaits = type == QEvent::KeyPress && !holdsPress() && m_judge
             && m_judge->controlOf(window, event);
     if (m_judge && (isPointerPress(event) || startsWhatWaits))
@@ -417,6 +477,28 @@ InputHold::Maker InputHold::makerOf(const QEvent *event)
     }
 }
 
+// A pointer event given to a box, as the window beneath it has it at the
+// same place of the screen.
+std::unique_ptr<QEvent> InputHold::seenBy(QWindow *window, const QEvent *event)
+{
+    if (event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<const QWheelEvent *>(event);
+        auto made = std::make_unique<QWheelEvent>(window->mapFromGlobal(wheel->globalPosition()),
+                                                  wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                                                  wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                                                  wheel->inverted(), Qt::MouseEventNotSynthesized,
+                                                  wheel->pointingDevice());
+        made->setTimestamp(wheel->timestamp());
+        return made;
+    }
+    const auto *mouse = static_cast<const QMouseEvent *>(event);
+    const QPointF local = window->mapFromGlobal(mouse->globalPosition());
+    auto made = std::make_unique<QMouseEvent>(mouse->type(), local, local, mouse->globalPosition(), mouse->button(),
+                                              mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+    made->setTimestamp(mouse->timestamp());
+    return made;
+}
+
 // The release that ends a press where it was given.
 InputHold::Maker InputHold::releaseMakerOf(const QEvent *event)
 {
@@ -476,7 +558,10 @@ bool InputHold::actsAsSeen(const Held &held) const
     QObject *control = m_judge->controlOf(held.window, event.get());
     if (click && control && control == held.operationControl)
         return false;
-    return !held.view || (control && m_judge->standsAsSeen(*held.view, held.window, control, event.get()));
+    if (!held.view)
+        return true;
+    return control && m_judge->standsAsSeen(*held.view, held.window, control, event.get())
+            && (!held.operationView || m_judge->standsAsSeen(*held.operationView, held.window, control, event.get()));
 }
 
 // The release of a press that a modal window took meanwhile comes after

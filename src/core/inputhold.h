@@ -36,29 +36,35 @@ class QWindow;
 //
 // What the user gave acts on what they saw, or not at all (InputJudge,
 // setJudge()). A press or a wheel turn is given back only if the control it
-// meets then stood, when the user gave it, as it stands now, and could have
-// taken it then (shown, enabled, holding something a wheel would step); the
-// control of the operation that ran as it was given counts as greyed. A key
-// that starts what waits is judged by the focus it meets in the same way, and
-// a key that would click the focused button as a click on it; the keys after
-// a press follow it. Input that fails is dropped, with all that waits
-// behind it; keys typed on into the entry that lost its start are dropped
-// too, until the user clicks or pauses for a second. Escape given during an
-// operation drops what waits. notice() tells each time.
+// meets then stood, when the user gave it and as the operation that ran
+// then started, as it stands now, and could have taken it then (shown,
+// enabled, holding something a wheel would step); the control of the
+// operation that ran as it was given counts as greyed. The operation's start
+// counts because input that the window system kept during an exchange comes
+// after what the operation changed once the exchange was done, before the
+// window showed it. A key that starts what waits is judged by the focus it
+// meets in the same way, and a key that would click the focused button as a
+// click on it; the keys after a press follow it. Input that fails is
+// dropped, with all that waits behind it; keys typed on into the entry that
+// lost its start are dropped too, until the user clicks or pauses for a
+// second. Escape given during an operation drops what waits. notice() tells
+// each time.
 //
 // A box or dialog put to the user (boxOpened() to boxClosed()) during an
 // operation, or while input given during one waits, is answered only on
 // purpose: it opens once the typing that went on as it was asked for has
-// paused for a second, and that typing waits for the window, where it was
-// given, with the rest. The user's next input, after that pause, answers
-// the box.
+// paused for a second, and in its first moment - until the user, having
+// paused, gives it something once it has stood for most of a second - what
+// the user gives it goes to the window, where it was given (a click to the
+// place of the window beneath), and waits there with the rest.
 //
 // A close of the window asked while input is kept (closeAsked()) is settled
 // before what the user gives after it: that waits until closeSettled(), and
 // goes if the window closes.
 //
 // Windows of their own - a box or dialog, a device test, a search - are
-// modal: their input is theirs and never kept. While a modal window stands, nothing is given back to the window it
+// modal: their input is theirs and, but for a box's first moment, never
+// kept. While a modal window stands, nothing is given back to the window it
 // blocks: the rest waits until it has gone. A press whose release the modal
 // window took is given back with a release of its own, so that it is a
 // whole click.
@@ -109,8 +115,10 @@ private:
         // For a press: its release, should the window not have had it.
         Maker release;
         // What the window showed as a press, a wheel turn or a key that
-        // starts what waits was given; judged when given back.
+        // starts what waits was given, and as the operation that ran then
+        // started; judged when given back.
         std::shared_ptr<const InputJudge::View> view;
+        std::shared_ptr<const InputJudge::View> operationView;
         // The control of the operation that ran as it was given.
         QPointer<QObject> operationControl;
         bool afterClose = false;
@@ -118,6 +126,7 @@ private:
 
     explicit InputHold(QObject *parent);
     bool isHeldWindow(QObject *watched) const;
+    bool isBox(QObject *watched) const;
     static bool isUserInput(const QEvent *event);
     static bool isPress(const QEvent *event);
     static bool isPointerPress(const QEvent *event);
@@ -125,8 +134,10 @@ private:
     static bool activatesButton(const QEvent *event);
     static Maker makerOf(const QEvent *event);
     static Maker releaseMakerOf(const QEvent *event);
+    static std::unique_ptr<QEvent> seenBy(QWindow *window, const QEvent *event);
     bool holdsAll() const;
     bool filterLive(QWindow *window, QEvent *event);
+    bool filterBox(QEvent *event);
     bool dropsTypingOn(const QEvent *event);
     qint64 pauseBefore(const QEvent *event) const;
     bool typingGoesOn() const;
@@ -155,14 +166,21 @@ private:
     // it starts.
     QPointer<QObject> m_lastButton;
     QPointer<QObject> m_operationControl;
+    // What the window showed as the running operation started: the user
+    // may not have seen what it changed since, still unpainted as the
+    // window system kept their input.
+    std::shared_ptr<const InputJudge::View> m_operationView;
     // An entry lost its start: keys typed on into it go too.
     bool m_dropsTyping = false;
     // The user's last press, key or wheel turn, by the window system's
     // clock and by ours.
     ulong m_lastPressTime = 0;
     QElapsedTimer m_sinceLastPress;
-    // Boxes that stand or wait to open.
+    // Boxes that stand or wait to open, and since when the first of them
+    // stands in its first moment.
     int m_boxes = 0;
+    bool m_boxGuarded = false;
+    QElapsedTimer m_boxShown;
     bool m_closeAsked = false;
 };
 

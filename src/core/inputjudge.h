@@ -25,7 +25,9 @@ public:
 
     virtual ~InputJudge();
 
-    // What the window shows now, for the event given to it now.
+    // What the window shows now, for the event given to it now; without an
+    // event, what it shows wherever the pointer may be (the controls whose
+    // look depends on the pointer's place are left out).
     virtual std::shared_ptr<const View> viewOf(QWindow *window, const QEvent *event) const = 0;
     // The control the event acts on, given to the window now; none where
     // nothing there takes such input.

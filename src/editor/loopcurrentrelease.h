@@ -26,8 +26,7 @@ public:
     static bool releaseAtExit(Device *device);
     // The box that names the device whose loop stays fixed, and the current.
     static void reportStillFixed(QWidget *parent, Device *device);
-
-private:
+    // What that box says, for a box that says more.
     static QString stillFixedText(Device *device, const QLocale &locale);
 };
 

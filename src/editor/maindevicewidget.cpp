@@ -730,33 +730,47 @@ void MainDeviceWidget::leaveMetrology()
     }
     m_leftDuringOperation = false;
     if (holdsDevice())
-        leaveDevice();
+        leaveDevice(true);
 }
 
 // A box is the only place left to say it: the editor and its status line
-// go next.
+// go next. One box says all that the device was left in.
 void MainDeviceWidget::leaveBeforeDeletion()
 {
-    if (!holdsDevice() || leaveDevice())
+    if (!holdsDevice())
         return;
-    UserDialogs::instance()->warning(this, tr("Adjustment"),
-                                     tr("The device %1 did not confirm the end of its metrology procedure: "
-                                        "the instrument was left in metrology mode.")
-                                             .arg(m_device->fullName()));
+    if (m_statusWidget)
+        m_statusWidget->setFailuresInStrip(true);
+    const bool confirmed = leaveDevice(false);
+    if (m_statusWidget)
+        m_statusWidget->setFailuresInStrip(false);
+    QStringList told;
+    if (!confirmed) {
+        told.append(tr("The device %1 did not confirm the end of its metrology procedure: "
+                       "the instrument was left in metrology mode.")
+                            .arg(m_device->fullName()));
+    }
+    if (m_device->isLoopCurrentFixed())
+        told.append(LoopCurrentRelease::stillFixedText(m_device, locale()));
+    else if (!told.isEmpty() && !m_device->errorText().isEmpty())
+        told.append(m_device->errorText());
+    if (!told.isEmpty())
+        UserDialogs::instance()->warning(this, tr("Adjustment"), told.join(QLatin1String("\n\n")));
 }
 
 // The completion code and the release of a fixed loop, each an operation
 // of the editor that waits for its turn on the line; the procedure ends
-// whatever the device answered. False when a procedure with an access code
-// ran and the device did not confirm its end.
-bool MainDeviceWidget::leaveDevice()
+// whatever the device answered. A loop that stays fixed is named in a box
+// of its own when asked. False when a procedure with an access code ran and
+// the device did not confirm its end.
+bool MainDeviceWidget::leaveDevice(bool reportLoop)
 {
     DQ_INFO << m_adjustMode;
     const bool confirmed = m_adjustMode == NoAdjust || !m_hasAccessCode
             || (sendAdjustCode(CompletionCode) && completionConfirmed());
     if (!confirmed)
         DQ_WARN << "the device did not confirm the end of its metrology mode" << m_adjustMode;
-    if (!releaseLoop())
+    if (!releaseLoop() && reportLoop)
         LoopCurrentRelease::reportStillFixed(this, m_device);
     if (m_adjustMode != NoAdjust)
         endMetrologyProcedure();

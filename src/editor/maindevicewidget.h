@@ -127,8 +127,9 @@ public:
     // The window is about to delete the editor (its device or port removed,
     // the tree replaced): the same end as leaveMetrology(), each command
     // waiting for its turn on the line behind a poll, before the editor
-    // goes. A device that did not confirm the end of its procedure is named
-    // in a box: the instrument was left in metrology mode.
+    // goes. A device that did not confirm the end of its procedure, or whose
+    // loop stays fixed, is named in one box with the reason: the instrument
+    // was left in metrology mode.
     void leaveBeforeDeletion();
     // The same where nobody can be asked and nothing shown: the editor goes
     // away without the window's leave, or the program ends on a signal or
@@ -276,7 +277,7 @@ private:
     void saveRangeByPV(const RangeOperation &operation);
 
     bool completionConfirmed();
-    bool leaveDevice();
+    bool leaveDevice(bool reportLoop);
     void leaveAfterOperation();
     bool releaseLoop();
     bool holdsDevice() const;

@@ -46,6 +46,11 @@ void StatusWidget::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void StatusWidget::setFailuresInStrip(bool inStrip)
+{
+    m_failuresInStrip = inStrip;
+}
+
 void StatusWidget::processEvents()
 {
     EventPump::process(EventProcessingMs);
@@ -122,7 +127,7 @@ void StatusWidget::showFailure()
         return;
     QString reason = m_device->errorText();
     const Port *port = m_device->port();
-    if (port && reason == port->busyText()) {
+    if (m_failuresInStrip || (port && reason == port->busyText())) {
         lbError->setText(paragraph("color: red;", reason.toHtmlEscaped()));
         return;
     }

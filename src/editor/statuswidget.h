@@ -27,6 +27,10 @@ class StatusWidget : public QWidget, public Ui_StatusWidget
 public:
     explicit StatusWidget(DeviceWidget *editor);
 
+    // While set, a failed operation's reason stays in the strip: the one
+    // who set it tells the user in a box of its own.
+    void setFailuresInStrip(bool inStrip);
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -54,6 +58,7 @@ private:
     // An exchange of the window waits for its turn on the line: the message
     // cell says so, and the polls' lines shown meanwhile would hide it.
     bool m_waitingForLine;
+    bool m_failuresInStrip = false;
 };
 
 #endif // STATUSWIDGET_H

@@ -1103,14 +1103,12 @@ void MainWindow::showInputNotice(InputHold::Notice notice)
         statusBar()->showMessage(waiting);
         break;
     case InputHold::Notice::InputNotTaken:
-        statusBar()->showMessage(tr("What you typed or clicked during the device operation was not taken: the "
-                                    "control it was meant for had changed or could not take it. Repeat it if "
-                                    "needed."),
+        statusBar()->showMessage(tr("Input given during the operation was not taken: the window had changed or "
+                                    "could not take it."),
                                  InputNoticeMs);
         break;
     case InputHold::Notice::InputDiscarded:
-        statusBar()->showMessage(tr("Escape: what you typed or clicked during the device operation is discarded."),
-                                 InputNoticeMs);
+        statusBar()->showMessage(tr("Escape: input given during the operation is discarded."), InputNoticeMs);
         break;
     case InputHold::Notice::None:
         if (statusBar()->currentMessage() == waiting)

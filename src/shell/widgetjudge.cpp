@@ -21,10 +21,13 @@ std::shared_ptr<const InputJudge::View> WidgetJudge::viewOf(QWindow *window, con
     QWidget *top = widgetOf(window);
     if (!top)
         return snapshot;
-    snapshot->looks.insert(top, lookOf(top, event, top->isVisible()));
-    const QList<QWidget *> widgets = top->findChildren<QWidget *>();
-    for (const QWidget *widget : widgets)
-        snapshot->looks.insert(widget, lookOf(widget, event, widget->isVisible()));
+    QList<QWidget *> widgets = top->findChildren<QWidget *>();
+    widgets.prepend(top);
+    const std::optional<QPoint> global = event ? pointOf(event) : std::nullopt;
+    for (const QWidget *widget : std::as_const(widgets)) {
+        if (event || !looksByPointer(widget))
+            snapshot->looks.insert(widget, lookOf(widget, widget->isVisible() ? global : std::nullopt));
+    }
     return snapshot;
 }
 
@@ -57,8 +60,8 @@ bool WidgetJudge::standsAsSeen(const View &view, QWindow *window, QObject *contr
     const auto then = seen.constFind(widget);
     if (then == seen.cend())
         return widget->window() == widgetOf(window) && couldTake(widget, event);
-    const Look now = lookOf(widget, event, then->shown);
-    return then->couldTake && now.couldTake && now.looks == then->looks;
+    const Look now = lookOf(widget, then->pointed ? pointOf(event) : std::nullopt);
+    return couldTake(*then, event) && couldTake(now, event) && now.looks == then->looks;
 }
 
 bool WidgetJudge::starts(const QObject *control) const
@@ -140,17 +143,30 @@ bool WidgetJudge::stepsOnWheel(const QWidget *widget, bool *canStep)
 
 bool WidgetJudge::couldTake(const QWidget *control, const QEvent *event)
 {
-    if (!control->isEnabled())
-        return false;
-    bool canStep = true;
-    if (event->type() == QEvent::Wheel)
-        stepsOnWheel(control, &canStep);
-    return canStep;
+    return couldTake(lookOf(control, std::nullopt), event);
 }
 
-WidgetJudge::Look WidgetJudge::lookOf(const QWidget *control, const QEvent *event, bool shown)
+bool WidgetJudge::couldTake(const Look &look, const QEvent *event)
 {
-    return { couldTake(control, event), shown, looksOf(control, shown ? pointOf(event) : std::nullopt) };
+    return look.enabled && (event->type() != QEvent::Wheel || look.steps);
+}
+
+// Where the pointer is decides what a view, a tab bar or a menu shows to
+// a click, and a scroll area's look is where it stands scrolled.
+bool WidgetJudge::looksByPointer(const QWidget *control)
+{
+    return qobject_cast<const QAbstractScrollArea *>(control) || qobject_cast<const QTabBar *>(control)
+            || qobject_cast<const QMenu *>(control);
+}
+
+WidgetJudge::Look WidgetJudge::lookOf(const QWidget *control, const std::optional<QPoint> &global)
+{
+    Look look;
+    look.enabled = control->isEnabled();
+    stepsOnWheel(control, &look.steps);
+    look.pointed = global.has_value();
+    look.looks = looksOf(control, global);
+    return look;
 }
 
 std::optional<QPoint> WidgetJudge::pointOf(const QEvent *event)

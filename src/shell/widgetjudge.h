@@ -31,9 +31,12 @@ public:
 private:
     struct Look
     {
-        bool couldTake = false;
-        // Shown then: what lies under the pointer counts.
-        bool shown = false;
+        bool enabled = false;
+        // Holding something a wheel would step.
+        bool steps = false;
+        // Shown then, with the place of the pointer: what lies under it
+        // counts.
+        bool pointed = false;
         QVariant looks;
     };
 
@@ -50,7 +53,9 @@ private:
     static QWidget *composedControl(QWidget *widget);
     static bool stepsOnWheel(const QWidget *widget, bool *canStep);
     static bool couldTake(const QWidget *control, const QEvent *event);
-    static Look lookOf(const QWidget *control, const QEvent *event, bool shown);
+    static bool couldTake(const Look &look, const QEvent *event);
+    static bool looksByPointer(const QWidget *control);
+    static Look lookOf(const QWidget *control, const std::optional<QPoint> &global);
     // Where the event points; none for a key, which acts where the
     // control stands (a view's current item, a tab bar's current tab).
     static std::optional<QPoint> pointOf(const QEvent *event);
