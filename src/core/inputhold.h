@@ -72,7 +72,10 @@ class QWindow;
 // What is kept costs a small record an event; the pointer's moves in a row
 // fold into their last, so it grows with the user's presses, releases, keys
 // and wheel turns (each turn one record), not with the time the operation
-// takes. Not kept, and so not held: an input method's committed text, drag
+// takes. A press, a wheel turn and a key that starts what waits also keep a
+// view of the window, a record for each of its widgets (a thousand or so,
+// about a millisecond to take, with a few editors kept), and each
+// operation takes one as it starts. Not kept, and so not held: an input method's committed text, drag
 // and drop between windows, and touch, which this program's window does not
 // take. GUI thread only.
 class InputHold : public QObject
