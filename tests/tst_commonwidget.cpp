@@ -482,7 +482,7 @@ void tst_CommonWidget::portHeldByAnotherProgram_data()
                                 "it\nThe port %1 is in use by another program.";
     QTest::newRow("in Russian") << true
                                 << QString::fromUtf8("Не удалось открыть %1!\n код ошибки: 2 - нет доступа к "
-                                                     "устройству, или его заняла другая программа\nПорт %1 занят "
+                                                     "устройству или его заняла другая программа\nПорт %1 занят "
                                                      "другой программой.");
 }
 
