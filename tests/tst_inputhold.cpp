@@ -144,8 +144,8 @@ private slots:
     void typedTextLandsWhole_data();
     void typedTextLandsWhole();
     void clickOnAnotherCheckRunsAfterTheRead();
+    void keyBeforeABoxDoesNotAnswerIt_data();
     void keyBeforeABoxDoesNotAnswerIt();
-    void inputKeptDuringTheLastExchangeWaitsForTheBox();
     void menuOfKeptClickTakesWhatFollows();
     void boxTakesNothingOfTheTypingGoingOn_data();
     void boxTakesNothingOfTheTypingGoingOn();
@@ -493,60 +493,56 @@ void tst_InputHold::clickOnAnotherCheckRunsAfterTheRead()
     QVERIFY(!addresses.mid(readRequests).contains(readDevice));
 }
 
-// The generic device does not answer its check: the operation ends with a
-// box that names the fault. What the user gave during the exchange whose
-// failure opens the box - a click into the message field, a digit and a
-// Return - reaches nothing before the operation's end and does not answer
-// the box: it stands until the user answers it, a while later, and then the
-// digit lands in the field.
-void tst_InputHold::keyBeforeABoxDoesNotAnswerIt()
+void tst_InputHold::keyBeforeABoxDoesNotAnswerIt_data()
 {
-    MainDeviceWidget *general = select(GeneralAddress);
-    auto *check = child<QPushButton>(general->findChild<CommonWidget *>(), "btnCheck");
-    auto *message = child<QLineEdit>(general, "txtMessage");
-    message->clear();
-    m_sim->injectFault(GeneralAddress, QJsonObject { { "no_reply", true } }, 100);
-    QString textAtEnd = QStringLiteral("(operation running)");
-    connect(general->findChild<CommonWidget *>(), &DeviceWidget::show_final_message, this,
-            [&] { textAtEnd = message->text(); });
-    readBoxes();
+    QTest::addColumn<bool>("rightAfterTheExchange");
 
-    give({ "mousemove", centreOf(check), "click 1", "sleep 0.3", "mousemove", centreOf(message), "click 1",
-           "key 7 Return" });
-    QTRY_VERIFY_WITH_TIMEOUT(m_boxStoodMs >= 0, 60000);
-    QVERIFY2(m_boxStoodMs >= ReadingMs, qPrintable(QString::number(m_boxStoodMs)));
-    QCOMPARE(textAtEnd, QString());
-    QTRY_VERIFY2(message->text() == QStringLiteral("7"), qPrintable(message->text() + " / " + statusMessage()));
+    QTest::newRow("the device's check fails") << false;
+    QTest::newRow("a box right after the exchange") << true;
 }
 
-// A box of an operation that opens right after an exchange, nothing
-// between them running the pending events: what the user gave during the
-// exchange, which the window system kept meanwhile, goes behind the hold
-// before the box opens. It neither answers the box nor is lost to the
-// window the box blocks, and lands once the operation has ended.
-void tst_InputHold::inputKeptDuringTheLastExchangeWaitsForTheBox()
+// An operation ends with a box that names a fault. What the user gave
+// during the exchange whose failure opens the box - a click into the
+// message field, a digit and a Return - reaches nothing before the
+// operation's end and does not answer the box: it stands until the user
+// answers it, a while later, and then the digit lands in the field.
+// In the first row the generic device does not answer its check. In the
+// second the box opens right after the exchange, nothing between them
+// running the pending events: what the window system kept meanwhile goes
+// behind the hold before the box opens.
+void tst_InputHold::keyBeforeABoxDoesNotAnswerIt()
 {
+    QFETCH(bool, rightAfterTheExchange);
+
     MainDeviceWidget *general = select(GeneralAddress);
     auto *message = child<QLineEdit>(general, "txtMessage");
     message->clear();
     QString textAtEnd = QStringLiteral("(operation running)");
     readBoxes();
-    {
+    const QStringList typing { "mousemove", centreOf(message), "click 1", "key 7 Return" };
+    if (rightAfterTheExchange) {
         const EventPump::Operation operation;
         {
             const EventPump::Transaction exchange;
-            give({ "mousemove", centreOf(message), "click 1", "key 7 Return" });
+            give(typing);
             QVERIFY(m_input.waitForFinished(10000));
             EventPump::wait(500);
         }
         UserDialogs::instance()->warning(m_window.get(), QStringLiteral("Check"),
                                          QStringLiteral("The device did not answer."));
         textAtEnd = message->text();
+    } else {
+        auto *check = child<QPushButton>(general->findChild<CommonWidget *>(), "btnCheck");
+        m_sim->injectFault(GeneralAddress, QJsonObject { { "no_reply", true } }, 100);
+        connect(general->findChild<CommonWidget *>(), &DeviceWidget::show_final_message, this,
+                [&] { textAtEnd = message->text(); });
+        give(QStringList { "mousemove", centreOf(check), "click 1", "sleep 0.3" } + typing);
     }
-    QTRY_VERIFY(m_boxStoodMs >= 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_boxStoodMs >= 0, 60000);
     QVERIFY2(m_boxStoodMs >= ReadingMs, qPrintable(QString::number(m_boxStoodMs)));
     QCOMPARE(textAtEnd, QString());
-    QTRY_COMPARE(message->text(), QStringLiteral("7"));
+    QTRY_VERIFY2(message->text() == QStringLiteral("7"), qPrintable(message->text() + " / " + statusMessage()));
 }
 
 // While the check runs, a right click into a spin box of the page: once
