@@ -582,21 +582,25 @@ void tst_InputHold::boxTakesNothingOfTheTypingGoingOn_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("onTheBox");
+    QTest::addColumn<QString>("resumedAfter"); // seconds after the box opens
 
-    QTest::newRow("typing on across the failure") << "HELLO WORLD AGAIN AND AGAIN 90.5" << QString();
-    QTest::newRow("typing taken up again as the box opens") << "HELLO" << " WORLD 90.5";
+    QTest::newRow("typing on across the failure") << "HELLO WORLD AGAIN AND AGAIN 90.5" << QString() << "0";
+    QTest::newRow("typing taken up again as the box opens") << "HELLO" << " WORLD 90.5" << "0";
+    QTest::newRow("typing taken up again 0.6 s after") << "HELLO" << " WORLD 90.5" << "0.6";
+    QTest::newRow("typing taken up again 1 s after") << "HELLO" << " WORLD 90.5" << "1";
 }
 
 // The generic device does not answer its check; the user clicks into the
 // message field and types at 200 ms a key, a space and a Return among the
-// keys: on across the check's failure, or a word, a pause and more as soon
-// as the box that names the fault opens. The box takes none of it and
-// stands until the user, having read it, answers it; the text then lands
-// whole in the field, and not before.
+// keys: on across the check's failure, or a word, a pause and more as the
+// box that names the fault opens or within a second of it. The box takes
+// none of it and stands until the user, having read it, answers it; the
+// text then lands whole in the field, and not before.
 void tst_InputHold::boxTakesNothingOfTheTypingGoingOn()
 {
     QFETCH(QString, before);
     QFETCH(QString, onTheBox);
+    QFETCH(QString, resumedAfter);
 
     MainDeviceWidget *general = select(GeneralAddress);
     auto *check = child<QPushButton>(general->findChild<CommonWidget *>(), "btnCheck");
@@ -611,7 +615,7 @@ void tst_InputHold::boxTakesNothingOfTheTypingGoingOn()
         textsWhileBoxStood.append(message->text());
         if (!onTheBox.isEmpty() && !typedOn && m_input.state() == QProcess::NotRunning) {
             typedOn = true;
-            give({ typed(onTheBox, 200), "key Return" });
+            give({ "sleep", resumedAfter, typed(onTheBox, 200), "key Return" });
         }
     });
     readBoxes();

@@ -21,8 +21,9 @@ constexpr int ModalRetryMs = 50;
 constexpr qint64 TypingPauseMs = 1000;
 // A box waits no longer for the typing to pause.
 constexpr int MaxTypingWaitMs = 30000;
-// Less than a user takes to see a box that opened and answer it.
-constexpr qint64 BoxFirstMomentMs = 800;
+// Less than a user takes to see a box that opened, read it and answer it,
+// and more than a pause in typing that the box fell into.
+constexpr qint64 BoxFirstMomentMs = 1500;
 
 QPointer<InputHold> s_instance;
 
@@ -104,6 +105,7 @@ void InputHold::boxOpened()
         return;
     EventPump::wait(MaxTypingWaitMs, [this] { return !typingGoesOn(); });
     m_boxGuarded = true;
+    m_boxSeen = false;
     m_boxShown.start();
 }
 
@@ -148,6 +150,8 @@ bool InputHold::holdsInputBeforeClose() const
 // shortcut's own question to the window is answered "taken" meanwhile.
 bool InputHold::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Expose)
+        noteBoxShown(watched);
     if (event == m_givingBack || !isUserInput(event))
         return false;
     if (!isHeldWindow(watched)) {
@@ -212,10 +216,20 @@ bool InputHold::dropsTypingOn(const QEvent *event)
     return false;
 }
 
+// A box's first moment starts again when the user can see it: a busy
+// line or window system can delay the showing.
+void InputHold::noteBoxShown(QObject *watched)
+{
+    if (m_boxGuarded && !m_boxSeen && isBox(watched) && static_cast<QWindow *>(watched)->isExposed()) {
+        m_boxSeen = true;
+        m_boxShown.start();
+    }
+}
+
 // A box in its first moment takes no input of a user who has not paused
 // since it showed: what they give it goes to the window, where it was
-// given, and waits there. A press once the box has stood a moment, after a
-// pause, answers it.
+// given, and waits there. A press once the box has been seen for a
+// moment, after a pause, answers it.
 bool InputHold::filterBox(QEvent *event)
 {
     if (isPress(event)) {

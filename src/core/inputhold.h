@@ -54,9 +54,9 @@ class QWindow;
 // operation, or while input given during one waits, is answered only on
 // purpose: it opens once the typing that went on as it was asked for has
 // paused for a second, and in its first moment - until the user, having
-// paused, gives it something once it has stood for most of a second - what
-// the user gives it goes to the window, where it was given (a click to the
-// place of the window beneath), and waits there with the rest.
+// paused, gives it something once it has been seen for a second and a
+// half - what the user gives it goes to the window, where it was given (a
+// click to the place of the window beneath), and waits there with the rest.
 //
 // A close of the window asked while input is kept (closeAsked()) is settled
 // before what the user gives after it: that waits until closeSettled(), and
@@ -140,6 +140,7 @@ private:
     static std::unique_ptr<QEvent> seenBy(QWindow *window, const QEvent *event);
     bool holdsAll() const;
     bool filterLive(QWindow *window, QEvent *event);
+    void noteBoxShown(QObject *watched);
     bool filterBox(QEvent *event);
     bool dropsTypingOn(const QEvent *event);
     qint64 pauseBefore(const QEvent *event) const;
@@ -180,9 +181,10 @@ private:
     ulong m_lastPressTime = 0;
     QElapsedTimer m_sinceLastPress;
     // Boxes that stand or wait to open, and since when the first of them
-    // stands in its first moment.
+    // has been seen in its first moment.
     int m_boxes = 0;
     bool m_boxGuarded = false;
+    bool m_boxSeen = false;
     QElapsedTimer m_boxShown;
     bool m_closeAsked = false;
 };
