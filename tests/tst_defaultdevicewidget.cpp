@@ -74,6 +74,8 @@ private slots:
     void languageChange();
     void keys_data();
     void keys();
+    void pollingAddressTypedBack_data();
+    void pollingAddressTypedBack();
     void formWidgets_data();
     void formWidgets();
 };
@@ -829,6 +831,43 @@ void tst_DefaultDeviceWidget::keys()
     QCOMPARE(trace.matching(QStringLiteral("Hit Ctrl-Shift-D")).size(), traced ? 1 : 0);
     QVERIFY(trace.matching(QStringLiteral("Hit Ctrl-Shift-S")).isEmpty());
     m_editor->setParent(nullptr);
+}
+
+void tst_DefaultDeviceWidget::pollingAddressTypedBack_data()
+{
+    QTest::addColumn<bool>("checked");
+
+    QTest::newRow("the address of the configuration") << false;
+    QTest::newRow("the address the device reported") << true;
+}
+
+// The user types another polling address, leaves the field, and types the
+// one that stood: the device is asked at its address again, and neither the
+// field nor the device keeps the mark of a change.
+void tst_DefaultDeviceWidget::pollingAddressTypedBack()
+{
+    QFETCH(bool, checked);
+
+    bindTo(Hart7);
+    auto *common = m_editor->findChild<CommonWidget *>();
+    if (checked)
+        field<QPushButton>(common, "btnCheck")->click();
+    QCOMPARE(m_device->hasDeviceInfoParam(QStringLiteral("polling_address")), checked);
+    QVERIFY(showEditorActive());
+    auto *address = field<QSpinBox>(common, "spnPollingAddress");
+
+    for (const char *typed : { "9", "0" }) {
+        address->setFocus();
+        QTRY_VERIFY(address->hasFocus());
+        QTest::keyClick(address, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(address, QLatin1String(typed));
+        QTest::keyClick(address, Qt::Key_Tab);
+        const bool changed = typed[0] == '9';
+        QCOMPARE(m_device->address(), changed ? 9 : Hart7);
+        QCOMPARE(bool(m_device->m_tagState & Device::StateChanged), changed);
+        QCOMPARE(m_editor->hasUnwrittenChanges(), changed);
+        QCOMPARE(address->palette().color(QPalette::Text), QColor(changed ? Qt::blue : Qt::black));
+    }
 }
 
 // ------------------------------------------------------------------- form

@@ -582,19 +582,23 @@ void tst_DeviceWidget::userEditTakenBack_data()
     QTest::newRow("double spin box typed over") << "QDoubleSpinBox" << QVariant(2.5) << "95.5" << false << false;
     QTest::newRow("date typed over") << "DateInput" << date << "6/18/2023" << false << false;
     QTest::newRow("date typed over in part") << "DateInput" << date << "6/18/20" << false << false;
-    QTest::newRow("the same date typed over") << "DateInput" << date << "5/17/2023" << false << false;
+    QTest::newRow("the same date typed over") << "DateInput" << date << "5/17/2023" << true << false;
     QTest::newRow("empty packed text, a letter typed and erased") << "packed text" << QVariant(QString()) << "x\b"
                                                                   << true << false;
     QTest::newRow("line edit, its own text typed over") << "QLineEdit" << tag << "TT-101" << true << false;
     QTest::newRow("numeric field, its own number typed over") << "UniBaseInput" << QVariant(12) << "12" << true
                                                               << false;
+    // Another number first, erased: the spin box keeps the edits to undo.
+    QTest::newRow("spin box, its own number typed over") << "QSpinBox" << QVariant(3) << "9\b3" << true << false;
+    QTest::newRow("double spin box, its own number typed over") << "QDoubleSpinBox" << QVariant(2.5) << "9\b2.5"
+                                                                << true << false;
     QTest::newRow("date typed over, written") << "DateInput" << date << "6/18/2023" << false << true;
 }
 
 // A field the user changes and brings back to what it last stood at (a
-// text typed and undone or erased, a number or a date stepped back, a date
-// undone however the spin box wrote its text meanwhile, back to the date
-// written last) is as it stood: unmarked, with nothing to write, and its
+// text typed and undone or erased, a number or a date stepped back or typed
+// over again, a date undone however the spin box wrote its text meanwhile,
+// back to the date written last) is as it stood: unmarked, with nothing to write, and its
 // device no longer marked changed. A list counts every choice of the user,
 // the one it was filled with too.
 void tst_DeviceWidget::userEditTakenBack()

@@ -180,6 +180,9 @@ void CommonWidget::showDeviceInfoInFields()
     if (configuredAddress != Device::NoAddress && reportedAddress != Device::NoAddress)
         pollingAddress = reportedAddress;
     showPollingAddress(pollingAddress);
+    // The field stands at the address the device is asked at, one it never
+    // reported too: the user who types that address back changes nothing.
+    setFieldColorModified(spnPollingAddress, false);
     if (pollingAddress != Device::NoAddress)
         m_device->setAddress(pollingAddress);
 

@@ -809,29 +809,23 @@ void DeviceWidget::keepStanding(QWidget *field)
         m_standing.remove(field);
 }
 
-// A field that stood for a device value beyond its range is compared by the
-// text the user edits: a number confirmed or stepped to is the user's,
-// even when the spin box then writes it as the fill did. A text the user
-// typed or pasted in a spin box or a date field is the user's while it
-// stands, even the fill's own; the field is back only once the user's
-// edits are taken back.
+// A field is back however the user came to what it stood at: what it shows
+// is what a write would send. Only a spin box that stood for a device value
+// beyond its range is compared by the text the user edits, since there the
+// limit it shows is not what a write sends: a number confirmed or stepped
+// to is the user's, even when the spin box then writes it as the fill did,
+// and so is a text the user typed or pasted, even the fill's own, until the
+// user's edits are taken back.
 bool DeviceWidget::isBackToStanding(const QWidget *field, bool userText) const
 {
     const auto stood = m_standing.constFind(const_cast<QWidget *>(field));
     return stood != m_standing.cend() && stood->field == field && stood->beyondRange.isValid() == userText
-            && comparedShown(field, userText) == stood->shown && !holdsUserEdit(field);
+            && comparedShown(field, userText) == stood->shown && !(userText && holdsUserEdit(field));
 }
 
-// The spin box's text holds an edit the user could still undo; a date
-// field keeps that itself, as the spin box writes its text anew as the user
-// types. A line edit holds nothing beyond its text, which is what a write
-// takes however the user came to it.
+// The spin box's text holds an edit the user could still undo.
 bool DeviceWidget::holdsUserEdit(const QWidget *field)
 {
-    if (auto *dateEdit = qobject_cast<const DateInput *>(field))
-        return dateEdit->holdsTypedDate();
-    if (qobject_cast<const QLineEdit *>(field))
-        return false;
     const auto *edit = field->findChild<const QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
     return edit && edit->isUndoAvailable();
 }

@@ -43,22 +43,20 @@ class UniBaseInput;
 //
 // A field counts as changed by the user while it shows something other
 // than it showed when it last stood as in the device (after a fill, or
-// after the page unmarked it once written); a spin box or a date field
-// also while a text the user typed or pasted stands in it, even the one the
-// fill showed. A user who takes the change back (undo up to the fill's
-// text, a value stepped back, an undo in a date field, which brings back
-// the date it last stood at) has the field as it stood, with its mark of a
-// value beyond the range if it had one, and a write leaves it out; so has
-// a user who brings a line edit or a numeric field back to its text in any
-// way (keys typed and erased, the same text typed over). A spin box is
-// compared by its number; one that stood for a device value beyond its
-// range by the text the user edits, as a number typed or pasted there,
-// confirmed with Return or stepped to is the user's even when it is the
-// limit shown. A date field is compared by its date (a date typed stands as
-// a spin box's text does, see DateInput::holdsTypedDate()), a line edit and
-// a numeric field by their text. A list counts every choice of the user as
-// a change, the one it was filled with too. A field the page has switched
-// off keeps what it stood at: nothing of it was written.
+// after the page unmarked it once written). A user who brings it back in
+// any way (an undo up to the fill's text, a value stepped back, an undo in
+// a date field, which brings back the date it last stood at, keys typed
+// and erased, the same number, date or text typed over) has the field as
+// it stood, with its mark of a value beyond the range if it had one, and a
+// write leaves it out. A spin box is compared by its number, a date field
+// by its date, a line edit and a numeric field by their text. A spin box
+// that stood for a device value beyond its range is compared by the text
+// the user edits instead: a number typed or pasted there, confirmed with
+// Return or stepped to is the user's even when it is the limit shown, and
+// the field is back only once the user's edits are undone. A list counts
+// every choice of the user as a change, the one it was filled with too. A
+// field the page has switched off keeps what it stood at: nothing of it was
+// written.
 //
 // The device carries the mark of a change (Device::StateChanged, the
 // tree's "*") while a field of some page of its editor counts as changed:
