@@ -11,6 +11,7 @@
 #include "fakeuserdialogs.h"
 #include "linetest.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -281,8 +282,10 @@ public:
     }
 
     // On the access code page of the metrology tab, in a window of its
-    // own: keys the editor does not use reach the window, the keypad's
-    // Enter does not check the code and Return does.
+    // own: keys the editor does not use reach the window, the code field
+    // opens with the focus and its 0 selected, so that the code typed is
+    // the code sent, the keypad's Enter does not check the code and Return
+    // does.
     void checkAccessCodeKeys(int metrologyTab)
     {
         KeyRecorder window;
@@ -301,13 +304,13 @@ public:
         QCOMPARE(window.keys.last(), int(Qt::Key_F));
         QVERIFY(commands().isEmpty());
 
-        code->setValue(1234);
-        code->setFocus();
-        QTRY_VERIFY(code->hasFocus());
+        QTRY_COMPARE(QApplication::focusWidget(), code);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1234"));
         QTest::keyClick(code, Qt::Key_Enter, Qt::KeypadModifier);
         QVERIFY(commands().isEmpty());
         QTest::keyClick(code, Qt::Key_Return);
         QCOMPARE(commands(), QList<int> { 170 });
+        QCOMPARE(lastData(170), floatBytes(1234.0f));
         QCOMPARE(page("stackedWidgetAdjust"), 2);
     }
 

@@ -480,11 +480,15 @@ void Toron2Widget::on_btnResetFixedCurrent_clicked()
     setFixedCurrent(0.0f);
 }
 
+// The code field takes the focus with its 0 selected: the code the user
+// types replaces it, as on the other model editors.
 void Toron2Widget::startAdjust(AdjustMode mode)
 {
-    dspnAdjustCode->setValue(0);
     m_adjustMode = mode;
     stackedWidgetAdjust->setCurrentIndex(AdjustCode);
+    dspnAdjustCode->setValue(0);
+    dspnAdjustCode->setFocus(Qt::OtherFocusReason);
+    dspnAdjustCode->selectAll();
 }
 
 void Toron2Widget::on_btnStartAdjust_clicked()
