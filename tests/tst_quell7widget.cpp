@@ -36,6 +36,10 @@ QByteArray electrodeWrite(float ei, float slope)
     return QByteArray::fromHex("00") + floatBytes(ei) + floatBytes(slope) + floatBytes(7);
 }
 
+// A reply delay well past the port's response time-out of 370 ms: the
+// device may act on the request, but its answer comes too late.
+constexpr int LateReplyMs = 1500;
+
 // The tab of the editor that holds the field comes to the front.
 void showTabOf(QTabWidget *tabs, QWidget *field)
 {
@@ -916,20 +920,29 @@ void tst_Quell7Widget::completion_data()
     QTest::addColumn<QByteArray>("start");
     QTest::addColumn<QByteArray>("complete");
     QTest::addColumn<QString>("answer");
+    // The release of the loop is answered too late.
+    QTest::addColumn<bool>("releaseLate");
     QTest::addColumn<QList<int>>("sent");
+    // %1: the device's full name.
     QTest::addColumn<QString>("box");
 
     QTest::newRow("current trim releases the loop") << QByteArray("btnStartAdjust")
-                                                    << QByteArray("btnCompleteAdjustCurrent") << "00 00"
+                                                    << QByteArray("btnCompleteAdjustCurrent") << "00 00" << false
                                                     << QList<int> { 170, 40 } << "";
     QTest::newRow("input adjustment") << QByteArray("btnStartURRAdjust") << QByteArray("btnCompleteAdjustURR")
-                                      << "00 00" << QList<int> { 170 } << "";
+                                      << "00 00" << false << QList<int> { 170 } << "";
     QTest::newRow("Ei and S limits, empty answer") << QByteArray("btnEiSRangeCorrection")
-                                                   << QByteArray("btnCompleteEiSRange") << "" << QList<int> { 170 }
-                                                   << "";
+                                                   << QByteArray("btnCompleteEiSRange") << "" << false
+                                                   << QList<int> { 170 } << "";
     QTest::newRow("not confirmed: the step stays") << QByteArray("btnStartAdjust")
-                                                   << QByteArray("btnCompleteAdjustCurrent") << "01"
+                                                   << QByteArray("btnCompleteAdjustCurrent") << "01" << false
                                                    << QList<int> { 170 } << "Unknown answer code (01).";
+    QTest::newRow("the release not answered in time: the step stays")
+            << QByteArray("btnStartAdjust") << QByteArray("btnCompleteAdjustCurrent") << "00 00" << true
+            << QList<int> { 170, 40 }
+            << "The loop current of the device %1 is still fixed at 4,000 mA.\n"
+               "Releasing it failed: Response timeout (370ms)\n"
+               "Repeat the step to release the loop.";
 }
 
 void tst_Quell7Widget::completion()
@@ -937,6 +950,7 @@ void tst_Quell7Widget::completion()
     QFETCH(QByteArray, start);
     QFETCH(QByteArray, complete);
     QFETCH(QString, answer);
+    QFETCH(bool, releaseLate);
     QFETCH(QList<int>, sent);
     QFETCH(QString, box);
 
@@ -948,6 +962,8 @@ void tst_Quell7Widget::completion()
         button("btnSet4mA")->click();
     m_sim.clearRequests();
     m_sim.injectFault(Address, QJsonObject { { "command", 170 }, { "data", answer } });
+    if (releaseLate)
+        m_sim.injectFault(Address, QJsonObject { { "command", 40 }, { "reply_delay_ms", LateReplyMs } });
 
     button(complete.constData())->click();
 
@@ -962,7 +978,7 @@ void tst_Quell7Widget::completion()
     QCOMPARE(button("btnResetFixedCurrent")->isEnabled(), confirmed);
     QCOMPARE(m_user->messages.size(), confirmed ? 0 : 1);
     if (!confirmed)
-        QCOMPARE(m_user->messages.first().text, box);
+        QCOMPARE(m_user->messages.first().text, box.contains("%1") ? box.arg(m_device->fullName()) : box);
 }
 
 // Cancel leaves the code page with the step chosen: a write then asks the
@@ -991,20 +1007,26 @@ void tst_Quell7Widget::fixedCurrentButtons_data()
 {
     QTest::addColumn<bool>("twenty");
     QTest::addColumn<bool>("written");
+    // Not written: the answer comes too late, rather than a refusal.
+    QTest::addColumn<bool>("late");
 
-    QTest::newRow("4 mA written") << false << true;
-    QTest::newRow("4 mA refused") << false << false;
-    QTest::newRow("20 mA written") << true << true;
-    QTest::newRow("20 mA refused") << true << false;
+    QTest::newRow("4 mA written") << false << true << false;
+    QTest::newRow("4 mA refused") << false << false << false;
+    QTest::newRow("20 mA written") << true << true << false;
+    QTest::newRow("20 mA refused") << true << false << false;
+    QTest::newRow("4 mA not answered in time") << false << false << true;
 }
 
 // The other end's current is fixed first; the button then tried decides
 // which trim is usable only when the device took the current. The field
-// shows the current the device reports.
+// shows the current the device reports. An answer that comes too late
+// leaves the loop maybe fixed at the current sent: the box names the
+// device, that current and the way on, with the reason.
 void tst_Quell7Widget::fixedCurrentButtons()
 {
     QFETCH(bool, twenty);
     QFETCH(bool, written);
+    QFETCH(bool, late);
 
     enterCode("btnStartAdjust", "80 00");
     QCOMPARE(page("stackedWidgetAdjust"), 2);
@@ -1022,6 +1044,8 @@ void tst_Quell7Widget::fixedCurrentButtons()
     if (written)
         m_sim.injectFault(Address, QJsonObject { { "command", 40 },
                                                  { "data", QLatin1String(floatBytes(reported).toHex()) } });
+    else if (late)
+        m_sim.injectFault(Address, QJsonObject { { "command", 40 }, { "reply_delay_ms", LateReplyMs } });
     else
         m_sim.injectFault(Address, QJsonObject { { "command", 40 }, { "response_code", 11 } });
     button(set)->click();
@@ -1032,6 +1056,15 @@ void tst_Quell7Widget::fixedCurrentButtons()
     QCOMPARE(field->value(), written ? double(QString::number(reported, 'f', 3).toDouble()) : 0.0);
     QCOMPARE(adjust->isEnabled(), written);
     QCOMPARE(otherAdjust->isEnabled(), !written);
+    if (late) {
+        QCOMPARE(m_user->messages.size(), 1);
+        QCOMPARE(m_user->messages.first().title, QStringLiteral("Fixed current setting"));
+        QCOMPARE(m_user->messages.first().text,
+                 QStringLiteral("The loop current of the device %1 may be fixed at 4,000 mA.\n"
+                                "The device did not confirm it: Response timeout (370ms)\n"
+                                "Repeat the step, or press Finish to release the loop.")
+                         .arg(m_device->fullName()));
+    }
 }
 
 // Typing a fixed current marks the field, never the configuration; Set

@@ -3196,6 +3196,14 @@ New: %3</source>
         <translation>Снять фиксацию не удалось: %1</translation>
     </message>
     <message>
+        <source>The loop current of the device %1 may be fixed at %2 mA.</source>
+        <translation>Ток петли прибора %1, возможно, зафиксирован на %2 мА.</translation>
+    </message>
+    <message>
+        <source>The device did not confirm it: %1</source>
+        <translation>Фиксацию прибор не подтвердил: %1</translation>
+    </message>
+    <message>
         <source>Loop current</source>
         <translation>Ток петли</translation>
     </message>
@@ -3237,6 +3245,14 @@ New: %3</source>
     <message>
         <source>Fixed current setting</source>
         <translation>Установка фиксированного тока</translation>
+    </message>
+    <message>
+        <source>Repeat the step to release the loop.</source>
+        <translation>Повторите шаг, чтобы снять фиксацию.</translation>
+    </message>
+    <message>
+        <source>Repeat the step, or press Finish to release the loop.</source>
+        <translation>Повторите шаг или нажмите «Завершить», чтобы снять фиксацию.</translation>
     </message>
     <message>
         <source>Current adjustment 4 mA</source>

@@ -28,6 +28,10 @@ public:
     static void reportStillFixed(QWidget *parent, Device *device);
     // What that box says, for a box that says more.
     static QString stillFixedText(Device *device, const QLocale &locale);
+    // What a box says of a loop that a request to fix it may have fixed
+    // though the device did not confirm it (no answer in time), at the
+    // current the device is marked with.
+    static QString mayBeFixedText(Device *device, const QLocale &locale);
 };
 
 #endif // LOOPCURRENTRELEASE_H

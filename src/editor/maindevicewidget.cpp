@@ -449,9 +449,11 @@ void MainDeviceWidget::completeAdjustParameter()
 // ------------------------------------------------------- metrology commands
 
 // One command as an operation of its own: the request value into the
-// parameter map, the write, and on success the extra step.
+// parameter map, the write, and on success the extra step; on failure,
+// before the result is shown, what the caller has to add to its reason.
 bool MainDeviceWidget::runMetrologyCommand(const QString &title, const QString &key, const QVariant &value,
-                                           int command, bool notify, const std::function<void()> &onSuccess)
+                                           int command, bool notify, const std::function<void()> &onSuccess,
+                                           const std::function<void()> &onFailure)
 {
     DQ_INFO << title;
     if (!m_device || !initProgressBar(title, 1))
@@ -464,6 +466,8 @@ bool MainDeviceWidget::runMetrologyCommand(const QString &title, const QString &
         nextStep();
         if (notify)
             emit changed();
+    } else if (onFailure) {
+        onFailure();
     }
     showFinalMessage(0);
     return written;
@@ -473,6 +477,34 @@ bool MainDeviceWidget::setFixedCurrent(float mA)
 {
     return runMetrologyCommand(tr("Fixed current setting"), QLatin1String(FixedCurrentKey), mA,
                                FixedCurrentCommand, true);
+}
+
+// The current trim's own command 40: a current of its range, or 0 as it
+// finishes. A failure that leaves the loop fixed is explained in its box.
+bool MainDeviceWidget::setTrimCurrent(float mA)
+{
+    return runMetrologyCommand(tr("Fixed current setting"), QLatin1String(FixedCurrentKey), mA,
+                               FixedCurrentCommand, true, {}, [this, mA] { explainTrimLoop(mA); });
+}
+
+// The device's mark tells how the failed request left the loop: fixed at
+// the current sent when the device may have taken it without an answer,
+// still fixed when it did not confirm the release. The failure's box then
+// names the device, that current and the way on, with the reason, as the
+// boxes of a loop that stays fixed on leaving do; a box of such a text is
+// also wide enough for the operation's title, which the bare reason's box
+// cut. A current the device refused leaves the loop as it was: its bare
+// reason is enough.
+void MainDeviceWidget::explainTrimLoop(float mA)
+{
+    const bool released = mA == 0.0f;
+    if (!m_device->isLoopCurrentFixed() || (!released && m_device->fixedLoopCurrent() != mA))
+        return;
+    const QString loop = released ? LoopCurrentRelease::stillFixedText(m_device, locale())
+                                  : LoopCurrentRelease::mayBeFixedText(m_device, locale());
+    const QString way = released ? tr("Repeat the step to release the loop.")
+                                 : tr("Repeat the step, or press Finish to release the loop.");
+    m_device->setErrorText(loop + QLatin1Char('\n') + way);
 }
 
 void MainDeviceWidget::onAdjust4mA_clicked(QDoubleSpinBox *spinBox)
@@ -534,7 +566,7 @@ void MainDeviceWidget::showFixedLoop()
 
 void MainDeviceWidget::setCurrentForTrim(float mA, QDoubleSpinBox *shown, QPushButton *adjust, QPushButton *other)
 {
-    if (!setFixedCurrent(mA))
+    if (!setTrimCurrent(mA))
         return;
     showDeviceInfoInField(QLatin1String(FixedCurrentKey), shown, false);
     adjust->setEnabled(true);
@@ -565,7 +597,7 @@ bool MainDeviceWidget::completeAdjust()
 {
     if (m_hasAccessCode && (!sendAdjustCode(CompletionCode) || !completionConfirmed()))
         return false;
-    if (m_adjustMode == Current && !releaseLoop())
+    if (m_adjustMode == Current && !releaseTrimLoop())
         return false;
     endMetrologyProcedure();
     return true;
@@ -576,6 +608,13 @@ bool MainDeviceWidget::completeAdjust()
 bool MainDeviceWidget::releaseLoop()
 {
     return !m_device->isLoopCurrentFixed() || (setFixedCurrent(0.0f) && !m_device->isLoopCurrentFixed());
+}
+
+// The release as the procedure's completion sends it: its failure's box
+// says how the loop was left.
+bool MainDeviceWidget::releaseTrimLoop()
+{
+    return !m_device->isLoopCurrentFixed() || (setTrimCurrent(0.0f) && !m_device->isLoopCurrentFixed());
 }
 
 bool MainDeviceWidget::completionConfirmed()

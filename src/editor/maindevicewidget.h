@@ -271,7 +271,10 @@ private:
     void unmarkFieldsOf(int command);
 
     bool runMetrologyCommand(const QString &title, const QString &key, const QVariant &value,
-                             int command, bool notify, const std::function<void()> &onSuccess = {});
+                             int command, bool notify, const std::function<void()> &onSuccess = {},
+                             const std::function<void()> &onFailure = {});
+    bool setTrimCurrent(float mA);
+    void explainTrimLoop(float mA);
     void adjustCurrent(QDoubleSpinBox *spinBox, const QString &title, const QString &key, int command);
     void confirmManufacturerSettings(const QString &text, int mode);
     void saveRangeByPV(const RangeOperation &operation);
@@ -280,6 +283,7 @@ private:
     bool leaveDevice(bool reportLoop);
     void leaveAfterOperation();
     bool releaseLoop();
+    bool releaseTrimLoop();
     bool holdsDevice() const;
     bool mayEndOnLine() const;
     bool sendMetrologyEnd(AdjustMode mode);
