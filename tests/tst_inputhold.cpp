@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,12 +59,21 @@ const int KeyDelayMs = 160;
 // user gives meanwhile comes well before the operation's end.
 const int ResponseTimeoutMs = 3000;
 const char Notice[] = "A device operation is running: what you type or click takes effect when it has finished.";
-const char NotTaken[] = "Input given during the operation was not taken: the window had changed or could not take it.";
+const char NotTaken[] = "Input given during the operation was not taken: ";
 const char Discarded[] = "Escape: input given during the operation is discarded.";
 // The generic device's command that reads its range and transfer function.
 const int RangeCommand = 15;
 // A user reads a box this long before answering it.
 const int ReadingMs = 1500;
+// The temperature transmitter's current trim: the code it takes, the page
+// of its steps, the command that trims 4 mA and the one that drives the
+// loop.
+const int AccessCode = 1234;
+const int CurrentTrimPage = 2;
+const int Trim4mACommand = 45;
+const int FixedCurrentCommand = 40;
+// The generic device's reset.
+const int ResetCommand = 42;
 
 template<class T>
 T *child(QObject *parent, const char *name)
@@ -83,6 +93,33 @@ QString globalPoint(const QWidget *widget, const QPoint &local)
 QString centreOf(const QWidget *widget)
 {
     return globalPoint(widget, widget->rect().center());
+}
+
+// Counts the presses that reach a widget.
+class PressCounter : public QObject
+{
+public:
+    PressCounter(int *presses, QObject *parent)
+        : QObject(parent)
+        , m_presses(presses)
+    {
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            ++*m_presses;
+        return false;
+    }
+
+private:
+    int *m_presses;
+};
+
+// The status line says that input was not taken, naming the control.
+bool namesNotTaken(const QString &message, const QString &control)
+{
+    return message.startsWith(QLatin1String(NotTaken)) && message.contains(QLatin1Char('"') + control + QLatin1Char('"'));
 }
 
 // The keys that type the text, for xdotool's "key".
@@ -161,6 +198,12 @@ private slots:
     void treeClickDuringAFailingReadShowsThePage();
     void inputAfterACloseWaitsForIt_data();
     void inputAfterACloseWaitsForIt();
+    void trimEntryTypedDuringTheStep_data();
+    void trimEntryTypedDuringTheStep();
+    void tabChainDuringACheck_data();
+    void tabChainDuringACheck();
+    void boxInItsFirstMomentAnswersNothing_data();
+    void boxInItsFirstMomentAnswersNothing();
 
 private:
     QTreeWidgetItem *item(int pollingAddress) const;
@@ -169,6 +212,7 @@ private:
     MainDeviceWidget *selectIdentified(int pollingAddress);
     const Device *deviceAt(int pollingAddress) const;
     QPushButton *configurationRead();
+    MainDeviceWidget *trimAt4mA();
     QString checkPointOf(int pollingAddress);
     void startPolling(int pollingAddress);
     QString treePoint(int pollingAddress) const;
@@ -176,6 +220,7 @@ private:
     bool waitForInput();
     QList<QByteArray> addressesSent() const;
     int checksOf(int pollingAddress) const;
+    QList<QByteArray> dataSent(int command) const;
     bool waitForOperationEnd(DeviceWidget *editor, int timeoutMs = 60000);
     void readBoxes();
     QString statusMessage() const;
@@ -244,7 +289,8 @@ void tst_InputHold::cleanup()
     m_boxShown.invalidate();
     m_boxStoodMs = -1;
     m_boxOpenedDuringInput = false;
-    if (m_input.state() != QProcess::NotRunning) {
+    // A key pressed and not let go would repeat into the next row.
+    if (m_input.state() != QProcess::NotRunning && !m_input.waitForFinished(20000)) {
         m_input.kill();
         m_input.waitForFinished();
     }
@@ -303,6 +349,23 @@ QPushButton *tst_InputHold::configurationRead()
     return read;
 }
 
+// The temperature transmitter in its current trim, at the step that
+// drives 4 mA: the device identified, its access code taken.
+MainDeviceWidget *tst_InputHold::trimAt4mA()
+{
+    MainDeviceWidget *editor = selectIdentified(TemperatureAddress);
+    const Device *device = deviceAt(TemperatureAddress);
+    if (!QTest::qWaitFor([device] { return !device->hartDeviceID().isEmpty(); }, 20000))
+        return nullptr;
+    auto *start = child<QPushButton>(editor, "btnStartAdjust");
+    showTabOf(start);
+    start->click();
+    child<QDoubleSpinBox>(editor, "dspnAdjustCode")->setValue(AccessCode);
+    child<QPushButton>(editor, "btnCheckCode")->click();
+    QTest::qWait(200);
+    return child<QStackedWidget>(editor, "stackedWidgetAdjust")->currentIndex() == CurrentTrimPage ? editor : nullptr;
+}
+
 // Where the device's Check stands on its page.
 QString tst_InputHold::checkPointOf(int pollingAddress)
 {
@@ -356,6 +419,17 @@ int tst_InputHold::checksOf(int pollingAddress) const
             ++checks;
     }
     return checks;
+}
+
+// The data of each request of the command the line carried.
+QList<QByteArray> tst_InputHold::dataSent(int command) const
+{
+    QList<QByteArray> data;
+    for (const fieldsim::Request &request : m_sim->requestFrames()) {
+        if (request.command == command)
+            data.append(request.data);
+    }
+    return data;
 }
 
 bool tst_InputHold::waitForOperationEnd(DeviceWidget *editor, int timeoutMs)
@@ -586,15 +660,17 @@ void tst_InputHold::boxTakesNothingOfTheTypingGoingOn_data()
 
     QTest::newRow("typing on across the failure") << "HELLO WORLD AGAIN AND AGAIN 90.5" << QString() << "0";
     QTest::newRow("typing taken up again as the box opens") << "HELLO" << " WORLD 90.5" << "0";
-    QTest::newRow("typing taken up again 0.6 s after") << "HELLO" << " WORLD 90.5" << "0.6";
-    QTest::newRow("typing taken up again 1 s after") << "HELLO" << " WORLD 90.5" << "1";
+    QTest::newRow("typing taken up again 0.5 s after") << "HELLO" << " WORLD 90.5" << "0.5";
+    QTest::newRow("typing taken up again 1.5 s after") << "HELLO" << " WORLD 90.5" << "1.5";
+    QTest::newRow("typing taken up again 3 s after") << "HELLO" << " WORLD 90.5" << "3";
 }
 
 // The generic device does not answer its check; the user clicks into the
 // message field and types at 200 ms a key, a space and a Return among the
 // keys: on across the check's failure, or a word, a pause and more as the
-// box that names the fault opens or within a second of it. The box takes
-// none of it and stands until the user, having read it, answers it; the
+// box that names the fault opens or a while after it, as one reads the
+// next word from a sheet. The box takes none of it - its space is no
+// answer - and stands until the user, having read it, answers it; the
 // text then lands whole in the field, and not before.
 void tst_InputHold::boxTakesNothingOfTheTypingGoingOn()
 {
@@ -676,7 +752,8 @@ void tst_InputHold::wheelOverAListTheReadFillsIsNotTaken()
     QTRY_VERIFY_WITH_TIMEOUT(!filled.isEmpty(), 30000);
     QVERIFY(waitForInput());
     QCOMPARE(turned, inTheFillingExchange);
-    QTRY_COMPARE(statusMessage(), QString::fromLatin1(NotTaken));
+    QTRY_VERIFY2(namesNotTaken(statusMessage(), QStringLiteral("Функция преобразования")),
+                 qPrintable(statusMessage()));
     QCOMPARE(function->currentText(), filled);
     QVERIFY(!general->hasUnwrittenChanges());
 }
@@ -705,7 +782,7 @@ void tst_InputHold::clickOnAGreyedButtonIsNotTaken()
     give({ "mousemove", centreOf(check), "click 1", "sleep 0.4", "mousemove", centreOf(assembly), "click 1" });
     QVERIFY(waitForOperationEnd(general->findChild<CommonWidget *>()));
     QVERIFY(waitForInput());
-    QTRY_COMPARE(statusMessage(), QString::fromLatin1(NotTaken));
+    QTRY_COMPARE(statusMessage(), QString::fromLatin1(NotTaken) + QStringLiteral("\"Read\" could not take it."));
     QTest::qWait(1000);
     QVERIFY(assembly->isEnabled());
     QVERIFY(!asked);
@@ -745,7 +822,7 @@ void tst_InputHold::repeatOfTheRunningOperationRunsOnce()
     if (taken) {
         QTRY_VERIFY_WITH_TIMEOUT(checksOf(TemperatureAddress) == 1, 30000);
     } else {
-        QTRY_COMPARE(statusMessage(), QString::fromLatin1(NotTaken));
+        QTRY_COMPARE(statusMessage(), QString::fromLatin1(NotTaken) + QStringLiteral("\"Check\" could not take it."));
         QTest::qWait(2000);
         QCOMPARE(checksOf(TemperatureAddress), 0);
     }
@@ -833,9 +910,10 @@ void tst_InputHold::inputDuringASendOfTheCommandPageWaits_data()
 }
 
 // The command page sends command 0 to the generic device, which answers
-// 1.5 s late: a second click on Send meanwhile sends nothing more, and text
+// 3 s late: a second click on Send meanwhile sends nothing more, and text
 // typed into the page's text field with an Escape after it lands nowhere;
-// the status line says which.
+// the status line says which, the Escape's at once, over a second before
+// the reply ends the exchange.
 void tst_InputHold::inputDuringASendOfTheCommandPageWaits()
 {
     QFETCH(bool, escape);
@@ -848,15 +926,34 @@ void tst_InputHold::inputDuringASendOfTheCommandPageWaits()
     child<QSpinBox>(general, "spnCommandNumber")->setValue(0);
     ascii->clear();
     QTest::qWait(200);
-    m_sim->injectFault(GeneralAddress, QJsonObject { { "reply_delay_ms", 1500 } });
+    m_sim->injectFault(GeneralAddress, QJsonObject { { "reply_delay_ms", 3000 } });
     m_sim->clearRequests();
     const QStringList again = escape ? QStringList { "mousemove", centreOf(ascii), "click 1", typed("QQ", 100),
                                                      "key Escape" }
                                      : QStringList { "click 1" };
+    QElapsedTimer clock;
+    clock.start();
+    qint64 discardedAt = -1;
+    qint64 endedAt = -1;
+    connect(m_window->statusBar(), &QStatusBar::messageChanged, this, [&](const QString &message) {
+        if (message == QLatin1String(Discarded) && discardedAt < 0)
+            discardedAt = clock.elapsed();
+    });
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (discardedAt >= 0 && endedAt < 0 && !EventPump::operationRuns())
+            endedAt = clock.elapsed();
+    });
+    watch.start(10);
 
     give(QStringList { "mousemove", centreOf(send), "click 1", "sleep 0.4" } + again);
     QVERIFY(waitForInput());
-    QTRY_COMPARE(statusMessage(), QString::fromLatin1(escape ? Discarded : NotTaken));
+    QTRY_COMPARE(statusMessage(), escape ? QString::fromLatin1(Discarded)
+                                         : QString::fromLatin1(NotTaken) + "\"Send command\" could not take it.");
+    if (escape) {
+        QTRY_VERIFY_WITH_TIMEOUT(endedAt >= 0, 10000);
+        QVERIFY2(endedAt - discardedAt >= 1000, qPrintable(QString::number(endedAt - discardedAt)));
+    }
     QTest::qWait(2500);
     QCOMPARE(m_sim->requestFrames().size(), 1);
     QCOMPARE(ascii->text(), QString());
@@ -910,6 +1007,179 @@ void tst_InputHold::inputAfterACloseWaitsForIt()
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(checksOf(TemperatureAddress) == 1, 30000);
     }
+}
+
+void tst_InputHold::trimEntryTypedDuringTheStep_data()
+{
+    QTest::addColumn<bool>("overTheWholeField");
+    QTest::addColumn<QString>("adjustAfter"); // seconds after the last key
+    QTest::addColumn<QByteArray>("trimmedWith"); // command 45's data; none: no trim
+
+    const QByteArray typed = QByteArray::fromHex("4080624e"); // 4.012
+    QTest::newRow("typed over the whole field, Adjust 0.2 s after") << true << "0.2" << typed;
+    QTest::newRow("typed over the whole field, Adjust 1.5 s after") << true << "1.5" << typed;
+    QTest::newRow("typed into the field the step refilled") << false << "0.2" << QByteArray();
+}
+
+// The temperature transmitter's current trim: the user clicks the step that
+// drives 4 mA (the device answers it 0.7 s late), 0.2 s later clicks into
+// the reading field, which shows 0.000, selects its text or not, and types
+// 4.012 at 300 ms a key; the step fills the field with 4.000 meanwhile.
+// Then the user clicks Adjust. An entry typed over the whole field lands
+// whole, and the trim takes what was typed, whenever the click comes. Keys
+// typed into part of the refilled text are dropped, and the click given
+// right after them with them: no trim goes out, and the status line says
+// so.
+void tst_InputHold::trimEntryTypedDuringTheStep()
+{
+    QFETCH(bool, overTheWholeField);
+    QFETCH(QString, adjustAfter);
+    QFETCH(QByteArray, trimmedWith);
+
+    MainDeviceWidget *editor = trimAt4mA();
+    QVERIFY(editor);
+    auto *step = child<QPushButton>(editor, "btnSet4mA");
+    auto *reading = child<QDoubleSpinBox>(editor, "dspn4mA");
+    auto *adjust = child<QPushButton>(editor, "btnAdjust4mA");
+    QCOMPARE(reading->text(), QStringLiteral("0.000"));
+    m_sim->injectFault(TemperatureAddress,
+                       QJsonObject { { "command", FixedCurrentCommand }, { "reply_delay_ms", 700 } });
+    m_sim->clearRequests();
+    bool stepEndedDuringTheTyping = false;
+    connect(editor, &DeviceWidget::show_final_message, this,
+            [&] { stepEndedDuringTheTyping = m_input.state() != QProcess::NotRunning; });
+
+    give({ "mousemove", centreOf(step), "click 1", "sleep 0.2", "mousemove", centreOf(reading), "click 1",
+           overTheWholeField ? "key ctrl+a" : "sleep 0", typed("4.012", 300) });
+    QVERIFY(waitForInput());
+    QTRY_VERIFY(adjust->isEnabled());
+    QVERIFY2(stepEndedDuringTheTyping, "the machine is too slow for this row: the step outlasted the typing");
+    give({ "sleep", adjustAfter, "mousemove", centreOf(adjust), "click 1" });
+    QVERIFY(waitForInput());
+    if (trimmedWith.isEmpty()) {
+        QTRY_VERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
+        QTest::qWait(1500);
+        QCOMPARE(dataSent(Trim4mACommand), QList<QByteArray>());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(dataSent(Trim4mACommand), QList<QByteArray> { trimmedWith }, 10000);
+    }
+}
+
+void tst_InputHold::tabChainDuringACheck_data()
+{
+    QTest::addColumn<QString>("keys");
+
+    QTest::newRow("Tab, Tab, Tab, Space") << "Tab Tab Tab space";
+    QTest::newRow("Shift+Tab, Space") << "shift+Tab space";
+    QTest::newRow("Shift+Tab, Ctrl+A, 3") << "shift+Tab ctrl+a 3";
+}
+
+// The generic device was never checked: its Reset and the buttons that
+// read and write its fields are greyed. During its check the user clicks
+// into the message field, types AB and goes on with keys, one each 150 ms.
+// The check enables those buttons; the held keys go where they would have
+// gone in the window the user saw, or not at all: no reset goes out, no
+// question is asked, AB lands, and a key not taken is named on the status
+// line.
+void tst_InputHold::tabChainDuringACheck()
+{
+    QFETCH(QString, keys);
+
+    MainDeviceWidget *general = select(GeneralAddress);
+    auto *common = general->findChild<CommonWidget *>();
+    auto *check = child<QPushButton>(common, "btnCheck");
+    auto *message = child<QLineEdit>(general, "txtMessage");
+    message->clear();
+    QVERIFY(!child<QPushButton>(general, "btnReset")->isEnabled());
+    bool asked = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            asked = true;
+            box->close();
+        }
+    });
+    watch.start(50);
+    m_sim->clearRequests();
+
+    give({ "mousemove", centreOf(check), "click 1", "sleep 0.3", "mousemove", centreOf(message), "click 1",
+           "key --delay 150 A B", keys });
+    QVERIFY(waitForOperationEnd(common));
+    QVERIFY(waitForInput());
+    QTRY_VERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
+    QTest::qWait(1500);
+    QCOMPARE(message->text(), QStringLiteral("AB"));
+    QCOMPARE(dataSent(ResetCommand), QList<QByteArray>());
+    QVERIFY(!asked);
+}
+
+void tst_InputHold::boxInItsFirstMomentAnswersNothing_data()
+{
+    QTest::addColumn<QStringList>("answer");
+    QTest::addColumn<QString>("after"); // seconds after the box shows
+
+    QTest::newRow("a click on OK") << QStringList { "mousemove", "%ok", "click 1" } << "0.5";
+    QTest::newRow("Return") << QStringList { "key Return" } << "0.5";
+    QTest::newRow("Space") << QStringList { "key space" } << "1";
+}
+
+// The generic device does not answer its check; meanwhile the user has
+// typed HELLO into the message field. Its failure's box is answered by
+// the user too early: the box, its buttons greyed, takes nothing of it,
+// and nothing of it reaches the window beneath - no press where the click
+// went, no space or Return in the field, no notice of input not taken.
+// A click on OK 2.5 s after the box showed, its buttons then ready,
+// answers it.
+void tst_InputHold::boxInItsFirstMomentAnswersNothing()
+{
+    QFETCH(QStringList, answer);
+    QFETCH(QString, after);
+
+    MainDeviceWidget *general = select(GeneralAddress);
+    auto *check = child<QPushButton>(general->findChild<CommonWidget *>(), "btnCheck");
+    auto *message = child<QLineEdit>(general, "txtMessage");
+    message->clear();
+    m_sim->injectFault(GeneralAddress, QJsonObject { { "no_reply", true } }, 100);
+    QElapsedTimer shown;
+    bool greyedAtFirst = false;
+    bool readyLater = false;
+    int pressesBeneath = 0;
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        if (!shown.isValid() && m_input.state() == QProcess::NotRunning) {
+            shown.start();
+            greyedAtFirst = !ok->isEnabled();
+            const QString okPoint = centreOf(ok);
+            QWidget *beneath = m_window->childAt(m_window->mapFromGlobal(ok->mapToGlobal(ok->rect().center())));
+            if (beneath) {
+                auto *counter = new PressCounter(&pressesBeneath, beneath);
+                beneath->installEventFilter(counter);
+            }
+            const double rest = 2.5 - after.toDouble();
+            give(QStringList { "sleep", after } + QStringList(answer).replaceInStrings("%ok", okPoint)
+                 + QStringList { "sleep", QString::number(rest), "mousemove", okPoint, "click 1" });
+        } else if (shown.isValid() && shown.elapsed() > 2200) {
+            readyLater = ok->isEnabled();
+        }
+    });
+    user.start(50);
+
+    give({ "mousemove", centreOf(check), "click 1", "sleep 0.3", "mousemove", centreOf(message), "click 1",
+           typed("HELLO", 150) });
+    QTRY_VERIFY_WITH_TIMEOUT(shown.isValid(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+    QVERIFY2(shown.elapsed() >= 2500, qPrintable(QString::number(shown.elapsed())));
+    QVERIFY(greyedAtFirst);
+    QVERIFY(readyLater);
+    QTRY_COMPARE(message->text(), QStringLiteral("HELLO"));
+    QTest::qWait(500);
+    QCOMPARE(message->text(), QStringLiteral("HELLO"));
+    QCOMPARE(pressesBeneath, 0);
+    QVERIFY2(!statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
 }
 
 // The X server comes before the application, whose windows live on it.

@@ -21,9 +21,12 @@ std::atomic<bool> s_stopped { false };
 // The longest a wait sleeps before it looks at its end again.
 constexpr qint64 WaitSliceMs = 20;
 
+// Input given during an operation's exchange reaches the hold as it is
+// given, which keeps it, and Escape is answered at once.
 QEventLoop::ProcessEventsFlags allowedEvents()
 {
-    return EventPump::inTransaction() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+    const bool keepsInput = EventPump::inTransaction() && !EventPump::operationRuns();
+    return keepsInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
 }
 
 bool onGuiThread()

@@ -26,26 +26,29 @@ class QWindow;
 // of it runs inside the operation, whichever event loop runs meanwhile. It
 // runs only where it still acts on what the user saw when they gave it - the
 // same control, showing the same, one that could take it then - and is
-// dropped otherwise, with the rest the user gave during that operation, and
-// the user told: an entry typed across the operation lands whole, after it,
-// or not at all. A click or key on the control of the running operation
-// counts as one on a greyed control, and Escape drops what waits. The
-// pointer shows the busy cursor meanwhile. The window paints, and its
-// timers, queued signals and the window manager's requests run. Windows of
-// their own - the boxes and dialogs that the operation opens, a device test,
-// a search - take their own input; before such a window opens in an
-// operation, holdPendingInput() puts what the user gave the window until
-// then behind the hold, so that it cannot answer the new window, and a box's
-// first moment takes nothing of the typing that goes on from before it.
+// dropped otherwise, with the rest of its sequence, and the user told: an
+// entry typed across the operation lands whole, after it, or not at all. A
+// click or key on the control of the running operation counts as one on a
+// greyed control, and Escape drops what waits. The pointer shows the busy
+// cursor meanwhile. The window paints, and its timers, queued signals and
+// the window manager's requests run. Windows of their own - the boxes and
+// dialogs that the operation opens, a device test, a search - take their
+// own input; before such a window opens in an operation,
+// holdPendingInput() puts what the user gave the window until then behind
+// the hold, so that it cannot answer the new window, and a message box
+// takes no typing at all.
 //
-// During a device transaction of the GUI thread - from the wait for its
-// turn on the port until its exchange is done with the port, the wait for
-// the reply included - the window system keeps all user input, of every
+// During a device transaction of the GUI thread outside an operation - a
+// poll, a device test's or a search's exchange, from the wait for its turn
+// on the port until its exchange is done with the port, the wait for the
+// reply included - the window system keeps all user input, of every
 // window, until the exchange is over: a device test's or a search's Cancel
-// takes effect between exchanges. What runs meanwhile opens no modal box and
-// starts no second transaction (LineTurn refuses one). A line operation
-// outside a device transaction (the port page's check, say) counts as one
-// here.
+// takes effect between exchanges. Inside an operation the input runs as it
+// is given, since the hold keeps what is given to the window, and a
+// progress dialog's Cancel only marks the wait cancelled. What runs
+// meanwhile opens no modal box and starts no second transaction (LineTurn
+// refuses one). A line operation outside a device transaction (the port
+// page's check, say) counts as one here.
 //
 // Once the program ends (stopForGood()) process() returns at once and wait()
 // only sleeps: what the end still does through them - letting the devices

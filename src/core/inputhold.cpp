@@ -1,14 +1,10 @@
 #include "core/inputhold.h"
 
-#include "core/eventpump.h"
-
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QWindow>
 
 namespace {
@@ -16,20 +12,34 @@ namespace {
 // How often the window looks whether the modal window that blocks it has
 // gone, while input waits to be given back.
 constexpr int ModalRetryMs = 50;
-// A pause this long ends the typing that a box waits for, or that goes on
-// into an entry whose start was lost.
-constexpr qint64 TypingPauseMs = 1000;
-// A box waits no longer for the typing to pause.
-constexpr int MaxTypingWaitMs = 30000;
-// Less than a user takes to see a box that opened, read it and answer it,
-// and more than a pause in typing that the box fell into.
-constexpr qint64 BoxFirstMomentMs = 1500;
 
 QPointer<InputHold> s_instance;
 
 bool isGuiApplication()
 {
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+bool contains(const QList<QPointer<QObject>> &list, const QObject *object)
+{
+    return object && std::find(list.cbegin(), list.cend(), object) != list.cend();
+}
+
+InputHold::Notice noticeOf(InputJudge::Verdict::Kind kind, bool named)
+{
+    if (!named)
+        return InputHold::Notice::InputNotTaken;
+    switch (kind) {
+    case InputJudge::Verdict::Changed:
+        return InputHold::Notice::ControlChanged;
+    case InputJudge::Verdict::CouldNotTake:
+        return InputHold::Notice::ControlCouldNotTake;
+    case InputJudge::Verdict::FocusMoved:
+        return InputHold::Notice::FocusMoved;
+    case InputJudge::Verdict::Stands:
+        break;
+    }
+    return InputHold::Notice::InputNotTaken;
 }
 
 } // namespace
@@ -41,11 +51,15 @@ InputHold *InputHold::instance()
     return s_instance;
 }
 
+// Typing given to a guarded box comes back to the window, where the user
+// was typing.
 InputHold::InputHold(QObject *parent)
     : QObject(parent)
+    , m_boxGuard(m_pace, [this](const QEvent *event) { hold(m_window, event, m_pace.pauseBefore(event)); })
 {
     m_giveBackTimer.setSingleShot(true);
     connect(&m_giveBackTimer, &QTimer::timeout, this, &InputHold::giveBackNext);
+    connect(&m_boxGuard, &BoxGuard::ready, this, &InputHold::boxReady);
     if (parent)
         parent->installEventFilter(this);
     // What the last input started has started by the time the loop sleeps.
@@ -63,15 +77,21 @@ void InputHold::setJudge(const InputJudge *judge)
     m_judge = judge;
 }
 
+// What the user's input given back acted on before is no longer theirs
+// alone: the operation may change it.
 void InputHold::operationStarted()
 {
     if (m_operations++ > 0)
         return;
+    ++m_started;
     m_operationControl = m_lastButton;
     if (m_judge && m_window)
         m_operationView = m_judge->viewOf(m_window, nullptr);
+    m_touched.clear();
+    m_entries.clear();
     if (isGuiApplication())
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    updateWaitNotice();
 }
 
 void InputHold::operationEnded()
@@ -82,10 +102,6 @@ void InputHold::operationEnded()
         QGuiApplication::restoreOverrideCursor();
     m_operationControl = nullptr;
     m_operationView.reset();
-    if (m_waitNoticed) {
-        m_waitNoticed = false;
-        emit notice(Notice::None);
-    }
     if (!m_held.empty())
         m_giveBackTimer.start(0);
 }
@@ -95,54 +111,45 @@ bool InputHold::operationRuns() const
     return m_operations > 0;
 }
 
-// A box that opens during an operation, or while input given during one
-// waits, waits itself while the user types on, so that it takes nothing of
-// that typing; the longest wait gives way to a key held down. Nothing kept
-// is given back while a box stands or waits to.
-void InputHold::boxOpened()
+bool InputHold::boxOpened(bool message)
 {
-    if (m_boxes++ > 0 || (m_operations == 0 && m_held.empty()))
-        return;
-    EventPump::wait(MaxTypingWaitMs, [this] { return !typingGoesOn(); });
-    m_boxGuarded = true;
-    m_boxSeen = false;
-    m_boxShown.start();
+    if (m_boxes++ > 0 || !message || (m_operations == 0 && m_held.empty()))
+        return false;
+    m_boxGuard.guard(m_lastPressInWindow && m_pace.goesOn());
+    return true;
 }
 
 void InputHold::boxClosed()
 {
-    if (m_boxes > 0 && --m_boxes == 0)
-        m_boxGuarded = false;
-}
-
-bool InputHold::typingGoesOn() const
-{
-    return m_sinceLastPress.isValid() && m_sinceLastPress.elapsed() < TypingPauseMs;
+    if (m_boxes == 0 || --m_boxes > 0)
+        return;
+    m_boxGuard.end();
+    if (!m_held.empty() && m_operations == 0)
+        m_giveBackTimer.start(0);
 }
 
 void InputHold::closeAsked()
 {
-    m_closeAsked = true;
+    m_close.ask();
 }
 
 void InputHold::closeSettled(bool closed)
 {
-    if (!m_closeAsked)
+    if (!m_close.isAsked())
         return;
-    m_closeAsked = false;
-    if (closed) {
+    std::deque<HeldEvent> after = m_close.settle(closed);
+    if (closed)
         m_held.clear();
-        return;
-    }
-    for (Held &held : m_held)
-        held.afterClose = false;
+    for (HeldEvent &held : after)
+        m_held.push_back(std::move(held));
+    updateWaitNotice();
     if (!m_held.empty() && m_operations == 0)
         m_giveBackTimer.start(0);
 }
 
 bool InputHold::holdsInputBeforeClose() const
 {
-    return !m_held.empty() && !m_held.front().afterClose;
+    return !m_held.empty();
 }
 
 // Input that comes while kept input waits to be given back queues behind
@@ -150,36 +157,36 @@ bool InputHold::holdsInputBeforeClose() const
 // shortcut's own question to the window is answered "taken" meanwhile.
 bool InputHold::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Expose)
-        noteBoxShown(watched);
-    if (event == m_givingBack || !isUserInput(event))
+    if (event == m_givingBack || (event->type() != QEvent::Expose && !isUserInput(event)))
         return false;
     if (!isHeldWindow(watched)) {
-        if (m_boxGuarded && isBox(watched))
-            return filterBox(event);
-        if (watched->isWindowType() && isPress(event))
-            notePress(event);
-        return false;
+        const bool taken = m_boxGuard.filter(watched, event);
+        if (watched->isWindowType())
+            notePress(event, false);
+        return taken;
     }
+    if (event->type() == QEvent::Expose)
+        return false;
     auto *window = static_cast<QWindow *>(watched);
-    if (dropsTypingOn(event)) {
+    const qint64 pause = notePress(event, true);
+    if (dropsSequenceOn(event, pause)) {
         event->accept();
         return true;
     }
-    if (!holdsAll())
-        return filterLive(window, event);
+    if (!holdsAll()) {
+        noteDelivered(window, event);
+        return false;
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept();
         return true;
     }
-    if (isPress(event))
-        notePress(event);
     if (m_operations > 0 && isEscape(event)) {
         if (event->type() == QEvent::KeyPress)
             discard();
         return true;
     }
-    hold(window, event);
+    hold(window, event, pause);
     return true;
 }
 
@@ -187,103 +194,52 @@ bool InputHold::eventFilter(QObject *watched, QEvent *event)
 // be given back, and once a close is asked until it is settled.
 bool InputHold::holdsAll() const
 {
-    return m_operations > 0 || !m_held.empty() || m_closeAsked;
+    return m_operations > 0 || !m_held.empty() || m_close.isAsked();
 }
 
-// Input that reaches the window at once: what it acts on is noted, as the
-// control of an operation it starts.
-bool InputHold::filterLive(QWindow *window, QEvent *event)
+// The user's pause before a press, or before the key a shortcut's question
+// comes for; a press is noted on their pace.
+qint64 InputHold::notePress(const QEvent *event, bool inWindow)
 {
-    if (isPress(event))
-        notePress(event);
-    noteDelivered(window, event);
-    return false;
-}
-
-// Keys that follow an entry's lost start, typed on without a pause, are
-// dropped; a click of the user's starts anew.
-bool InputHold::dropsTypingOn(const QEvent *event)
-{
-    if (!m_dropsTyping || (!isPress(event) && event->type() != QEvent::ShortcutOverride))
-        return false;
-    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
-    if (key && pauseBefore(event) < TypingPauseMs) {
-        if (event->type() == QEvent::KeyPress)
-            notePress(event);
-        return true;
+    const bool press = UserPace::isPress(event);
+    if (!press && event->type() != QEvent::ShortcutOverride)
+        return 0;
+    const qint64 pause = m_pace.pauseBefore(event);
+    if (press) {
+        m_pace.notePress(event);
+        m_lastPressInWindow = inWindow;
     }
-    m_dropsTyping = false;
-    return false;
+    return pause;
 }
 
-// A box's first moment starts again when the user can see it: a busy
-// line or window system can delay the showing.
-void InputHold::noteBoxShown(QObject *watched)
+// What the user goes on giving, without a pause, after input that was not
+// taken goes too, with the releases of the presses; the first press after
+// a pause starts anew.
+bool InputHold::dropsSequenceOn(const QEvent *event, qint64 pause)
 {
-    if (m_boxGuarded && !m_boxSeen && isBox(watched) && static_cast<QWindow *>(watched)->isExposed()) {
-        m_boxSeen = true;
-        m_boxShown.start();
-    }
-}
-
-// A box in its first moment takes no input of a user who has not paused
-// since it showed: what they give it goes to the window, where it was
-// given, and waits there. A press once the box has been seen for a
-// moment, after a pause, answers it.
-bool InputHold::filterBox(QEvent *event)
-{
-    if (isPress(event)) {
-        const bool answers = m_boxShown.elapsed() >= BoxFirstMomentMs && pauseBefore(event) >= TypingPauseMs;
-        notePress(event);
-        if (answers) {
-            m_boxGuarded = false;
-            return false;
-        }
-    }
-    if (!m_window)
+    if (!m_dropping)
         return false;
     switch (event->type()) {
-    case QEvent::ShortcutOverride:
-        event->accept();
-        break;
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        hold(m_window, event);
-        break;
-    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-        hold(m_window, seenBy(m_window, event).get());
+    case QEvent::KeyRelease:
+        return true;
+    case QEvent::ShortcutOverride:
         break;
     default:
-        break;
+        if (!UserPace::isPress(event))
+            return false;
     }
-    return true;
-}
-
-// How long the user paused before this press, by the window system's
-// clock where the events carry it.
-qint64 InputHold::pauseBefore(const QEvent *event) const
-{
-    const ulong time = static_cast<const QInputEvent *>(event)->timestamp();
-    if (time && m_lastPressTime)
-        return qMax<qint64>(0, qint64(time) - qint64(m_lastPressTime));
-    return m_sinceLastPress.isValid() ? m_sinceLastPress.elapsed() : TypingPauseMs;
-}
-
-void InputHold::notePress(const QEvent *event)
-{
-    m_lastPressTime = static_cast<const QInputEvent *>(event)->timestamp();
-    m_sinceLastPress.start();
+    if (pause < UserPace::PauseMs)
+        return true;
+    m_dropping = false;
+    return false;
 }
 
 // A press or release that reaches the window: a button it meets is the
 // control of an operation that it starts.
 void InputHold::noteDelivered(QWindow *window, const QEvent *event)
 {
-    if (!m_judge || (!isPress(event) && event->type() != QEvent::MouseButtonRelease
+    if (!m_judge || (!UserPace::isPress(event) && event->type() != QEvent::MouseButtonRelease
                      && event->type() != QEvent::KeyRelease)) {
         return;
     }
@@ -306,19 +262,6 @@ bool InputHold::isHeldWindow(QObject *watched) const
     return false;
 }
 
-// The box that stands, or a window of its own.
-bool InputHold::isBox(QObject *watched) const
-{
-    if (!watched->isWindowType() || !isGuiApplication())
-        return false;
-    const QWindow *modal = QGuiApplication::modalWindow();
-    for (auto *window = static_cast<QWindow *>(watched); window; window = window->transientParent()) {
-        if (window == modal)
-            return true;
-    }
-    return false;
-}
-
 bool InputHold::isUserInput(const QEvent *event)
 {
     switch (event->type()) {
@@ -333,22 +276,6 @@ bool InputHold::isUserInput(const QEvent *event)
     case QEvent::ContextMenu:
     case QEvent::Enter:
     case QEvent::Leave:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// What the user does to have something done, rather than the pointer's
-// moves and the releases that follow a press.
-bool InputHold::isPress(const QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::ContextMenu:
         return true;
     default:
         return false;
@@ -386,222 +313,212 @@ bool InputHold::activatesButton(const QEvent *event)
     }
 }
 
-// What the window shows as a press, a wheel turn or a key that starts what
-// waits is given is kept, to judge it by when it is given back. A press
-// that a double click follows reaches the window as the double click alone.
-// Of the pointer's moves in a row only the last counts, as the window
-// system itself folds them.
-void InputHold::hold(QWindow *window, const QEvent *event)
+// Each press keeps what the window shows as it is given. A press that a
+// double click follows reaches the window as the double click alone. Of
+// the pointer's moves in a row only the last counts, as the window system
+// itself folds them.
+void InputHold::hold(QWindow *window, const QEvent *event, qint64 pause)
 {
+    if (!window)
+        return;
     const QEvent::Type type = event->type();
-    const QEvent::Type last = m_held.empty() || m_held.back().window != window ? QEvent::None : m_held.back().type;
+    const QEvent::Type last = m_held.empty() || m_held.back().window() != window ? QEvent::None
+                                                                                : m_held.back().type();
     if ((type == QEvent::MouseButtonDblClick && last == QEvent::MouseButtonPress)
         || (type == QEvent::MouseMove && last == QEvent::MouseMove)) {
         m_held.pop_back();
     }
-    Held held { window, type, makerOf(event) };
-    held.afterClose = m_closeAsked;
+    HeldEvent held(window, event);
     held.operationControl = m_operationControl;
     held.operationView = m_operationView;
-    const bool startsWhatWaits = type == QEvent::KeyPress && !holdsPress() && m_judge
-            && m_judge->controlOf(window, event);
-    if (m_judge && (isPointerPress(event) || startsWhatWaits))
-        held.view = m_judge->viewOf(window, event);
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
-        held.release = releaseMakerOf(event);
-    m_held.push_back(std::move(held));
-    if (m_operations > 0 && !m_waitNoticed && isPress(event)) {
-        m_waitNoticed = true;
-        emit notice(Notice::InputWaits);
+    if (held.isPress()) {
+        held.pause = pause;
+        held.leads = !holdsPress();
+        held.view = viewFor(window, event);
     }
+    if (m_close.isAsked())
+        m_close.keep(std::move(held));
+    else
+        m_held.push_back(std::move(held));
+    updateWaitNotice();
 }
 
-// Something that waits would change the focus before what comes next.
+std::shared_ptr<const InputJudge::View> InputHold::viewFor(QWindow *window, const QEvent *event)
+{
+    if (!m_judge)
+        return nullptr;
+    std::shared_ptr<const InputJudge::View> view = m_judge->viewOf(window, event);
+    if (m_lastView && m_judge->sameView(*view, *m_lastView))
+        return m_lastView;
+    m_lastView = view;
+    return view;
+}
+
 bool InputHold::holdsPress() const
 {
-    for (const Held &held : m_held) {
-        if (held.type != QEvent::MouseMove && held.type != QEvent::Enter && held.type != QEvent::Leave
-            && held.type != QEvent::MouseButtonRelease) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(m_held.cbegin(), m_held.cend(), [](const HeldEvent &held) { return held.isPress(); });
 }
 
-// Input that no longer acts on what the user saw: it goes, and with it all
-// that waits behind it; the keys typed on into its entry go too
-// (dropsTypingOn()).
-void InputHold::drop()
+// The user is told that input waits once they give something during an
+// operation, and until nothing they gave waits any more.
+void InputHold::updateWaitNotice()
 {
-    m_held.clear();
-    m_dropsTyping = true;
-    emit notice(Notice::InputNotTaken);
+    const bool waits = holdsPress() && (m_operations > 0 || m_waitNoticed);
+    if (waits == m_waitNoticed)
+        return;
+    m_waitNoticed = waits;
+    emit notice(waits ? Notice::InputWaits : Notice::None, QString());
+}
+
+// Input that no longer acts on what the user saw goes, and with it the
+// rest of its sequence: what waits up to a press after a pause, and what
+// the user goes on giving (dropsSequenceOn()). The press after the pause
+// acts on the window as it stands, which is what the user saw then.
+void InputHold::dropSequence(const InputJudge::Verdict &verdict)
+{
+    while (!m_held.empty() && !(m_held.front().isPress() && m_held.front().pause >= UserPace::PauseMs))
+        m_held.pop_front();
+    m_dropping = m_held.empty();
+    if (!m_held.empty()) {
+        m_held.front().leads = true;
+        m_giveBackTimer.start(0);
+    }
+    m_waitNoticed = false;
+    emit notice(noticeOf(verdict.kind, !verdict.control.isEmpty()), verdict.control);
+    updateWaitNotice();
 }
 
 void InputHold::discard()
 {
     m_held.clear();
+    m_close.discard();
     m_waitNoticed = false;
-    emit notice(Notice::InputDiscarded);
-}
-
-// A pointer event's point is the pointing device's own, which every later
-// event of the device moves on: what an event held says is kept as values,
-// and the event made anew from them when it is given back.
-InputHold::Maker InputHold::makerOf(const QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-        const auto *mouse = static_cast<const QMouseEvent *>(event);
-        return [type = mouse->type(), position = mouse->position(), scenePosition = mouse->scenePosition(),
-                globalPosition = mouse->globalPosition(), button = mouse->button(), buttons = mouse->buttons(),
-                modifiers = mouse->modifiers(), device = mouse->pointingDevice(), time = mouse->timestamp()] {
-            auto made = std::make_unique<QMouseEvent>(type, position, scenePosition, globalPosition, button, buttons,
-                                                      modifiers, device);
-            made->setTimestamp(time);
-            return std::unique_ptr<QEvent>(std::move(made));
-        };
-    }
-    case QEvent::Wheel: {
-        const auto *wheel = static_cast<const QWheelEvent *>(event);
-        return [position = wheel->position(), globalPosition = wheel->globalPosition(),
-                pixelDelta = wheel->pixelDelta(), angleDelta = wheel->angleDelta(), buttons = wheel->buttons(),
-                modifiers = wheel->modifiers(), phase = wheel->phase(), inverted = wheel->inverted(),
-                device = wheel->pointingDevice(), time = wheel->timestamp()] {
-            auto made = std::make_unique<QWheelEvent>(position, globalPosition, pixelDelta, angleDelta, buttons,
-                                                      modifiers, phase, inverted, Qt::MouseEventNotSynthesized,
-                                                      device);
-            made->setTimestamp(time);
-            return std::unique_ptr<QEvent>(std::move(made));
-        };
-    }
-    case QEvent::Enter: {
-        const auto *enter = static_cast<const QEnterEvent *>(event);
-        return [position = enter->position(), scenePosition = enter->scenePosition(),
-                globalPosition = enter->globalPosition(), device = enter->pointingDevice()] {
-            return std::unique_ptr<QEvent>(
-                    std::make_unique<QEnterEvent>(position, scenePosition, globalPosition, device));
-        };
-    }
-    default:
-        return [copy = std::shared_ptr<QEvent>(event->clone())] { return std::unique_ptr<QEvent>(copy->clone()); };
-    }
-}
-
-// A pointer event given to a box, as the window beneath it has it at the
-// same place of the screen.
-std::unique_ptr<QEvent> InputHold::seenBy(QWindow *window, const QEvent *event)
-{
-    if (event->type() == QEvent::Wheel) {
-        const auto *wheel = static_cast<const QWheelEvent *>(event);
-        auto made = std::make_unique<QWheelEvent>(window->mapFromGlobal(wheel->globalPosition()),
-                                                  wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
-                                                  wheel->buttons(), wheel->modifiers(), wheel->phase(),
-                                                  wheel->inverted(), Qt::MouseEventNotSynthesized,
-                                                  wheel->pointingDevice());
-        made->setTimestamp(wheel->timestamp());
-        return made;
-    }
-    const auto *mouse = static_cast<const QMouseEvent *>(event);
-    const QPointF local = window->mapFromGlobal(mouse->globalPosition());
-    auto made = std::make_unique<QMouseEvent>(mouse->type(), local, local, mouse->globalPosition(), mouse->button(),
-                                              mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
-    made->setTimestamp(mouse->timestamp());
-    return made;
-}
-
-// The release that ends a press where it was given.
-InputHold::Maker InputHold::releaseMakerOf(const QEvent *event)
-{
-    const auto *press = static_cast<const QMouseEvent *>(event);
-    return [position = press->position(), scenePosition = press->scenePosition(),
-            globalPosition = press->globalPosition(), button = press->button(),
-            buttons = press->buttons() & ~press->button(), modifiers = press->modifiers(),
-            device = press->pointingDevice(), time = press->timestamp()] {
-        auto made = std::make_unique<QMouseEvent>(QEvent::MouseButtonRelease, position, scenePosition,
-                                                  globalPosition, button, buttons, modifiers, device);
-        made->setTimestamp(time);
-        return std::unique_ptr<QEvent>(std::move(made));
-    };
+    emit notice(Notice::InputDiscarded, QString());
 }
 
 // One event at a time: what it starts (a page shown, a field focused) is
 // settled by the window's other pending events - the new page's layout
 // among them - before the next one comes. The next one's turn is set before
 // this one is given, so that a loop this one opens goes on giving. An
-// operation that an event starts keeps the rest until it has ended; a close
-// asked keeps what was given after it until it is settled.
+// operation that an event starts keeps the rest until it has ended.
 void InputHold::giveBackNext()
 {
-    if (m_operations > 0 || m_held.empty() || m_held.front().afterClose)
+    if (m_operations > 0 || m_held.empty())
         return;
     if (m_boxes > 0 || (isGuiApplication() && QGuiApplication::modalWindow())) {
         m_giveBackTimer.start(ModalRetryMs);
         return;
     }
     QCoreApplication::sendPostedEvents();
-    while (!m_held.empty() && !m_held.front().window)
+    while (!m_held.empty() && !m_held.front().window())
         m_held.pop_front();
-    if (m_operations > 0 || m_held.empty() || m_held.front().afterClose)
+    if (m_operations > 0 || m_held.empty()) {
+        updateWaitNotice();
         return;
-    const Held held = std::move(m_held.front());
+    }
+    HeldEvent held = std::move(m_held.front());
     m_held.pop_front();
-    if (!actsAsSeen(held)) {
-        drop();
+    const std::unique_ptr<QEvent> event = held.make();
+    QObject *control = m_judge && held.view ? m_judge->controlOf(held.window(), event.get()) : nullptr;
+    const InputJudge::Verdict verdict = judge(held, event.get(), control);
+    if (!verdict.stands()) {
+        dropSequence(verdict);
         return;
     }
     completeClick(held);
     if (!m_held.empty())
         m_giveBackTimer.start(0);
-    giveBack(held);
+    if (control && !contains(m_touched, control))
+        m_touched.append(control);
+    if (control && m_judge->edits(control, event.get()) && !contains(m_entries, control))
+        m_entries.append(control);
+    const quint64 started = m_started;
+    giveBack(held.window(), event.get());
+    const InputJudge::Verdict moved = m_started == started ? judgeFocusMove(held, event.get(), control)
+                                                            : InputJudge::Verdict();
+    if (!moved.stands()) {
+        m_judge->putFocusBack(control);
+        dropSequence(moved);
+    }
+    updateWaitNotice();
 }
 
-// The control the input meets now stood as it stands when the user gave
-// it, and was not the control of the operation that ran then.
-bool InputHold::actsAsSeen(const Held &held) const
+// A click on the control of the operation that ran as it was given counts
+// as one on a greyed control.
+InputJudge::Verdict InputHold::judge(const HeldEvent &held, const QEvent *event, QObject *control) const
 {
-    if (!m_judge)
-        return true;
-    const std::unique_ptr<QEvent> event = held.make();
-    const bool click = isPointerPress(event.get()) || activatesButton(event.get());
-    if (!click && !held.view)
-        return true;
-    QObject *control = m_judge->controlOf(held.window, event.get());
+    if (!m_judge || !held.view || (!isPointerPress(event) && event->type() != QEvent::KeyPress))
+        return {};
+    const bool click = isPointerPress(event) || activatesButton(event);
     if (click && control && control == held.operationControl)
-        return false;
-    if (!held.view)
-        return true;
-    return control && m_judge->standsAsSeen(*held.view, held.window, control, event.get())
-            && (!held.operationView || m_judge->standsAsSeen(*held.operationView, held.window, control, event.get()));
+        return { InputJudge::Verdict::CouldNotTake, m_judge->nameOf(control) };
+    if (event->type() == QEvent::KeyPress)
+        return judgeKey(held, event, control);
+    InputJudge::Verdict verdict = m_judge->judge(held.view.get(), held.window(), control, event);
+    if (verdict.stands() && held.operationView)
+        verdict = m_judge->judge(held.operationView.get(), held.window(), control, event);
+    return verdict;
+}
+
+// A key with nothing focused meets only the window's shortcuts.
+InputJudge::Verdict InputHold::judgeKey(const HeldEvent &held, const QEvent *event, QObject *control) const
+{
+    if (!control)
+        return {};
+    if (held.leads && m_judge->focusOf(*held.view) != control)
+        return { InputJudge::Verdict::FocusMoved, m_judge->nameOf(control) };
+    if (m_judge->edits(control, event)) {
+        if (contains(m_entries, control))
+            return m_judge->judge(nullptr, held.window(), control, event);
+        return m_judge->judgeEntry(*held.view, held.operationView.get(), control);
+    }
+    if (contains(m_touched, control) && !activatesButton(event))
+        return m_judge->judge(nullptr, held.window(), control, event);
+    InputJudge::Verdict verdict = m_judge->judge(held.view.get(), held.window(), control, event);
+    if (verdict.stands() && held.operationView)
+        verdict = m_judge->judge(held.operationView.get(), held.window(), control, event);
+    return verdict;
+}
+
+// A key that moved the focus moved it as it would have in the window the
+// user saw; a key that clicks a button is judged before, and a focus that
+// an operation the key started moved is the operation's.
+InputJudge::Verdict InputHold::judgeFocusMove(const HeldEvent &held, const QEvent *event, QObject *from) const
+{
+    if (!m_judge || !held.view || event->type() != QEvent::KeyPress || activatesButton(event) || !held.window())
+        return {};
+    const QObject *to = m_judge->controlOf(held.window(), event);
+    if (!to || to == from)
+        return {};
+    InputJudge::Verdict verdict = m_judge->judgeFocusMove(*held.view, from, to, event);
+    if (verdict.stands() && held.operationView)
+        verdict = m_judge->judgeFocusMove(*held.operationView, from, to, event);
+    return verdict;
 }
 
 // The release of a press that a modal window took meanwhile comes after
 // it, so that the window has a whole click.
-void InputHold::completeClick(const Held &press)
+void InputHold::completeClick(const HeldEvent &press)
 {
-    if (!press.release)
+    std::optional<HeldEvent> release = press.releaseOfPress();
+    if (!release)
         return;
-    const std::unique_ptr<QEvent> event = press.make();
+    const std::unique_ptr<QEvent> event = release->make();
     const Qt::MouseButton button = static_cast<const QMouseEvent *>(event.get())->button();
     if (isGuiApplication() && (QGuiApplication::mouseButtons() & button))
         return;
-    for (const Held &later : m_held) {
-        if (later.window == press.window && later.type == QEvent::MouseButtonRelease)
+    for (const HeldEvent &later : m_held) {
+        if (later.window() == press.window() && later.type() == QEvent::MouseButtonRelease)
             return;
     }
-    Held release { press.window, QEvent::MouseButtonRelease, press.release };
-    m_held.push_front(std::move(release));
+    m_held.push_front(std::move(*release));
 }
 
-void InputHold::giveBack(const Held &held)
+void InputHold::giveBack(QWindow *window, QEvent *event)
 {
-    const std::unique_ptr<QEvent> event = held.make();
-    noteDelivered(held.window, event.get());
+    noteDelivered(window, event);
     const QEvent *outer = m_givingBack;
-    m_givingBack = event.get();
-    QCoreApplication::sendEvent(held.window, event.get());
+    m_givingBack = event;
+    QCoreApplication::sendEvent(window, event);
     m_givingBack = outer;
 }

@@ -1,25 +1,27 @@
 #ifndef INPUTHOLD_H
 #define INPUTHOLD_H
 
+#include "core/boxguard.h"
+#include "core/heldevent.h"
 #include "core/inputjudge.h"
+#include "core/pendingclose.h"
+#include "core/userpace.h"
 
-#include <QElapsedTimer>
-#include <QEvent>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <deque>
-#include <functional>
 #include <memory>
 
 class QWindow;
 
 // Keeps what the user gives the window - a click, a key, a wheel turn, the
-// pointer's moves - while a device operation runs, and gives it to the window
-// once the operation has ended, in the order given, as long as it still acts
-// on what the user saw when they gave it: one entry typed across an
-// operation lands whole after it, or not at all, and nothing of it runs
+// pointer's moves - while a device operation runs, and gives it to the
+// window once the operation has ended, in the order given, as long as it
+// still acts on what the user saw when they gave it: one entry typed across
+// an operation lands whole after it, or not at all, and nothing of it runs
 // inside it. EventPump states the rule and marks the operations; this is its
 // mechanism, and it owns what goes with it: the count of running operations
 // and the busy pointer shown while one runs.
@@ -34,37 +36,35 @@ class QWindow;
 // own (a menu, a drag) finds the rest of what waits, and what the user gives
 // it, coming after it, and the window never waits on itself.
 //
-// What the user gave acts on what they saw, or not at all (InputJudge,
-// setJudge()). A press or a wheel turn is given back only if the control it
-// meets then stood, when the user gave it and as the operation that ran
-// then started, as it stands now, and could have taken it then (shown,
-// enabled, holding something a wheel would step); the control of the
-// operation that ran as it was given counts as greyed. The operation's start
-// counts because input that the window system kept during an exchange comes
-// after what the operation changed once the exchange was done, before the
-// window showed it. A key that starts what waits is judged by the focus it
-// meets in the same way, and a key that would click the focused button as a
-// click on it; the keys after a press follow it. Input that fails is
-// dropped, with all that waits behind it; keys typed on into the entry that
-// lost its start are dropped too, until the user clicks or pauses for a
-// second. Escape given during an operation drops what waits. notice() tells
-// each time.
+// Every press, wheel turn and key is judged as it is given back, against
+// what the window showed as the user gave it and as the operation that ran
+// then started (InputJudge, setJudge()): the control it meets must have
+// stood as it stands now and could have taken it. The operation's start
+// counts because what the operation changed may not have been painted yet
+// when the user gave the input. A key is judged by the control that has
+// the focus, a focus it moved by where it went; the control of the
+// operation that ran as the input was given counts as greyed. What the
+// user's own input given back has acted on is theirs: keys that follow a
+// click into a list or a tree act on what the click made. An entry into a
+// text field is judged at its first key: it lands whole where it takes the
+// text as the user saw it, or replaces all of it, whatever the operation
+// put there. A key that leads what waits must meet the focus the user saw.
 //
-// A box or dialog put to the user (boxOpened() to boxClosed()) during an
-// operation, or while input given during one waits, is answered only on
-// purpose: it opens once the typing that went on as it was asked for has
-// paused for a second, and in its first moment - until the user, having
-// paused, gives it something once it has been seen for a second and a
-// half - what the user gives it goes to the window, where it was given (a
-// click to the place of the window beneath), and waits there with the rest.
+// Input that fails is dropped, with the rest of its sequence (UserPace): all
+// that waits up to a pause of a second, and what the user goes on giving
+// without such a pause, so that no click commits an entry that was not
+// taken. What follows a pause acts on the window as it then stands. Escape
+// given during an operation drops what waits, at once. notice() tells each
+// time, naming the control, and says that input waits as long as it does.
 //
-// A close of the window asked while input is kept (closeAsked()) is settled
-// before what the user gives after it: that waits until closeSettled(), and
-// goes if the window closes.
+// A message box that an operation opens, or that opens while input given
+// during one waits, is answered only on purpose (BoxGuard): typing given to
+// it comes back here, to the window. A close of the window asked meanwhile
+// is settled before what the user gives after it (PendingClose).
 //
 // Windows of their own - a box or dialog, a device test, a search - are
-// modal: their input is theirs and, but for a box's first moment, never
-// kept. While a modal window stands, nothing is given back to the window it
+// modal: their input is theirs and, but for a guarded box, never kept.
+// While a modal window stands, nothing is given back to the window it
 // blocks: the rest waits until it has gone. A press whose release the modal
 // window took is given back with a release of its own, so that it is a
 // whole click.
@@ -72,18 +72,27 @@ class QWindow;
 // What is kept costs a small record an event; the pointer's moves in a row
 // fold into their last, so it grows with the user's presses, releases, keys
 // and wheel turns (each turn one record), not with the time the operation
-// takes. A press, a wheel turn and a key that starts what waits also keep a
-// view of the window, a record for each of its widgets (a thousand or so,
-// about a millisecond to take, with a few editors kept), and each
-// operation takes one as it starts. Not kept, and so not held: an input method's committed text, drag
-// and drop between windows, and touch, which this program's window does not
-// take. GUI thread only.
+// takes. Each press, key and turn keeps a view of the window, a record for
+// each of its widgets (a thousand or so, about a millisecond to take, with a
+// few editors kept); a view that shows what the last one showed is shared,
+// so the views grow with the window's changes, not with the keys. Not kept,
+// and so not held: an input method's committed text, drag and drop between
+// windows, and touch, which this program's window does not take. GUI thread
+// only.
 class InputHold : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Notice { None, InputWaits, InputNotTaken, InputDiscarded };
+    enum class Notice {
+        None,
+        InputWaits,
+        ControlChanged,
+        ControlCouldNotTake,
+        FocusMoved,
+        InputNotTaken,
+        InputDiscarded
+    };
     Q_ENUM(Notice)
 
     static InputHold *instance();
@@ -95,7 +104,10 @@ public:
     void operationStarted();
     void operationEnded();
     bool operationRuns() const;
-    void boxOpened();
+    // A box or dialog opens; a message box that opens during an operation,
+    // or while input given during one waits, is guarded: true, and
+    // boxReady() ends its first moment.
+    bool boxOpened(bool message);
     void boxClosed();
     void closeAsked();
     void closeSettled(bool closed);
@@ -105,88 +117,64 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
-    void notice(InputHold::Notice notice);
+    // The control is named where the notice is about one.
+    void notice(InputHold::Notice notice, const QString &control);
+    void boxReady();
 
 private:
-    using Maker = std::function<std::unique_ptr<QEvent>()>;
-
-    struct Held
-    {
-        QPointer<QWindow> window;
-        QEvent::Type type;
-        Maker make;
-        // For a press: its release, should the window not have had it.
-        Maker release;
-        // What the window showed as a press, a wheel turn or a key that
-        // starts what waits was given, and as the operation that ran then
-        // started; judged when given back.
-        std::shared_ptr<const InputJudge::View> view;
-        std::shared_ptr<const InputJudge::View> operationView;
-        // The control of the operation that ran as it was given.
-        QPointer<QObject> operationControl;
-        bool afterClose = false;
-    };
-
     explicit InputHold(QObject *parent);
     bool isHeldWindow(QObject *watched) const;
-    bool isBox(QObject *watched) const;
     static bool isUserInput(const QEvent *event);
-    static bool isPress(const QEvent *event);
     static bool isPointerPress(const QEvent *event);
     static bool isEscape(const QEvent *event);
     static bool activatesButton(const QEvent *event);
-    static Maker makerOf(const QEvent *event);
-    static Maker releaseMakerOf(const QEvent *event);
-    static std::unique_ptr<QEvent> seenBy(QWindow *window, const QEvent *event);
     bool holdsAll() const;
-    bool filterLive(QWindow *window, QEvent *event);
-    void noteBoxShown(QObject *watched);
-    bool filterBox(QEvent *event);
-    bool dropsTypingOn(const QEvent *event);
-    qint64 pauseBefore(const QEvent *event) const;
-    bool typingGoesOn() const;
-    void notePress(const QEvent *event);
+    qint64 notePress(const QEvent *event, bool inWindow);
+    bool dropsSequenceOn(const QEvent *event, qint64 pause);
     void noteDelivered(QWindow *window, const QEvent *event);
-    void hold(QWindow *window, const QEvent *event);
+    void hold(QWindow *window, const QEvent *event, qint64 pause);
+    std::shared_ptr<const InputJudge::View> viewFor(QWindow *window, const QEvent *event);
     bool holdsPress() const;
-    void drop();
+    void updateWaitNotice();
+    void dropSequence(const InputJudge::Verdict &verdict);
     void discard();
     void giveBackNext();
-    bool actsAsSeen(const Held &held) const;
-    void completeClick(const Held &press);
-    void giveBack(const Held &held);
+    InputJudge::Verdict judge(const HeldEvent &held, const QEvent *event, QObject *control) const;
+    InputJudge::Verdict judgeKey(const HeldEvent &held, const QEvent *event, QObject *control) const;
+    InputJudge::Verdict judgeFocusMove(const HeldEvent &held, const QEvent *event, QObject *from) const;
+    void completeClick(const HeldEvent &press);
+    void giveBack(QWindow *window, QEvent *event);
 
     QPointer<QWindow> m_window;
     const InputJudge *m_judge = nullptr;
-    std::deque<Held> m_held;
+    UserPace m_pace;
+    BoxGuard m_boxGuard;
+    PendingClose m_close;
+    std::deque<HeldEvent> m_held;
     // The events being given back pass the filter.
     const QEvent *m_givingBack = nullptr;
     QTimer m_giveBackTimer;
     int m_operations = 0;
-    // The user was told that input waits for the running operation.
+    // Operations started so far.
+    quint64 m_started = 0;
+    int m_boxes = 0;
+    // The user is told that input waits.
     bool m_waitNoticed = false;
+    // The user's last press went to the window, not to a box.
+    bool m_lastPressInWindow = false;
+    // A sequence lost its start: what the user goes on giving goes too.
+    bool m_dropping = false;
     // The button that the last press or release to reach the window in
     // this pass of the event loop met, and so the control of an operation
     // it starts.
     QPointer<QObject> m_lastButton;
     QPointer<QObject> m_operationControl;
-    // What the window showed as the running operation started: the user
-    // may not have seen what it changed since, still unpainted as the
-    // window system kept their input.
     std::shared_ptr<const InputJudge::View> m_operationView;
-    // An entry lost its start: keys typed on into it go too.
-    bool m_dropsTyping = false;
-    // The user's last press, key or wheel turn, by the window system's
-    // clock and by ours.
-    ulong m_lastPressTime = 0;
-    QElapsedTimer m_sinceLastPress;
-    // Boxes that stand or wait to open, and since when the first of them
-    // has been seen in its first moment.
-    int m_boxes = 0;
-    bool m_boxGuarded = false;
-    bool m_boxSeen = false;
-    QElapsedTimer m_boxShown;
-    bool m_closeAsked = false;
+    std::shared_ptr<const InputJudge::View> m_lastView;
+    // What the input given back since the last operation started acted
+    // on, and the fields its entries typed into.
+    QList<QPointer<QObject>> m_touched;
+    QList<QPointer<QObject>> m_entries;
 };
 
 #endif // INPUTHOLD_H

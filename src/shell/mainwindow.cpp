@@ -62,7 +62,9 @@ const char Version[] = "1.2.23";
 const char HelpFile[] = ":/doc/tessel.txt";
 // How often a close request that waits for the device operations looks again.
 const int CloseRetryMs = 100;
-// How long the status line says that input was not taken.
+// How long the status line says that input was not taken or was dropped:
+// long enough to be read after the operation, which the user may have
+// watched on the device rather than on the screen.
 const int InputNoticeMs = 15000;
 // The lines of a list that a box shows readably.
 const int MaxListedLines = 20;
@@ -1083,9 +1085,10 @@ void MainWindow::showError(const QString &title, const QString &text)
 
 // What the user gives the window while a device operation runs waits for
 // its end (EventPump), and runs then if it still acts on what the user saw
-// (WidgetJudge tells). The status line says that input waits once the user
-// has given something, until the operation has ended, and for a while when
-// input was not taken or was dropped with Escape.
+// (WidgetJudge tells). The status line says that input waits as long as
+// something the user gave during an operation waits, and for a while when
+// input was not taken, naming the control that changed or could not take
+// it, or was dropped with Escape.
 void MainWindow::holdInputDuringOperations()
 {
     winId();
@@ -1095,12 +1098,27 @@ void MainWindow::holdInputDuringOperations()
     connect(InputHold::instance(), &InputHold::notice, this, &MainWindow::showInputNotice);
 }
 
-void MainWindow::showInputNotice(InputHold::Notice notice)
+void MainWindow::showInputNotice(InputHold::Notice notice, const QString &control)
 {
     const QString waiting = tr("A device operation is running: what you type or click takes effect when it has finished.");
     switch (notice) {
     case InputHold::Notice::InputWaits:
         statusBar()->showMessage(waiting);
+        break;
+    case InputHold::Notice::ControlChanged:
+        statusBar()->showMessage(
+                tr("Input given during the operation was not taken: \"%1\" had changed meanwhile.").arg(control),
+                InputNoticeMs);
+        break;
+    case InputHold::Notice::ControlCouldNotTake:
+        statusBar()->showMessage(
+                tr("Input given during the operation was not taken: \"%1\" could not take it.").arg(control),
+                InputNoticeMs);
+        break;
+    case InputHold::Notice::FocusMoved:
+        statusBar()->showMessage(
+                tr("Input given during the operation was not taken: the focus had moved to \"%1\".").arg(control),
+                InputNoticeMs);
         break;
     case InputHold::Notice::InputNotTaken:
         statusBar()->showMessage(tr("Input given during the operation was not taken: the window had changed or "

@@ -140,7 +140,7 @@ private:
     void retryClose();
     void showError(const QString &title, const QString &text);
     void holdInputDuringOperations();
-    void showInputNotice(InputHold::Notice notice);
+    void showInputNotice(InputHold::Notice notice, const QString &control);
 
     void applyAppSettings();
     void retranslateUi();

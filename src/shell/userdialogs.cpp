@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QProgressDialog>
+#include <QPushButton>
 
 namespace {
 
@@ -18,24 +19,27 @@ UserDialogs *currentDialogs = &interactiveDialogs;
 // A box or dialog put to the user. One that a device operation opens: what
 // the user gave the window before it stays behind the hold instead of
 // answering it, and the pointer over it is the usual one while it stands,
-// not the operation's busy cursor. One that opens during an operation or
-// while input given during one waits opens once the user's typing has
-// paused, and takes nothing of it (InputHold).
+// not the operation's busy cursor. A message box that opens during an
+// operation, or while input given during one waits, is answered only on
+// purpose (BoxGuard): its buttons are greyed in its first moment, so that
+// the user sees why a press does nothing yet.
 class Answer
 {
 public:
-    Answer()
+    explicit Answer(QMessageBox *box = nullptr)
         : m_inOperation(EventPump::operationRuns())
     {
         if (m_inOperation)
             EventPump::holdPendingInput();
-        InputHold::instance()->boxOpened();
+        if (InputHold::instance()->boxOpened(box != nullptr))
+            greyUntilReady(box);
         if (m_inOperation)
             QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     }
 
     ~Answer()
     {
+        QObject::disconnect(m_ready);
         InputHold::instance()->boxClosed();
         if (m_inOperation)
             QGuiApplication::restoreOverrideCursor();
@@ -45,7 +49,31 @@ public:
     Answer &operator=(const Answer &) = delete;
 
 private:
+    void greyUntilReady(QMessageBox *box)
+    {
+        setButtonsEnabled(box, false);
+        m_ready = QObject::connect(InputHold::instance(), &InputHold::boxReady, box,
+                                   [box] { setButtonsEnabled(box, true); });
+    }
+
+    // The default button takes the focus once it can, as it would have
+    // as the box showed.
+    static void setButtonsEnabled(QMessageBox *box, bool enabled)
+    {
+        const QList<QAbstractButton *> buttons = box->buttons();
+        QPushButton *defaultButton = box->defaultButton();
+        for (QAbstractButton *button : buttons) {
+            button->setEnabled(enabled);
+            auto *push = qobject_cast<QPushButton *>(button);
+            if (!defaultButton && push && push->isDefault())
+                defaultButton = push;
+        }
+        if (enabled && defaultButton)
+            defaultButton->setFocus();
+    }
+
     const bool m_inOperation;
+    QMetaObject::Connection m_ready;
 };
 
 } // namespace
@@ -75,7 +103,7 @@ QMessageBox::StandardButton UserDialogs::message(QWidget *parent, QMessageBox::I
         box.setDefaultButton(defaultButton);
     if (escapeButton != QMessageBox::NoButton)
         box.setEscapeButton(escapeButton);
-    const Answer answer;
+    const Answer answer(&box);
     return QMessageBox::StandardButton(box.exec());
 }
 

@@ -1,0 +1,60 @@
+#include "core/userpace.h"
+
+#include <QKeyEvent>
+
+
+bool UserPace::isPress(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        return true;
+    case QEvent::KeyPress:
+        return !isModifier(static_cast<const QKeyEvent *>(event));
+    default:
+        return false;
+    }
+}
+
+bool UserPace::isModifier(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void UserPace::notePress(const QEvent *event)
+{
+    m_lastTime = static_cast<const QInputEvent *>(event)->timestamp();
+    m_sinceLast.start();
+}
+
+qint64 UserPace::pauseBefore(const QEvent *event) const
+{
+    const ulong time = static_cast<const QInputEvent *>(event)->timestamp();
+    if (time && m_lastTime)
+        return qMax<qint64>(0, qint64(time) - qint64(m_lastTime));
+    return m_sinceLast.isValid() ? m_sinceLast.elapsed() : PauseMs;
+}
+
+bool UserPace::pausedBefore(const QEvent *event) const
+{
+    return pauseBefore(event) >= PauseMs;
+}
+
+bool UserPace::goesOn() const
+{
+    return m_sinceLast.isValid() && m_sinceLast.elapsed() < PauseMs;
+}
