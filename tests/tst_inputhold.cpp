@@ -540,31 +540,48 @@ void tst_InputHold::typedTextLandsWhole()
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
-// While the generic device's configuration is read, the user puts another
-// device in front and clicks its Check: the check goes out once the read
-// has ended, not between the read's exchanges.
+// While the generic device's configuration is read, the user puts two
+// other devices in front in turn and clicks their Checks: the checks go out
+// once the read has ended, not between the read's exchanges, one after the
+// other; while the second waits behind the first, the status line still
+// says that input waits.
 void tst_InputHold::clickOnAnotherCheckRunsAfterTheRead()
 {
-    const QString checkPoint = checkPointOf(TemperatureAddress);
+    const QString temperatureCheck = checkPointOf(TemperatureAddress);
+    const QString pressureCheck = checkPointOf(PressureAddress);
     QPushButton *read = configurationRead();
     QVERIFY(read);
     MainDeviceWidget *general = currentEditor();
     int readRequests = -1;
     connect(general, &DeviceWidget::show_final_message, this, [&] { readRequests = int(m_sim->requests().size()); });
+    bool firstCheckSeen = false;
+    QString noticeDuringTheFirstCheck;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!firstCheckSeen && checksOf(TemperatureAddress) > 0) {
+            firstCheckSeen = true;
+            noticeDuringTheFirstCheck = statusMessage();
+        }
+    });
+    watch.start(20);
     m_sim->clearRequests();
 
     give({ "mousemove", centreOf(read), "click 1", "sleep 0.3", "mousemove", treePoint(TemperatureAddress),
-           "click 1", "sleep 0.2", "mousemove", checkPoint, "click 1" });
+           "click 1", "sleep 0.2", "mousemove", temperatureCheck, "click 1", "sleep 0.2", "mousemove",
+           treePoint(PressureAddress), "click 1", "sleep 0.2", "mousemove", pressureCheck, "click 1" });
 
     QVERIFY(waitForInput());
     QTRY_VERIFY(readRequests > 0);
-    const Device *other = deviceAt(TemperatureAddress);
-    QTRY_VERIFY(!other->hartDeviceID().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!deviceAt(PressureAddress)->hartDeviceID().isEmpty(), 20000);
+    QVERIFY(!deviceAt(TemperatureAddress)->hartDeviceID().isEmpty());
+    QCOMPARE(noticeDuringTheFirstCheck, QString::fromLatin1(Notice));
     const QList<QByteArray> addresses = addressesSent();
     QVERIFY(addresses.size() > readRequests);
     const QByteArray readDevice = addresses.first();
     QCOMPARE(addresses.mid(0, readRequests), QList<QByteArray>(readRequests, readDevice));
     QVERIFY(!addresses.mid(readRequests).contains(readDevice));
+    const QByteArray temperature(1, char(TemperatureAddress));
+    QVERIFY(addresses.lastIndexOf(temperature) < addresses.indexOf(QByteArray(1, char(PressureAddress))));
 }
 
 void tst_InputHold::keyBeforeABoxDoesNotAnswerIt_data()

@@ -20,11 +20,6 @@ bool isGuiApplication()
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
-bool contains(const QList<QPointer<QObject>> &list, const QObject *object)
-{
-    return object && std::find(list.cbegin(), list.cend(), object) != list.cend();
-}
-
 InputHold::Notice noticeOf(InputJudge::Verdict::Kind kind, bool named)
 {
     if (!named)
@@ -74,21 +69,16 @@ void InputHold::setWindow(QWindow *window)
 
 void InputHold::setJudge(const InputJudge *judge)
 {
-    m_judge = judge;
+    m_judging.setJudge(judge);
 }
 
-// What the user's input given back acted on before is no longer theirs
-// alone: the operation may change it.
 void InputHold::operationStarted()
 {
     if (m_operations++ > 0)
         return;
     ++m_started;
     m_operationControl = m_lastButton;
-    if (m_judge && m_window)
-        m_operationView = m_judge->viewOf(m_window, nullptr);
-    m_touched.clear();
-    m_entries.clear();
+    m_judging.operationStarted(m_window);
     if (isGuiApplication())
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     updateWaitNotice();
@@ -101,7 +91,7 @@ void InputHold::operationEnded()
     if (isGuiApplication())
         QGuiApplication::restoreOverrideCursor();
     m_operationControl = nullptr;
-    m_operationView.reset();
+    m_judging.operationEnded();
     if (!m_held.empty())
         m_giveBackTimer.start(0);
 }
@@ -239,12 +229,10 @@ bool InputHold::dropsSequenceOn(const QEvent *event, qint64 pause)
 // control of an operation that it starts.
 void InputHold::noteDelivered(QWindow *window, const QEvent *event)
 {
-    if (!m_judge || (!UserPace::isPress(event) && event->type() != QEvent::MouseButtonRelease
-                     && event->type() != QEvent::KeyRelease)) {
-        return;
+    if (UserPace::isPress(event) || event->type() == QEvent::MouseButtonRelease
+        || event->type() == QEvent::KeyRelease) {
+        m_lastButton = m_judging.buttonOf(window, event);
     }
-    QObject *control = m_judge->controlOf(window, event);
-    m_lastButton = m_judge->starts(control) ? control : nullptr;
 }
 
 // The window itself, or a pop-up of it (a list's drop-down, a menu); a
@@ -282,12 +270,6 @@ bool InputHold::isUserInput(const QEvent *event)
     }
 }
 
-bool InputHold::isPointerPress(const QEvent *event)
-{
-    return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
-            || event->type() == QEvent::Wheel;
-}
-
 // Escape pressed or let go, alone.
 bool InputHold::isEscape(const QEvent *event)
 {
@@ -295,22 +277,6 @@ bool InputHold::isEscape(const QEvent *event)
         return false;
     const auto *key = static_cast<const QKeyEvent *>(event);
     return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
-}
-
-// The keys that click a button that has the focus.
-bool InputHold::activatesButton(const QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    switch (static_cast<const QKeyEvent *>(event)->key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Select:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Each press keeps what the window shows as it is given. A press that a
@@ -330,28 +296,17 @@ void InputHold::hold(QWindow *window, const QEvent *event, qint64 pause)
     }
     HeldEvent held(window, event);
     held.operationControl = m_operationControl;
-    held.operationView = m_operationView;
+    held.operationView = m_judging.operationView();
     if (held.isPress()) {
         held.pause = pause;
         held.leads = !holdsPress();
-        held.view = viewFor(window, event);
+        held.view = m_judging.viewFor(window, event);
     }
     if (m_close.isAsked())
         m_close.keep(std::move(held));
     else
         m_held.push_back(std::move(held));
     updateWaitNotice();
-}
-
-std::shared_ptr<const InputJudge::View> InputHold::viewFor(QWindow *window, const QEvent *event)
-{
-    if (!m_judge)
-        return nullptr;
-    std::shared_ptr<const InputJudge::View> view = m_judge->viewOf(window, event);
-    if (m_lastView && m_judge->sameView(*view, *m_lastView))
-        return m_lastView;
-    m_lastView = view;
-    return view;
 }
 
 bool InputHold::holdsPress() const
@@ -400,7 +355,8 @@ void InputHold::discard()
 // settled by the window's other pending events - the new page's layout
 // among them - before the next one comes. The next one's turn is set before
 // this one is given, so that a loop this one opens goes on giving. An
-// operation that an event starts keeps the rest until it has ended.
+// operation that an event starts keeps the rest until it has ended, and a
+// focus it moved is its own.
 void InputHold::giveBackNext()
 {
     if (m_operations > 0 || m_held.empty())
@@ -419,8 +375,8 @@ void InputHold::giveBackNext()
     HeldEvent held = std::move(m_held.front());
     m_held.pop_front();
     const std::unique_ptr<QEvent> event = held.make();
-    QObject *control = m_judge && held.view ? m_judge->controlOf(held.window(), event.get()) : nullptr;
-    const InputJudge::Verdict verdict = judge(held, event.get(), control);
+    QObject *control = m_judging.controlOf(held, event.get());
+    const InputJudge::Verdict verdict = m_judging.before(held, event.get(), control);
     if (!verdict.stands()) {
         dropSequence(verdict);
         return;
@@ -428,72 +384,16 @@ void InputHold::giveBackNext()
     completeClick(held);
     if (!m_held.empty())
         m_giveBackTimer.start(0);
-    if (control && !contains(m_touched, control))
-        m_touched.append(control);
-    if (control && m_judge->edits(control, event.get()) && !contains(m_entries, control))
-        m_entries.append(control);
+    m_judging.given(control, event.get());
     const quint64 started = m_started;
     giveBack(held.window(), event.get());
-    const InputJudge::Verdict moved = m_started == started ? judgeFocusMove(held, event.get(), control)
+    const InputJudge::Verdict moved = m_started == started ? m_judging.after(held, event.get(), control)
                                                             : InputJudge::Verdict();
     if (!moved.stands()) {
-        m_judge->putFocusBack(control);
+        m_judging.putFocusBack(control);
         dropSequence(moved);
     }
     updateWaitNotice();
-}
-
-// A click on the control of the operation that ran as it was given counts
-// as one on a greyed control.
-InputJudge::Verdict InputHold::judge(const HeldEvent &held, const QEvent *event, QObject *control) const
-{
-    if (!m_judge || !held.view || (!isPointerPress(event) && event->type() != QEvent::KeyPress))
-        return {};
-    const bool click = isPointerPress(event) || activatesButton(event);
-    if (click && control && control == held.operationControl)
-        return { InputJudge::Verdict::CouldNotTake, m_judge->nameOf(control) };
-    if (event->type() == QEvent::KeyPress)
-        return judgeKey(held, event, control);
-    InputJudge::Verdict verdict = m_judge->judge(held.view.get(), held.window(), control, event);
-    if (verdict.stands() && held.operationView)
-        verdict = m_judge->judge(held.operationView.get(), held.window(), control, event);
-    return verdict;
-}
-
-// A key with nothing focused meets only the window's shortcuts.
-InputJudge::Verdict InputHold::judgeKey(const HeldEvent &held, const QEvent *event, QObject *control) const
-{
-    if (!control)
-        return {};
-    if (held.leads && m_judge->focusOf(*held.view) != control)
-        return { InputJudge::Verdict::FocusMoved, m_judge->nameOf(control) };
-    if (m_judge->edits(control, event)) {
-        if (contains(m_entries, control))
-            return m_judge->judge(nullptr, held.window(), control, event);
-        return m_judge->judgeEntry(*held.view, held.operationView.get(), control);
-    }
-    if (contains(m_touched, control) && !activatesButton(event))
-        return m_judge->judge(nullptr, held.window(), control, event);
-    InputJudge::Verdict verdict = m_judge->judge(held.view.get(), held.window(), control, event);
-    if (verdict.stands() && held.operationView)
-        verdict = m_judge->judge(held.operationView.get(), held.window(), control, event);
-    return verdict;
-}
-
-// A key that moved the focus moved it as it would have in the window the
-// user saw; a key that clicks a button is judged before, and a focus that
-// an operation the key started moved is the operation's.
-InputJudge::Verdict InputHold::judgeFocusMove(const HeldEvent &held, const QEvent *event, QObject *from) const
-{
-    if (!m_judge || !held.view || event->type() != QEvent::KeyPress || activatesButton(event) || !held.window())
-        return {};
-    const QObject *to = m_judge->controlOf(held.window(), event);
-    if (!to || to == from)
-        return {};
-    InputJudge::Verdict verdict = m_judge->judgeFocusMove(*held.view, from, to, event);
-    if (verdict.stands() && held.operationView)
-        verdict = m_judge->judgeFocusMove(*held.operationView, from, to, event);
-    return verdict;
 }
 
 // The release of a press that a modal window took meanwhile comes after

@@ -3,17 +3,15 @@
 
 #include "core/boxguard.h"
 #include "core/heldevent.h"
-#include "core/inputjudge.h"
+#include "core/heldinputjudge.h"
 #include "core/pendingclose.h"
 #include "core/userpace.h"
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <deque>
-#include <memory>
 
 class QWindow;
 
@@ -23,47 +21,40 @@ class QWindow;
 // still acts on what the user saw when they gave it: one entry typed across
 // an operation lands whole after it, or not at all, and nothing of it runs
 // inside it. EventPump states the rule and marks the operations; this is its
-// mechanism, and it owns what goes with it: the count of running operations
-// and the busy pointer shown while one runs.
+// mechanism, and it owns what goes with it: the count of running operations,
+// the control that started the running one and the busy pointer shown
+// meanwhile.
 //
 // The input is taken where the window system hands it to the window (an
 // event filter on the application, for the window and its pop-ups) and given
 // back to the window in the same form, one event at a time with the window's
 // other pending events between them, so that a click that shows another
 // page lets that page lay itself out before the next click reaches it. A
-// key goes through the shortcuts when it is given back. The next event's
+// key goes through the shortcuts when it is given back: the shortcut's own
+// question to the window is answered "taken" meanwhile. The next event's
 // turn is set before an event is given back: one that opens a loop of its
 // own (a menu, a drag) finds the rest of what waits, and what the user gives
 // it, coming after it, and the window never waits on itself.
 //
-// Every press, wheel turn and key is judged as it is given back, against
-// what the window showed as the user gave it and as the operation that ran
-// then started (InputJudge, setJudge()): the control it meets must have
-// stood as it stands now and could have taken it. The operation's start
-// counts because what the operation changed may not have been painted yet
-// when the user gave the input. A key is judged by the control that has
-// the focus, a focus it moved by where it went; the control of the
-// operation that ran as the input was given counts as greyed. What the
-// user's own input given back has acted on is theirs: keys that follow a
-// click into a list or a tree act on what the click made. An entry into a
-// text field is judged at its first key: it lands whole where it takes the
-// text as the user saw it, or replaces all of it, whatever the operation
-// put there. A key that leads what waits must meet the focus the user saw.
+// Each event is judged as it is given back (HeldInputJudge). One that does
+// not act on what the user saw is dropped, and with it the rest of its
+// sequence (UserPace): all that waits up to a press after a pause of a
+// second, and what the user goes on giving without such a pause, held or
+// not, so that no click commits an entry that was not taken. What follows
+// the pause acts on the window as it then stands. Escape given during an
+// operation drops what waits, at once (the operation's exchanges let input
+// reach the hold as it is given, EventPump). notice() says so each time,
+// naming the control, and says that input waits for as long as something
+// the user gave during an operation waits.
 //
-// Input that fails is dropped, with the rest of its sequence (UserPace): all
-// that waits up to a pause of a second, and what the user goes on giving
-// without such a pause, so that no click commits an entry that was not
-// taken. What follows a pause acts on the window as it then stands. Escape
-// given during an operation drops what waits, at once. notice() tells each
-// time, naming the control, and says that input waits as long as it does.
-//
-// A message box that an operation opens, or that opens while input given
-// during one waits, is answered only on purpose (BoxGuard): typing given to
-// it comes back here, to the window. A close of the window asked meanwhile
-// is settled before what the user gives after it (PendingClose).
+// A message box that opens during an operation, or while input given during
+// one waits, is answered only on purpose (BoxGuard): typing given to it
+// comes back here, to the window, and waits with the rest. A close of the
+// window asked meanwhile is settled before what the user gives after it
+// (PendingClose).
 //
 // Windows of their own - a box or dialog, a device test, a search - are
-// modal: their input is theirs and, but for a guarded box, never kept.
+// modal: their input is theirs and, but for a guarded box's, never kept.
 // While a modal window stands, nothing is given back to the window it
 // blocks: the rest waits until it has gone. A press whose release the modal
 // window took is given back with a release of its own, so that it is a
@@ -72,13 +63,12 @@ class QWindow;
 // What is kept costs a small record an event; the pointer's moves in a row
 // fold into their last, so it grows with the user's presses, releases, keys
 // and wheel turns (each turn one record), not with the time the operation
-// takes. Each press, key and turn keeps a view of the window, a record for
-// each of its widgets (a thousand or so, about a millisecond to take, with a
-// few editors kept); a view that shows what the last one showed is shared,
-// so the views grow with the window's changes, not with the keys. Not kept,
-// and so not held: an input method's committed text, drag and drop between
-// windows, and touch, which this program's window does not take. GUI thread
-// only.
+// takes. Each press keeps a view of the window, a record for each of its
+// widgets (a thousand or so, about a millisecond to take, with a few editors
+// kept), shared with the press before while the window shows the same: the
+// views grow with the window's changes, not with the keys. Not kept, and so
+// not held: an input method's committed text, drag and drop between windows,
+// and touch, which this program's window does not take. GUI thread only.
 class InputHold : public QObject
 {
     Q_OBJECT
@@ -125,28 +115,22 @@ private:
     explicit InputHold(QObject *parent);
     bool isHeldWindow(QObject *watched) const;
     static bool isUserInput(const QEvent *event);
-    static bool isPointerPress(const QEvent *event);
     static bool isEscape(const QEvent *event);
-    static bool activatesButton(const QEvent *event);
     bool holdsAll() const;
     qint64 notePress(const QEvent *event, bool inWindow);
     bool dropsSequenceOn(const QEvent *event, qint64 pause);
     void noteDelivered(QWindow *window, const QEvent *event);
     void hold(QWindow *window, const QEvent *event, qint64 pause);
-    std::shared_ptr<const InputJudge::View> viewFor(QWindow *window, const QEvent *event);
     bool holdsPress() const;
     void updateWaitNotice();
     void dropSequence(const InputJudge::Verdict &verdict);
     void discard();
     void giveBackNext();
-    InputJudge::Verdict judge(const HeldEvent &held, const QEvent *event, QObject *control) const;
-    InputJudge::Verdict judgeKey(const HeldEvent &held, const QEvent *event, QObject *control) const;
-    InputJudge::Verdict judgeFocusMove(const HeldEvent &held, const QEvent *event, QObject *from) const;
     void completeClick(const HeldEvent &press);
     void giveBack(QWindow *window, QEvent *event);
 
     QPointer<QWindow> m_window;
-    const InputJudge *m_judge = nullptr;
+    HeldInputJudge m_judging;
     UserPace m_pace;
     BoxGuard m_boxGuard;
     PendingClose m_close;
@@ -169,12 +153,6 @@ private:
     // it starts.
     QPointer<QObject> m_lastButton;
     QPointer<QObject> m_operationControl;
-    std::shared_ptr<const InputJudge::View> m_operationView;
-    std::shared_ptr<const InputJudge::View> m_lastView;
-    // What the input given back since the last operation started acted
-    // on, and the fields its entries typed into.
-    QList<QPointer<QObject>> m_touched;
-    QList<QPointer<QObject>> m_entries;
 };
 
 #endif // INPUTHOLD_H

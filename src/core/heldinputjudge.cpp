@@ -1,0 +1,157 @@
+#include "core/heldinputjudge.h"
+
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace {
+
+bool contains(const QList<QPointer<QObject>> &list, const QObject *object)
+{
+    return object && std::find(list.cbegin(), list.cend(), object) != list.cend();
+}
+
+void add(QList<QPointer<QObject>> &list, QObject *object)
+{
+    if (object && !contains(list, object))
+        list.append(object);
+}
+
+} // namespace
+
+void HeldInputJudge::setJudge(const InputJudge *judge)
+{
+    m_judge = judge;
+}
+
+QObject *HeldInputJudge::buttonOf(QWindow *window, const QEvent *event) const
+{
+    if (!m_judge)
+        return nullptr;
+    QObject *control = m_judge->controlOf(window, event);
+    return m_judge->starts(control) ? control : nullptr;
+}
+
+// What the user's input given back acted on before is no longer theirs
+// alone: the operation may change it.
+void HeldInputJudge::operationStarted(QWindow *window)
+{
+    if (m_judge && window)
+        m_operationView = m_judge->viewOf(window, nullptr);
+    m_touched.clear();
+    m_entries.clear();
+}
+
+void HeldInputJudge::operationEnded()
+{
+    m_operationView.reset();
+}
+
+std::shared_ptr<const InputJudge::View> HeldInputJudge::operationView() const
+{
+    return m_operationView;
+}
+
+std::shared_ptr<const InputJudge::View> HeldInputJudge::viewFor(QWindow *window, const QEvent *event)
+{
+    if (!m_judge)
+        return nullptr;
+    std::shared_ptr<const InputJudge::View> view = m_judge->viewOf(window, event);
+    if (m_lastView && m_judge->sameView(*view, *m_lastView))
+        return m_lastView;
+    m_lastView = view;
+    return view;
+}
+
+QObject *HeldInputJudge::controlOf(const HeldEvent &held, const QEvent *event) const
+{
+    return m_judge && held.view ? m_judge->controlOf(held.window(), event) : nullptr;
+}
+
+// Only what acts on a control is judged: presses, wheel turns and keys.
+InputJudge::Verdict HeldInputJudge::before(const HeldEvent &held, const QEvent *event, QObject *control) const
+{
+    if (!m_judge || !held.view || (!isPointerPress(event) && event->type() != QEvent::KeyPress))
+        return {};
+    const bool click = isPointerPress(event) || activatesButton(event);
+    if (click && control && control == held.operationControl)
+        return { InputJudge::Verdict::CouldNotTake, m_judge->nameOf(control) };
+    if (event->type() == QEvent::KeyPress)
+        return keyBefore(held, event, control);
+    return againstViews(held, event, control);
+}
+
+void HeldInputJudge::given(QObject *control, const QEvent *event)
+{
+    add(m_touched, control);
+    if (m_judge && m_judge->edits(control, event))
+        add(m_entries, control);
+}
+
+// A key that clicks a button is judged before it is given.
+InputJudge::Verdict HeldInputJudge::after(const HeldEvent &held, const QEvent *event, QObject *from) const
+{
+    if (!m_judge || !held.view || event->type() != QEvent::KeyPress || activatesButton(event) || !held.window())
+        return {};
+    const QObject *to = m_judge->controlOf(held.window(), event);
+    if (!to || to == from)
+        return {};
+    InputJudge::Verdict verdict = m_judge->judgeFocusMove(*held.view, from, to, event);
+    if (verdict.stands() && held.operationView)
+        verdict = m_judge->judgeFocusMove(*held.operationView, from, to, event);
+    return verdict;
+}
+
+void HeldInputJudge::putFocusBack(QObject *control) const
+{
+    if (m_judge)
+        m_judge->putFocusBack(control);
+}
+
+bool HeldInputJudge::isPointerPress(const QEvent *event)
+{
+    return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+            || event->type() == QEvent::Wheel;
+}
+
+// The keys that click a button that has the focus.
+bool HeldInputJudge::activatesButton(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    switch (static_cast<const QKeyEvent *>(event)->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+        return true;
+    default:
+        return false;
+    }
+}
+
+InputJudge::Verdict HeldInputJudge::againstViews(const HeldEvent &held, const QEvent *event,
+                                                 QObject *control) const
+{
+    InputJudge::Verdict verdict = m_judge->judge(held.view.get(), held.window(), control, event);
+    if (verdict.stands() && held.operationView)
+        verdict = m_judge->judge(held.operationView.get(), held.window(), control, event);
+    return verdict;
+}
+
+// A key with nothing focused meets only the window's shortcuts.
+InputJudge::Verdict HeldInputJudge::keyBefore(const HeldEvent &held, const QEvent *event, QObject *control) const
+{
+    if (!control)
+        return {};
+    if (held.leads && m_judge->focusOf(*held.view) != control)
+        return { InputJudge::Verdict::FocusMoved, m_judge->nameOf(control) };
+    if (m_judge->edits(control, event)) {
+        if (contains(m_entries, control))
+            return m_judge->judge(nullptr, held.window(), control, event);
+        return m_judge->judgeEntry(*held.view, held.operationView.get(), control);
+    }
+    if (contains(m_touched, control) && !activatesButton(event))
+        return m_judge->judge(nullptr, held.window(), control, event);
+    return againstViews(held, event, control);
+}

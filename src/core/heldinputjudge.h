@@ -1,0 +1,72 @@
+#ifndef HELDINPUTJUDGE_H
+#define HELDINPUTJUDGE_H
+
+#include "core/heldevent.h"
+#include "core/inputjudge.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+class QEvent;
+class QObject;
+class QWindow;
+
+// Judges each event of the user's that InputHold kept as it is given back:
+// the event acts on what the user saw when they gave it, or not at all.
+// Each press, key and wheel turn keeps a view of the window as it was
+// given (viewFor(); one that shows what the last one showed is shared),
+// and the operation that ran then, a view as it started. The control the
+// event meets now must have stood, in both views, as it stands now, and
+// could have taken the event then and now (InputJudge tells, for the
+// window's widgets); a click or a key that clicks, on the control of the
+// operation that ran, counts as one on a greyed control.
+//
+// What the user's own input, given back since the last operation started,
+// acted on is theirs: keys that follow a click into a list or a tree act
+// on what the click made. A text field is judged by its text once an entry
+// starts, at its first key: the entry lands whole where it acts on the
+// text as the user saw it or replaces all of it; the rest of the entry
+// follows its start. A key that leads what waits (nothing of the user's
+// waited before it) must meet the focus the user saw. A key that moved the
+// focus must have moved it where it would have gone in the window the user
+// saw (after()); where not, the focus goes back. GUI thread only.
+class HeldInputJudge
+{
+public:
+    void setJudge(const InputJudge *judge);
+    // The button an event given to the window now meets, if any.
+    QObject *buttonOf(QWindow *window, const QEvent *event) const;
+
+    void operationStarted(QWindow *window);
+    void operationEnded();
+    std::shared_ptr<const InputJudge::View> operationView() const;
+    std::shared_ptr<const InputJudge::View> viewFor(QWindow *window, const QEvent *event);
+
+    // The control the held event meets now, given back.
+    QObject *controlOf(const HeldEvent &held, const QEvent *event) const;
+    InputJudge::Verdict before(const HeldEvent &held, const QEvent *event, QObject *control) const;
+    // The event is given back to the control.
+    void given(QObject *control, const QEvent *event);
+    // A key given back moved the focus from the control as the user would
+    // have seen it move.
+    InputJudge::Verdict after(const HeldEvent &held, const QEvent *event, QObject *from) const;
+    void putFocusBack(QObject *control) const;
+
+private:
+    static bool isPointerPress(const QEvent *event);
+    static bool activatesButton(const QEvent *event);
+    InputJudge::Verdict againstViews(const HeldEvent &held, const QEvent *event, QObject *control) const;
+    InputJudge::Verdict keyBefore(const HeldEvent &held, const QEvent *event, QObject *control) const;
+
+    const InputJudge *m_judge = nullptr;
+    std::shared_ptr<const InputJudge::View> m_operationView;
+    std::shared_ptr<const InputJudge::View> m_lastView;
+    // What the input given back since the last operation started acted on,
+    // and the fields its entries typed into.
+    QList<QPointer<QObject>> m_touched;
+    QList<QPointer<QObject>> m_entries;
+};
+
+#endif // HELDINPUTJUDGE_H
