@@ -72,8 +72,9 @@ const int AccessCode = 1234;
 const int CurrentTrimPage = 2;
 const int Trim4mACommand = 45;
 const int FixedCurrentCommand = 40;
-// The generic device's reset.
+// The generic device's reset, and the read of its message.
 const int ResetCommand = 42;
+const int ReadMessageCommand = 12;
 
 template<class T>
 T *child(QObject *parent, const char *name)
@@ -204,6 +205,8 @@ private slots:
     void tabChainDuringACheck();
     void boxInItsFirstMomentAnswersNothing_data();
     void boxInItsFirstMomentAnswersNothing();
+    void entryIntoAFieldTheCheckFills_data();
+    void entryIntoAFieldTheCheckFills();
 
 private:
     QTreeWidgetItem *item(int pollingAddress) const;
@@ -223,6 +226,7 @@ private:
     QList<QByteArray> dataSent(int command) const;
     bool waitForOperationEnd(DeviceWidget *editor, int timeoutMs = 60000);
     void readBoxes();
+    void closeBoxes();
     QString statusMessage() const;
     static void showTabOf(QWidget *widget);
 
@@ -237,6 +241,9 @@ private:
     QElapsedTimer m_boxShown;
     qint64 m_boxStoodMs = -1;
     bool m_boxOpenedDuringInput = false;
+    // A box that opened, closed at once as no user would answer it.
+    QTimer m_boxCloser;
+    bool m_boxAsked = false;
 };
 
 void tst_InputHold::initTestCase()
@@ -289,6 +296,9 @@ void tst_InputHold::cleanup()
     m_boxShown.invalidate();
     m_boxStoodMs = -1;
     m_boxOpenedDuringInput = false;
+    m_boxCloser.stop();
+    m_boxCloser.disconnect();
+    m_boxAsked = false;
     // A key pressed and not let go would repeat into the next row.
     if (m_input.state() != QProcess::NotRunning && !m_input.waitForFinished(20000)) {
         m_input.kill();
@@ -457,6 +467,18 @@ void tst_InputHold::readBoxes()
         }
     });
     m_reading.start(50);
+}
+
+// Any box that opens is noted and closed.
+void tst_InputHold::closeBoxes()
+{
+    connect(&m_boxCloser, &QTimer::timeout, this, [this] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            m_boxAsked = true;
+            box->close();
+        }
+    });
+    m_boxCloser.start(50);
 }
 
 QString tst_InputHold::statusMessage() const
@@ -786,15 +808,7 @@ void tst_InputHold::clickOnAGreyedButtonIsNotTaken()
     child<QToolBox>(general, "toolBox")->setCurrentWidget(child<QWidget>(general, "pageAssemblyNumber"));
     QTest::qWait(200);
     QVERIFY(!assembly->isEnabled());
-    bool asked = false;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, this, [&] {
-        if (QWidget *box = QApplication::activeModalWidget()) {
-            asked = true;
-            box->close();
-        }
-    });
-    watch.start(50);
+    closeBoxes();
 
     give({ "mousemove", centreOf(check), "click 1", "sleep 0.4", "mousemove", centreOf(assembly), "click 1" });
     QVERIFY(waitForOperationEnd(general->findChild<CommonWidget *>()));
@@ -802,7 +816,7 @@ void tst_InputHold::clickOnAGreyedButtonIsNotTaken()
     QTRY_COMPARE(statusMessage(), QString::fromLatin1(NotTaken) + QStringLiteral("\"Read\" could not take it."));
     QTest::qWait(1000);
     QVERIFY(assembly->isEnabled());
-    QVERIFY(!asked);
+    QVERIFY(!m_boxAsked);
 }
 
 void tst_InputHold::repeatOfTheRunningOperationRunsOnce_data()
@@ -1089,6 +1103,7 @@ void tst_InputHold::tabChainDuringACheck_data()
     QTest::newRow("Tab, Tab, Tab, Space") << "Tab Tab Tab space";
     QTest::newRow("Shift+Tab, Space") << "shift+Tab space";
     QTest::newRow("Shift+Tab, Ctrl+A, 3") << "shift+Tab ctrl+a 3";
+    QTest::newRow("Tab, Tab, Tab, a pause, Space") << "Tab Tab Tab sleep 4 key space";
 }
 
 // The generic device was never checked: its Reset and the buttons that
@@ -1096,8 +1111,10 @@ void tst_InputHold::tabChainDuringACheck_data()
 // into the message field, types AB and goes on with keys, one each 150 ms.
 // The check enables those buttons; the held keys go where they would have
 // gone in the window the user saw, or not at all: no reset goes out, no
-// question is asked, AB lands, and a key not taken is named on the status
-// line.
+// message is read, no question is asked, AB lands, and a key not taken is
+// named on the status line. A Tab that was not taken leaves the focus
+// where it was: a Space given after a pause, once the check has ended,
+// clicks no button the Tab would have reached.
 void tst_InputHold::tabChainDuringACheck()
 {
     QFETCH(QString, keys);
@@ -1108,15 +1125,7 @@ void tst_InputHold::tabChainDuringACheck()
     auto *message = child<QLineEdit>(general, "txtMessage");
     message->clear();
     QVERIFY(!child<QPushButton>(general, "btnReset")->isEnabled());
-    bool asked = false;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, this, [&] {
-        if (QWidget *box = QApplication::activeModalWidget()) {
-            asked = true;
-            box->close();
-        }
-    });
-    watch.start(50);
+    closeBoxes();
     m_sim->clearRequests();
 
     give({ "mousemove", centreOf(check), "click 1", "sleep 0.3", "mousemove", centreOf(message), "click 1",
@@ -1125,30 +1134,33 @@ void tst_InputHold::tabChainDuringACheck()
     QVERIFY(waitForInput());
     QTRY_VERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
     QTest::qWait(1500);
-    QCOMPARE(message->text(), QStringLiteral("AB"));
+    QVERIFY2(message->text().startsWith(QStringLiteral("AB")), qPrintable(message->text()));
     QCOMPARE(dataSent(ResetCommand), QList<QByteArray>());
-    QVERIFY(!asked);
+    QCOMPARE(dataSent(ReadMessageCommand), QList<QByteArray>());
+    QVERIFY(!m_boxAsked);
 }
 
 void tst_InputHold::boxInItsFirstMomentAnswersNothing_data()
 {
+    QTest::addColumn<QString>("typedBefore");
     QTest::addColumn<QStringList>("answer");
     QTest::addColumn<QString>("after"); // seconds after the box shows
 
-    QTest::newRow("a click on OK") << QStringList { "mousemove", "%ok", "click 1" } << "0.5";
-    QTest::newRow("Return") << QStringList { "key Return" } << "0.5";
-    QTest::newRow("Space") << QStringList { "key space" } << "1";
+    QTest::newRow("a click on OK") << "HELLO" << QStringList { "mousemove", "%ok", "click 1" } << "0.5";
+    QTest::newRow("Return") << QString() << QStringList { "key Return" } << "0.5";
+    QTest::newRow("Space") << "HELLO" << QStringList { "key space" } << "1";
 }
 
 // The generic device does not answer its check; meanwhile the user has
-// typed HELLO into the message field. Its failure's box is answered by
-// the user too early: the box, its buttons greyed, takes nothing of it,
-// and nothing of it reaches the window beneath - no press where the click
-// went, no space or Return in the field, no notice of input not taken.
-// A click on OK 2.5 s after the box showed, its buttons then ready,
-// answers it.
+// typed into the message field, or left the focus on Check. The failure's
+// box is answered by the user too early: the box, its buttons greyed,
+// takes nothing of it, and nothing of it reaches the window beneath - no
+// press where the click went, no space in the field, no second check, no
+// notice of input not taken. A click on OK 2.5 s after the box showed, its
+// buttons then ready, answers it.
 void tst_InputHold::boxInItsFirstMomentAnswersNothing()
 {
+    QFETCH(QString, typedBefore);
     QFETCH(QStringList, answer);
     QFETCH(QString, after);
 
@@ -1161,6 +1173,7 @@ void tst_InputHold::boxInItsFirstMomentAnswersNothing()
     bool greyedAtFirst = false;
     bool readyLater = false;
     int pressesBeneath = 0;
+    int checksWhenShown = -1;
     QTimer user;
     connect(&user, &QTimer::timeout, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -1170,12 +1183,11 @@ void tst_InputHold::boxInItsFirstMomentAnswersNothing()
         if (!shown.isValid() && m_input.state() == QProcess::NotRunning) {
             shown.start();
             greyedAtFirst = !ok->isEnabled();
+            checksWhenShown = checksOf(GeneralAddress);
             const QString okPoint = centreOf(ok);
             QWidget *beneath = m_window->childAt(m_window->mapFromGlobal(ok->mapToGlobal(ok->rect().center())));
-            if (beneath) {
-                auto *counter = new PressCounter(&pressesBeneath, beneath);
-                beneath->installEventFilter(counter);
-            }
+            if (beneath)
+                beneath->installEventFilter(new PressCounter(&pressesBeneath, beneath));
             const double rest = 2.5 - after.toDouble();
             give(QStringList { "sleep", after } + QStringList(answer).replaceInStrings("%ok", okPoint)
                  + QStringList { "sleep", QString::number(rest), "mousemove", okPoint, "click 1" });
@@ -1185,18 +1197,65 @@ void tst_InputHold::boxInItsFirstMomentAnswersNothing()
     });
     user.start(50);
 
-    give({ "mousemove", centreOf(check), "click 1", "sleep 0.3", "mousemove", centreOf(message), "click 1",
-           typed("HELLO", 150) });
+    QStringList typing { "mousemove", centreOf(check), "click 1" };
+    if (!typedBefore.isEmpty())
+        typing << "sleep 0.3" << "mousemove" << centreOf(message) << "click 1" << typed(typedBefore, 150);
+    give(typing);
     QTRY_VERIFY_WITH_TIMEOUT(shown.isValid(), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
     QVERIFY2(shown.elapsed() >= 2500, qPrintable(QString::number(shown.elapsed())));
     QVERIFY(greyedAtFirst);
     QVERIFY(readyLater);
-    QTRY_COMPARE(message->text(), QStringLiteral("HELLO"));
-    QTest::qWait(500);
-    QCOMPARE(message->text(), QStringLiteral("HELLO"));
+    QTRY_COMPARE(message->text(), typedBefore);
+    QTest::qWait(2000);
+    QCOMPARE(message->text(), typedBefore);
     QCOMPARE(pressesBeneath, 0);
+    QCOMPARE(checksOf(GeneralAddress), checksWhenShown);
     QVERIFY2(!statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
+}
+
+void tst_InputHold::entryIntoAFieldTheCheckFills_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("selectsAll");
+    QTest::addColumn<QString>("after"); // empty: as the check filled it
+
+    QTest::newRow("into the empty field") << QString() << false << "PUMP 7";
+    QTest::newRow("over its whole text") << "OLD TEXT" << true << "PUMP 7";
+    QTest::newRow("into part of its text") << "OLD TEXT" << false << QString();
+}
+
+// The generic device was never checked; its check reads the descriptor.
+// During the check the user clicks into the descriptor field and types
+// PUMP 7: typed into the field that showed nothing, or over all that it
+// showed, the entry lands whole, marked to write, replacing what the check
+// put there; typed into part of what it showed, it is dropped, and the
+// field keeps what the device holds.
+void tst_InputHold::entryIntoAFieldTheCheckFills()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, selectsAll);
+    QFETCH(QString, after);
+
+    MainDeviceWidget *general = select(GeneralAddress);
+    auto *common = general->findChild<CommonWidget *>();
+    auto *check = child<QPushButton>(common, "btnCheck");
+    auto *descriptor = child<QLineEdit>(general, "txtDesc");
+    descriptor->setText(before);
+    const QString filled = m_sim->device(GeneralAddress).value("descriptor").toString();
+
+    give({ "mousemove", centreOf(check), "click 1", "sleep 0.3", "mousemove", centreOf(descriptor), "click 1",
+           selectsAll ? "key ctrl+a" : "sleep 0", typed("PUMP 7", 150) });
+    QVERIFY(waitForOperationEnd(common));
+    QVERIFY(waitForInput());
+    if (after.isEmpty()) {
+        QTRY_VERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
+        QCOMPARE(descriptor->text(), filled);
+        QVERIFY(!general->hasUnwrittenChanges());
+    } else {
+        QTRY_COMPARE(descriptor->text(), after);
+        QVERIFY(general->hasUnwrittenChanges());
+    }
 }
 
 // The X server comes before the application, whose windows live on it.

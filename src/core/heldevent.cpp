@@ -2,7 +2,6 @@
 
 #include "core/userpace.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -12,28 +11,6 @@ HeldEvent::HeldEvent(QWindow *window, const QEvent *event)
     , m_press(UserPace::isPress(event))
     , m_make(makerOf(event))
 {
-}
-
-HeldEvent HeldEvent::seenBy(QWindow *window, const QEvent *event)
-{
-    if (event->type() == QEvent::Wheel) {
-        const auto *wheel = static_cast<const QWheelEvent *>(event);
-        QWheelEvent seen(window->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
-                         wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
-                         wheel->phase(), wheel->inverted(), Qt::MouseEventNotSynthesized, wheel->pointingDevice());
-        seen.setTimestamp(wheel->timestamp());
-        return HeldEvent(window, &seen);
-    }
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
-        || event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseMove) {
-        const auto *mouse = static_cast<const QMouseEvent *>(event);
-        const QPointF local = window->mapFromGlobal(mouse->globalPosition());
-        QMouseEvent seen(mouse->type(), local, local, mouse->globalPosition(), mouse->button(), mouse->buttons(),
-                         mouse->modifiers(), mouse->pointingDevice());
-        seen.setTimestamp(mouse->timestamp());
-        return HeldEvent(window, &seen);
-    }
-    return HeldEvent(window, event);
 }
 
 std::optional<HeldEvent> HeldEvent::releaseOfPress() const

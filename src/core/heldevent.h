@@ -21,9 +21,6 @@ class HeldEvent
 public:
     HeldEvent(QWindow *window, const QEvent *event);
 
-    // A pointer event given to a box, as the window beneath it has it at
-    // the same place of the screen.
-    static HeldEvent seenBy(QWindow *window, const QEvent *event);
     // The release that ends a press where it was given; none for other
     // events.
     std::optional<HeldEvent> releaseOfPress() const;
