@@ -274,6 +274,8 @@ private slots:
     void addsAndRemovesPorts();
     void addsDevicesFromTemplateDialog();
     void addWithoutNewNodeStillMarksModified();
+    void valueTypedBackLeavesTheConfigurationUnmodified_data();
+    void valueTypedBackLeavesTheConfigurationUnmodified();
     void removingPortRemovesDevicesAndPages();
     void removeRefusedWhilePolledOrArchived_data();
     void removeRefusedWhilePolledOrArchived();
@@ -1563,6 +1565,50 @@ void tst_MainWindow::addsDevicesFromTemplateDialog()
     QVERIFY(qobject_cast<Toron2Widget *>(currentPage()));
     QCOMPARE(countText(), QStringLiteral("ports: 2, devices: 5"));
     QVERIFY(m_window->isWindowModified());
+}
+
+void tst_MainWindow::valueTypedBackLeavesTheConfigurationUnmodified_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("typedBack");
+
+    QTest::newRow("the polling address") << "spnPollingAddress" << "9" << "0";
+    QTest::newRow("the message") << "txtMessage" << "X" << QString();
+}
+
+// A value typed over and brought back by hand to what the configuration
+// holds: the window is modified meanwhile, and then no longer - closing
+// asks nothing to save.
+void tst_MainWindow::valueTypedBackLeavesTheConfigurationUnmodified()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, typedBack);
+
+    loadSample();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    select(item("Port_1/General_{0}"));
+    auto *widget = currentPage()->findChild<QWidget *>(field);
+    QVERIFY(widget);
+    const auto typeOver = [widget](const QString &text) {
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+        QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(widget, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(widget, text);
+        QTest::keyClick(widget, Qt::Key_Tab);
+    };
+
+    typeOver(typed);
+    QVERIFY(m_window->isWindowModified());
+    typeOver(typedBack);
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(!item("Port_1/General_{0}")->text(0).contains('*'));
 }
 
 void tst_MainWindow::addWithoutNewNodeStillMarksModified()

@@ -307,9 +307,13 @@ QWidget *MainWindow::pageOf(ServerItem *node)
     editor->showDeviceInfoInFields();
     // An editor made again shows what the released one showed.
     editor->restoreView(m_releasedViews.take(device));
-    // Connected only now: filling the editor reports no change.
+    // Connected only now: filling the editor reports no change, and what
+    // the filled editor keeps in its device (its archive's settings) is
+    // what an unmodified configuration holds.
+    if (!isWindowModified())
+        m_savedServer = m_server->save();
     connect(editor, &DeviceWidget::changed, this, &MainWindow::onChanged);
-    connect(editor, &DeviceWidget::changeMarkChanged, this, [this, device] { updateDeviceStatusInTree(device); });
+    connect(editor, &DeviceWidget::changeMarkChanged, this, [this, device] { changeMarkChanged(device); });
     connect(this, &MainWindow::closeApplication, editor, &MainDeviceWidget::closeApplication);
     return editor;
 }
@@ -399,6 +403,37 @@ void MainWindow::updateDeviceStatusInTree(Device *device)
             color = Qt::darkGreen;
     }
     item->setForeground(0, color);
+}
+
+// A device's fields stand as they stood again: the window is unmodified
+// again when no editor holds a change and the configuration is the one its
+// file holds, as when the user brought a polling address back by hand.
+void MainWindow::changeMarkChanged(Device *device)
+{
+    updateDeviceStatusInTree(device);
+    if (!isWindowModified() || !m_server)
+        return;
+    const QList<Port *> portList = m_server->ports();
+    for (const Port *port : portList) {
+        const QList<Device *> deviceList = port->devices();
+        for (const Device *each : deviceList) {
+            if (each->m_tagState & Device::StateChanged)
+                return;
+        }
+    }
+    if (m_server->save() != m_savedServer)
+        return;
+    setWindowModified(false);
+    updateServerStatusInTree(false);
+    updateActions();
+}
+
+// The configuration as its file holds it, loaded or saved.
+void MainWindow::markUnmodified()
+{
+    setWindowModified(false);
+    updateServerStatusInTree(false);
+    m_savedServer = m_server ? m_server->save() : QVariantMap();
 }
 
 void MainWindow::updateServerStatusInTree(bool modified)
@@ -631,8 +666,7 @@ void MainWindow::setCurrentFile(const QString &fileName)
     QString error;
     if (!AppSettings::set_cfg_fn(fileName, &error))
         showError(m_appName, tr("Cannot write file %1: %2").arg(AppSettings::startup_fn(), error));
-    setWindowModified(false);
-    updateServerStatusInTree(false);
+    markUnmodified();
     m_curFile = AppSettings::cfg_fn().isEmpty() ? QStringLiteral("Untitled") : AppSettings::cfg_fn();
     updateWindowTitle();
 }
@@ -654,8 +688,7 @@ void MainWindow::open()
     if (!archiveBacklogMayGo(archiveBacklog(m_pages.values()), Leaving::Removal))
         return;
     loadConfigFile(fileName);
-    setWindowModified(false);
-    updateServerStatusInTree(false);
+    markUnmodified();
     updateActions();
     updateStatusBar();
 }

@@ -104,6 +104,8 @@ private:
     void dropIdleEditors(QWidget *leaving);
     void leaveEditorFor(QWidget *page);
     void updateDeviceStatusInTree(Device *device);
+    void changeMarkChanged(Device *device);
+    void markUnmodified();
     void updateServerStatusInTree(bool modified);
     void updateServerNameInTree();
     QTreeWidgetItem *topItem() const;
@@ -157,6 +159,8 @@ private:
     // page in front only; the others wait on the hidden shelf.
     QMap<ServerItem *, QWidget *> m_pages;
     QWidget *m_shelf;
+    // The configuration as its file holds it (Server::save()).
+    QVariantMap m_savedServer;
     // The device editors that left the front, the newest first.
     QList<QPointer<MainDeviceWidget>> m_recentEditors;
     // What each released editor showed beyond its device's state
