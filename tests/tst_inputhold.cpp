@@ -207,6 +207,8 @@ private slots:
     void boxInItsFirstMomentAnswersNothing();
     void entryIntoAFieldTheCheckFills_data();
     void entryIntoAFieldTheCheckFills();
+    void trimEntryTypedRightAfterTheStep();
+    void boxWaitsForTheUserToPause();
 
 private:
     QTreeWidgetItem *item(int pollingAddress) const;
@@ -217,6 +219,7 @@ private:
     QPushButton *configurationRead();
     MainDeviceWidget *trimAt4mA();
     QString checkPointOf(int pollingAddress);
+    QPushButton *failingCheck();
     void startPolling(int pollingAddress);
     QString treePoint(int pollingAddress) const;
     void give(const QStringList &actions);
@@ -380,6 +383,15 @@ MainDeviceWidget *tst_InputHold::trimAt4mA()
 QString tst_InputHold::checkPointOf(int pollingAddress)
 {
     return centreOf(child<QPushButton>(select(pollingAddress)->findChild<CommonWidget *>(), "btnCheck"));
+}
+
+// The generic device in front, its Check to be clicked: the device does
+// not answer it.
+QPushButton *tst_InputHold::failingCheck()
+{
+    MainDeviceWidget *general = select(GeneralAddress);
+    m_sim->injectFault(GeneralAddress, QJsonObject { { "no_reply", true } }, 100);
+    return child<QPushButton>(general->findChild<CommonWidget *>(), "btnCheck");
 }
 
 // The device's measurement page polls it every second.
@@ -717,11 +729,9 @@ void tst_InputHold::boxTakesNothingOfTheTypingGoingOn()
     QFETCH(QString, onTheBox);
     QFETCH(QString, resumedAfter);
 
-    MainDeviceWidget *general = select(GeneralAddress);
-    auto *check = child<QPushButton>(general->findChild<CommonWidget *>(), "btnCheck");
-    auto *message = child<QLineEdit>(general, "txtMessage");
+    QPushButton *check = failingCheck();
+    auto *message = child<QLineEdit>(currentEditor(), "txtMessage");
     message->setText("BEFORE");
-    m_sim->injectFault(GeneralAddress, QJsonObject { { "no_reply", true } }, 100);
     QStringList textsWhileBoxStood;
     bool typedOn = false;
     connect(&m_reading, &QTimer::timeout, this, [&] {
@@ -1164,11 +1174,9 @@ void tst_InputHold::boxInItsFirstMomentAnswersNothing()
     QFETCH(QStringList, answer);
     QFETCH(QString, after);
 
-    MainDeviceWidget *general = select(GeneralAddress);
-    auto *check = child<QPushButton>(general->findChild<CommonWidget *>(), "btnCheck");
-    auto *message = child<QLineEdit>(general, "txtMessage");
+    QPushButton *check = failingCheck();
+    auto *message = child<QLineEdit>(currentEditor(), "txtMessage");
     message->clear();
-    m_sim->injectFault(GeneralAddress, QJsonObject { { "no_reply", true } }, 100);
     QElapsedTimer shown;
     bool greyedAtFirst = false;
     bool readyLater = false;
@@ -1256,6 +1264,73 @@ void tst_InputHold::entryIntoAFieldTheCheckFills()
         QTRY_COMPARE(descriptor->text(), after);
         QVERIFY(general->hasUnwrittenChanges());
     }
+}
+
+// The step that drives 4 mA answers at the line's pace and ends as the
+// user, going on without a pause, clicks into the reading field - before
+// they could have seen the step fill it with 4.000 - types 4.012 into part
+// of it and clicks Adjust. The entry is judged as one typed during the step
+// would be: dropped, and the click after it with it. No trim goes out, and
+// the status line says so.
+void tst_InputHold::trimEntryTypedRightAfterTheStep()
+{
+    MainDeviceWidget *editor = trimAt4mA();
+    QVERIFY(editor);
+    auto *step = child<QPushButton>(editor, "btnSet4mA");
+    auto *reading = child<QDoubleSpinBox>(editor, "dspn4mA");
+    auto *adjust = child<QPushButton>(editor, "btnAdjust4mA");
+    QCOMPARE(reading->text(), QStringLiteral("0.000"));
+    m_sim->clearRequests();
+    QElapsedTimer sinceStep;
+    qint64 stepEndedMs = -1;
+    connect(editor, &DeviceWidget::show_final_message, this, [&] {
+        if (stepEndedMs < 0)
+            stepEndedMs = sinceStep.elapsed();
+    });
+
+    give({ "mousemove", centreOf(step), "click 1" });
+    sinceStep.start();
+    QVERIFY(waitForInput());
+    QTRY_VERIFY(stepEndedMs >= 0);
+    if (stepEndedMs > 600)
+        QSKIP("The step took too long on this machine: the user would have paused before the click.");
+    give({ "mousemove", centreOf(reading), "click 1", typed("4.012", 150), "sleep 0.2", "mousemove",
+           centreOf(adjust), "click 1" });
+    QVERIFY(waitForInput());
+    QTest::qWait(1500);
+    QCOMPARE(dataSent(Trim4mACommand), QList<QByteArray>());
+    QCOMPARE(reading->text(), QStringLiteral("4.000"));
+    QVERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
+}
+
+// The generic device does not answer its check; meanwhile the user goes
+// back and forth between the message and the descriptor field, a click and
+// a letter each, past the moment the check fails. Its box opens once the
+// user pauses, not under a click: none of their clicks is lost to a box
+// turning modal, and each letter lands in the field it was typed into.
+void tst_InputHold::boxWaitsForTheUserToPause()
+{
+    QPushButton *check = failingCheck();
+    MainDeviceWidget *general = currentEditor();
+    const QList<QLineEdit *> fields { child<QLineEdit>(general, "txtMessage"), child<QLineEdit>(general, "txtDesc") };
+    QStringList expected(fields.size());
+    for (QLineEdit *field : fields)
+        field->clear();
+    readBoxes();
+
+    QStringList actions { "mousemove", centreOf(check), "click 1" };
+    for (int i = 0; i < 30; ++i) {
+        const QString letter(QLatin1Char(Typed[i]));
+        actions << "sleep 0.15" << "mousemove" << centreOf(fields.at(i % 2)) << "click 1" << "sleep 0.1" << "key"
+                << letter;
+        expected[i % 2] += letter;
+    }
+    give(actions);
+    QVERIFY(waitForInput());
+    QTRY_VERIFY_WITH_TIMEOUT(m_boxStoodMs >= 0, 60000);
+    QTRY_COMPARE(fields.at(0)->text(), expected.at(0));
+    QCOMPARE(fields.at(1)->text(), expected.at(1));
+    QVERIFY(!m_boxOpenedDuringInput);
 }
 
 // The X server comes before the application, whose windows live on it.

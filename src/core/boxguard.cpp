@@ -1,5 +1,6 @@
 #include "core/boxguard.h"
 
+#include "core/eventpump.h"
 #include "core/userpace.h"
 
 #include <QGuiApplication>
@@ -12,6 +13,8 @@ namespace {
 // Less than a user takes to see a box that opened, read it and answer it,
 // and more than a pause in typing that the box fell into.
 constexpr qint64 FirstMomentMs = 1500;
+// The longest a box waits for the user to pause.
+constexpr int MaxWaitForPauseMs = 30000;
 // How often the guard looks whether the first moment is over.
 constexpr int ReadyCheckMs = 50;
 
@@ -27,6 +30,12 @@ BoxGuard::BoxGuard(const UserPace &pace, SendBack sendBack, QObject *parent)
 }
 
 BoxGuard::~BoxGuard() = default;
+
+// What the user gives meanwhile waits with the rest of their input.
+void BoxGuard::waitForPause() const
+{
+    EventPump::wait(MaxWaitForPauseMs, [this] { return !m_pace.goesOn(); });
+}
 
 // The first moment counts from the box's showing; until the window system
 // shows it, from now.

@@ -14,8 +14,9 @@ class UserPace;
 
 // A message box - a question, or the failure that ends an operation - put
 // to the user while a device operation runs, or while input the user gave
-// during one waits, is answered only on purpose: by Return, Escape or a
-// click on one of its buttons, given after its first moment. The first
+// during one waits, opens once the user pauses (waitForPause()) and is
+// answered only on purpose: by Return, Escape or a click on one of its
+// buttons, given after its first moment. The first
 // moment lasts from when the box shows until it has been seen for a second
 // and a half and the user has paused for a second (a box can open in the
 // middle of a word). The box greys its buttons meanwhile, so that a second
@@ -46,6 +47,13 @@ public:
     BoxGuard(const UserPace &pace, SendBack sendBack, QObject *parent = nullptr);
     ~BoxGuard() override;
 
+    // Input that the window system hands to the window as the box turns
+    // modal is lost: Qt drops the events of a window that a modal one
+    // blocks before anyone sees them - a click into a field, the keys typed
+    // after it. The box opens once the user pauses for a second, and so
+    // between two of their sequences; after 30 s at most, for a key held
+    // down or typing that never pauses must not keep a failure untold.
+    void waitForPause() const;
     // The box about to open is guarded; typing that goes on into the
     // window goes on going there.
     void guard(bool typingGoesOn);

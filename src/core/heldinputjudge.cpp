@@ -38,13 +38,34 @@ void HeldInputJudge::operationStarted(QWindow *window)
 {
     if (m_judge && window)
         m_operationView = m_judge->viewOf(window, nullptr);
+    m_unseenView.reset();
     m_touched.clear();
     m_entries.clear();
 }
 
-void HeldInputJudge::operationEnded()
+void HeldInputJudge::operationEnded(bool userGoesOn)
 {
+    m_unseenView = userGoesOn ? m_operationView : nullptr;
     m_operationView.reset();
+}
+
+void HeldInputJudge::userPaused()
+{
+    m_unseenView.reset();
+}
+
+// The first key of an entry into a field, given right after the operation
+// before a pause: the field shows what the operation left in it, which the
+// user has not yet seen.
+InputJudge::Verdict HeldInputJudge::live(QWindow *window, const QEvent *event)
+{
+    if (!m_judge || !m_unseenView || event->type() != QEvent::KeyPress)
+        return {};
+    QObject *control = m_judge->controlOf(window, event);
+    if (!m_judge->edits(control, event) || contains(m_entries, control))
+        return {};
+    add(m_entries, control);
+    return m_judge->judgeEntry(*m_unseenView, nullptr, control);
 }
 
 std::shared_ptr<const InputJudge::View> HeldInputJudge::operationView() const

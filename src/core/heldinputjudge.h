@@ -31,7 +31,12 @@ class QWindow;
 // follows its start. A key that leads what waits (nothing of the user's
 // waited before it) must meet the focus the user saw. A key that moved the
 // focus must have moved it where it would have gone in the window the user
-// saw (after()); where not, the focus goes back. GUI thread only.
+// saw (after()); where not, the focus goes back.
+//
+// Until the user pauses after an operation that ended while they went on
+// (operationEnded()), they have not seen what it changed: an entry they
+// start then in a field (live()) is judged against the window as the
+// operation started, as one given during it would be. GUI thread only.
 class HeldInputJudge
 {
 public:
@@ -40,7 +45,12 @@ public:
     QObject *buttonOf(QWindow *window, const QEvent *event) const;
 
     void operationStarted(QWindow *window);
-    void operationEnded();
+    void operationEnded(bool userGoesOn);
+    // The user pressed something after a pause: they have seen the window
+    // as it stands.
+    void userPaused();
+    // An event the user gives the window now, while nothing waits.
+    InputJudge::Verdict live(QWindow *window, const QEvent *event);
     std::shared_ptr<const InputJudge::View> operationView() const;
     std::shared_ptr<const InputJudge::View> viewFor(QWindow *window, const QEvent *event);
 
@@ -62,6 +72,9 @@ private:
 
     const InputJudge *m_judge = nullptr;
     std::shared_ptr<const InputJudge::View> m_operationView;
+    // The window as the last operation started, while the user has not yet
+    // paused since it ended.
+    std::shared_ptr<const InputJudge::View> m_unseenView;
     std::shared_ptr<const InputJudge::View> m_lastView;
     // What the input given back since the last operation started acted on,
     // and the fields its entries typed into.

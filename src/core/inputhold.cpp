@@ -91,7 +91,7 @@ void InputHold::operationEnded()
     if (isGuiApplication())
         QGuiApplication::restoreOverrideCursor();
     m_operationControl = nullptr;
-    m_judging.operationEnded();
+    m_judging.operationEnded(m_pace.goesOn());
     if (!m_held.empty())
         m_giveBackTimer.start(0);
 }
@@ -105,6 +105,7 @@ bool InputHold::boxOpened(bool message)
 {
     if (m_boxes++ > 0 || !message || (m_operations == 0 && m_held.empty()))
         return false;
+    m_boxGuard.waitForPause();
     m_boxGuard.guard(m_lastPressInWindow && m_pace.goesOn());
     return true;
 }
@@ -164,6 +165,12 @@ bool InputHold::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (!holdsAll()) {
+        const InputJudge::Verdict verdict = m_judging.live(window, event);
+        if (!verdict.stands()) {
+            dropSequence(verdict);
+            event->accept();
+            return true;
+        }
         noteDelivered(window, event);
         return false;
     }
@@ -198,6 +205,8 @@ qint64 InputHold::notePress(const QEvent *event, bool inWindow)
     if (press) {
         m_pace.notePress(event);
         m_lastPressInWindow = inWindow;
+        if (pause >= UserPace::PauseMs)
+            m_judging.userPaused();
     }
     return pause;
 }

@@ -41,14 +41,17 @@ class QWindow;
 // sequence (UserPace): all that waits up to a press after a pause of a
 // second, and what the user goes on giving without such a pause, held or
 // not, so that no click commits an entry that was not taken. What follows
-// the pause acts on the window as it then stands. Escape given during an
+// the pause acts on the window as it then stands; an entry the user starts
+// right after an operation, before such a pause, is judged as one given
+// during it, as they have not seen what the operation changed. Escape given during an
 // operation drops what waits, at once (the operation's exchanges let input
 // reach the hold as it is given, EventPump). notice() says so each time,
 // naming the control, and says that input waits for as long as something
 // the user gave during an operation waits.
 //
 // A message box that opens during an operation, or while input given during
-// one waits, is answered only on purpose (BoxGuard): typing given to it
+// one waits, opens once the user pauses and is answered only on purpose
+// (BoxGuard): typing given to it
 // comes back here, to the window, and waits with the rest. A close of the
 // window asked meanwhile is settled before what the user gives after it
 // (PendingClose).
@@ -95,8 +98,8 @@ public:
     void operationEnded();
     bool operationRuns() const;
     // A box or dialog opens; a message box that opens during an operation,
-    // or while input given during one waits, is guarded: true, and
-    // boxReady() ends its first moment.
+    // or while input given during one waits, is guarded: it waits for the
+    // user to pause, true, and boxReady() ends its first moment.
     bool boxOpened(bool message);
     void boxClosed();
     void closeAsked();
