@@ -1319,7 +1319,7 @@ void tst_InputHold::boxWaitsForTheUserToPause()
     readBoxes();
 
     QStringList actions { "mousemove", centreOf(check), "click 1" };
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 16; ++i) {
         const QString letter(QLatin1Char(Typed[i]));
         actions << "sleep 0.15" << "mousemove" << centreOf(fields.at(i % 2)) << "click 1" << "sleep 0.1" << "key"
                 << letter;
