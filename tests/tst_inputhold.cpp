@@ -1155,24 +1155,29 @@ void tst_InputHold::boxInItsFirstMomentAnswersNothing_data()
     QTest::addColumn<QString>("typedBefore");
     QTest::addColumn<QStringList>("answer");
     QTest::addColumn<QString>("after"); // seconds after the box shows
+    QTest::addColumn<QString>("beneath"); // the control the box's OK is over
 
-    QTest::newRow("a click on OK") << "HELLO" << QStringList { "mousemove", "%ok", "click 1" } << "0.5";
-    QTest::newRow("Return") << QString() << QStringList { "key Return" } << "0.5";
-    QTest::newRow("Space") << "HELLO" << QStringList { "key space" } << "1";
+    const QStringList clickOnOk { "mousemove", "%ok", "click 1" };
+    QTest::newRow("a click on OK over a field") << "HELLO" << clickOnOk << "0.5" << "txtDesc";
+    QTest::newRow("a click on OK over a button") << "HELLO" << clickOnOk << "0.5" << "btnCheck";
+    QTest::newRow("Return") << QString() << QStringList { "key Return" } << "0.5" << QString();
+    QTest::newRow("Space") << "HELLO" << QStringList { "key space" } << "1" << QString();
 }
 
 // The generic device does not answer its check; meanwhile the user has
 // typed into the message field, or left the focus on Check. The failure's
-// box is answered by the user too early: the box, its buttons greyed,
-// takes nothing of it, and nothing of it reaches the window beneath - no
-// press where the click went, no space in the field, no second check, no
-// notice of input not taken. A click on OK 2.5 s after the box showed, its
-// buttons then ready, answers it.
+// box, its OK over the descriptor field or over Check, is answered by the
+// user too early: the box, its buttons greyed, takes nothing of it, and
+// nothing of it reaches the window beneath - no press where the click
+// went, no space in the field, no second check, no notice of input not
+// taken. A click on OK 2.5 s after the box showed, its buttons then ready,
+// answers it.
 void tst_InputHold::boxInItsFirstMomentAnswersNothing()
 {
     QFETCH(QString, typedBefore);
     QFETCH(QStringList, answer);
     QFETCH(QString, after);
+    QFETCH(QString, beneath);
 
     QPushButton *check = failingCheck();
     auto *message = child<QLineEdit>(currentEditor(), "txtMessage");
@@ -1192,10 +1197,16 @@ void tst_InputHold::boxInItsFirstMomentAnswersNothing()
             shown.start();
             greyedAtFirst = !ok->isEnabled();
             checksWhenShown = checksOf(GeneralAddress);
-            const QString okPoint = centreOf(ok);
-            QWidget *beneath = m_window->childAt(m_window->mapFromGlobal(ok->mapToGlobal(ok->rect().center())));
-            if (beneath)
-                beneath->installEventFilter(new PressCounter(&pressesBeneath, beneath));
+            const QPoint okCentre = ok->mapToGlobal(ok->rect().center());
+            QWidget *under = m_window->childAt(m_window->mapFromGlobal(okCentre));
+            QString okPoint = centreOf(ok);
+            if (!beneath.isEmpty()) {
+                under = child<QWidget>(currentEditor(), qPrintable(beneath));
+                box->move(box->pos() + under->mapToGlobal(under->rect().center()) - okCentre);
+                okPoint = centreOf(under);
+            }
+            if (under)
+                under->installEventFilter(new PressCounter(&pressesBeneath, under));
             const double rest = 2.5 - after.toDouble();
             give(QStringList { "sleep", after } + QStringList(answer).replaceInStrings("%ok", okPoint)
                  + QStringList { "sleep", QString::number(rest), "mousemove", okPoint, "click 1" });
