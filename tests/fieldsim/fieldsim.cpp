@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <sys/inotify.h>
@@ -41,8 +42,21 @@ constexpr int DefaultBurstGapMs = 75;
 // after a reply, 8 characters; a master may take the line after it.
 constexpr double LinkGrantMs = 8 * CharacterMs;
 
+// A lock file whose process has gone - one killed with its port open - is
+// stale: the serial port layer removes it as it opens the port.
+bool isStaleLock(const QString &lockPath)
+{
+    QFile lock(lockPath);
+    if (!lock.open(QIODevice::ReadOnly))
+        return false;
+    bool isNumber = false;
+    const qint64 pid = lock.readLine().trimmed().toLongLong(&isNumber);
+    return isNumber && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 // A serial port's lock file (the uucp "LCK.." convention) for the slave
-// name, in any of the folders where the serial port layer keeps them.
+// name, in any of the folders where the serial port layer keeps them, held
+// by a process that still runs.
 bool hasSerialLock(const char *slavePath)
 {
     QString name = QString::fromLocal8Bit(slavePath);
@@ -52,7 +66,8 @@ bool hasSerialLock(const char *slavePath)
     static const char *const folders[] = { "/var/lock", "/run/lock", "/etc/locks", "/var/spool/locks",
                                            "/var/spool/uucp", "/tmp", "/var/tmp", "/var/lock/lockdev" };
     for (const char *folder : folders) {
-        if (QFileInfo::exists(QLatin1String(folder) + QLatin1String("/LCK..") + name))
+        const QString lockPath = QLatin1String(folder) + QLatin1String("/LCK..") + name;
+        if (QFileInfo::exists(lockPath) && !isStaleLock(lockPath))
             return true;
     }
     return false;

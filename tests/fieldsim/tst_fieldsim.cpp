@@ -916,8 +916,9 @@ void tst_FieldSim::lockedLineIsNotReused()
     const QString used = m_sim->slavePath();
     QString lockPath = used.mid(int(qstrlen("/dev/")));
     lockPath = QStringLiteral("/var/lock/LCK..") + lockPath.replace(QLatin1Char('/'), QLatin1Char('_'));
+    // The line may carry a stale lock of a process killed with it open.
     QFile lock(lockPath);
-    QVERIFY2(lock.open(QIODevice::WriteOnly | QIODevice::NewOnly), qPrintable(lock.errorString()));
+    QVERIFY2(lock.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(lock.errorString()));
     lock.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
     lock.close();
     const auto removeLock = qScopeGuard([&lock] { lock.remove(); });
