@@ -208,6 +208,7 @@ private slots:
     void entryIntoAFieldTheCheckFills_data();
     void entryIntoAFieldTheCheckFills();
     void trimEntryTypedRightAfterTheStep();
+    void clickWhereAnotherButtonMovedIsNotTaken();
     void boxWaitsForTheUserToPause();
 
 private:
@@ -1311,6 +1312,33 @@ void tst_InputHold::trimEntryTypedRightAfterTheStep()
     QTest::qWait(1500);
     QCOMPARE(dataSent(Trim4mACommand), QList<QByteArray>());
     QCOMPARE(reading->text(), QStringLiteral("4.000"));
+    QVERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
+}
+
+// The temperature transmitter's loop current is set fixed (the device
+// answers 1 s late); the user clicks Set again at the same place 0.5 s
+// later. As the loop is fixed, the page's notice moves the buttons, and
+// Exit fixed mode comes to lie where the user clicked Set: the click is not
+// given to it, the loop stays fixed as set, and the status line says so.
+void tst_InputHold::clickWhereAnotherButtonMovedIsNotTaken()
+{
+    MainDeviceWidget *editor = selectIdentified(TemperatureAddress);
+    const Device *device = deviceAt(TemperatureAddress);
+    QVERIFY(QTest::qWaitFor([device] { return !device->hartDeviceID().isEmpty(); }, 20000));
+    auto *set = child<QPushButton>(editor, "btnSetFixedCurrent");
+    showTabOf(set);
+    QTest::qWait(200);
+    m_sim->injectFault(TemperatureAddress,
+                       QJsonObject { { "command", FixedCurrentCommand }, { "reply_delay_ms", 1000 } });
+    m_sim->clearRequests();
+    const QString onSet = globalPoint(set, QPoint(set->width() / 4, set->height() / 2));
+
+    give({ "mousemove", onSet, "click 1", "sleep 0.5", "click 1" });
+    QVERIFY(waitForInput());
+    QTRY_VERIFY_WITH_TIMEOUT(device->isLoopCurrentFixed(), 10000);
+    QTest::qWait(2500);
+    QCOMPARE(dataSent(FixedCurrentCommand).size(), 1);
+    QVERIFY(device->isLoopCurrentFixed());
     QVERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
 }
 

@@ -41,6 +41,8 @@ public:
     std::shared_ptr<const InputJudge::View> operationView;
     // The control of the operation that ran as it was given.
     QPointer<QObject> operationControl;
+    // The control under the pointer as a click or wheel turn was given.
+    QPointer<QObject> pointed;
 
 private:
     using Maker = std::function<std::unique_ptr<QEvent>()>;

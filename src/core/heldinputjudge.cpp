@@ -32,6 +32,11 @@ QObject *HeldInputJudge::buttonOf(QWindow *window, const QEvent *event) const
     return m_judge->starts(control) ? control : nullptr;
 }
 
+QObject *HeldInputJudge::pointedBy(QWindow *window, const QEvent *event) const
+{
+    return m_judge && isPointerPress(event) ? m_judge->controlOf(window, event) : nullptr;
+}
+
 // What the user's input given back acted on before is no longer theirs
 // alone: the operation may change it.
 void HeldInputJudge::operationStarted(QWindow *window)
@@ -99,6 +104,8 @@ InputJudge::Verdict HeldInputJudge::before(const HeldEvent &held, const QEvent *
         return { InputJudge::Verdict::CouldNotTake, m_judge->nameOf(control) };
     if (event->type() == QEvent::KeyPress)
         return keyBefore(held, event, control);
+    if (control != held.pointed && control && m_judge->showed(*held.view, control))
+        return { InputJudge::Verdict::Changed, m_judge->nameOf(held.pointed ? held.pointed.data() : control) };
     return againstViews(held, event, control);
 }
 

@@ -23,6 +23,11 @@ class QWindow;
 // window's widgets); a click or a key that clicks, on the control of the
 // operation that ran, counts as one on a greyed control.
 //
+// A click or wheel turn meets the control that was under the pointer as it
+// was given, or one the window did not show then (one the user's own input
+// showed since): a control shown elsewhere then that moved or grew under
+// the pointer since did not take it.
+//
 // What the user's own input, given back since the last operation started,
 // acted on is theirs: keys that follow a click into a list or a tree act
 // on what the click made. A text field is judged by its text once an entry
@@ -43,6 +48,8 @@ public:
     void setJudge(const InputJudge *judge);
     // The button an event given to the window now meets, if any.
     QObject *buttonOf(QWindow *window, const QEvent *event) const;
+    // The control a click or wheel turn given to the window now meets.
+    QObject *pointedBy(QWindow *window, const QEvent *event) const;
 
     void operationStarted(QWindow *window);
     void operationEnded(bool userGoesOn);

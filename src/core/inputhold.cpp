@@ -310,6 +310,7 @@ void InputHold::hold(QWindow *window, const QEvent *event, qint64 pause)
         held.pause = pause;
         held.leads = !holdsPress();
         held.view = m_judging.viewFor(window, event);
+        held.pointed = m_judging.pointedBy(window, event);
     }
     if (m_close.isAsked())
         m_close.keep(std::move(held));

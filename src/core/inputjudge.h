@@ -59,6 +59,8 @@ public:
     virtual QObject *controlOf(QWindow *window, const QEvent *event) const = 0;
     // The control that had the focus in the view.
     virtual const QObject *focusOf(const View &view) const = 0;
+    // The view showed the control.
+    virtual bool showed(const View &view, const QObject *control) const = 0;
 
     // How the event, given now, meets its control against the view; without
     // a view, whether the control can take it now. A click that puts the

@@ -56,7 +56,8 @@ QString plainText(QString text)
 
 bool WidgetJudge::Look::operator==(const Look &other) const
 {
-    return enabled == other.enabled && hidden == other.hidden && tabStop == other.tabStop && steps == other.steps
+    return enabled == other.enabled && hidden == other.hidden && onScreen == other.onScreen
+            && tabStop == other.tabStop && steps == other.steps
             && pointed == other.pointed && looks == other.looks && text == other.text;
 }
 
@@ -83,6 +84,13 @@ bool WidgetJudge::sameView(const View &one, const View &other) const
     const auto &a = static_cast<const Snapshot &>(one);
     const auto &b = static_cast<const Snapshot &>(other);
     return a.focus == b.focus && a.looks == b.looks;
+}
+
+bool WidgetJudge::showed(const View &view, const QObject *control) const
+{
+    const auto &seen = static_cast<const Snapshot &>(view).looks;
+    const auto then = seen.constFind(control);
+    return then != seen.cend() && then->onScreen;
 }
 
 QObject *WidgetJudge::controlOf(QWindow *window, const QEvent *event) const
@@ -414,6 +422,7 @@ WidgetJudge::Look WidgetJudge::lookOf(const QWidget *control, const std::optiona
     Look look;
     look.enabled = control->isEnabled();
     look.hidden = isHidden(control);
+    look.onScreen = control->isVisible();
 
     look.tabStop = isTabStop(control);
     stepsOnWheel(control, &look.steps);

@@ -31,6 +31,7 @@ public:
     bool sameView(const View &one, const View &other) const override;
     QObject *controlOf(QWindow *window, const QEvent *event) const override;
     const QObject *focusOf(const View &view) const override;
+    bool showed(const View &view, const QObject *control) const override;
     Verdict judge(const View *view, QWindow *window, QObject *control, const QEvent *event) const override;
     bool edits(const QObject *control, const QEvent *event) const override;
     Verdict judgeEntry(const View &view, const View *operationView, QObject *control) const override;
@@ -45,6 +46,8 @@ private:
     {
         bool enabled = false;
         bool hidden = false;
+        // On the screen, its page in front.
+        bool onScreen = false;
         bool tabStop = false;
         // Holding something a wheel would step.
         bool steps = false;
