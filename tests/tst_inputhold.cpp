@@ -65,6 +65,8 @@ const char Discarded[] = "Escape: input given during the operation is discarded.
 const int RangeCommand = 15;
 // A user reads a box this long before answering it.
 const int ReadingMs = 1500;
+// Long enough for the user to have seen what an operation showed.
+const int SeenMs = 1200;
 // The temperature transmitter's current trim: the code it takes, the page
 // of its steps, the command that trims 4 mA and the one that drives the
 // loop.
@@ -72,6 +74,7 @@ const int AccessCode = 1234;
 const int CurrentTrimPage = 2;
 const int Trim4mACommand = 45;
 const int FixedCurrentCommand = 40;
+const int AccessCodeCommand = 170;
 // The generic device's reset, and the read of its message.
 const int ResetCommand = 42;
 const int ReadMessageCommand = 12;
@@ -207,8 +210,11 @@ private slots:
     void boxInItsFirstMomentAnswersNothing();
     void entryIntoAFieldTheCheckFills_data();
     void entryIntoAFieldTheCheckFills();
+    void trimEntryTypedRightAfterTheStep_data();
     void trimEntryTypedRightAfterTheStep();
     void clickWhereAnotherButtonMovedIsNotTaken();
+    void clickOnNothingWhereTheCodeShowsAButtonIsNotTaken_data();
+    void clickOnNothingWhereTheCodeShowsAButtonIsNotTaken();
     void boxWaitsForTheUserToPause();
 
 private:
@@ -216,6 +222,7 @@ private:
     MainDeviceWidget *currentEditor() const;
     MainDeviceWidget *select(int pollingAddress);
     MainDeviceWidget *selectIdentified(int pollingAddress);
+    MainDeviceWidget *identified(int pollingAddress);
     const Device *deviceAt(int pollingAddress) const;
     QPushButton *configurationRead();
     MainDeviceWidget *trimAt4mA();
@@ -337,11 +344,22 @@ MainDeviceWidget *tst_InputHold::select(int pollingAddress)
     return currentEditor();
 }
 
+// The check runs within the click; the window settles after it before
+// the test, as the user would, goes on.
 MainDeviceWidget *tst_InputHold::selectIdentified(int pollingAddress)
 {
     MainDeviceWidget *editor = select(pollingAddress);
     child<QPushButton>(editor->findChild<CommonWidget *>(), "btnCheck")->click();
+    QCoreApplication::processEvents();
     return editor;
+}
+
+// The device's editor once the device is identified; none if it is not.
+MainDeviceWidget *tst_InputHold::identified(int pollingAddress)
+{
+    MainDeviceWidget *editor = selectIdentified(pollingAddress);
+    const Device *device = deviceAt(pollingAddress);
+    return QTest::qWaitFor([device] { return !device->hartDeviceID().isEmpty(); }, 20000) ? editor : nullptr;
 }
 
 const Device *tst_InputHold::deviceAt(int pollingAddress) const
@@ -353,9 +371,8 @@ const Device *tst_InputHold::deviceAt(int pollingAddress) const
 // page's Read from device, or none if the check failed.
 QPushButton *tst_InputHold::configurationRead()
 {
-    MainDeviceWidget *general = selectIdentified(GeneralAddress);
-    const Device *device = deviceAt(GeneralAddress);
-    if (!QTest::qWaitFor([device] { return !device->hartDeviceID().isEmpty(); }, 20000))
+    MainDeviceWidget *general = identified(GeneralAddress);
+    if (!general)
         return nullptr;
     auto *read = child<QPushButton>(general, "btnReadCfgFromDevice");
     showTabOf(read);
@@ -364,19 +381,19 @@ QPushButton *tst_InputHold::configurationRead()
 }
 
 // The temperature transmitter in its current trim, at the step that
-// drives 4 mA: the device identified, its access code taken.
+// drives 4 mA: the device identified, its access code taken, and the page
+// the code shows seen by the user.
 MainDeviceWidget *tst_InputHold::trimAt4mA()
 {
-    MainDeviceWidget *editor = selectIdentified(TemperatureAddress);
-    const Device *device = deviceAt(TemperatureAddress);
-    if (!QTest::qWaitFor([device] { return !device->hartDeviceID().isEmpty(); }, 20000))
+    MainDeviceWidget *editor = identified(TemperatureAddress);
+    if (!editor)
         return nullptr;
     auto *start = child<QPushButton>(editor, "btnStartAdjust");
     showTabOf(start);
     start->click();
     child<QDoubleSpinBox>(editor, "dspnAdjustCode")->setValue(AccessCode);
     child<QPushButton>(editor, "btnCheckCode")->click();
-    QTest::qWait(200);
+    QTest::qWait(SeenMs);
     return child<QStackedWidget>(editor, "stackedWidgetAdjust")->currentIndex() == CurrentTrimPage ? editor : nullptr;
 }
 
@@ -1056,27 +1073,31 @@ void tst_InputHold::trimEntryTypedDuringTheStep_data()
     QTest::addColumn<bool>("overTheWholeField");
     QTest::addColumn<QString>("adjustAfter"); // seconds after the last key
     QTest::addColumn<QByteArray>("trimmedWith"); // command 45's data; none: no trim
+    QTest::addColumn<int>("stepDelayMs");
 
     const QByteArray typed = QByteArray::fromHex("4080624e"); // 4.012
-    QTest::newRow("typed over the whole field, Adjust 0.2 s after") << true << "0.2" << typed;
-    QTest::newRow("typed over the whole field, Adjust 1.5 s after") << true << "1.5" << typed;
-    QTest::newRow("typed into the field the step refilled") << false << "0.2" << QByteArray();
+    QTest::newRow("typed over the whole field, Adjust 0.2 s after") << true << "0.2" << typed << 700;
+    QTest::newRow("typed over the whole field, Adjust 1.5 s after") << true << "1.5" << typed << 700;
+    QTest::newRow("typed into the field the step refilled") << false << "0.2" << QByteArray() << 700;
+    QTest::newRow("typed into the field, the step ending long after") << false << "0.2" << QByteArray() << 3000;
 }
 
 // The temperature transmitter's current trim: the user clicks the step that
-// drives 4 mA (the device answers it 0.7 s late), 0.2 s later clicks into
-// the reading field, which shows 0.000, selects its text or not, and types
-// 4.012 at 300 ms a key; the step fills the field with 4.000 meanwhile.
-// Then the user clicks Adjust. An entry typed over the whole field lands
-// whole, and the trim takes what was typed, whenever the click comes. Keys
-// typed into part of the refilled text are dropped, and the click given
-// right after them with them: no trim goes out, and the status line says
-// so.
+// drives 4 mA (the device answers it 0.7 s late, or 3 s), 0.2 s later
+// clicks into the reading field, which shows 0.000, selects its text or
+// not, and types 4.012 at 300 ms a key; the step fills the field with 4.000
+// meanwhile, or after the typing. Then the user clicks Adjust. An entry
+// typed over the whole field lands whole, and the trim takes what was
+// typed, whenever the click comes. Keys typed into part of the refilled
+// text are dropped, and the click given right after the drop with them,
+// however long ago the user typed: no trim goes out, and the status line
+// says so.
 void tst_InputHold::trimEntryTypedDuringTheStep()
 {
     QFETCH(bool, overTheWholeField);
     QFETCH(QString, adjustAfter);
     QFETCH(QByteArray, trimmedWith);
+    QFETCH(int, stepDelayMs);
 
     MainDeviceWidget *editor = trimAt4mA();
     QVERIFY(editor);
@@ -1085,7 +1106,7 @@ void tst_InputHold::trimEntryTypedDuringTheStep()
     auto *adjust = child<QPushButton>(editor, "btnAdjust4mA");
     QCOMPARE(reading->text(), QStringLiteral("0.000"));
     m_sim->injectFault(TemperatureAddress,
-                       QJsonObject { { "command", FixedCurrentCommand }, { "reply_delay_ms", 700 } });
+                       QJsonObject { { "command", FixedCurrentCommand }, { "reply_delay_ms", stepDelayMs } });
     m_sim->clearRequests();
     bool stepEndedDuringTheTyping = false;
     connect(editor, &DeviceWidget::show_final_message, this,
@@ -1095,7 +1116,8 @@ void tst_InputHold::trimEntryTypedDuringTheStep()
            overTheWholeField ? "key ctrl+a" : "sleep 0", typed("4.012", 300) });
     QVERIFY(waitForInput());
     QTRY_VERIFY(adjust->isEnabled());
-    QVERIFY2(stepEndedDuringTheTyping, "the machine is too slow for this row: the step outlasted the typing");
+    QVERIFY2(stepEndedDuringTheTyping == (stepDelayMs < 1500),
+             "the machine is too slow for this row: the step ended elsewhere than meant");
     give({ "sleep", adjustAfter, "mousemove", centreOf(adjust), "click 1" });
     QVERIFY(waitForInput());
     if (trimmedWith.isEmpty()) {
@@ -1278,36 +1300,50 @@ void tst_InputHold::entryIntoAFieldTheCheckFills()
     }
 }
 
-// The step that drives 4 mA answers at the line's pace and ends as the
-// user, going on without a pause, clicks into the reading field - before
-// they could have seen the step fill it with 4.000 - types 4.012 into part
-// of it and clicks Adjust. The entry is judged as one typed during the step
-// would be: dropped, and the click after it with it. No trim goes out, and
-// the status line says so.
+void tst_InputHold::trimEntryTypedRightAfterTheStep_data()
+{
+    QTest::addColumn<int>("stepDelayMs");
+    QTest::addColumn<QString>("entry");
+
+    QTest::newRow("the user going on, 4.012 typed") << 0 << typed("4.012", 150);
+    QTest::newRow("the user waiting for the step, its end edited") << 2000 << "key --delay 150 End BackSpace 3";
+}
+
+// The user clicks the step that drives 4 mA, going on or waiting for it.
+// Right as it ends - before they could have seen it fill the reading field
+// with 4.000 - they click into the field, type into part of it and click
+// Adjust. The entry is judged as one typed during the step would be:
+// dropped, and the click after it with it. No trim goes out, and the
+// status line says so.
 void tst_InputHold::trimEntryTypedRightAfterTheStep()
 {
+    QFETCH(int, stepDelayMs);
+    QFETCH(QString, entry);
+
     MainDeviceWidget *editor = trimAt4mA();
     QVERIFY(editor);
     auto *step = child<QPushButton>(editor, "btnSet4mA");
     auto *reading = child<QDoubleSpinBox>(editor, "dspn4mA");
     auto *adjust = child<QPushButton>(editor, "btnAdjust4mA");
     QCOMPARE(reading->text(), QStringLiteral("0.000"));
+    if (stepDelayMs > 0) {
+        m_sim->injectFault(TemperatureAddress,
+                           QJsonObject { { "command", FixedCurrentCommand }, { "reply_delay_ms", stepDelayMs } });
+    }
     m_sim->clearRequests();
-    QElapsedTimer sinceStep;
-    qint64 stepEndedMs = -1;
+    QElapsedTimer sinceStepEnded;
     connect(editor, &DeviceWidget::show_final_message, this, [&] {
-        if (stepEndedMs < 0)
-            stepEndedMs = sinceStep.elapsed();
+        if (!sinceStepEnded.isValid())
+            sinceStepEnded.start();
     });
 
     give({ "mousemove", centreOf(step), "click 1" });
-    sinceStep.start();
     QVERIFY(waitForInput());
-    QTRY_VERIFY(stepEndedMs >= 0);
-    if (stepEndedMs > 600)
-        QSKIP("The step took too long on this machine: the user would have paused before the click.");
-    give({ "mousemove", centreOf(reading), "click 1", typed("4.012", 150), "sleep 0.2", "mousemove",
-           centreOf(adjust), "click 1" });
+    QTRY_VERIFY_WITH_TIMEOUT(sinceStepEnded.isValid(), 10000);
+    give({ "mousemove", centreOf(reading), "click 1", entry, "sleep 0.2", "mousemove", centreOf(adjust),
+           "click 1" });
+    if (sinceStepEnded.elapsed() > 400)
+        QSKIP("The machine is too slow for this row: the user would have seen the step's end.");
     QVERIFY(waitForInput());
     QTest::qWait(1500);
     QCOMPARE(dataSent(Trim4mACommand), QList<QByteArray>());
@@ -1322,9 +1358,9 @@ void tst_InputHold::trimEntryTypedRightAfterTheStep()
 // given to it, the loop stays fixed as set, and the status line says so.
 void tst_InputHold::clickWhereAnotherButtonMovedIsNotTaken()
 {
-    MainDeviceWidget *editor = selectIdentified(TemperatureAddress);
+    MainDeviceWidget *editor = identified(TemperatureAddress);
+    QVERIFY(editor);
     const Device *device = deviceAt(TemperatureAddress);
-    QVERIFY(QTest::qWaitFor([device] { return !device->hartDeviceID().isEmpty(); }, 20000));
     auto *set = child<QPushButton>(editor, "btnSetFixedCurrent");
     showTabOf(set);
     QTest::qWait(200);
@@ -1339,6 +1375,68 @@ void tst_InputHold::clickWhereAnotherButtonMovedIsNotTaken()
     QTest::qWait(2500);
     QCOMPARE(dataSent(FixedCurrentCommand).size(), 1);
     QVERIFY(device->isLoopCurrentFixed());
+    QVERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
+}
+
+void tst_InputHold::clickOnNothingWhereTheCodeShowsAButtonIsNotTaken_data()
+{
+    QTest::addColumn<bool>("duringTheCheck");
+
+    QTest::newRow("during the code's check") << true;
+    QTest::newRow("right after it") << false;
+}
+
+// The temperature transmitter's current trim, at its access code: the user
+// confirms the code (the device answers 1.5 s late) and clicks on an empty
+// place of the page, 0.5 s later or right as the check ends, where the
+// trim page, once the code is taken, shows the button that drives 4 mA.
+// The click is not given to it: the loop current is not fixed, and the
+// status line says so.
+void tst_InputHold::clickOnNothingWhereTheCodeShowsAButtonIsNotTaken()
+{
+    QFETCH(bool, duringTheCheck);
+
+    MainDeviceWidget *editor = identified(TemperatureAddress);
+    QVERIFY(editor);
+    const Device *device = deviceAt(TemperatureAddress);
+    auto *start = child<QPushButton>(editor, "btnStartAdjust");
+    auto *pages = child<QStackedWidget>(editor, "stackedWidgetAdjust");
+    auto *confirm = child<QPushButton>(editor, "btnCheckCode");
+    auto *step = child<QPushButton>(editor, "btnSet4mA");
+    showTabOf(start);
+    start->click();
+    child<QDoubleSpinBox>(editor, "dspnAdjustCode")->setValue(AccessCode);
+    const int codePage = pages->currentIndex();
+    pages->setCurrentIndex(CurrentTrimPage);
+    QTest::qWait(200);
+    const QPoint onStep = step->mapToGlobal(step->rect().center());
+    pages->setCurrentIndex(codePage);
+    QTest::qWait(200);
+    const QWidget *there = QApplication::widgetAt(onStep);
+    QVERIFY(there && !qobject_cast<const QAbstractButton *>(there) && !there->focusPolicy());
+    m_sim->injectFault(TemperatureAddress,
+                       QJsonObject { { "command", AccessCodeCommand }, { "reply_delay_ms", 1500 } });
+    m_sim->clearRequests();
+
+    const QString onNothing = QStringLiteral("%1 %2").arg(onStep.x()).arg(onStep.y());
+    if (duringTheCheck) {
+        give({ "mousemove", centreOf(confirm), "click 1", "sleep 0.5", "mousemove", onNothing, "click 1" });
+        QVERIFY(waitForInput());
+        QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), CurrentTrimPage, 10000);
+    } else {
+        give({ "mousemove", centreOf(confirm), "click 1", "sleep 0.5", "mousemove", onNothing });
+        QVERIFY(waitForInput());
+        QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), CurrentTrimPage, 10000);
+        QElapsedTimer sinceShown;
+        sinceShown.start();
+        give({ "click 1" });
+        if (sinceShown.elapsed() > 400)
+            QSKIP("The machine is too slow for this row: the user would have seen the trim page.");
+        QVERIFY(waitForInput());
+    }
+    QTest::qWait(2500);
+    QCOMPARE(dataSent(FixedCurrentCommand), QList<QByteArray>());
+    QVERIFY(!device->isLoopCurrentFixed());
     QVERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
 }
 
@@ -1367,9 +1465,9 @@ void tst_InputHold::boxWaitsForTheUserToPause()
     give(actions);
     QVERIFY(waitForInput());
     QTRY_VERIFY_WITH_TIMEOUT(m_boxStoodMs >= 0, 60000);
-    QTRY_COMPARE(fields.at(0)->text(), expected.at(0));
-    QCOMPARE(fields.at(1)->text(), expected.at(1));
     QVERIFY(!m_boxOpenedDuringInput);
+    QTRY_COMPARE(fields.at(0)->text(), expected.at(0));
+    QTRY_COMPARE(fields.at(1)->text(), expected.at(1));
 }
 
 // The X server comes before the application, whose windows live on it.

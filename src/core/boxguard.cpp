@@ -1,8 +1,10 @@
 #include "core/boxguard.h"
 
 #include "core/eventpump.h"
+#include "core/quitrequest.h"
 #include "core/userpace.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,6 +17,8 @@ namespace {
 constexpr qint64 FirstMomentMs = 1500;
 // The longest a box waits for the user to pause.
 constexpr int MaxWaitForPauseMs = 30000;
+// Long enough for input already sent to reach the program.
+constexpr int SettleMs = 100;
 // How often the guard looks whether the first moment is over.
 constexpr int ReadyCheckMs = 50;
 
@@ -31,10 +35,17 @@ BoxGuard::BoxGuard(const UserPace &pace, SendBack sendBack, QObject *parent)
 
 BoxGuard::~BoxGuard() = default;
 
-// What the user gives meanwhile waits with the rest of their input.
+// What the user gives meanwhile waits with the rest of their input. A
+// pause seen as the program comes back from work of its own may be input
+// not yet taken from the window system: what has come is taken first.
 void BoxGuard::waitForPause() const
 {
-    EventPump::wait(MaxWaitForPauseMs, [this] { return !m_pace.goesOn(); });
+    const QDeadlineTimer deadline(MaxWaitForPauseMs);
+    const auto paused = [this] { return !m_pace.goesOn(); };
+    do {
+        EventPump::wait(int(deadline.remainingTime()), paused);
+        EventPump::wait(SettleMs);
+    } while (!paused() && !deadline.hasExpired() && !QuitRequest::isRequested());
 }
 
 // The first moment counts from the box's showing; until the window system

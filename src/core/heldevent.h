@@ -30,8 +30,6 @@ public:
     QEvent::Type type() const { return m_type; }
     bool isPress() const { return m_press; }
 
-    // How long the user paused before it, for a press.
-    qint64 pause = 0;
     // No press of the user's waited before it as it was given: the window
     // showed all the user had given.
     bool leads = false;

@@ -41,6 +41,7 @@ QObject *HeldInputJudge::pointedBy(QWindow *window, const QEvent *event) const
 // alone: the operation may change it.
 void HeldInputJudge::operationStarted(QWindow *window)
 {
+    settle(window);
     if (m_judge && window)
         m_operationView = m_judge->viewOf(window, nullptr);
     m_unseenView.reset();
@@ -48,10 +49,26 @@ void HeldInputJudge::operationStarted(QWindow *window)
     m_entries.clear();
 }
 
-void HeldInputJudge::operationEnded(bool userGoesOn)
+void HeldInputJudge::operationEnded()
 {
-    m_unseenView = userGoesOn ? m_operationView : nullptr;
+    m_unseenView = m_operationView;
+    m_endedFrom = m_operationView;
     m_operationView.reset();
+}
+
+void HeldInputJudge::holdingStarts()
+{
+    m_endedFrom.reset();
+    m_operationsShown.clear();
+}
+
+void HeldInputJudge::settle(QWindow *window)
+{
+    if (m_judge && window && m_endedFrom) {
+        m_lastShown = { m_endedFrom, m_judge->viewOf(window, nullptr) };
+        m_operationsShown.append(m_lastShown);
+    }
+    m_endedFrom.reset();
 }
 
 void HeldInputJudge::userPaused()
@@ -59,15 +76,19 @@ void HeldInputJudge::userPaused()
     m_unseenView.reset();
 }
 
-// The first key of an entry into a field, given right after the operation
-// before a pause: the field shows what the operation left in it, which the
-// user has not yet seen.
+// Given right after the operation before a pause: the first key of an
+// entry into a field, which shows what the operation left in it, and a
+// click or wheel turn, which may meet a control the operation showed. The
+// user has not yet seen either.
 InputJudge::Verdict HeldInputJudge::live(QWindow *window, const QEvent *event)
 {
-    if (!m_judge || !m_unseenView || event->type() != QEvent::KeyPress)
+    if (!m_judge || !m_unseenView)
         return {};
+    settle(window);
     QObject *control = m_judge->controlOf(window, event);
-    if (!m_judge->edits(control, event) || contains(m_entries, control))
+    if (isPointerPress(event) && control && showedBy(m_lastShown, control))
+        return { InputJudge::Verdict::Changed, m_judge->nameOf(control) };
+    if (event->type() != QEvent::KeyPress || !m_judge->edits(control, event) || contains(m_entries, control))
         return {};
     add(m_entries, control);
     return m_judge->judgeEntry(*m_unseenView, nullptr, control);
@@ -104,9 +125,8 @@ InputJudge::Verdict HeldInputJudge::before(const HeldEvent &held, const QEvent *
         return { InputJudge::Verdict::CouldNotTake, m_judge->nameOf(control) };
     if (event->type() == QEvent::KeyPress)
         return keyBefore(held, event, control);
-    if (control != held.pointed && control && m_judge->showed(*held.view, control))
-        return { InputJudge::Verdict::Changed, m_judge->nameOf(held.pointed ? held.pointed.data() : control) };
-    return againstViews(held, event, control);
+    const InputJudge::Verdict pointed = pointerBefore(held, control);
+    return pointed.stands() ? againstViews(held, event, control) : pointed;
 }
 
 void HeldInputJudge::given(QObject *control, const QEvent *event)
@@ -165,6 +185,31 @@ InputJudge::Verdict HeldInputJudge::againstViews(const HeldEvent &held, const QE
     if (verdict.stands() && held.operationView)
         verdict = m_judge->judge(held.operationView.get(), held.window(), control, event);
     return verdict;
+}
+
+// A click or wheel turn that meets another control than the user pointed
+// at: one shown elsewhere then (named as the one they pointed at), or one
+// an operation showed since.
+InputJudge::Verdict HeldInputJudge::pointerBefore(const HeldEvent &held, const QObject *control) const
+{
+    if (!control || control == held.pointed)
+        return {};
+    if (m_judge->showed(*held.view, control))
+        return { InputJudge::Verdict::Changed, m_judge->nameOf(held.pointed ? held.pointed.data() : control) };
+    if (shownByOperation(control))
+        return { InputJudge::Verdict::Changed, m_judge->nameOf(control) };
+    return {};
+}
+
+bool HeldInputJudge::shownByOperation(const QObject *control) const
+{
+    return std::any_of(m_operationsShown.cbegin(), m_operationsShown.cend(),
+                       [&](const Shown &shown) { return showedBy(shown, control); });
+}
+
+bool HeldInputJudge::showedBy(const Shown &shown, const QObject *control) const
+{
+    return shown.after && m_judge->showed(*shown.after, control) && !m_judge->showed(*shown.before, control);
 }
 
 // A key with nothing focused meets only the window's shortcuts.

@@ -24,9 +24,10 @@ class QWindow;
 // operation that ran, counts as one on a greyed control.
 //
 // A click or wheel turn meets the control that was under the pointer as it
-// was given, or one the window did not show then (one the user's own input
-// showed since): a control shown elsewhere then that moved or grew under
-// the pointer since did not take it.
+// was given, or one the window did not show then that the user's own input
+// showed since: a control shown elsewhere then that moved or grew under
+// the pointer since, or one an operation put on screen meanwhile (a page
+// it shows as it ends), did not take it.
 //
 // What the user's own input, given back since the last operation started,
 // acted on is theirs: keys that follow a click into a list or a tree act
@@ -38,10 +39,12 @@ class QWindow;
 // focus must have moved it where it would have gone in the window the user
 // saw (after()); where not, the focus goes back.
 //
-// Until the user pauses after an operation that ended while they went on
-// (operationEnded()), they have not seen what it changed: an entry they
+// Until the user pauses after an operation ended (userPaused(), the pause
+// counted from its end), they have not seen what it changed: an entry they
 // start then in a field (live()) is judged against the window as the
-// operation started, as one given during it would be. GUI thread only.
+// operation started, as one given during it would be, and a click or wheel
+// turn that meets a control the operation showed is not taken. GUI thread
+// only.
 class HeldInputJudge
 {
 public:
@@ -52,7 +55,12 @@ public:
     QObject *pointedBy(QWindow *window, const QEvent *event) const;
 
     void operationStarted(QWindow *window);
-    void operationEnded(bool userGoesOn);
+    void operationEnded();
+    // Input starts to wait: what operations showed before is no matter.
+    void holdingStarts();
+    // Before held input is given back, the window settled after the
+    // operation that ended: what it put on screen is noted.
+    void settle(QWindow *window);
     // The user pressed something after a pause: they have seen the window
     // as it stands.
     void userPaused();
@@ -76,6 +84,17 @@ private:
     static bool activatesButton(const QEvent *event);
     InputJudge::Verdict againstViews(const HeldEvent &held, const QEvent *event, QObject *control) const;
     InputJudge::Verdict keyBefore(const HeldEvent &held, const QEvent *event, QObject *control) const;
+    InputJudge::Verdict pointerBefore(const HeldEvent &held, const QObject *control) const;
+
+    // The window as an operation started, and as it stood once it had ended.
+    struct Shown
+    {
+        std::shared_ptr<const InputJudge::View> before;
+        std::shared_ptr<const InputJudge::View> after;
+    };
+
+    bool shownByOperation(const QObject *control) const;
+    bool showedBy(const Shown &shown, const QObject *control) const;
 
     const InputJudge *m_judge = nullptr;
     std::shared_ptr<const InputJudge::View> m_operationView;
@@ -83,6 +102,11 @@ private:
     // paused since it ended.
     std::shared_ptr<const InputJudge::View> m_unseenView;
     std::shared_ptr<const InputJudge::View> m_lastView;
+    // The window as the operation that ended started, until settle().
+    std::shared_ptr<const InputJudge::View> m_endedFrom;
+    // The operations that ended while held input waited, and the last one.
+    QList<Shown> m_operationsShown;
+    Shown m_lastShown;
     // What the input given back since the last operation started acted on,
     // and the fields its entries typed into.
     QList<QPointer<QObject>> m_touched;

@@ -50,7 +50,7 @@ InputHold *InputHold::instance()
 // was typing.
 InputHold::InputHold(QObject *parent)
     : QObject(parent)
-    , m_boxGuard(m_pace, [this](const QEvent *event) { hold(m_window, event, m_pace.pauseBefore(event)); })
+    , m_boxGuard(m_pace, [this](const QEvent *event) { hold(m_window, event); })
 {
     m_giveBackTimer.setSingleShot(true);
     connect(&m_giveBackTimer, &QTimer::timeout, this, &InputHold::giveBackNext);
@@ -62,9 +62,11 @@ InputHold::InputHold(QObject *parent)
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { m_lastButton = nullptr; });
 }
 
+// A new window starts no sequence of the user's.
 void InputHold::setWindow(QWindow *window)
 {
     m_window = window;
+    m_dropping = false;
 }
 
 void InputHold::setJudge(const InputJudge *judge)
@@ -91,7 +93,11 @@ void InputHold::operationEnded()
     if (isGuiApplication())
         QGuiApplication::restoreOverrideCursor();
     m_operationControl = nullptr;
-    m_judging.operationEnded(m_pace.goesOn());
+    m_judging.operationEnded();
+    m_operationEnd = m_pace.now();
+    // What the operation shows as it ends is on screen once the code that
+    // ended it has returned.
+    QTimer::singleShot(0, this, [this] { m_judging.settle(m_window); });
     if (!m_held.empty())
         m_giveBackTimer.start(0);
 }
@@ -183,7 +189,7 @@ bool InputHold::eventFilter(QObject *watched, QEvent *event)
             discard();
         return true;
     }
-    hold(window, event, pause);
+    hold(window, event);
     return true;
 }
 
@@ -195,7 +201,9 @@ bool InputHold::holdsAll() const
 }
 
 // The user's pause before a press, or before the key a shortcut's question
-// comes for; a press is noted on their pace.
+// comes for; a press is noted on their pace. A press a pause after both
+// their last press and the last operation's end shows they have seen what
+// it changed.
 qint64 InputHold::notePress(const QEvent *event, bool inWindow)
 {
     const bool press = UserPace::isPress(event);
@@ -205,15 +213,15 @@ qint64 InputHold::notePress(const QEvent *event, bool inWindow)
     if (press) {
         m_pace.notePress(event);
         m_lastPressInWindow = inWindow;
-        if (pause >= UserPace::PauseMs)
+        if (qMin(pause, m_pace.since(m_operationEnd, event)) >= UserPace::PauseMs)
             m_judging.userPaused();
     }
     return pause;
 }
 
-// What the user goes on giving, without a pause, after input that was not
-// taken goes too, with the releases of the presses; the first press after
-// a pause starts anew.
+// What the user goes on giving after input that was not taken goes too,
+// with the releases of the presses, until a press a pause after both
+// their last press and the drop: they have seen it then.
 bool InputHold::dropsSequenceOn(const QEvent *event, qint64 pause)
 {
     if (!m_dropping)
@@ -228,7 +236,7 @@ bool InputHold::dropsSequenceOn(const QEvent *event, qint64 pause)
         if (!UserPace::isPress(event))
             return false;
     }
-    if (pause < UserPace::PauseMs)
+    if (qMin(pause, m_pace.since(m_dropped, event)) < UserPace::PauseMs)
         return true;
     m_dropping = false;
     return false;
@@ -292,10 +300,12 @@ bool InputHold::isEscape(const QEvent *event)
 // double click follows reaches the window as the double click alone. Of
 // the pointer's moves in a row only the last counts, as the window system
 // itself folds them.
-void InputHold::hold(QWindow *window, const QEvent *event, qint64 pause)
+void InputHold::hold(QWindow *window, const QEvent *event)
 {
     if (!window)
         return;
+    if (m_held.empty() && !m_close.isAsked())
+        m_judging.holdingStarts();
     const QEvent::Type type = event->type();
     const QEvent::Type last = m_held.empty() || m_held.back().window() != window ? QEvent::None
                                                                                 : m_held.back().type();
@@ -307,7 +317,6 @@ void InputHold::hold(QWindow *window, const QEvent *event, qint64 pause)
     held.operationControl = m_operationControl;
     held.operationView = m_judging.operationView();
     if (held.isPress()) {
-        held.pause = pause;
         held.leads = !holdsPress();
         held.view = m_judging.viewFor(window, event);
         held.pointed = m_judging.pointedBy(window, event);
@@ -336,18 +345,14 @@ void InputHold::updateWaitNotice()
 }
 
 // Input that no longer acts on what the user saw goes, and with it the
-// rest of its sequence: what waits up to a press after a pause, and what
-// the user goes on giving (dropsSequenceOn()). The press after the pause
-// acts on the window as it stands, which is what the user saw then.
+// rest of its sequence: all that waits, which the user gave before they
+// could see the drop, whatever their pauses meanwhile, and what they go on
+// giving until they pause after it (dropsSequenceOn()).
 void InputHold::dropSequence(const InputJudge::Verdict &verdict)
 {
-    while (!m_held.empty() && !(m_held.front().isPress() && m_held.front().pause >= UserPace::PauseMs))
-        m_held.pop_front();
-    m_dropping = m_held.empty();
-    if (!m_held.empty()) {
-        m_held.front().leads = true;
-        m_giveBackTimer.start(0);
-    }
+    m_held.clear();
+    m_dropping = true;
+    m_dropped = m_pace.now();
     m_waitNoticed = false;
     emit notice(noticeOf(verdict.kind, !verdict.control.isEmpty()), verdict.control);
     updateWaitNotice();
@@ -382,6 +387,7 @@ void InputHold::giveBackNext()
         updateWaitNotice();
         return;
     }
+    m_judging.settle(m_window);
     HeldEvent held = std::move(m_held.front());
     m_held.pop_front();
     const std::unique_ptr<QEvent> event = held.make();

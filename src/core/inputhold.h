@@ -38,16 +38,17 @@ class QWindow;
 //
 // Each event is judged as it is given back (HeldInputJudge). One that does
 // not act on what the user saw is dropped, and with it the rest of its
-// sequence (UserPace): all that waits up to a press after a pause of a
-// second, and what the user goes on giving without such a pause, held or
-// not, so that no click commits an entry that was not taken. What follows
-// the pause acts on the window as it then stands; an entry the user starts
-// right after an operation, before such a pause, is judged as one given
-// during it, as they have not seen what the operation changed. Escape given during an
-// operation drops what waits, at once (the operation's exchanges let input
-// reach the hold as it is given, EventPump). notice() says so each time,
-// naming the control, and says that input waits for as long as something
-// the user gave during an operation waits.
+// sequence (UserPace): all that waits - the user gave it before they could
+// see the drop - and what they go on giving until they pause a second
+// after it, so that no click commits an entry that was not taken. What
+// follows the pause acts on the window as it then stands; an entry the
+// user starts right after an operation, before they pause a second after
+// its end, is judged as one given during it, as they have not seen what
+// the operation changed. Escape given during an operation drops what
+// waits, at once (the operation's exchanges let input reach the hold as it
+// is given, EventPump). notice() says so each time, naming the control,
+// and says that input waits for as long as something the user gave during
+// an operation waits.
 //
 // A message box that opens during an operation, or while input given during
 // one waits, opens once the user pauses and is answered only on purpose
@@ -123,7 +124,7 @@ private:
     qint64 notePress(const QEvent *event, bool inWindow);
     bool dropsSequenceOn(const QEvent *event, qint64 pause);
     void noteDelivered(QWindow *window, const QEvent *event);
-    void hold(QWindow *window, const QEvent *event, qint64 pause);
+    void hold(QWindow *window, const QEvent *event);
     bool holdsPress() const;
     void updateWaitNotice();
     void dropSequence(const InputJudge::Verdict &verdict);
@@ -151,6 +152,8 @@ private:
     bool m_lastPressInWindow = false;
     // A sequence lost its start: what the user goes on giving goes too.
     bool m_dropping = false;
+    UserPace::Moment m_dropped;
+    UserPace::Moment m_operationEnd;
     // The button that the last press or release to reach the window in
     // this pass of the event loop met, and so the control of an operation
     // it starts.

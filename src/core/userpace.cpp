@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include <limits>
 
 bool UserPace::isPress(const QEvent *event)
 {
@@ -37,13 +38,13 @@ bool UserPace::isModifier(const QKeyEvent *key)
 
 void UserPace::notePress(const QEvent *event)
 {
-    m_lastTime = static_cast<const QInputEvent *>(event)->timestamp();
+    m_lastTime = timeOf(event);
     m_sinceLast.start();
 }
 
 qint64 UserPace::pauseBefore(const QEvent *event) const
 {
-    const ulong time = static_cast<const QInputEvent *>(event)->timestamp();
+    const ulong time = timeOf(event);
     if (time && m_lastTime)
         return qMax<qint64>(0, qint64(time) - qint64(m_lastTime));
     return m_sinceLast.isValid() ? m_sinceLast.elapsed() : PauseMs;
@@ -57,4 +58,26 @@ bool UserPace::pausedBefore(const QEvent *event) const
 bool UserPace::goesOn() const
 {
     return m_sinceLast.isValid() && m_sinceLast.elapsed() < PauseMs;
+}
+
+UserPace::Moment UserPace::now() const
+{
+    Moment moment;
+    if (m_lastTime && m_sinceLast.isValid())
+        moment.time = m_lastTime + ulong(m_sinceLast.elapsed());
+    moment.clock.start();
+    return moment;
+}
+
+qint64 UserPace::since(const Moment &moment, const QEvent *event) const
+{
+    if (!moment.clock.isValid())
+        return std::numeric_limits<qint64>::max();
+    const ulong time = timeOf(event);
+    return qMax<qint64>(0, time && moment.time ? qint64(time) - qint64(moment.time) : moment.clock.elapsed());
+}
+
+ulong UserPace::timeOf(const QEvent *event)
+{
+    return static_cast<const QInputEvent *>(event)->timestamp();
 }

@@ -12,7 +12,10 @@ class QKeyEvent;
 // an entry and the click that commits it, a chain of Tabs and the Space at
 // its end, a word typed on. The presses of one sequence follow each other
 // without a pause of a second; a pause ends it. Whoever sees the user's
-// presses first notes them (InputHold); GUI thread only.
+// presses first notes them (InputHold). What changes the window at a moment
+// the user did not choose - an operation's end, input of theirs that was
+// not taken - they see once they pause after it (since()): until then they
+// act on the window as it stood before. GUI thread only.
 class UserPace
 {
 public:
@@ -28,10 +31,24 @@ public:
     // How long the user paused before the press, not yet noted.
     qint64 pauseBefore(const QEvent *event) const;
     bool pausedBefore(const QEvent *event) const;
+
+    // A moment the window changed under the user, by the window system's
+    // clock as far as their last press tells it, and by ours.
+    struct Moment
+    {
+        ulong time = 0;
+        QElapsedTimer clock;
+    };
+    Moment now() const;
+    // How long after the moment the user gave the event; long for a moment
+    // that never came.
+    qint64 since(const Moment &moment, const QEvent *event) const;
     // The user's last press came less than a pause ago.
     bool goesOn() const;
 
 private:
+    static ulong timeOf(const QEvent *event);
+
     ulong m_lastTime = 0;
     QElapsedTimer m_sinceLast;
 };
