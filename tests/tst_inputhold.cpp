@@ -59,7 +59,7 @@ const int KeyDelayMs = 160;
 // user gives meanwhile comes well before the operation's end.
 const int ResponseTimeoutMs = 3000;
 const char Notice[] = "A device operation is running: what you type or click takes effect when it has finished.";
-const char NotTaken[] = "Input given during the operation was not taken: ";
+const char NotTaken[] = "Input given during or right after the operation was not taken: ";
 const char Discarded[] = "Escape: input given during the operation is discarded.";
 // The generic device's command that reads its range and transfer function.
 const int RangeCommand = 15;
@@ -215,6 +215,7 @@ private slots:
     void clickWhereAnotherButtonMovedIsNotTaken();
     void clickOnNothingWhereTheCodeShowsAButtonIsNotTaken_data();
     void clickOnNothingWhereTheCodeShowsAButtonIsNotTaken();
+    void spaceOnAButtonTheCodeFocusedIsNotTaken();
     void boxWaitsForTheUserToPause();
 
 private:
@@ -225,6 +226,7 @@ private:
     MainDeviceWidget *identified(int pollingAddress);
     const Device *deviceAt(int pollingAddress) const;
     QPushButton *configurationRead();
+    MainDeviceWidget *atAccessCode();
     MainDeviceWidget *trimAt4mA();
     QString checkPointOf(int pollingAddress);
     QPushButton *failingCheck();
@@ -344,13 +346,22 @@ MainDeviceWidget *tst_InputHold::select(int pollingAddress)
     return currentEditor();
 }
 
-// The check runs within the click; the window settles after it before
-// the test, as the user would, goes on.
+// The check runs within the click; the box of one that fails is answered
+// (the row then finds the device not identified), and the user sees what
+// the check showed before the test goes on.
 MainDeviceWidget *tst_InputHold::selectIdentified(int pollingAddress)
 {
     MainDeviceWidget *editor = select(pollingAddress);
+    QTimer failure;
+    connect(&failure, &QTimer::timeout, this, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "The device's check failed: %s\n", qPrintable(box->text()));
+            box->close();
+        }
+    });
+    failure.start(100);
     child<QPushButton>(editor->findChild<CommonWidget *>(), "btnCheck")->click();
-    QCoreApplication::processEvents();
+    QTest::qWait(SeenMs);
     return editor;
 }
 
@@ -380,10 +391,9 @@ QPushButton *tst_InputHold::configurationRead()
     return read;
 }
 
-// The temperature transmitter in its current trim, at the step that
-// drives 4 mA: the device identified, its access code taken, and the page
-// the code shows seen by the user.
-MainDeviceWidget *tst_InputHold::trimAt4mA()
+// The temperature transmitter identified, its current trim started: the
+// access code asked for, its field focused.
+MainDeviceWidget *tst_InputHold::atAccessCode()
 {
     MainDeviceWidget *editor = identified(TemperatureAddress);
     if (!editor)
@@ -391,6 +401,17 @@ MainDeviceWidget *tst_InputHold::trimAt4mA()
     auto *start = child<QPushButton>(editor, "btnStartAdjust");
     showTabOf(start);
     start->click();
+    return editor;
+}
+
+// The temperature transmitter in its current trim, at the step that
+// drives 4 mA: its access code taken, and the page the code shows seen by
+// the user.
+MainDeviceWidget *tst_InputHold::trimAt4mA()
+{
+    MainDeviceWidget *editor = atAccessCode();
+    if (!editor)
+        return nullptr;
     child<QDoubleSpinBox>(editor, "dspnAdjustCode")->setValue(AccessCode);
     child<QPushButton>(editor, "btnCheckCode")->click();
     QTest::qWait(SeenMs);
@@ -1303,29 +1324,47 @@ void tst_InputHold::entryIntoAFieldTheCheckFills()
 void tst_InputHold::trimEntryTypedRightAfterTheStep_data()
 {
     QTest::addColumn<int>("stepDelayMs");
-    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("lookMs"); // how long the user looks at the step's end first
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<QByteArray>("trimmedWith"); // command 45's data; none: no trim
 
-    QTest::newRow("the user going on, 4.012 typed") << 0 << typed("4.012", 150);
-    QTest::newRow("the user waiting for the step, its end edited") << 2000 << "key --delay 150 End BackSpace 3";
+    const QStringList intoReading { "mousemove", "%reading", "click 1" };
+    const QStringList editEnd = intoReading + QStringList { "key --delay 150 End BackSpace 3" };
+    const QStringList adjust { "sleep 0.2", "mousemove", "%adjust", "click 1" };
+    QTest::newRow("the user going on, 4.012 typed")
+            << 0 << 0 << intoReading + QStringList { typed("4.012", 150) } + adjust << QByteArray();
+    QTest::newRow("the user waiting for the step, its end edited") << 2000 << 0 << editEnd + adjust << QByteArray();
+    QTest::newRow("its end edited once the user has seen it")
+            << 2000 << SeenMs << editEnd + adjust << QByteArray::fromHex("40801893"); // 4.003
+    QTest::newRow("Adjust clicked as the step enables it") << 2000 << 0 << adjust << QByteArray();
+    QTest::newRow("Tab, Tab, Space as the step enables Adjust")
+            << 2000 << 0 << QStringList { "key --delay 120 Tab Tab space" } << QByteArray();
+    QTest::newRow("Adjust clicked once the user has seen the step's end")
+            << 2000 << SeenMs << adjust << QByteArray::fromHex("40800000"); // 4.000
 }
 
 // The user clicks the step that drives 4 mA, going on or waiting for it.
 // Right as it ends - before they could have seen it fill the reading field
-// with 4.000 - they click into the field, type into part of it and click
-// Adjust. The entry is judged as one typed during the step would be:
-// dropped, and the click after it with it. No trim goes out, and the
-// status line says so.
+// with 4.000 and enable Adjust - they type into part of the field and
+// click Adjust, or only click Adjust or reach it by Tab. What they give is
+// judged as if given during the step: an entry is dropped, and the click
+// after it with it; Adjust, greyed as they saw it, takes nothing. No trim
+// goes out, and the status line says so. Given once the user has seen the
+// step's end, the same input trims with what the field then shows.
 void tst_InputHold::trimEntryTypedRightAfterTheStep()
 {
     QFETCH(int, stepDelayMs);
-    QFETCH(QString, entry);
+    QFETCH(int, lookMs);
+    QFETCH(QStringList, input);
+    QFETCH(QByteArray, trimmedWith);
 
     MainDeviceWidget *editor = trimAt4mA();
     QVERIFY(editor);
     auto *step = child<QPushButton>(editor, "btnSet4mA");
     auto *reading = child<QDoubleSpinBox>(editor, "dspn4mA");
-    auto *adjust = child<QPushButton>(editor, "btnAdjust4mA");
     QCOMPARE(reading->text(), QStringLiteral("0.000"));
+    input.replaceInStrings(QStringLiteral("%reading"), centreOf(reading));
+    input.replaceInStrings(QStringLiteral("%adjust"), centreOf(child<QPushButton>(editor, "btnAdjust4mA")));
     if (stepDelayMs > 0) {
         m_sim->injectFault(TemperatureAddress,
                            QJsonObject { { "command", FixedCurrentCommand }, { "reply_delay_ms", stepDelayMs } });
@@ -1340,15 +1379,20 @@ void tst_InputHold::trimEntryTypedRightAfterTheStep()
     give({ "mousemove", centreOf(step), "click 1" });
     QVERIFY(waitForInput());
     QTRY_VERIFY_WITH_TIMEOUT(sinceStepEnded.isValid(), 10000);
-    give({ "mousemove", centreOf(reading), "click 1", entry, "sleep 0.2", "mousemove", centreOf(adjust),
-           "click 1" });
-    if (sinceStepEnded.elapsed() > 400)
+    QTest::qWait(lookMs);
+    give(input);
+    if (lookMs == 0 && sinceStepEnded.elapsed() > 300)
         QSKIP("The machine is too slow for this row: the user would have seen the step's end.");
     QVERIFY(waitForInput());
-    QTest::qWait(1500);
-    QCOMPARE(dataSent(Trim4mACommand), QList<QByteArray>());
-    QCOMPARE(reading->text(), QStringLiteral("4.000"));
-    QVERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
+    if (trimmedWith.isEmpty()) {
+        QTest::qWait(1500);
+        QCOMPARE(dataSent(Trim4mACommand), QList<QByteArray>());
+        QCOMPARE(dataSent(FixedCurrentCommand).size(), 1);
+        QCOMPARE(reading->text(), QStringLiteral("4.000"));
+        QVERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(dataSent(Trim4mACommand), QList<QByteArray> { trimmedWith }, 10000);
+    }
 }
 
 // The temperature transmitter's loop current is set fixed (the device
@@ -1380,10 +1424,12 @@ void tst_InputHold::clickWhereAnotherButtonMovedIsNotTaken()
 
 void tst_InputHold::clickOnNothingWhereTheCodeShowsAButtonIsNotTaken_data()
 {
-    QTest::addColumn<bool>("duringTheCheck");
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("taken");
 
-    QTest::newRow("during the code's check") << true;
-    QTest::newRow("right after it") << false;
+    QTest::newRow("during the code's check") << "during" << false;
+    QTest::newRow("right after it") << "right after" << false;
+    QTest::newRow("once the user has seen the trim page") << "seen" << true;
 }
 
 // The temperature transmitter's current trim, at its access code: the user
@@ -1391,20 +1437,19 @@ void tst_InputHold::clickOnNothingWhereTheCodeShowsAButtonIsNotTaken_data()
 // place of the page, 0.5 s later or right as the check ends, where the
 // trim page, once the code is taken, shows the button that drives 4 mA.
 // The click is not given to it: the loop current is not fixed, and the
-// status line says so.
+// status line says so. Once the user has seen the trim page, the click
+// there drives 4 mA.
 void tst_InputHold::clickOnNothingWhereTheCodeShowsAButtonIsNotTaken()
 {
-    QFETCH(bool, duringTheCheck);
+    QFETCH(QString, when);
+    QFETCH(bool, taken);
 
-    MainDeviceWidget *editor = identified(TemperatureAddress);
+    MainDeviceWidget *editor = atAccessCode();
     QVERIFY(editor);
     const Device *device = deviceAt(TemperatureAddress);
-    auto *start = child<QPushButton>(editor, "btnStartAdjust");
     auto *pages = child<QStackedWidget>(editor, "stackedWidgetAdjust");
     auto *confirm = child<QPushButton>(editor, "btnCheckCode");
     auto *step = child<QPushButton>(editor, "btnSet4mA");
-    showTabOf(start);
-    start->click();
     child<QDoubleSpinBox>(editor, "dspnAdjustCode")->setValue(AccessCode);
     const int codePage = pages->currentIndex();
     pages->setCurrentIndex(CurrentTrimPage);
@@ -1419,7 +1464,7 @@ void tst_InputHold::clickOnNothingWhereTheCodeShowsAButtonIsNotTaken()
     m_sim->clearRequests();
 
     const QString onNothing = QStringLiteral("%1 %2").arg(onStep.x()).arg(onStep.y());
-    if (duringTheCheck) {
+    if (when == QLatin1String("during")) {
         give({ "mousemove", centreOf(confirm), "click 1", "sleep 0.5", "mousemove", onNothing, "click 1" });
         QVERIFY(waitForInput());
         QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), CurrentTrimPage, 10000);
@@ -1429,14 +1474,53 @@ void tst_InputHold::clickOnNothingWhereTheCodeShowsAButtonIsNotTaken()
         QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), CurrentTrimPage, 10000);
         QElapsedTimer sinceShown;
         sinceShown.start();
+        if (taken)
+            QTest::qWait(SeenMs);
         give({ "click 1" });
-        if (sinceShown.elapsed() > 400)
-            QSKIP("The machine is too slow for this row: the user would have seen the trim page.");
         QVERIFY(waitForInput());
+        if (!taken && sinceShown.elapsed() > 400)
+            QSKIP("The machine is too slow for this row: the user would have seen the trim page.");
+    }
+    if (taken) {
+        QTRY_COMPARE_WITH_TIMEOUT(dataSent(FixedCurrentCommand), QList<QByteArray> { QByteArray::fromHex("40800000") },
+                                  10000);
+        return;
     }
     QTest::qWait(2500);
     QCOMPARE(dataSent(FixedCurrentCommand), QList<QByteArray>());
     QVERIFY(!device->isLoopCurrentFixed());
+    QVERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
+}
+
+// The temperature transmitter's current trim, at its access code: the user
+// types the code, Tab, Space (the device answers at the line's pace) and
+// Space again right as the code is taken - the trim page shows and puts
+// the focus on one of its buttons. The second Space clicks nothing: no
+// current is driven, the metrology mode is not left, and the status line
+// says so.
+void tst_InputHold::spaceOnAButtonTheCodeFocusedIsNotTaken()
+{
+    MainDeviceWidget *editor = atAccessCode();
+    QVERIFY(editor);
+    auto *pages = child<QStackedWidget>(editor, "stackedWidgetAdjust");
+    give({ "key --delay 150 1 2 3 4 Tab" });
+    QVERIFY(waitForInput());
+    QVERIFY(child<QPushButton>(editor, "btnCheckCode")->hasFocus());
+    m_sim->clearRequests();
+
+    give({ "key space" });
+    QVERIFY(waitForInput());
+    QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), CurrentTrimPage, 10000);
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    give({ "key space" });
+    QVERIFY(waitForInput());
+    if (sinceShown.elapsed() > 400)
+        QSKIP("The machine is too slow for this row: the user would have seen the trim page.");
+    QTest::qWait(2500);
+    QCOMPARE(dataSent(AccessCodeCommand).size(), 1);
+    QCOMPARE(dataSent(FixedCurrentCommand), QList<QByteArray>());
+    QCOMPARE(pages->currentIndex(), CurrentTrimPage);
     QVERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
 }
 

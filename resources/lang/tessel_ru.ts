@@ -3560,20 +3560,20 @@ Closing the window now loses them. Close all the same?</source>
         <translation>Связь с дисплеем потеряна.</translation>
     </message>
     <message>
-        <source>Input given during the operation was not taken: the window had changed or could not take it.</source>
-        <translation>Ввод во время операции не принят: окно изменилось или не могло его принять.</translation>
+        <source>Input given during or right after the operation was not taken: the window had changed or could not take it.</source>
+        <translation>Ввод во время операции или сразу после неё не принят: окно изменилось или не могло его принять.</translation>
     </message>
     <message>
-        <source>Input given during the operation was not taken: &quot;%1&quot; had changed meanwhile.</source>
-        <translation>Ввод во время операции не принят: за это время изменился элемент «%1».</translation>
+        <source>Input given during or right after the operation was not taken: &quot;%1&quot; had changed meanwhile.</source>
+        <translation>Ввод во время операции или сразу после неё не принят: за это время изменился элемент «%1».</translation>
     </message>
     <message>
-        <source>Input given during the operation was not taken: &quot;%1&quot; could not take it.</source>
-        <translation>Ввод во время операции не принят: элемент «%1» не мог его принять.</translation>
+        <source>Input given during or right after the operation was not taken: &quot;%1&quot; could not take it.</source>
+        <translation>Ввод во время операции или сразу после неё не принят: элемент «%1» не мог его принять.</translation>
     </message>
     <message>
-        <source>Input given during the operation was not taken: the focus had moved to &quot;%1&quot;.</source>
-        <translation>Ввод во время операции не принят: фокус ввода перешёл на «%1».</translation>
+        <source>Input given during or right after the operation was not taken: the focus had moved to &quot;%1&quot;.</source>
+        <translation>Ввод во время операции или сразу после неё не принят: фокус ввода перешёл на «%1».</translation>
     </message>
     <message>
         <source>Escape: input given during the operation is discarded.</source>

@@ -1,5 +1,7 @@
 #include "core/heldinputjudge.h"
 
+#include "core/userpace.h"
+
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -24,6 +26,13 @@ void HeldInputJudge::setJudge(const InputJudge *judge)
     m_judge = judge;
 }
 
+void HeldInputJudge::forget()
+{
+    const InputJudge *judge = m_judge;
+    *this = HeldInputJudge();
+    m_judge = judge;
+}
+
 QObject *HeldInputJudge::buttonOf(QWindow *window, const QEvent *event) const
 {
     if (!m_judge)
@@ -39,11 +48,14 @@ QObject *HeldInputJudge::pointedBy(QWindow *window, const QEvent *event) const
 
 // What the user's input given back acted on before is no longer theirs
 // alone: the operation may change it.
+// An operation that starts before the user has seen what the one before
+// changed leaves it unseen: the window the user saw is the one before both.
 void HeldInputJudge::operationStarted(QWindow *window)
 {
     settle(window);
     if (m_judge && window)
         m_operationView = m_judge->viewOf(window, nullptr);
+    m_seenBefore = m_unseenView ? m_unseenView : m_operationView;
     m_unseenView.reset();
     m_touched.clear();
     m_entries.clear();
@@ -51,9 +63,10 @@ void HeldInputJudge::operationStarted(QWindow *window)
 
 void HeldInputJudge::operationEnded()
 {
-    m_unseenView = m_operationView;
-    m_endedFrom = m_operationView;
+    m_unseenView = m_seenBefore;
+    m_endedFrom = m_seenBefore;
     m_operationView.reset();
+    m_seenBefore.reset();
 }
 
 void HeldInputJudge::holdingStarts()
@@ -71,27 +84,38 @@ void HeldInputJudge::settle(QWindow *window)
     m_endedFrom.reset();
 }
 
-void HeldInputJudge::userPaused()
+void HeldInputJudge::windowSeen()
 {
     m_unseenView.reset();
 }
 
-// Given right after the operation before a pause: the first key of an
-// entry into a field, which shows what the operation left in it, and a
-// click or wheel turn, which may meet a control the operation showed. The
-// user has not yet seen either.
+// A press given right after the operation, before the user could see what
+// it changed, is judged as one given during it: against the window as the
+// operation started - a control it showed, enabled or changed did not take
+// it, and an entry into a field it filled is judged at its first key -
+// but for what the user's own input showed or acted on since.
 InputJudge::Verdict HeldInputJudge::live(QWindow *window, const QEvent *event)
 {
-    if (!m_judge || !m_unseenView)
+    if (!m_judge || !m_unseenView || !UserPace::isPress(event))
         return {};
     settle(window);
     QObject *control = m_judge->controlOf(window, event);
-    if (isPointerPress(event) && control && showedBy(m_lastShown, control))
-        return { InputJudge::Verdict::Changed, m_judge->nameOf(control) };
-    if (event->type() != QEvent::KeyPress || !m_judge->edits(control, event) || contains(m_entries, control))
+    if (!control)
         return {};
-    add(m_entries, control);
-    return m_judge->judgeEntry(*m_unseenView, nullptr, control);
+    if (showedBy(m_lastShown, control))
+        return { InputJudge::Verdict::Changed, m_judge->nameOf(control) };
+    if (!m_judge->showed(*m_unseenView, control))
+        return {};
+    InputJudge::Verdict verdict;
+    if (m_judge->edits(control, event)) {
+        if (!contains(m_entries, control))
+            verdict = m_judge->judgeEntry(*m_unseenView, nullptr, control);
+    } else if (!contains(m_touched, control)) {
+        verdict = m_judge->judge(m_unseenView.get(), window, control, event);
+    }
+    if (verdict.stands())
+        given(control, event);
+    return verdict;
 }
 
 std::shared_ptr<const InputJudge::View> HeldInputJudge::operationView() const

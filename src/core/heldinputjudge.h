@@ -39,16 +39,17 @@ class QWindow;
 // focus must have moved it where it would have gone in the window the user
 // saw (after()); where not, the focus goes back.
 //
-// Until the user pauses after an operation ended (userPaused(), the pause
-// counted from its end), they have not seen what it changed: an entry they
-// start then in a field (live()) is judged against the window as the
-// operation started, as one given during it would be, and a click or wheel
-// turn that meets a control the operation showed is not taken. GUI thread
-// only.
+// Right after an operation ended, until windowSeen(), the user has not
+// seen what it changed: an entry they start then in a field (live()) is
+// judged against the window as the operation started, as one given during
+// it would be, and a click, wheel turn or key that meets a control the
+// operation showed is not taken. GUI thread only.
 class HeldInputJudge
 {
 public:
     void setJudge(const InputJudge *judge);
+    // Nothing of what the window showed counts any more.
+    void forget();
     // The button an event given to the window now meets, if any.
     QObject *buttonOf(QWindow *window, const QEvent *event) const;
     // The control a click or wheel turn given to the window now meets.
@@ -61,9 +62,9 @@ public:
     // Before held input is given back, the window settled after the
     // operation that ended: what it put on screen is noted.
     void settle(QWindow *window);
-    // The user pressed something after a pause: they have seen the window
-    // as it stands.
-    void userPaused();
+    // The user pressed something long enough after the operation's end:
+    // they have seen the window as it stands.
+    void windowSeen();
     // An event the user gives the window now, while nothing waits.
     InputJudge::Verdict live(QWindow *window, const QEvent *event);
     std::shared_ptr<const InputJudge::View> operationView() const;
@@ -98,17 +99,19 @@ private:
 
     const InputJudge *m_judge = nullptr;
     std::shared_ptr<const InputJudge::View> m_operationView;
-    // The window as the last operation started, while the user has not yet
-    // paused since it ended.
+    // The window the user saw last before the running operation, and after
+    // one has ended, until they have seen what it changed.
+    std::shared_ptr<const InputJudge::View> m_seenBefore;
     std::shared_ptr<const InputJudge::View> m_unseenView;
     std::shared_ptr<const InputJudge::View> m_lastView;
-    // The window as the operation that ended started, until settle().
+    // The window the user saw before the operation that ended, until
+    // settle().
     std::shared_ptr<const InputJudge::View> m_endedFrom;
     // The operations that ended while held input waited, and the last one.
     QList<Shown> m_operationsShown;
     Shown m_lastShown;
-    // What the input given back since the last operation started acted on,
-    // and the fields its entries typed into.
+    // What the user's input given back or given right after the last
+    // operation acted on, and the fields its entries typed into.
     QList<QPointer<QObject>> m_touched;
     QList<QPointer<QObject>> m_entries;
 };

@@ -62,11 +62,13 @@ InputHold::InputHold(QObject *parent)
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { m_lastButton = nullptr; });
 }
 
-// A new window starts no sequence of the user's.
+// A new window starts no sequence of the user's, and nothing seen of
+// another window counts for it.
 void InputHold::setWindow(QWindow *window)
 {
     m_window = window;
     m_dropping = false;
+    m_judging.forget();
 }
 
 void InputHold::setJudge(const InputJudge *judge)
@@ -80,6 +82,8 @@ void InputHold::operationStarted()
         return;
     ++m_started;
     m_operationControl = m_lastButton;
+    if (m_operationEnd.clock.isValid() && m_operationEnd.clock.elapsed() >= UserPace::SeeMs)
+        m_judging.windowSeen();
     m_judging.operationStarted(m_window);
     if (isGuiApplication())
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
@@ -201,9 +205,8 @@ bool InputHold::holdsAll() const
 }
 
 // The user's pause before a press, or before the key a shortcut's question
-// comes for; a press is noted on their pace. A press a pause after both
-// their last press and the last operation's end shows they have seen what
-// it changed.
+// comes for; a press is noted on their pace. A press given long enough
+// after the last operation's end shows they have seen what it changed.
 qint64 InputHold::notePress(const QEvent *event, bool inWindow)
 {
     const bool press = UserPace::isPress(event);
@@ -213,8 +216,8 @@ qint64 InputHold::notePress(const QEvent *event, bool inWindow)
     if (press) {
         m_pace.notePress(event);
         m_lastPressInWindow = inWindow;
-        if (qMin(pause, m_pace.since(m_operationEnd, event)) >= UserPace::PauseMs)
-            m_judging.userPaused();
+        if (m_pace.since(m_operationEnd, event) >= UserPace::SeeMs)
+            m_judging.windowSeen();
     }
     return pause;
 }

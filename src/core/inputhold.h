@@ -41,14 +41,14 @@ class QWindow;
 // sequence (UserPace): all that waits - the user gave it before they could
 // see the drop - and what they go on giving until they pause a second
 // after it, so that no click commits an entry that was not taken. What
-// follows the pause acts on the window as it then stands; an entry the
-// user starts right after an operation, before they pause a second after
-// its end, is judged as one given during it, as they have not seen what
-// the operation changed. Escape given during an operation drops what
-// waits, at once (the operation's exchanges let input reach the hold as it
-// is given, EventPump). notice() says so each time, naming the control,
-// and says that input waits for as long as something the user gave during
-// an operation waits.
+// follows the pause acts on the window as it then stands. Input the user
+// gives right after an operation, before they could see what it changed
+// (UserPace::SeeMs), is judged too: an entry as one given during it, a
+// press that meets a control the operation showed is not taken. Escape
+// given during an operation drops what waits, at once (the operation's
+// exchanges let input reach the hold as it is given, EventPump). notice()
+// says so each time, naming the control, and says that input waits for as
+// long as something the user gave during an operation waits.
 //
 // A message box that opens during an operation, or while input given during
 // one waits, opens once the user pauses and is answered only on purpose

@@ -42,11 +42,13 @@ void UserPace::notePress(const QEvent *event)
     m_sinceLast.start();
 }
 
+// The window system's clock where both times carry it and it went on (it
+// wraps after some seven weeks), ours where not.
 qint64 UserPace::pauseBefore(const QEvent *event) const
 {
     const ulong time = timeOf(event);
-    if (time && m_lastTime)
-        return qMax<qint64>(0, qint64(time) - qint64(m_lastTime));
+    if (time && m_lastTime && time >= m_lastTime)
+        return qint64(time - m_lastTime);
     return m_sinceLast.isValid() ? m_sinceLast.elapsed() : PauseMs;
 }
 
@@ -74,7 +76,9 @@ qint64 UserPace::since(const Moment &moment, const QEvent *event) const
     if (!moment.clock.isValid())
         return std::numeric_limits<qint64>::max();
     const ulong time = timeOf(event);
-    return qMax<qint64>(0, time && moment.time ? qint64(time) - qint64(moment.time) : moment.clock.elapsed());
+    if (time && moment.time && time >= moment.time)
+        return qint64(time - moment.time);
+    return moment.clock.elapsed();
 }
 
 ulong UserPace::timeOf(const QEvent *event)

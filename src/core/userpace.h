@@ -14,12 +14,15 @@ class QKeyEvent;
 // without a pause of a second; a pause ends it. Whoever sees the user's
 // presses first notes them (InputHold). What changes the window at a moment
 // the user did not choose - an operation's end, input of theirs that was
-// not taken - they see once they pause after it (since()): until then they
+// not taken - they have not seen right after it (since()): until then they
 // act on the window as it stood before. GUI thread only.
 class UserPace
 {
 public:
     static constexpr qint64 PauseMs = 1000;
+    // The least time a user takes to see a change of the window and act on
+    // it: what they give sooner was meant for the window before it.
+    static constexpr qint64 SeeMs = 500;
 
     // What the user does to have something done, rather than the pointer's
     // moves, the releases that follow a press and a modifier key, which

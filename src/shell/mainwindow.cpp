@@ -1139,23 +1139,26 @@ void MainWindow::showInputNotice(InputHold::Notice notice, const QString &contro
         statusBar()->showMessage(waiting);
         break;
     case InputHold::Notice::ControlChanged:
-        statusBar()->showMessage(
-                tr("Input given during the operation was not taken: \"%1\" had changed meanwhile.").arg(control),
-                InputNoticeMs);
+        statusBar()->showMessage(tr("Input given during or right after the operation was not taken: \"%1\" had "
+                                    "changed meanwhile.")
+                                         .arg(control),
+                                 InputNoticeMs);
         break;
     case InputHold::Notice::ControlCouldNotTake:
-        statusBar()->showMessage(
-                tr("Input given during the operation was not taken: \"%1\" could not take it.").arg(control),
-                InputNoticeMs);
+        statusBar()->showMessage(tr("Input given during or right after the operation was not taken: \"%1\" could "
+                                    "not take it.")
+                                         .arg(control),
+                                 InputNoticeMs);
         break;
     case InputHold::Notice::FocusMoved:
-        statusBar()->showMessage(
-                tr("Input given during the operation was not taken: the focus had moved to \"%1\".").arg(control),
-                InputNoticeMs);
+        statusBar()->showMessage(tr("Input given during or right after the operation was not taken: the focus had "
+                                    "moved to \"%1\".")
+                                         .arg(control),
+                                 InputNoticeMs);
         break;
     case InputHold::Notice::InputNotTaken:
-        statusBar()->showMessage(tr("Input given during the operation was not taken: the window had changed or "
-                                    "could not take it."),
+        statusBar()->showMessage(tr("Input given during or right after the operation was not taken: the window had "
+                                    "changed or could not take it."),
                                  InputNoticeMs);
         break;
     case InputHold::Notice::InputDiscarded:
