@@ -213,6 +213,8 @@ private slots:
     void trimEntryTypedRightAfterTheStep_data();
     void trimEntryTypedRightAfterTheStep();
     void clickWhereAnotherButtonMovedIsNotTaken();
+    void adjustClickedAsTheStepRefillsTheReading_data();
+    void adjustClickedAsTheStepRefillsTheReading();
     void clickOnNothingWhereTheCodeShowsAButtonIsNotTaken_data();
     void clickOnNothingWhereTheCodeShowsAButtonIsNotTaken();
     void spaceOnAButtonTheCodeFocusedIsNotTaken();
@@ -1389,6 +1391,68 @@ void tst_InputHold::trimEntryTypedRightAfterTheStep()
         QCOMPARE(dataSent(Trim4mACommand), QList<QByteArray>());
         QCOMPARE(dataSent(FixedCurrentCommand).size(), 1);
         QCOMPARE(reading->text(), QStringLiteral("4.000"));
+        QVERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(dataSent(Trim4mACommand), QList<QByteArray> { trimmedWith }, 10000);
+    }
+}
+
+void tst_InputHold::adjustClickedAsTheStepRefillsTheReading_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QByteArray>("trimmedWith"); // command 45's data; none: no trim
+
+    QTest::newRow("during the step") << "during" << QByteArray();
+    QTest::newRow("right after it") << "right after" << QByteArray();
+    QTest::newRow("once the user has seen its end") << "seen" << QByteArray::fromHex("40800000"); // 4.000
+}
+
+// The temperature transmitter's current trim, its 4 mA step done once:
+// Adjust is enabled, and the user has typed 4.013 into the reading field.
+// They click the step again (the device answers 1.5 s late) and click
+// Adjust during it or right as it ends, when the step has put 4.000 into
+// the field: the click is not taken, as the user saw Adjust go with
+// 4.013. Once they have seen the step's end, the click trims with 4.000.
+void tst_InputHold::adjustClickedAsTheStepRefillsTheReading()
+{
+    QFETCH(QString, when);
+    QFETCH(QByteArray, trimmedWith);
+
+    MainDeviceWidget *editor = trimAt4mA();
+    QVERIFY(editor);
+    auto *step = child<QPushButton>(editor, "btnSet4mA");
+    auto *reading = child<QDoubleSpinBox>(editor, "dspn4mA");
+    auto *adjust = child<QPushButton>(editor, "btnAdjust4mA");
+    step->click();
+    QTRY_VERIFY(adjust->isEnabled());
+    reading->setValue(4.013);
+    QTest::qWait(SeenMs);
+    m_sim->injectFault(TemperatureAddress,
+                       QJsonObject { { "command", FixedCurrentCommand }, { "reply_delay_ms", 1500 } });
+    m_sim->clearRequests();
+    QElapsedTimer sinceStepEnded;
+    connect(editor, &DeviceWidget::show_final_message, this, [&] {
+        if (!sinceStepEnded.isValid())
+            sinceStepEnded.start();
+    });
+
+    if (when == QLatin1String("during")) {
+        give({ "mousemove", centreOf(step), "click 1", "sleep 0.7", "mousemove", centreOf(adjust), "click 1" });
+    } else {
+        give({ "mousemove", centreOf(step), "click 1", "sleep 0.7", "mousemove", centreOf(adjust) });
+        QVERIFY(waitForInput());
+        QTRY_VERIFY_WITH_TIMEOUT(sinceStepEnded.isValid(), 10000);
+        if (when == QLatin1String("seen"))
+            QTest::qWait(SeenMs);
+        give({ "click 1" });
+        QVERIFY(waitForInput());
+        if (when == QLatin1String("right after") && sinceStepEnded.elapsed() > 400)
+            QSKIP("The machine is too slow for this row: the user would have seen the step's end.");
+    }
+    QVERIFY(waitForInput());
+    if (trimmedWith.isEmpty()) {
+        QTest::qWait(2500);
+        QCOMPARE(dataSent(Trim4mACommand), QList<QByteArray>());
         QVERIFY2(statusMessage().startsWith(QLatin1String(NotTaken)), qPrintable(statusMessage()));
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(dataSent(Trim4mACommand), QList<QByteArray> { trimmedWith }, 10000);

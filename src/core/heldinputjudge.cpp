@@ -113,6 +113,8 @@ InputJudge::Verdict HeldInputJudge::live(QWindow *window, const QEvent *event)
     } else if (!contains(m_touched, control)) {
         verdict = m_judge->judge(m_unseenView.get(), window, control, event);
     }
+    if (verdict.stands() && (isPointerPress(event) || activatesButton(event)))
+        verdict = fieldsBeside(*m_unseenView, control);
     if (verdict.stands())
         given(control, event);
     return verdict;
@@ -147,10 +149,19 @@ InputJudge::Verdict HeldInputJudge::before(const HeldEvent &held, const QEvent *
     const bool click = isPointerPress(event) || activatesButton(event);
     if (click && control && control == held.operationControl)
         return { InputJudge::Verdict::CouldNotTake, m_judge->nameOf(control) };
-    if (event->type() == QEvent::KeyPress)
-        return keyBefore(held, event, control);
-    const InputJudge::Verdict pointed = pointerBefore(held, control);
-    return pointed.stands() ? againstViews(held, event, control) : pointed;
+    InputJudge::Verdict verdict;
+    if (event->type() == QEvent::KeyPress) {
+        verdict = keyBefore(held, event, control);
+    } else {
+        verdict = pointerBefore(held, control);
+        if (verdict.stands())
+            verdict = againstViews(held, event, control);
+    }
+    for (const InputJudge::View *seen : { held.view.get(), held.operationView.get() }) {
+        if (verdict.stands() && click && seen)
+            verdict = fieldsBeside(*seen, control);
+    }
+    return verdict;
 }
 
 void HeldInputJudge::given(QObject *control, const QEvent *event)
@@ -234,6 +245,21 @@ bool HeldInputJudge::shownByOperation(const QObject *control) const
 bool HeldInputJudge::showedBy(const Shown &shown, const QObject *control) const
 {
     return shown.after && m_judge->showed(*shown.after, control) && !m_judge->showed(*shown.before, control);
+}
+
+// A button acts with the fields beside it: one that the user's own entries
+// did not change since the view, and that shows another text, is not what
+// they saw it act with.
+InputJudge::Verdict HeldInputJudge::fieldsBeside(const InputJudge::View &view, const QObject *control) const
+{
+    if (!control || !m_judge->starts(control))
+        return {};
+    const QList<QObject *> changed = m_judge->fieldsChangedBeside(view, control);
+    for (QObject *field : changed) {
+        if (!contains(m_entries, field))
+            return { InputJudge::Verdict::Changed, m_judge->nameOf(field) };
+    }
+    return {};
 }
 
 // A key with nothing focused meets only the window's shortcuts.

@@ -21,7 +21,9 @@ class QWindow;
 // event meets now must have stood, in both views, as it stands now, and
 // could have taken the event then and now (InputJudge tells, for the
 // window's widgets); a click or a key that clicks, on the control of the
-// operation that ran, counts as one on a greyed control.
+// operation that ran, counts as one on a greyed control. A button acts with
+// the fields of its page: it takes a click only while they show what the
+// user saw, or what the user's own entries made of it.
 //
 // A click or wheel turn meets the control that was under the pointer as it
 // was given, or one the window did not show then that the user's own input
@@ -86,6 +88,7 @@ private:
     InputJudge::Verdict againstViews(const HeldEvent &held, const QEvent *event, QObject *control) const;
     InputJudge::Verdict keyBefore(const HeldEvent &held, const QEvent *event, QObject *control) const;
     InputJudge::Verdict pointerBefore(const HeldEvent &held, const QObject *control) const;
+    InputJudge::Verdict fieldsBeside(const InputJudge::View &view, const QObject *control) const;
 
     // The window as an operation started, and as it stood once it had ended.
     struct Shown

@@ -1,6 +1,7 @@
 #ifndef INPUTJUDGE_H
 #define INPUTJUDGE_H
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -81,6 +82,9 @@ public:
     virtual Verdict judgeFocusMove(const View &view, const QObject *from, const QObject *to,
                                    const QEvent *key) const = 0;
     virtual void putFocusBack(QObject *control) const = 0;
+    // The text fields of the page the control stands on - what a click on
+    // it acts with - whose text is not the one the view showed.
+    virtual QList<QObject *> fieldsChangedBeside(const View &view, const QObject *control) const = 0;
 
     // A click on the control starts what it stands for (a button).
     virtual bool starts(const QObject *control) const = 0;

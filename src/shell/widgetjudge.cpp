@@ -216,6 +216,23 @@ void WidgetJudge::putFocusBack(QObject *control) const
         widget->setFocus(Qt::OtherFocusReason);
 }
 
+QList<QObject *> WidgetJudge::fieldsChangedBeside(const View &view, const QObject *control) const
+{
+    auto *widget = qobject_cast<const QWidget *>(control);
+    if (!widget)
+        return {};
+    const auto &seen = static_cast<const Snapshot &>(view).looks;
+    QList<QObject *> changed;
+    const QList<QWidget *> widgets = pageOf(widget)->findChildren<QWidget *>();
+    for (QWidget *field : widgets) {
+        const QLineEdit *edit = composedControl(field) == field ? textEditOf(field) : nullptr;
+        const auto then = edit ? seen.constFind(field) : seen.cend();
+        if (then != seen.cend() && then->text != edit->text())
+            changed.append(field);
+    }
+    return changed;
+}
+
 bool WidgetJudge::starts(const QObject *control) const
 {
     return qobject_cast<const QAbstractButton *>(control) != nullptr;
@@ -304,6 +321,16 @@ bool WidgetJudge::looksByPointer(const QWidget *control)
 {
     return qobject_cast<const QAbstractScrollArea *>(control) || qobject_cast<const QTabBar *>(control)
             || qobject_cast<const QMenu *>(control);
+}
+
+// The page the control stands on, or its window.
+const QWidget *WidgetJudge::pageOf(const QWidget *control)
+{
+    for (const QWidget *part = control->parentWidget(); part && !part->isWindow(); part = part->parentWidget()) {
+        if (isPage(part))
+            return part;
+    }
+    return control->window();
 }
 
 // Hidden by itself or by a part of the page it stands on, not as a page

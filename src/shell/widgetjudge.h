@@ -38,6 +38,7 @@ public:
     Verdict judgeFocusMove(const View &view, const QObject *from, const QObject *to,
                            const QEvent *key) const override;
     void putFocusBack(QObject *control) const override;
+    QList<QObject *> fieldsChangedBeside(const View &view, const QObject *control) const override;
     bool starts(const QObject *control) const override;
     QString nameOf(const QObject *control) const override;
 
@@ -73,6 +74,7 @@ private:
     static QWidget *pressedControl(QWidget *top, const QPoint &global);
     static QWidget *wheelControl(QWidget *top, const QPoint &global);
     static QWidget *composedControl(QWidget *widget);
+    static const QWidget *pageOf(const QWidget *control);
     static bool stepsOnWheel(const QWidget *widget, bool *canStep);
     static bool couldTake(const Look &look, const QEvent *event);
     static bool looksByPointer(const QWidget *control);
