@@ -319,6 +319,13 @@ void tst_InputHold::cleanup()
         m_input.kill();
         m_input.waitForFinished();
     }
+    // What a row connected to the window's controls writes to the row's own
+    // variables, gone by now; the window's end may still signal.
+    if (m_window) {
+        m_window->disconnect(this);
+        for (QObject *object : m_window->findChildren<QObject *>())
+            object->disconnect(this);
+    }
     m_window.reset();
     m_sim.reset();
 }
